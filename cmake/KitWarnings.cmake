@@ -5,7 +5,7 @@ if(KIT_WERROR)
   target_compile_options(kit_warnings INTERFACE -Werror)
 endif()
 
-if(KIT_SANITIZE)
+if(KIT_SANITIZE OR KIT_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The whole test suite: installs what it needs, builds the kit, runs every test, then does the
-# same once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole test suite: installs what it needs, builds the kit, runs every test, runs it again
+# with AddressSanitizer and UndefinedBehaviorSanitizer, then runs each fuzzer for a while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs=$(nproc)
+fuzz_seconds=${KIT_FUZZ_SECONDS:-60}
+
 run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@"
@@ -13,7 +15,34 @@ run_suite() {
   QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
+run_fuzzers() {
+  local dir=build-fuzz
+  CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIT_FUZZ=ON
+  cmake --build "$dir" -j "$jobs" --target fuzzers
+  [ -d "$dir/fuzzers" ] || return 0
+  local pids=() fuzzer
+  for fuzzer in "$dir"/fuzzers/*; do
+    [ -x "$fuzzer" ] || continue
+    local name corpus
+    name=$(basename "$fuzzer")
+    corpus="$dir/corpus/$name"
+    mkdir -p "$corpus"
+    echo "Fuzzing $name for ${fuzz_seconds}s"
+    "$fuzzer" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
+      -artifact_prefix="$dir/$name-" "$corpus" > "$dir/$name.log" 2>&1 &
+    pids+=($!)
+    if [ ${#pids[@]} -ge "$jobs" ]; then
+      wait "${pids[0]}" || { echo "fuzzer failed, see $dir"; tail -40 "$dir"/*.log; return 1; }
+      pids=("${pids[@]:1}")
+    fi
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" || { echo "fuzzer failed, see $dir"; tail -40 "$dir"/*.log; return 1; }
+  done
+}
+
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKIT_SANITIZE=ON
+run_fuzzers
 echo "All tests passed."
