@@ -1,5 +1,6 @@
-// Reports per second through the writer link to a voxbox with --report-us 0: lock-step (one
-// reply read after every request) and pipelined (the probed depth of requests kept in flight).
+// Reports per second through the writer link to voxbox: lock-step (one reply read after every
+// request) and pipelined (the probed depth of requests kept in flight). The first argument is
+// the box's --report-us (0: the link's own cost; 1000: a full-speed interrupt endpoint).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -12,8 +13,8 @@
 namespace {
 
 struct OpenBox {
-  explicit OpenBox(const std::string& queue) {
-    started = box.Start({"--queue", queue}) &&
+  OpenBox(std::int64_t report_us, std::int64_t queue) {
+    started = box.Start({"--queue", std::to_string(queue), "--report-us", std::to_string(report_us)}) &&
               link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0, false);
   }
   voxbox::testing::VoxboxProcess box;
@@ -29,7 +30,7 @@ std::array<std::uint8_t, hidlink::kPayloadSize> ReadRequest() {
 }
 
 void LockStep(benchmark::State& state) {
-  OpenBox open("16");
+  OpenBox open(state.range(0), 16);
   if (!open.started) {
     state.SkipWithError("voxbox did not start");
     return;
@@ -45,7 +46,7 @@ void LockStep(benchmark::State& state) {
 }
 
 void Pipelined(benchmark::State& state) {
-  OpenBox open(std::to_string(state.range(0)));
+  OpenBox open(state.range(0), state.range(1));
   if (!open.started) {
     state.SkipWithError("voxbox did not start");
     return;
@@ -66,8 +67,8 @@ void Pipelined(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(LockStep)->UseRealTime();
-BENCHMARK(Pipelined)->Arg(8)->Arg(16)->Arg(64)->UseRealTime();
+BENCHMARK(LockStep)->Arg(0)->Arg(1000)->UseRealTime();
+BENCHMARK(Pipelined)->Args({0, 8})->Args({0, 16})->Args({0, 64})->Args({1000, 16})->UseRealTime();
 
 }  // namespace
 
