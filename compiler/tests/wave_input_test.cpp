@@ -95,6 +95,10 @@ TEST(WaveInput, OneSampleVoicesTakeTheirMinimalSizes) {
                        path + "\"\n.EQ01 E = \"" + path + "\"\n";
   RunResult result = folder.compile(script);
   ASSERT_EQ(result.exit_code, 0) << result.console;
+  EXPECT_NE(result.console.find("PCM   Samples =        1 <P> : \"" + path + "\".\n"),
+            std::string::npos);
+  EXPECT_NE(result.console.find("ADPCM Samples =        1 <A> : \"" + path + "\".\n"), std::string::npos);
+  EXPECT_NE(result.console.find("EQ01  Samples =        1 <E> : \"" + path + "\".\n"), std::string::npos);
   // PCM 1 byte, ADPCM 1 byte (code 15 low, high nibble 0), EQ01 one 5-byte block.
   EXPECT_EQ(std::vector<uint8_t>(result.output.begin() + 48, result.output.end()),
             (std::vector<uint8_t>{0x00, 0x0F, 0x00, 0x80, 0x88, 0x88, 0x88}));
