@@ -26,23 +26,23 @@ std::string read_stream(std::FILE* stream) {
 
 }  // namespace
 
-std::vector<uint8_t> wave_bytes(const std::vector<uint8_t>& samples, const WaveSpec& spec) {
+std::vector<uint8_t> wave_bytes(const std::vector<uint8_t>& samples, const WaveShape& shape) {
   std::vector<uint8_t> bytes = {'R', 'I', 'F', 'F'};
   put_le(bytes, 36 + samples.size(), 4);
   for (char c : std::string("WAVEfmt "))
     bytes.push_back(static_cast<uint8_t>(c));
-  int block_align = spec.channels * spec.bits / 8;
+  int block_align = shape.channels * shape.bits / 8;
   put_le(bytes, 16, 4);
   put_le(bytes, 1, 2);
-  put_le(bytes, static_cast<uint64_t>(spec.channels), 2);
-  put_le(bytes, static_cast<uint64_t>(spec.rate), 4);
-  put_le(bytes, static_cast<uint64_t>(spec.rate) * static_cast<uint64_t>(block_align), 4);
+  put_le(bytes, static_cast<uint64_t>(shape.channels), 2);
+  put_le(bytes, static_cast<uint64_t>(shape.rate), 4);
+  put_le(bytes, static_cast<uint64_t>(shape.rate) * static_cast<uint64_t>(block_align), 4);
   put_le(bytes, static_cast<uint64_t>(block_align), 2);
-  put_le(bytes, static_cast<uint64_t>(spec.bits), 2);
+  put_le(bytes, static_cast<uint64_t>(shape.bits), 2);
   for (char c : std::string("data"))
     bytes.push_back(static_cast<uint8_t>(c));
-  int64_t declared = spec.declared_samples < 0 ? static_cast<int64_t>(samples.size())
-                                               : spec.declared_samples;
+  int64_t declared = shape.declared_samples < 0 ? static_cast<int64_t>(samples.size())
+                                               : shape.declared_samples;
   put_le(bytes, static_cast<uint64_t>(declared), 4);
   bytes.insert(bytes.end(), samples.begin(), samples.end());
   return bytes;
@@ -69,8 +69,8 @@ void ScratchFolder::write(const std::string& name, const std::vector<uint8_t>& b
 }
 
 void ScratchFolder::write_wave(const std::string& name, const std::vector<uint8_t>& samples,
-                               const WaveSpec& spec) const {
-  write(name, wave_bytes(samples, spec));
+                               const WaveShape& shape) const {
+  write(name, wave_bytes(samples, shape));
 }
 
 RunResult ScratchFolder::compile(const std::string& script,

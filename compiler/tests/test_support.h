@@ -8,7 +8,7 @@
 
 namespace qv7::test {
 
-struct WaveSpec {
+struct WaveShape {
   int channels = 1;
   int bits = 8;
   int32_t rate = 8000;
@@ -16,7 +16,7 @@ struct WaveSpec {
 };
 
 // The 44-byte canonical header followed by the samples.
-std::vector<uint8_t> wave_bytes(const std::vector<uint8_t>& samples, const WaveSpec& spec = {});
+std::vector<uint8_t> wave_bytes(const std::vector<uint8_t>& samples, const WaveShape& shape = {});
 
 struct RunResult {
   int exit_code = 0;
@@ -33,7 +33,7 @@ public:
   void write(const std::string& name, const std::string& text) const;
   void write(const std::string& name, const std::vector<uint8_t>& bytes) const;
   void write_wave(const std::string& name, const std::vector<uint8_t>& samples,
-                  const WaveSpec& spec = {}) const;
+                  const WaveShape& shape = {}) const;
 
   // Writes `script` to Script.txt and runs qv7gen on it with output Script.qv7 and `extra`
   // arguments after the two paths.
