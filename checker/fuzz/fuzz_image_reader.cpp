@@ -16,8 +16,11 @@ std::string g_folder;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/fuzz_image_reader_XXXXXX";
-  g_folder = mkdtemp(pattern);
+  // A memory file system keeps each run's file traffic cheap.
+  char pattern[] = "/dev/shm/fuzz_image_reader_XXXXXX";
+  char fallback[] = "/tmp/fuzz_image_reader_XXXXXX";
+  char* folder = mkdtemp(pattern);
+  g_folder = folder != nullptr ? folder : mkdtemp(fallback);
   setenv(cipher::kKeyFileVariable, KIT_CIPHER_KEY_SOURCE, 1);
   return 0;
 }
@@ -26,15 +29,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string path = g_folder + "/image.dat";
   std::string report = g_folder + "/temp.csm";
   std::FILE* file = std::fopen(path.c_str(), "wb");
+  // An odd first byte stands for the magic, so most runs get past it to the deeper code.
+  if (size > 0 && (data[0] & 1) != 0) {
+    std::fwrite("_Nzz", 1, 4, file);
+    ++data;
+    --size;
+  }
   std::fwrite(data, 1, size, file);
   std::fclose(file);
   std::remove(report.c_str());
 
   static std::FILE* null_stream = std::fopen("/dev/null", "w");
-  for (const char* rom_size : {"1000", "FFFFFFFF", "7FFFFFFF"}) {
-    const char* argv[] = {"voxchk", path.c_str(), rom_size, report.c_str()};
-    checker::run_voxchk(4, argv, null_stream);
-  }
+  const char* rom_sizes[] = {"1000", "FFFFFFFF", "7FFFFFFF", "FFFFFE"};
+  const char* argv[] = {"voxchk", path.c_str(), rom_sizes[size % 4], report.c_str()};
+  checker::run_voxchk(4, argv, null_stream);
 
   file = std::fopen(path.c_str(), "rb");
   image::ImageHeader header;

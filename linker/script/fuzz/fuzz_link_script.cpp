@@ -50,16 +50,22 @@ std::vector<std::uint8_t> seed_image() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/fuzz_link_script_XXXXXX";
-  g_folder = mkdtemp(pattern);
+  // A memory file system keeps each run's file traffic cheap.
+  char pattern[] = "/dev/shm/fuzz_link_script_XXXXXX";
+  char fallback[] = "/tmp/fuzz_link_script_XXXXXX";
+  char* folder = mkdtemp(pattern);
+  g_folder = folder != nullptr ? folder : mkdtemp(fallback);
   setenv(cipher::kKeyFileVariable, KIT_CIPHER_KEY_SOURCE, 1);
-  std::signal(SIGXFSZ, SIG_IGN);
   rlimit limit{1 << 20, 1 << 20};
   setrlimit(RLIMIT_FSIZE, &limit);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // libFuzzer installs its own handlers after initialisation; a write past the size cap must
+  // fail with EFBIG (which the linker reports) instead of raising SIGXFSZ.
+  static bool size_signal_ignored = [] { return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR; }();
+  (void)size_signal_ignored;
   std::string script = g_folder + "/script.lns";
   write_file(script, std::vector<std::uint8_t>(data, data + size));
   for (int i = 0; i < 4; ++i)
