@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "key_state.h"
+
 namespace cipher {
 namespace {
 
@@ -60,18 +62,18 @@ std::size_t read_image_bytes(std::uint8_t* destination, std::size_t count, std::
       return progress.delivered;
   }
 
-  std::uint8_t run[kPieceSize];
   while (progress.remaining > 7 && progress.p >= start && progress.p < end) {
     std::int64_t blocks_to_end = (end - progress.p + 7) / 8;
     std::size_t blocks = std::min(progress.remaining / 8, kPieceSize / 8);
     if (blocks_to_end < static_cast<std::int64_t>(blocks))
       blocks = static_cast<std::size_t>(blocks_to_end);
     std::size_t wanted = blocks * 8;
+    // The run is read straight into the destination and deciphered there, block by block.
+    std::uint8_t* run = destination + progress.delivered;
     std::size_t got = std::fread(run, 1, wanted, file);
     std::size_t whole = got / 8;
     for (std::size_t b = 0; b < whole; ++b) {
-      decipher_block(run + 8 * b, destination + progress.delivered,
-                     static_cast<std::int32_t>(progress.p + 8));
+      detail::decipher_prepared(run + 8 * b, run + 8 * b, static_cast<std::int32_t>(progress.p + 8));
       progress.advance(8);
     }
     if (got == wanted)
@@ -84,7 +86,7 @@ std::size_t read_image_bytes(std::uint8_t* destination, std::size_t count, std::
       std::memset(block, 0xFF, sizeof block);
       std::memcpy(block, run + 8 * whole, tail);
       decipher_block(block, plain, static_cast<std::int32_t>(progress.p + 8));
-      std::memcpy(destination + progress.delivered, plain, tail);
+      std::memcpy(run + 8 * whole, plain, tail);
       progress.advance(tail);
     }
     return progress.delivered;
