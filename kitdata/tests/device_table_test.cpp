@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 namespace kitdata {
@@ -51,6 +52,8 @@ struct BrokenTable {
   const char* to;
   const char* section;
 };
+
+void PrintTo(const BrokenTable& row, std::ostream* out) { *out << row.what; }
 
 class BrokenDeviceTable : public ::testing::TestWithParam<BrokenTable> {};
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "cipher/cipher.h"
+
 namespace kitdata {
 namespace {
 
@@ -43,6 +45,31 @@ TEST(FirmwareImage, EachRecordHalfIsEncipheredAtItsPosition) {
     ASSERT_EQ(position_at(a + 8), static_cast<int>(2 * a + 16)) << a;
     ASSERT_TRUE(std::equal(plain.begin() + a, plain.begin() + a + 4, stored.begin() + a + 4));
   }
+}
+
+}  // namespace
+}  // namespace kitdata
+
+namespace kitdata {
+namespace {
+
+// What Update carries must decipher, record by record at its positions with the shipped key,
+// to release 1.10's image; a key or position mix-up would program garbage into the box.
+TEST(FirmwareImage, CarriedImageDeciphersToTheRelease) {
+  std::string error;
+  ASSERT_TRUE(cipher::load_cipher_key(KIT_BIN_DIR "/cipher.key", error)) << error;
+  cipher::prepare_keys();
+  const std::vector<std::uint8_t> plain = BuildFirmwarePlain(0x01, 0x10);
+  for (size_t a = 0; a < kFirmwareImageSize; a += kFirmwareRecordSize) {
+    std::uint8_t scratch[8];
+    std::uint8_t record[16];
+    std::copy_n(kFirmwareImage + a, 8, scratch);
+    cipher::decipher_block(scratch, record, static_cast<std::int32_t>(2 * a + 8));
+    std::copy_n(kFirmwareImage + a + 8, 8, scratch);
+    cipher::decipher_block(scratch, record + 8, static_cast<std::int32_t>(2 * a + 16));
+    ASSERT_TRUE(std::equal(record, record + 16, plain.begin() + a)) << "record " << a;
+  }
+  EXPECT_NE(std::vector<std::uint8_t>(kFirmwareImage, kFirmwareImage + kFirmwareImageSize), plain);
 }
 
 }  // namespace

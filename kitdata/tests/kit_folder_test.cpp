@@ -1,12 +1,15 @@
 // What the build left in the program folder, read the way the workbench and tools read it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 
 #include "check_list.h"
+#include "cipher/cipher.h"
+#include "image/image_format.h"
 #include "image_reading.h"
 #include "ini_table.h"
 
@@ -20,11 +23,37 @@ std::vector<std::uint8_t> ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// Reads a device program file as voxgen does: a valid header, a known system-information
+// level, and an enciphered region that deciphers with the shipped key to the program, whose
+// descriptor names the compression build.
+void ExpectReadableProgram(const fs::path& path, std::int32_t offset, char codec) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  image::ImageHeader header;
+  ASSERT_TRUE(image::read_image_header(file, header));
+  const image::SysInfoSummary summary =
+      image::examine_image(file, header, offset, image::FirstReadAfterLength::AlignToBlock);
+  EXPECT_NE(summary.level, -1);
+  EXPECT_EQ(summary.freq_defined, summary.level == 2 ? 1 : 0);
+  EXPECT_GE(header.cipher_start, (summary.length + 7) / 8 * 8);
+  EXPECT_LE(header.cipher_end, offset - 32);
+  std::uint8_t program[16] = {};
+  std::fseek(file, header.image_base + header.cipher_start, SEEK_SET);
+  EXPECT_EQ(cipher::read_image_bytes(program, sizeof program, file, header.image_base,
+                                     header.cipher_start, header.cipher_end),
+            sizeof program);
+  std::fclose(file);
+  EXPECT_EQ(std::string(program, program + 6), "VOXPGM");
+  EXPECT_EQ(program[9], codec);
+}
+
 class KitFolder : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     setup_ = IniTable::Load(KIT_DIR "/setup.ini");
     ASSERT_TRUE(setup_) << "no setup.ini in " << KIT_DIR;
+    std::string error;
+    ASSERT_TRUE(cipher::load_cipher_key(KIT_BIN_DIR "/cipher.key", error)) << error;
   }
   static inline std::optional<IniTable> setup_;
   const fs::path kit_ = KIT_DIR;
@@ -96,15 +125,15 @@ TEST_F(KitFolder, EveryDeviceFolderIsComplete) {
       EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
       EXPECT_NE(std::string(pdf.end() - 16, pdf.end()).find("%%EOF"), std::string::npos);
 
-#ifdef KIT_HAVE_CIPHER
       for (char codec : {'2', '7'}) {
-        const std::vector<std::uint8_t> program =
-            ReadFile(folder / (std::string("Z") + digit + codec + mode.number + ".pgm"));
+        const fs::path path = folder / (std::string("Z") + digit + codec + mode.number + ".pgm");
+        SCOPED_TRACE(path.filename().string());
+        const std::vector<std::uint8_t> program = ReadFile(path);
         ASSERT_GE(program.size(), 32u);
         EXPECT_EQ(program.size(), testing::Le16(program, 6) + *offset);
         EXPECT_EQ(testing::SectionOfHeader(program), section);
+        ExpectReadableProgram(path, static_cast<std::int32_t>(*offset), codec);
       }
-#endif
     }
   }
   EXPECT_GE(folders, 5);
