@@ -91,10 +91,7 @@ TEST_F(DeviceProgramLink, EveryProgramFileLinksAndVerifies) {
     ASSERT_NE(begin, std::string::npos) << report;
     // The checker prints the header text first thing after its marker: the family code.
     EXPECT_EQ(report.compare(report.find('\n', begin) + 1, 4, "_Nzz"), 0) << report;
-    std::ifstream image(work_ / "out.dat", std::ios::binary);
-    const std::vector<std::uint8_t> linked_image{std::istreambuf_iterator<char>(image),
-                                                 std::istreambuf_iterator<char>()};
-    EXPECT_EQ(testing::SectionOfHeader(linked_image), section);
+    EXPECT_EQ(testing::SectionOfHeader(testing::ReadFileBytes(work_ / "out.dat")), section);
     EXPECT_NE(report.find("Verify OK."), std::string::npos);
     EXPECT_EQ(fs::file_size(work_ / "out.dat"),
               fs::file_size(entry.path()) + 300);
