@@ -180,6 +180,13 @@ class UpdateRun {
       return kConnectFailed;
     }
     box_.DrainInput();
+    // Without the kit's key the image cannot be deciphered: stop before anything is erased.
+    std::string key_error;
+    if (!cipher::cipher_key_installed() && !cipher::load_cipher_key("", key_error)) {
+      Print("     " + key_error + "\n     Firmware download fail.\n");
+      box_.Close();
+      return kDownloadFailed;
+    }
     cipher::prepare_keys();
     const bool downloaded = DownloadFirmware(box_, env_.console, env_.firmware);
     Print(downloaded ? "     Firmware download succ.\n" : "     Firmware download fail.\n");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <stdexcept>
+#include <string>
 
 #include "cipher/cipher.h"
 #include "firmware.h"
@@ -16,8 +18,15 @@ std::vector<std::uint8_t> PlainTestFirmware() {
   return plain;
 }
 
-std::vector<std::uint8_t> EncipherFirmware(const std::vector<std::uint8_t>& plain) {
+void InstallKitCipherKey() {
+  std::string error;
+  if (!cipher::cipher_key_installed() && !cipher::load_cipher_key(KIT_CIPHER_KEY_SOURCE, error))
+    throw std::runtime_error(error);
   cipher::prepare_keys();
+}
+
+std::vector<std::uint8_t> EncipherFirmware(const std::vector<std::uint8_t>& plain) {
+  InstallKitCipherKey();
   std::vector<std::uint8_t> enciphered(plain.size());
   for (std::size_t offset = 0; offset + 8 <= plain.size(); offset += 8) {
     // A record's first half sits at position 2*a + 8, its second half at 2*a + 16.

@@ -6,11 +6,14 @@
 
 namespace updater::testing {
 
+// Installs the kit's cipher key from its source file (once) and prepares the keys.
+void InstallKitCipherKey();
+
 // 24 KB whose records all differ.
 std::vector<std::uint8_t> PlainTestFirmware();
 
 // Enciphers `plain` record by record at the positions the updater deciphers them at.
-// Prepares the cipher keys.
+// Installs the kit's cipher key.
 std::vector<std::uint8_t> EncipherFirmware(const std::vector<std::uint8_t>& plain);
 
 }  // namespace updater::testing
