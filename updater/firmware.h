@@ -9,9 +9,10 @@
 
 namespace updater {
 
-// The carried release, as the box reports it: major and minor byte (shown as "01.10").
-inline constexpr int kReleaseMajor = 0x01;
-inline constexpr int kReleaseMinor = 0x10;
+// The carried release, as the box reports it: major and minor byte (release 1.10 is 0x01 and
+// 0x10, shown as "01.10"). The build takes both from the kit's FwVer setting.
+inline constexpr int kReleaseMajor = KIT_FW_RELEASE_MAJOR;
+inline constexpr int kReleaseMinor = KIT_FW_RELEASE_MINOR;
 inline constexpr int kRelease = kReleaseMajor * 256 + kReleaseMinor;
 
 // The image covers box addresses 0x2000 to 0x7FFF.
@@ -22,7 +23,8 @@ inline constexpr std::size_t kRecordSize = 16;
 using FirmwareImage = std::span<const std::uint8_t, kFirmwareSize>;
 using FirmwareRecord = std::array<std::uint8_t, kRecordSize>;
 
-// The enciphered image built into this program.
+// The enciphered image built into this program: the kit's generated firmware of the carried
+// release.
 FirmwareImage CarriedFirmware();
 
 // Deciphers the record at `offset` (a multiple of 16 below kFirmwareSize) of an enciphered
