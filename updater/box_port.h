@@ -1,20 +1,20 @@
 // What the updater needs of the writer box: the writer link and the box commands it sends.
+// The tool talks to the box through LinkBoxPort; tests of the steps use a scripted box.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "protocol/box_commands.h"
+
 namespace updater {
 
 // 64 payload bytes of one request.
-using Request = std::array<std::uint8_t, 64>;
+using Request = box::Payload;
 // Room for one reply: 64 payload bytes and the terminating zero the link appends.
-using Reply = std::array<std::uint8_t, 65>;
-
-struct BoxVersion {
-  int major = 255;  // 255 when no valid answer came
-  int minor = 255;
-};
+using Reply = std::array<std::uint8_t, hidlink::kReportSize>;
+// Major and minor as the box reports them; 255.255 when no valid answer came.
+using BoxVersion = box::FirmwareVersion;
 
 class BoxPort {
  public:
@@ -29,6 +29,7 @@ class BoxPort {
   virtual bool LinkTest() = 0;
   // Version of whatever runs in the box, application or boot code.
   virtual BoxVersion GetVersion() = 0;
+  // Both switches make the box leave the bus; the caller closes and reopens the link.
   virtual void EnterBoot() = 0;
   virtual void RunApplication() = 0;
   // One report each way; ReadReport gives the payload byte count, 0 when nothing arrived.

@@ -7,11 +7,8 @@
 namespace updater {
 namespace {
 
-constexpr std::uint8_t kFetch = 0x01;
-constexpr std::uint8_t kProgramRecord = 0x82;
-constexpr std::uint8_t kEraseBlocks = 0x83;
-constexpr int kReplyTimeoutMs = 500;
-constexpr std::size_t kDataOffset = 5;
+constexpr int kReplyTimeoutMs = box::kBootReplyTimeoutMs;
+constexpr std::size_t kDataOffset = box::kDataByte;
 constexpr std::size_t kBytesPerDot = 512;
 
 struct EraseStep {
@@ -23,17 +20,9 @@ struct EraseStep {
 constexpr EraseStep kEraseSteps[] = {{0x2000, 4096}, {0x3000, 4096}, {0x4000, 4096},
                                      {0x5000, 4096}, {0x6000, 4096}, {0x7000, 3584}};
 
-void PutAddress(Request& request, std::uint32_t address) {
-  request[2] = static_cast<std::uint8_t>(address);
-  request[3] = static_cast<std::uint8_t>(address >> 8);
-  request[4] = static_cast<std::uint8_t>(address >> 16);
-}
-
 void Erase(BoxPort& box, const EraseStep& step) {
-  Request request{};
-  request[0] = kEraseBlocks;
-  request[1] = static_cast<std::uint8_t>(step.bytes / 1024);
-  PutAddress(request, step.address);
+  Request request = box::MakeRequest(box::kEraseBlocks, static_cast<std::uint8_t>(step.bytes / 1024));
+  box::PutBootAddress(request, step.address);
   box.WriteReport(request);
   Reply reply{};
   box.ReadReport(reply, kReplyTimeoutMs);  // erasing is not checked
@@ -62,9 +51,9 @@ bool DownloadFirmware(BoxPort& box, Console& console, FirmwareImage image) {
   FirmwareRecord previous{};
   for (std::size_t offset = 0; offset < kFirmwareSize; offset += kRecordSize) {
     const FirmwareRecord record = DecipherRecord(image, offset);
-    request[0] = kProgramRecord;
-    request[1] = static_cast<std::uint8_t>(kRecordSize);
-    PutAddress(request, kFirmwareBase + static_cast<std::uint32_t>(offset));
+    request[box::kCommandByte] = box::kProgramRecord;
+    request[box::kLengthByte] = static_cast<std::uint8_t>(kRecordSize);
+    box::PutBootAddress(request, kFirmwareBase + static_cast<std::uint32_t>(offset));
     std::copy(record.begin(), record.end(), request.begin() + kDataOffset);
     // The first reply belongs to the last erase request.
     const bool matched = ExchangeMatches(box, request, previous);
@@ -75,7 +64,7 @@ bool DownloadFirmware(BoxPort& box, Console& console, FirmwareImage image) {
       console.Print(".");
   }
 
-  request[0] = kFetch;
+  request[box::kCommandByte] = box::kFetch;
   if (!ExchangeMatches(box, request, previous))
     all_matched = false;
   console.Print("]\n");
