@@ -2,20 +2,12 @@
 
 #include <algorithm>
 
+#include "image/image_format.h"
+
 namespace kitdata {
 namespace {
 
 constexpr int kParameterBytes = 32;
-
-void PutLe16(std::vector<std::uint8_t>& bytes, size_t at, std::uint32_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value);
-  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void PutLe32(std::vector<std::uint8_t>& bytes, size_t at, std::uint32_t value) {
-  PutLe16(bytes, at, value & 0xFFFF);
-  PutLe16(bytes, at + 2, value >> 16);
-}
 
 std::string HeaderText(const Device& device, const DeviceFolder& folder, const Codec& codec) {
   std::string text = device.family + " " + device.symbol + " " + folder.mode->entry + " " +
@@ -62,29 +54,27 @@ std::vector<std::uint8_t> BuildProgramFile(const Device& device, const DeviceFol
   const std::uint32_t cipher_end = (folder.offset - kParameterBytes - 32) / 8 * 8;
   std::vector<std::uint8_t> file(base + folder.offset, 0xFF);
 
-  const char magic[] = {'_', 'N', 'z', 'z'};
-  std::copy(std::begin(magic), std::end(magic), file.begin());
-  PutLe16(file, 4, 0);
-  PutLe16(file, 6, base);
-  PutLe32(file, 8, cipher_start);
-  PutLe32(file, 12, cipher_end);
+  image::ImageHeader header;
+  header.image_base = kProgramImageBase;
+  header.cipher_start = static_cast<std::int32_t>(cipher_start);
+  header.cipher_end = static_cast<std::int32_t>(cipher_end);
+  header.reserved_tail.fill(0xFF);
+  const auto header_bytes = image::encode_image_header(header);
+  std::copy(header_bytes.begin(), header_bytes.end(), file.begin());
   const std::string text = HeaderText(device, folder, codec);
   std::copy_n(text.begin(), std::min(text.size(), base - 32), file.begin() + 32);
 
-  // System-information block: length word, then what the chip's boot reads (pack number,
-  // compression code, Offset), the level II frequency adjustment, and a zero checksum word.
+  // System-information block: length word, the level II frequency adjustment and a zero
+  // checksum word, plus what the chip's start-up code reads (pack number, compression code,
+  // Offset) in bytes 2 to 5.
   std::uint8_t* rom = file.data() + base;
-  std::fill(rom, rom + block_length, 0x00);
-  rom[0] = static_cast<std::uint8_t>(block_length / 2);
+  const std::vector<std::uint8_t> block = image::build_sys_info_block(
+      static_cast<std::uint16_t>(block_length), device.level == 2 ? device.freq_adjust : -1);
+  std::copy(block.begin(), block.end(), rom);
   rom[2] = static_cast<std::uint8_t>(folder.mode->pack_number);
   rom[3] = static_cast<std::uint8_t>(codec.code - '0');
   rom[4] = static_cast<std::uint8_t>(folder.offset);
   rom[5] = static_cast<std::uint8_t>(folder.offset >> 8);
-  if (device.level == 2) {
-    rom[block_length - 14] = 0xF0;
-    rom[block_length - 13] = static_cast<std::uint8_t>(device.freq_adjust);
-    rom[block_length - 12] = static_cast<std::uint8_t>(~device.freq_adjust);
-  }
   std::fill(rom + block_length, rom + cipher_start, 0xFF);
 
   const std::vector<std::uint8_t> program =
