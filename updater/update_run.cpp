@@ -182,12 +182,13 @@ class UpdateRun {
     box_.DrainInput();
     // Without the kit's key the image cannot be deciphered: stop before anything is erased.
     std::string key_error;
-    if (!cipher::cipher_key_installed() && !cipher::load_cipher_key("", key_error)) {
+    const bool cipher_ready =
+        env_.prepare_cipher ? env_.prepare_cipher(key_error) : PrepareKitCipher(key_error);
+    if (!cipher_ready) {
       Print("     " + key_error + "\n     Firmware download fail.\n");
       box_.Close();
       return kDownloadFailed;
     }
-    cipher::prepare_keys();
     const bool downloaded = DownloadFirmware(box_, env_.console, env_.firmware);
     Print(downloaded ? "     Firmware download succ.\n" : "     Firmware download fail.\n");
     box_.Close();
@@ -201,6 +202,13 @@ class UpdateRun {
 };
 
 }  // namespace
+
+bool PrepareKitCipher(std::string& error) {
+  if (!cipher::cipher_key_installed() && !cipher::load_cipher_key("", error))
+    return false;
+  cipher::prepare_keys();
+  return true;
+}
 
 int RunUpdater(const Arguments& arguments, RunEnvironment& environment) {
   return UpdateRun(arguments, environment).Run();
