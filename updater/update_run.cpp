@@ -102,32 +102,33 @@ class UpdateRun {
   // Opens the link and tests it, falling back to blocking mode. Returns the exit code of a
   // failure, nothing when the link works.
   std::optional<int> Connect() {
-    if (!box_.Open(blocking_)) {
-      blocking_ = true;
-      if (!box_.Open(blocking_)) {
-        Print(kConnectFail);
-        return kConnectFailed;
-      }
-    }
-    box_.DrainInput();
-    if (box_.LinkTest())
-      return std::nullopt;
-    if (blocking_) {
-      Print(kOperationFail);
-      box_.Close();
-      return kLinkFailed;
-    }
-    blocking_ = true;
-    if (!box_.Open(blocking_)) {
+    if (!box_.Open(blocking_) && !ReopenBlocking()) {
       Print(kConnectFail);
       return kConnectFailed;
     }
-    box_.DrainInput();
-    if (box_.LinkTest())
+    if (LinkWorks())
       return std::nullopt;
+    if (!blocking_) {
+      if (!ReopenBlocking()) {
+        Print(kConnectFail);
+        return kConnectFailed;
+      }
+      if (LinkWorks())
+        return std::nullopt;
+    }
     Print(kOperationFail);
     box_.Close();
     return kLinkFailed;
+  }
+
+  bool ReopenBlocking() {
+    blocking_ = true;
+    return box_.Open(blocking_);
+  }
+
+  bool LinkWorks() {
+    box_.DrainInput();
+    return box_.LinkTest();
   }
 
   // Sends the switch command and reconnects once the box is back on the bus.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,44 +63,41 @@ class UpdaterBoxTest : public ::testing::Test {
   testing::RecordingConsole console_;
 };
 
-struct BoxVersionCase {
-  const char* app_version;
+struct BoxCase {
+  const char* name;
+  std::vector<std::string> box_options;
+  std::vector<std::string_view> words;
   int exit_code;
+  const char* text;
 };
 
-void PrintTo(const BoxVersionCase& c, std::ostream* out) { *out << c.app_version; }
+void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
 
-class VersionAgainstBoxTest : public UpdaterBoxTest,
-                              public ::testing::WithParamInterface<BoxVersionCase> {};
+class BoxOutcomeTest : public UpdaterBoxTest, public ::testing::WithParamInterface<BoxCase> {};
 
-TEST_P(VersionAgainstBoxTest, ReportsTheBoxReleaseAgainstTheCarriedOne) {
-  StartBox({"--app-version", GetParam().app_version});
-  EXPECT_EQ(Run({"version", "nonwait"}), GetParam().exit_code);
-  EXPECT_THAT(console_.printed, HasSubstr(std::string("On-Board Version is V") +
-                                          GetParam().app_version + ",Update Version is V01.10 ."));
+// Catches a wrong comparison with the carried release and wrong codes for mute or absent boxes.
+TEST_P(BoxOutcomeTest, EndsWithTheCodeAndTextOfWhatTheBoxDid) {
+  StartBox(GetParam().box_options);
+  EXPECT_EQ(Run(GetParam().words), GetParam().exit_code);
+  EXPECT_THAT(console_.printed, HasSubstr(GetParam().text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Releases, VersionAgainstBoxTest,
-                         ::testing::Values(BoxVersionCase{"01.10", 0}, BoxVersionCase{"01.05", -7},
-                                           BoxVersionCase{"02.00", -8}));
-
-TEST_F(UpdaterBoxTest, ApplicationThatGivesNoVersionIsMinusSix) {
-  StartBox({"--fault-no-reply", "app:0x80"});
-  EXPECT_EQ(Run({"version", "nonwait"}), -6);
-  EXPECT_THAT(console_.printed, HasSubstr("[  ] Cannot detect current version.\n"));
-}
-
-TEST_F(UpdaterBoxTest, BootCodeThatGivesNoVersionIsMinusFour) {
-  StartBox({"--fault-no-reply", "boot:0x80"});
-  EXPECT_EQ(Run({"update", "nonwait"}), -4);
-  EXPECT_THAT(console_.printed, HasSubstr("[  ] USB Writer boot code check     Fail.\n"));
-}
-
-TEST_F(UpdaterBoxTest, NoBoxIsAConnectFailure) {
-  StartBox({"--fault-refuse-opens", "1000"});
-  EXPECT_EQ(Run({"version", "nonwait"}), -4);
-  EXPECT_THAT(console_.printed, HasSubstr("[  ] USB Writer   connect Fail.\n"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, BoxOutcomeTest,
+    ::testing::Values(
+        BoxCase{"Current", {"--app-version", "01.10"}, {"version", "nonwait"}, 0,
+                "[  ] On-Board Version is V01.10,Update Version is V01.10 .\n"},
+        BoxCase{"Older", {"--app-version", "01.05"}, {"version", "nonwait"}, -7,
+                "[  ] On-Board Version is V01.05,Update Version is V01.10 .\n"},
+        BoxCase{"Newer", {"--app-version", "02.00"}, {"version", "nonwait"}, -8,
+                "[  ] On-Board Version is V02.00,Update Version is V01.10 .\n"},
+        BoxCase{"ApplicationGivesNoVersion", {"--fault-no-reply", "app:0x80"},
+                {"version", "nonwait"}, -6, "[  ] Cannot detect current version.\n"},
+        BoxCase{"BootCodeGivesNoVersion", {"--fault-no-reply", "boot:0x80"},
+                {"update", "nonwait"}, -4, "[  ] USB Writer boot code check     Fail.\n"},
+        BoxCase{"NoBox", {"--fault-refuse-opens", "1000"}, {"version", "nonwait"}, -4,
+                "[  ] USB Writer   connect Fail.\n"}),
+    [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
 
 // After an update the box runs the carried release, and a writer tool finds its application
 // again: the next version check passes and the link test and version query work as usual.
