@@ -1,14 +1,12 @@
 #include "firmware_image.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace kitdata {
 
 std::vector<std::uint8_t> BuildFirmwarePlain(std::uint8_t major, std::uint8_t minor) {
   std::vector<std::uint8_t> image(kFirmwareImageSize, 0xFF);
-  static constexpr char kIdentity[] = "VOXBOX-APP";
-  std::memcpy(image.data(), kIdentity, sizeof kIdentity - 1);
+  std::copy(box::kFirmwareReleaseTag.begin(), box::kFirmwareReleaseTag.end(), image.begin());
   image[kFirmwareImageVersionOffset] = major;
   image[kFirmwareImageVersionOffset + 1] = minor;
   // A stand-in for the application code: a deterministic byte stream that never leaves a

@@ -14,7 +14,8 @@ TEST(FirmwareImage, PlainImageCarriesItsReleaseAtTheFixedPlace) {
   ASSERT_EQ(plain.size(), 0x6000u);
   EXPECT_EQ(plain[kFirmwareImageVersionOffset], 0x01);
   EXPECT_EQ(plain[kFirmwareImageVersionOffset + 1], 0x10);
-  EXPECT_EQ(std::string(plain.begin(), plain.begin() + 10), "VOXBOX-APP");
+  EXPECT_TRUE(std::equal(box::kFirmwareReleaseTag.begin(), box::kFirmwareReleaseTag.end(),
+                         plain.begin()));
   // Box addresses 0x7E00..0x7FFF are never erased by the updater: keep them erased.
   EXPECT_TRUE(std::all_of(plain.begin() + 0x5E00, plain.end(), [](auto b) { return b == 0xFF; }));
   // A fully erased record in the program would hide a skipped record in the read-back.
