@@ -69,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(Codes, ToolExitCodeTest,
                          testing::Values(ExitCase{"0", 0}, ExitCase{"2", 2}, ExitCase{"127", 127},
                                          ExitCase{"-1", -1}, ExitCase{"-3", -3},
                                          ExitCase{"-5", -5}, ExitCase{"-7", -7},
-                                         ExitCase{"-128", -128}));
+                                         ExitCase{"-128", -128}),
+                         [](const auto& info) {
+                           const std::string& code = info.param.toolExit;
+                           return code[0] == '-' ? "minus" + code.substr(1) : code;
+                         });
 
 TEST(ToolExitCodeStatusTest, SignalEndsGiveNoExitCode) {
   ToolRunner runner;
