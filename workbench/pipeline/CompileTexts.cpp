@@ -10,28 +10,14 @@ bool NeedsSpeakerCurrentWarning(const std::string& voiceOutput) {
 }
 
 std::string SpeakerCurrentWarningText(const CompileCatalogue& catalogue, const std::string& section) {
-  std::string text = catalogue.MessageText(
-      "Msg027",
-      "Using this volume level means large speaker current, please follow the precaustions below "
-      "to avoid system hang-up: ");
-  text += '\n';
+  const std::string first = catalogue.MessageText("Msg027") + "\n";
   if (section == "Z6")
-    return text + catalogue.MessageText(
-                      "Msg030",
-                      "* The two 0.1uF power decoupling capacitors connected between VDD to VSS "
-                      "and VDDA to VSSA must be directly to the chip pins.");
-  text += catalogue.MessageText("Msg028",
-                                "* The 0.1uF power decoupling capacitor must be connected "
-                                "directly to the VDD and VSS pins.");
-  text += '\n';
-  return text + catalogue.MessageText(
-                    "Msg029",
-                    "* Use 16\u03a9 speaker, or add a 10\u03a9 resistor in series to a 8\u03a9 speaker.");
+    return first + catalogue.MessageText("Msg030");
+  return first + catalogue.MessageText("Msg028") + "\n" + catalogue.MessageText("Msg029");
 }
 
 std::string ReplaceQuestionText(const CompileCatalogue& catalogue, const std::string& datPath) {
-  return catalogue.MessageText("Msg006", "File") + "\"" + datPath + "\"" +
-         catalogue.MessageText("Msg007", "already exist. Do you want to replace it?");
+  return catalogue.MessageText("Msg006") + "\"" + datPath + "\"" + catalogue.MessageText("Msg007");
 }
 
 }  // namespace kit

@@ -10,9 +10,6 @@ namespace kit {
 
 namespace {
 
-constexpr const char* kCheckSumFailed = "Check Sum Failed!";
-constexpr const char* kDatLoadError = "DAT file load error!";
-
 bool IsHexDigits(const std::string& text) {
   for (char c : text)
     if (!std::isxdigit(static_cast<unsigned char>(c)))
@@ -44,8 +41,8 @@ std::string ReadImageFamily(const std::string& datPath) {
 }
 
 ImageCheck CompilePipeline::CheckImage(const std::string& datPath, const std::string& romSize) {
-  const ImageCheck checkSumFailed{false, catalogue_.MessageText("Msg025", kCheckSumFailed)};
-  const ImageCheck loadError{false, catalogue_.MessageText("Msg026", kDatLoadError)};
+  const ImageCheck checkSumFailed{false, catalogue_.MessageText("Msg025")};
+  const ImageCheck loadError{false, catalogue_.MessageText("Msg026")};
   if (romSize == "NULL")
     return checkSumFailed;
 

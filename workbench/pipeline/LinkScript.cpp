@@ -1,6 +1,7 @@
 #include "pipeline/CompilePipeline.h"
 
 #include "TextFile.h"
+#include "device_catalogue.h"
 
 #include <cstdio>
 #include <fstream>
@@ -80,13 +81,12 @@ int32_t CompilePipeline::WriteLinkScript(const CompileSelection& selection,
   if (HasControlCharacter(programFolder_) || HasControlCharacter(datPath))
     return -8;
 
-  const std::string digit(1, section[1]);
   std::vector<std::string> lines = {
       ValueLine("DupFile", TempPath("shadow.dat")),
       ValueLine("OutFile", datPath),
       ValueLine("RomSize", UpperHex(static_cast<uint32_t>(size), 6)),
-      ValueLine("AddFile", programFolder_ + "bin/" + digit + "x" + pack + "/Z" + digit +
-                               *compression + pack + ".pgm"),
+      ValueLine("AddFile", programFolder_ + workbench::DeviceFolder(section, pack) +
+                               workbench::ProgramFileName(section, *compression, pack)),
       ValueLine("AddFile", TempPath("Script.qv7")),
   };
   for (uint32_t i = 0; i < kParameterCount; ++i)

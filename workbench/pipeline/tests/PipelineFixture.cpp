@@ -1,5 +1,7 @@
 #include "PipelineFixture.h"
 
+#include "message_catalogue.h"
+
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -44,9 +46,9 @@ std::array<uint8_t, 32> FakeCatalogue::ParameterTable(const std::string& section
   return table;
 }
 
-std::string FakeCatalogue::MessageText(const std::string& entry, const std::string& builtIn) const {
+std::string FakeCatalogue::MessageText(const std::string& entry) const {
   const auto found = messages.find(entry);
-  return found == messages.end() ? builtIn : found->second;
+  return found == messages.end() ? std::string(workbench::BuiltInMessage(entry)) : found->second;
 }
 
 std::string ReadFileBytes(const fs::path& path) {

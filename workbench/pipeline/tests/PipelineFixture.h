@@ -23,7 +23,7 @@ class FakeCatalogue : public CompileCatalogue {
   std::string DescriptionOffset(const std::string& section, const std::string& pack) const override;
   std::array<uint8_t, 32> ParameterTable(const std::string& section,
                                          const std::string& voiceOutput) const override;
-  std::string MessageText(const std::string& entry, const std::string& builtIn) const override;
+  std::string MessageText(const std::string& entry) const override;
 
   std::map<std::string, std::string> sections = {{"VX085", "Z4"}, {"VX341", "Z6"}, {"VX010", "Z1"}};
   std::map<std::string, int32_t> sizes = {{"Z4", 0x1F400}, {"Z6", 0x100000}, {"Z1", 0x8000}};

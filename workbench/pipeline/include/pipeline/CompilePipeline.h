@@ -39,7 +39,8 @@ class CompileCatalogue {
                                         const std::string& pack) const = 0;
   virtual std::array<uint8_t, 32> ParameterTable(const std::string& section,
                                                  const std::string& voiceOutput) const = 0;
-  virtual std::string MessageText(const std::string& entry, const std::string& builtIn) const = 0;
+  // The message catalogue's text of `entry` ("Msg025" ...), its built-in text when not set.
+  virtual std::string MessageText(const std::string& entry) const = 0;
 };
 
 // The Compiler page's choices a compile works from.
