@@ -47,13 +47,17 @@ void ToolOutput::write_log(const std::string& text) {
   std::fflush(log_);
 }
 
+void ToolOutput::write(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), console_);
+  write_log(text);
+}
+
 void ToolOutput::print(const char* format, ...) {
   va_list args;
   va_start(args, format);
   std::string text = format_text(format, args);
   va_end(args);
-  std::fwrite(text.data(), 1, text.size(), console_);
-  write_log(text);
+  write(text);
 }
 
 void ToolOutput::print_console(const char* format, ...) {

@@ -34,7 +34,8 @@ inline Bytes image_bytes(const ImageSpec& spec) {
   header.cipher_end = spec.cipher_end;
   auto head = image::encode_image_header(header);
   std::size_t text_end = head.size() + spec.header_text.size();
-  Bytes bytes(std::max<std::size_t>(text_end, static_cast<std::size_t>(spec.image_base)), 0xFF);
+  std::size_t base = spec.image_base > 0 ? static_cast<std::size_t>(spec.image_base) : 0;
+  Bytes bytes(std::max(text_end, base), 0xFF);
   std::copy(head.begin(), head.end(), bytes.begin());
   std::copy(spec.header_text.begin(), spec.header_text.end(), bytes.begin() + static_cast<long>(head.size()));
   Bytes stored = spec.rom;

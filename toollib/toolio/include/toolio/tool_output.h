@@ -29,6 +29,9 @@ class ToolOutput {
   void print_console(const char* format, ...) KIT_PRINTF_FORMAT(2, 3);
   void print_log(const char* format, ...) KIT_PRINTF_FORMAT(2, 3);
 
+  // Text as it is (any byte, zero included) to the console and the log.
+  void write(const std::string& text);
+
   std::FILE* console() const { return console_; }
 
  private:
