@@ -28,6 +28,8 @@ bool OutputFile::seek_end() { return stream_ != nullptr && fseeko(stream_, 0, SE
 bool OutputFile::write(const void* data, size_t size) {
   if (stream_ == nullptr)
     return false;
+  if (size == 0)
+    return true;
   return std::fwrite(data, 1, size, stream_) == size;
 }
 

@@ -83,7 +83,7 @@ line
   | rule11
   | rule12
   | errorline
-  | error '\n'           { qv7::syntax_error_line(state, @1.first_line); }
+  | error '\n'           { yyerrok; qv7::syntax_error_line(state, @1.first_line); }
   ;
 
 eol
@@ -93,27 +93,27 @@ eol
 
 rule01
   : T_DEFEINE T_USR_VAR '=' exp eol  { qv7::define_constant(state, @1.first_line, text_of(scanner, $2), $4.number); }
-  | T_DEFEINE error '\n'             { qv7::syntax_error_line(state, @1.first_line); }
+  | T_DEFEINE error '\n'             { yyerrok; qv7::syntax_error_line(state, @1.first_line); }
   ;
 
 rule02
   : T_SILENCE T_USR_VAR '=' exp eol  { qv7::define_silence_voice(state, @1.first_line, text_of(scanner, $2), $4.number); }
-  | T_SILENCE error '\n'             { qv7::syntax_error_line(state, @1.first_line); }
+  | T_SILENCE error '\n'             { yyerrok; qv7::syntax_error_line(state, @1.first_line); }
   ;
 
 rule03
   : T_ADPCM T_USR_VAR '=' T_LITERAL eol  { qv7::define_wave_voice(state, @1.first_line, qv7::VoiceKind::kAdpcm, text_of(scanner, $2), text_of(scanner, $4)); }
-  | T_ADPCM error '\n'                   { qv7::syntax_error_line(state, @1.first_line); }
+  | T_ADPCM error '\n'                   { yyerrok; qv7::syntax_error_line(state, @1.first_line); }
   ;
 
 rule04
   : T_PCM T_USR_VAR '=' T_LITERAL eol    { qv7::define_wave_voice(state, @1.first_line, qv7::VoiceKind::kPcm, text_of(scanner, $2), text_of(scanner, $4)); }
-  | T_PCM error '\n'                     { qv7::syntax_error_line(state, @1.first_line); }
+  | T_PCM error '\n'                     { yyerrok; qv7::syntax_error_line(state, @1.first_line); }
   ;
 
 rule05
   : T_EQ01 T_USR_VAR '=' T_LITERAL eol   { qv7::define_wave_voice(state, @1.first_line, qv7::VoiceKind::kEq01, text_of(scanner, $2), text_of(scanner, $4)); }
-  | T_EQ01 error '\n'                    { qv7::syntax_error_line(state, @1.first_line); }
+  | T_EQ01 error '\n'                    { yyerrok; qv7::syntax_error_line(state, @1.first_line); }
   ;
 
 rule11
@@ -127,7 +127,7 @@ rule11
   | T_GLOBAL T_CPU '=' T_PARM_LITERAL eol  { qv7::set_cpu(state, @1.first_line, qv7::quoted_argument(state, $4.number)); }
   | T_GLOBAL T_ENCODER '=' exp T_LITERAL exp eol  { qv7::set_encoder(state, @1.first_line, $4.number, text_of(scanner, $5), $6.number); }
   | T_GLOBAL T_ENCODER '=' exp T_PARM_LITERAL exp eol  { qv7::set_encoder(state, @1.first_line, $4.number, qv7::quoted_argument(state, $5.number), $6.number); }
-  | T_GLOBAL error '\n'                  { qv7::syntax_error_line(state, @1.first_line); }
+  | T_GLOBAL error '\n'                  { yyerrok; qv7::syntax_error_line(state, @1.first_line); }
   ;
 
 rule12
@@ -136,11 +136,11 @@ rule12
   | T_SECTION '[' exp ']' T_RETRG '=' T_LITERAL eol  { qv7::set_section_attribute(state, @1.first_line, $3.number, qv7::kReTrg, text_of(scanner, $7)); }
   | T_SECTION '[' exp ']' T_GROUPS '=' T_USR_VAR '(' exp ')' ':' exp eol
                          { qv7::add_section_group(state, @1.first_line, $3.number, text_of(scanner, $7), $9.number, $12.number); }
-  | T_SECTION error '\n'                             { qv7::syntax_error_line(state, @1.first_line); }
+  | T_SECTION error '\n'                             { yyerrok; qv7::syntax_error_line(state, @1.first_line); }
   ;
 
 errorline
-  : unmatch error '\n'   { qv7::syntax_error_line(state, @1.first_line); }
+  : unmatch error '\n'   { yyerrok; qv7::syntax_error_line(state, @1.first_line); }
   ;
 
 unmatch

@@ -15,8 +15,6 @@
 namespace qv7 {
 
 struct ScannerState {
-  static constexpr int kMaxLineLength = 8191;
-
   std::FILE* script = nullptr;        // not owned
   std::FILE* error_stream = stderr;   // not owned
   int line = 1;                       // current line; tokens carry it in their location
@@ -25,6 +23,7 @@ struct ScannerState {
   bool texts_stale = false;           // a line end was scanned: old token texts may go
   std::vector<std::string> texts;     // texts of the current statement's tokens
   std::jmp_buf* fatal_jump = nullptr;
+  int max_line_length = 8191;         // characters before a line end; more is fatal
 };
 
 class ScriptScanner {
