@@ -115,3 +115,30 @@ TEST(DeviceCatalogueTest, DescriptionFileGivesPinsGroupsAndOffset) {
 
 }  // namespace
 }  // namespace workbench
+
+#include "workbench_settings.h"
+
+namespace workbench {
+namespace {
+
+TEST(WorkbenchSettingsTest, ReadsVersionCatalogueAndLanguage) {
+  testing::ScratchFolder folder;
+  testing::WriteProgramFolder(folder.Path());
+  WorkbenchSettings settings = WorkbenchSettings::Load(folder.Path());
+  EXPECT_EQ(settings.WindowCaption(), "Velmora Zared Ivavudov - V1.2.3");
+  EXPECT_EQ(settings.devices.SupportedList(), "VX10/ VX85");
+  EXPECT_EQ(settings.OffsetText("Z1", "1"), "600");
+  EXPECT_EQ(settings.OffsetText("Z1", ""), "");
+}
+
+TEST(WorkbenchSettingsTest, MissingSetupGivesUnknownVersionAndNoDevices) {
+  testing::ScratchFolder folder;
+  WorkbenchSettings settings = WorkbenchSettings::Load(folder.Path());
+  EXPECT_EQ(settings.WindowCaption(), "Velmora Zared Ivavudov - Unknow Version");
+  EXPECT_TRUE(settings.devices.Entries().empty());
+  EXPECT_FALSE(settings.debug_mode);
+  EXPECT_EQ(settings.catalogue.MessageText("Msg008"), "Compile failed!");
+}
+
+}  // namespace
+}  // namespace workbench
