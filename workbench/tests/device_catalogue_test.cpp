@@ -71,6 +71,7 @@ struct ParameterCase {
   uint8_t first;
   uint8_t second;
 };
+void PrintTo(const ParameterCase& row, std::ostream* out) { *out << row.section << " " << row.output; }
 
 class ParameterTableTest : public ::testing::TestWithParam<ParameterCase> {};
 

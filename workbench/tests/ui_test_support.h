@@ -21,8 +21,10 @@ inline QApplication& Application() {
   static char name[] = "workbench_ui_test";
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication application(argc, argv);
-  return application;
+  // Never destroyed: Qt's own static objects (input devices) must not outlive it
+  // at process exit.
+  static QApplication* application = new QApplication(argc, argv);
+  return *application;
 }
 
 class MainWindowFixture : public ::testing::Test {
