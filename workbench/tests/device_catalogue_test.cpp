@@ -71,6 +71,7 @@ struct ParameterCase {
   uint8_t first;
   uint8_t second;
 };
+void PrintTo(const ParameterCase& row, std::ostream* out) { *out << row.section << " " << row.output; }
 
 class ParameterTableTest : public ::testing::TestWithParam<ParameterCase> {};
 
@@ -111,6 +112,33 @@ TEST(DeviceCatalogueTest, DescriptionFileGivesPinsGroupsAndOffset) {
   EXPECT_EQ(missing.offset_text, "");
   EXPECT_EQ(missing.group_count, 1);
   EXPECT_EQ(missing.fixed_rows, 1);
+}
+
+}  // namespace
+}  // namespace workbench
+
+#include "workbench_settings.h"
+
+namespace workbench {
+namespace {
+
+TEST(WorkbenchSettingsTest, ReadsVersionCatalogueAndLanguage) {
+  testing::ScratchFolder folder;
+  testing::WriteProgramFolder(folder.Path());
+  WorkbenchSettings settings = WorkbenchSettings::Load(folder.Path());
+  EXPECT_EQ(settings.WindowCaption(), "Velmora Zared Ivavudov - V1.2.3");
+  EXPECT_EQ(settings.devices.SupportedList(), "VX10/ VX85");
+  EXPECT_EQ(settings.OffsetText("Z1", "1"), "600");
+  EXPECT_EQ(settings.OffsetText("Z1", ""), "");
+}
+
+TEST(WorkbenchSettingsTest, MissingSetupGivesUnknownVersionAndNoDevices) {
+  testing::ScratchFolder folder;
+  WorkbenchSettings settings = WorkbenchSettings::Load(folder.Path());
+  EXPECT_EQ(settings.WindowCaption(), "Velmora Zared Ivavudov - Unknow Version");
+  EXPECT_TRUE(settings.devices.Entries().empty());
+  EXPECT_FALSE(settings.debug_mode);
+  EXPECT_EQ(settings.catalogue.MessageText("Msg008"), "Compile failed!");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ struct StringCase {
   const char* entry;
   const char* expected;
 };
+void PrintTo(const StringCase& row, std::ostream* out) { *out << row.section << "/" << row.entry; }
 
 class IniStringTest : public ::testing::TestWithParam<StringCase> {};
 
@@ -47,6 +48,7 @@ struct IntegerCase {
   const char* value;
   int32_t expected;
 };
+void PrintTo(const IntegerCase& row, std::ostream* out) { *out << '"' << row.value << '"'; }
 
 class IniIntegerTest : public ::testing::TestWithParam<IntegerCase> {};
 

@@ -80,8 +80,14 @@ TEST_F(ProjectEditingTest, NewMuteOpensTheBoxWithOne) {
   EXPECT_EQ(MuteTimeText(project.Item(0)), "1");
 }
 
+struct MuteTimeCase {
+  const char* text;
+  bool accepted;
+};
+void PrintTo(const MuteTimeCase& row, std::ostream* out) { *out << '"' << row.text << '"'; }
+
 class MuteTimeRangeTest : public ProjectEditingTest,
-                          public ::testing::WithParamInterface<std::pair<const char*, bool>> {};
+                          public ::testing::WithParamInterface<MuteTimeCase> {};
 
 // Catches accepting 0, negatives, text or values above 60000.
 TEST_P(MuteTimeRangeTest, AcceptsOneTo60000) {
@@ -101,10 +107,10 @@ TEST_P(MuteTimeRangeTest, AcceptsOneTo60000) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, MuteTimeRangeTest,
-                         ::testing::Values(std::pair{"0", false}, std::pair{"-5", false},
-                                           std::pair{"60001", false}, std::pair{"abc", false},
-                                           std::pair{"", false}, std::pair{"60000", true},
-                                           std::pair{"0500", true}, std::pair{"1", true}));
+                         ::testing::Values(MuteTimeCase{"0", false}, MuteTimeCase{"-5", false},
+                                           MuteTimeCase{"60001", false}, MuteTimeCase{"abc", false},
+                                           MuteTimeCase{"", false}, MuteTimeCase{"60000", true},
+                                           MuteTimeCase{"0500", true}, MuteTimeCase{"1", true}));
 
 TEST_F(ProjectEditingTest, DuplicateMuteCancelKeepsNameAndOkRemovesEditedOne) {
   AddMute(project);

@@ -183,6 +183,7 @@ struct FailureCase {
   int result;
   const char* last_line;
 };
+void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 
 class ScriptFailureTest : public ::testing::TestWithParam<FailureCase> {};
 

@@ -51,6 +51,7 @@ struct SizeCase {
   uint32_t data_size;
   int64_t expected;
 };
+void PrintTo(const SizeCase& row, std::ostream* out) { *out << row.type << " " << row.data_size; }
 
 class VoiceSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
@@ -169,6 +170,7 @@ struct GaugeCase {
   int percent;
   bool compile_enabled;
 };
+void PrintTo(const GaugeCase& row, std::ostream* out) { *out << row.usage << " of " << row.size; }
 
 class MemoryGaugeTest : public ::testing::TestWithParam<GaugeCase> {};
 
