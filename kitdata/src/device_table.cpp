@@ -53,10 +53,16 @@ bool LoadFolder(const IniTable& ini, const Device& device, const TriggerMode& mo
   if (ini.FindSection(folder.name) == nullptr) {
     return Fail(error, folder.name, "device folder section is missing");
   }
-  const std::optional<long long> offset = ParseHexDigits(ini.Text(folder.name, "Offset"));
+  const std::string offset_text = ini.Text(folder.name, "Offset");
+  const std::optional<long long> offset = ParseHexDigits(offset_text);
   // Room below Offset for the largest block, a program and the 32 parameter bytes.
   if (!offset || *offset < 0x200 || *offset > 0x10000 || *offset % 8 != 0) {
     return Fail(error, folder.name, "Offset must be hexadecimal, 200 to 10000, a multiple of 8");
+  }
+  // The workbench writes Offset into the voice script as "<Offset>h"; a number there must
+  // begin with a decimal digit, or the compiler reads a name.
+  if (offset_text.empty() || offset_text[0] < '0' || offset_text[0] > '9') {
+    return Fail(error, folder.name, "Offset must begin with a decimal digit (0A00, not A00)");
   }
   if (*offset >= device.size) return Fail(error, folder.name, "Offset lies beyond the chip");
   folder.offset = static_cast<std::uint32_t>(*offset);

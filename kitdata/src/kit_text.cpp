@@ -34,8 +34,10 @@ std::string SetupIniText(std::string_view system_template, const DeviceTable& ta
 
 std::string DescriptionText(const DeviceFolder& folder) {
   char offset[16];
-  std::snprintf(offset, sizeof offset, "%X", folder.offset);
-  std::string text = "[Global]\r\nOffset=" + std::string(offset) +
+  std::snprintf(offset, sizeof offset, "0%X", folder.offset);
+  // A leading zero keeps A00h a number in the voice script rather than a name; 800 stays 800.
+  const char* digits = offset[1] >= 'A' ? offset : offset + 1;
+  std::string text = "[Global]\r\nOffset=" + std::string(digits) +
                      "\r\nFixed=" + std::to_string(folder.mode->fixed_rows) +
                      "\r\nMaxSec=" + std::to_string(folder.max_sec) + "\r\n";
   const PinRow* rows[] = {&folder.mode->line0, &folder.mode->line1};

@@ -16,7 +16,7 @@ constexpr const char* kModes =
     "[Mode08]\nName=Parallel\nBit=128\nFixed=1\nLine0=a|b|c|d|e|f|g|h|i|j|k\nLine1=a|b|c|d|e|f|g|h|i|j|k\n";
 constexpr const char* kDevice =
     "[Z4]\nSymbol=Chip\nSize=262144\nVout=3\nCout=1\nPack=17\nFamily=_Nzz85\nLevel=2\nFreqAdj=120\n"
-    "[4x1]\nOffset=800\nMaxSec=6\n[4x5]\nOffset=A00\nMaxSec=64\n";
+    "[4x1]\nOffset=800\nMaxSec=6\n[4x5]\nOffset=0A00\nMaxSec=64\n";
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BrokenTable{"offset not hex", "Offset=800", "Offset=0x800", "[4x1]"},
         BrokenTable{"offset off the block grid", "Offset=800", "Offset=804", "[4x1]"},
+        BrokenTable{"offset read as a name by the compiler", "Offset=800", "Offset=A00", "[4x1]"},
         BrokenTable{"folder missing", "[4x5]", "[4x6]", "[4x5]"},
         BrokenTable{"no groups", "MaxSec=6", "MaxSec=0", "[4x1]"},
         BrokenTable{"unknown family", "_Nzz85", "_Nzz99", "[Z4]"},

@@ -1,6 +1,8 @@
 // What the build left in the program folder, read the way the workbench and tools read it.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -107,8 +109,11 @@ TEST_F(KitFolder, EveryDeviceFolderIsComplete) {
       const fs::path folder = kit_ / "bin" / name;
       const std::optional<IniTable> description = IniTable::Load((folder / (name + ".ini")).string());
       ASSERT_TRUE(description);
-      const std::optional<long long> offset = ParseHexDigits(description->Text("Global", "Offset"));
+      const std::string offset_text = description->Text("Global", "Offset");
+      const std::optional<long long> offset = ParseHexDigits(offset_text);
       ASSERT_TRUE(offset);
+      // The voice script carries it as "<Offset>h": a leading letter would make it a name.
+      EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(offset_text[0]))) << offset_text;
       EXPECT_GE(description->Integer("Global", "MaxSec", 0), 1);
       EXPECT_EQ(description->FindSection("Line0")->entries.size(), 11u);
       EXPECT_EQ(description->FindSection("Line1")->entries.size(), 11u);

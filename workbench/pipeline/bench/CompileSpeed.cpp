@@ -7,8 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -40,20 +38,6 @@ int RunDirect(std::vector<std::string> arguments) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
 }
 
-// The eVOX341 device folders give Offset A00, which the voice script would carry as a name.
-void UseNumericOffset(const fs::path& folder) {
-  const fs::path copy = folder / "bin" / "6x1";
-  fs::remove(copy);
-  fs::copy(fs::path(KIT_BIN_DIR) / "6x1", copy);
-  std::ifstream in(copy / "6x1.ini", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string ini = text.str();
-  const size_t at = ini.find("Offset=A00");
-  ini.replace(at, 10, "Offset=0A00");
-  std::ofstream(copy / "6x1.ini", std::ios::binary | std::ios::trunc) << ini;
-}
-
 double Milliseconds(std::chrono::steady_clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
 }
@@ -75,7 +59,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the kit's tools and data are not built\n");
     return 1;
   }
-  UseNumericOffset(folder);
   const std::string s = folder.string() + "/";
   const std::string dat = (root / "full.dat").string();
 

@@ -26,19 +26,6 @@ class RealToolsTest : public testing::Test {
 
   std::string Temp(const std::string& name) const { return (folder_ / "temp" / name).string(); }
 
-  // The kit's description files of eVOX341 give Offset A00, which the script carries as A00h:
-  // a name to qv7gen, not a number. The device folder is replaced by a copy whose Offset is
-  // written with a leading zero.
-  void UseNumericOffset(const std::string& deviceFolder, const std::string& offset) const {
-    const fs::path copy = folder_ / "bin" / deviceFolder;
-    fs::remove(copy);
-    fs::copy(fs::path(KIT_BIN_DIR) / deviceFolder, copy);
-    std::string ini = ReadFileBytes(copy / (deviceFolder + ".ini"));
-    const size_t at = ini.find("Offset=");
-    ini.replace(at, ini.find('\r', at) - at, "Offset=" + offset);
-    WriteFileBytes(copy / (deviceFolder + ".ini"), ini);
-  }
-
   fs::path root_;
   fs::path folder_;
   std::unique_ptr<RealCompile> compile_;
@@ -58,8 +45,6 @@ class RealCompileTest : public RealToolsTest, public testing::WithParamInterface
 // and a setup log whose checksum is the checker's and which ends with the voice table.
 TEST_P(RealCompileTest, CompiledImageVerifiesAndLogEndsWithTable) {
   const DeviceCase& device = GetParam();
-  if (device.symbol == "eVOX341")
-    UseNumericOffset("6x1", "0A00");
   compile_->MakeProject((root_ / "Stimmen ü").string(), device.compressionIndex, 3000);
   const CompileSelection selection = {device.symbol, device.compressionIndex, "1", device.voiceOutput};
   const CompileOutcome outcome = compile_->Run(selection, dat_);
