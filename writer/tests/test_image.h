@@ -20,7 +20,8 @@ inline bool InstallKitCipherKey() {
          cipher::load_cipher_key(std::string(KIT_BIN_DIR) + "/cipher.key", error);
 }
 
-// ROM content of `size` bytes: word 0 gives L, the rest a pattern that depends on `seed`.
+// ROM content of `size` bytes: word 0 gives L, addresses L-10 to L-7 (test area and slave
+// marker) are blank as in the kit's device programs, the rest a pattern that depends on `seed`.
 inline std::vector<uint8_t> PatternRom(size_t size, int system_info_length, uint8_t seed) {
   std::vector<uint8_t> rom(size);
   for (size_t i = 0; i < size; ++i)
@@ -29,6 +30,10 @@ inline std::vector<uint8_t> PatternRom(size_t size, int system_info_length, uint
   if (size >= 2) {
     rom[0] = static_cast<uint8_t>(words & 0xFF);
     rom[1] = static_cast<uint8_t>(words >> 8);
+  }
+  for (int a = system_info_length - 10; a <= system_info_length - 7; ++a) {
+    if (a >= 2 && static_cast<size_t>(a) < size)
+      rom[static_cast<size_t>(a)] = 0xFF;
   }
   return rom;
 }

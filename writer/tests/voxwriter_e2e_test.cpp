@@ -62,10 +62,13 @@ bool Has(const ToolRun& run, const std::string& text) {
   return run.output.find(text) != std::string::npos;
 }
 
-#define EXPECT_RUN(run, code, text)                          \
-  do {                                                       \
-    EXPECT_EQ((run).exit_code, code) << (run).output;        \
-    EXPECT_TRUE(Has(run, text)) << "missing: " << (text) << "\n" << (run).output; \
+// Checks the exit code and one text of a run (evaluated once).
+#define EXPECT_RUN(tool_run, code, text)                                            \
+  do {                                                                              \
+    const ToolRun& checked_run = (tool_run);                                        \
+    EXPECT_EQ(checked_run.exit_code, code) << checked_run.output;                   \
+    EXPECT_TRUE(Has(checked_run, text)) << "missing: " << (text) << "\n"            \
+                                        << checked_run.output;                      \
   } while (false)
 
 TEST_F(VoxwriterEndToEnd, NoArgumentsShowTheUsageBox) {
