@@ -1,0 +1,151 @@
+// Emulator backend: the box is the `voxbox` process behind a Unix-domain seqpacket socket.
+#include "hid_device.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "hidlink/emulator_wire.h"
+#include "hidlink/writer_link.h"
+
+namespace hidlink {
+namespace {
+
+constexpr int kHelloTimeoutMs = 2000;
+
+struct Hello {
+  int vendor_id = -1;
+  int product_id = -1;
+  bool refuse_all = false;
+  std::vector<unsigned> refused;
+};
+
+// -1 error or end of stream, 0 time-out, else bytes.
+int ReceiveMessage(int fd, std::uint8_t* buffer, std::size_t capacity, int timeout_ms) {
+  pollfd entry{fd, POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&entry, 1, timeout_ms);
+  } while (ready < 0 && errno == EINTR);
+  if (ready < 0)
+    return -1;
+  if (ready == 0)
+    return 0;
+  ssize_t received;
+  do {
+    received = recv(fd, buffer, capacity, 0);
+  } while (received < 0 && errno == EINTR);
+  if (received <= 0)
+    return -1;
+  return static_cast<int>(received);
+}
+
+bool ParseHello(const std::uint8_t* message, std::size_t length, Hello& hello) {
+  if (length < wire::kHelloFixedSize ||
+      std::memcmp(message, wire::kHelloMagic, sizeof wire::kHelloMagic) != 0)
+    return false;
+  hello.vendor_id = message[8] | (message[9] << 8);
+  hello.product_id = message[10] | (message[11] << 8);
+  hello.refuse_all = message[12] != 0;
+  std::size_t count = message[13];
+  if (count > wire::kMaxRefusedCounts || length < wire::kHelloFixedSize + 2 * count)
+    return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* field = message + wire::kHelloFixedSize + 2 * i;
+    hello.refused.push_back(field[0] | (field[1] << 8));
+  }
+  return true;
+}
+
+class EmulatorDevice : public HidDevice {
+ public:
+  EmulatorDevice(int fd, Hello hello) : fd_(fd), hello_(std::move(hello)) {}
+  ~EmulatorDevice() override { close(fd_); }
+
+  int VendorId() const override { return hello_.vendor_id; }
+  int ProductId() const override { return hello_.product_id; }
+
+  bool SetInputBufferCount(unsigned count) override {
+    if (hello_.refuse_all ||
+        std::find(hello_.refused.begin(), hello_.refused.end(), count) != hello_.refused.end())
+      return false;
+    input_buffer_count_ = static_cast<int>(count);
+    return true;
+  }
+  int InputBufferCount() const override { return input_buffer_count_; }
+
+  int Write(const std::uint8_t* report, std::size_t length) override {
+    ssize_t sent;
+    do {
+      sent = send(fd_, report, length, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent < 0 ? -1 : static_cast<int>(sent);
+  }
+
+  int Read(std::uint8_t* report, std::size_t capacity, int timeout_ms) override {
+    int received = ReceiveMessage(fd_, report, capacity, timeout_ms);
+    if (received > 0) {
+      std::uint8_t taken = wire::kReplyTaken;
+      send(fd_, &taken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    return received;
+  }
+
+ private:
+  int fd_;
+  Hello hello_;
+  int input_buffer_count_ = 32;
+};
+
+class EmulatorBackend : public DeviceBackend {
+ public:
+  explicit EmulatorBackend(std::string socket_path) : socket_path_(std::move(socket_path)) {}
+
+  std::vector<InterfaceInfo> EnumerateInterfaces() override {
+    if (access(socket_path_.c_str(), F_OK) != 0)
+      return {};
+    return {InterfaceInfo{socket_path_, -1, -1}};
+  }
+
+  OpenOutcome OpenInterface(const InterfaceInfo& info,
+                            std::unique_ptr<HidDevice>& device) override {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (info.path.size() >= sizeof address.sun_path)
+      return OpenOutcome::kFailed;
+    std::memcpy(address.sun_path, info.path.c_str(), info.path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+      return OpenOutcome::kFailed;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      OpenOutcome outcome = errno == EACCES ? OpenOutcome::kPermissionDenied : OpenOutcome::kFailed;
+      close(fd);
+      return outcome;
+    }
+    std::uint8_t message[wire::kMaxHelloSize + kReportSize];
+    Hello hello;
+    int received = ReceiveMessage(fd, message, sizeof message, kHelloTimeoutMs);
+    if (received <= 0 || !ParseHello(message, static_cast<std::size_t>(received), hello)) {
+      close(fd);
+      return OpenOutcome::kFailed;
+    }
+    device = std::make_unique<EmulatorDevice>(fd, std::move(hello));
+    return OpenOutcome::kOpened;
+  }
+
+ private:
+  std::string socket_path_;
+};
+
+}  // namespace
+
+std::unique_ptr<DeviceBackend> MakeEmulatorBackend(const std::string& socket_path) {
+  return std::make_unique<EmulatorBackend>(socket_path);
+}
+
+}  // namespace hidlink

@@ -1,0 +1,186 @@
+// The writer link against the box emulator: open, buffer negotiation, pipeline probe, reads with
+// time-outs and the blocking fallback.
+#include "hidlink/writer_link.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "voxbox/voxbox_process.h"
+
+namespace {
+
+using hidlink::WriterLink;
+using voxbox::testing::VoxboxProcess;
+
+constexpr int kTestProbeTimeoutMs = 30;
+
+class WriterLinkTest : public ::testing::Test {
+ protected:
+  bool StartBoxAndOpen(const std::vector<std::string>& box_arguments, bool blocking = false) {
+    if (!box.Start(box_arguments))
+      return false;
+    return link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId,
+                               hidlink::kWantedInputBuffers, 0, blocking);
+  }
+
+  // A NOP whose sequence byte the box gives back with the next reply.
+  bool SendMarkedNop(std::uint8_t mark) {
+    std::array<std::uint8_t, hidlink::kPayloadSize> request{};
+    request[1] = 1;
+    request[62] = mark;
+    return link.WriteReport(request.data());
+  }
+
+  VoxboxProcess box;
+  WriterLink link{kTestProbeTimeoutMs};
+  std::uint8_t reply[hidlink::kReportSize + 1] = {};
+};
+
+TEST_F(WriterLinkTest, OpensWithAllBuffersAndProbesTheBoxQueueDepth) {
+  ASSERT_TRUE(StartBoxAndOpen({}));
+  EXPECT_TRUE(link.IsOpen());
+  EXPECT_FALSE(link.IsBlocking());
+  EXPECT_EQ(link.InputBufferCount(), 64);
+  EXPECT_EQ(link.PipelineDepth(), 16);
+}
+
+struct ProbeCase {
+  const char* name;
+  std::vector<std::string> box_arguments;
+  int probe_limit;
+  int expected_buffers;
+  int expected_depth;
+};
+
+class ProbeTest : public WriterLinkTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+// Catches a negotiation that does not halve, or a probe that does not start at the right value.
+TEST_P(ProbeTest, NegotiatesBuffersAndFindsTheDepthTheBoxKeepsInOrder) {
+  const ProbeCase& c = GetParam();
+  ASSERT_TRUE(box.Start(c.box_arguments));
+  ASSERT_TRUE(link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, c.probe_limit,
+                                  false));
+  EXPECT_EQ(link.InputBufferCount(), c.expected_buffers);
+  EXPECT_EQ(link.PipelineDepth(), c.expected_depth);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, ProbeTest,
+    ::testing::Values(
+        ProbeCase{"Queue8AskedFor64", {"--queue", "8"}, 0, 64, 8},
+        ProbeCase{"Queue64", {"--queue", "64"}, 0, 64, 64},
+        ProbeCase{"Refuses64And32", {"--queue", "64", "--fault-refuse-buffers", "64,32"}, 0, 16, 16},
+        ProbeCase{"LimitBelowQueue", {"--queue", "64"}, 4, 64, 4},
+        ProbeCase{"QueueOfOneKeepsOldDepth", {"--queue", "1"}, 0, 64, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WriterLinkTest, EveryBufferCountRefusedFailsTheOpenAndLeavesNothingOpen) {
+  EXPECT_FALSE(StartBoxAndOpen({"--fault-refuse-buffers", "all"}));
+  EXPECT_FALSE(link.IsOpen());
+  EXPECT_FALSE(SendMarkedNop(1));
+}
+
+TEST_F(WriterLinkTest, BoxWithOtherProductIdIsNotOpened) {
+  EXPECT_FALSE(StartBoxAndOpen({"--usb-id", "04D8:0001"}));
+  EXPECT_FALSE(link.IsOpen());
+  EXPECT_TRUE(link.OpenFailureHint().empty());
+}
+
+TEST_F(WriterLinkTest, BlockingModeHasPipelineDepthOne) {
+  ASSERT_TRUE(StartBoxAndOpen({}, true));
+  EXPECT_TRUE(link.IsBlocking());
+  EXPECT_EQ(link.PipelineDepth(), 1);
+  ASSERT_TRUE(SendMarkedNop(5));
+  EXPECT_TRUE(link.ReadRawReport(reply));
+}
+
+TEST_F(WriterLinkTest, FallbackOpensInBlockingModeWhenTheFirstOpenFails) {
+  ASSERT_TRUE(box.Start({"--fault-refuse-opens", "1"}));
+  EXPECT_TRUE(link.OpenWriterLinkWithFallback(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0));
+  EXPECT_TRUE(link.IsBlocking());
+}
+
+TEST_F(WriterLinkTest, ReplyCarriesTheResultOfTheRequestBefore) {
+  ASSERT_TRUE(StartBoxAndOpen({}));
+  link.DrainInput();
+  ASSERT_TRUE(SendMarkedNop(0x31));
+  ASSERT_EQ(link.ReadReport(reply, 1000), 64);
+  ASSERT_TRUE(SendMarkedNop(0x32));
+  ASSERT_EQ(link.ReadReport(reply, 1000), 64);
+  EXPECT_EQ(reply[62], 0x31);
+  EXPECT_EQ(reply[64], 0) << "a zero byte follows the payload";
+  ASSERT_TRUE(SendMarkedNop(0x33));
+  std::uint8_t raw[hidlink::kReportSize] = {};
+  ASSERT_TRUE(link.ReadRawReport(raw));
+  EXPECT_EQ(raw[0], 0) << "report ID in front";
+  EXPECT_EQ(raw[63], 0x32);
+}
+
+// A timed-out read must leave nothing pending: the late reply is taken by the next read, and
+// the request/reply streams stay paired afterwards.
+TEST_F(WriterLinkTest, TimedOutReadLeavesTheLateReplyForTheNextRead) {
+  ASSERT_TRUE(StartBoxAndOpen({"--fault-stall", "0x01=150"}));
+  std::array<std::uint8_t, hidlink::kPayloadSize> fetch{};
+  fetch[0] = 0x01;
+  ASSERT_TRUE(link.WriteReport(fetch.data()));
+  EXPECT_EQ(link.ReadReport(reply, 20), 0);
+  EXPECT_EQ(link.ReadReport(reply, 2000), 64);
+  ASSERT_TRUE(SendMarkedNop(0x42));
+  ASSERT_EQ(link.ReadReport(reply, 1000), 64);
+  EXPECT_EQ(reply[0], 0x01) << "the reply after the late one carries the stalled request's result";
+  EXPECT_EQ(link.ReadReport(reply, 20), 0);
+}
+
+TEST_F(WriterLinkTest, DrainInputRemovesStaleReplies) {
+  ASSERT_TRUE(StartBoxAndOpen({}));
+  for (std::uint8_t i = 0; i < 5; ++i)
+    ASSERT_TRUE(SendMarkedNop(i));
+  link.DrainInput();
+  EXPECT_EQ(link.ReadReport(reply, 20), 0);
+}
+
+TEST_F(WriterLinkTest, ClosedLinkNeitherWritesNorReads) {
+  ASSERT_TRUE(StartBoxAndOpen({}));
+  link.CloseWriterLink();
+  EXPECT_FALSE(link.IsOpen());
+  EXPECT_FALSE(SendMarkedNop(1));
+  EXPECT_EQ(link.ReadReport(reply, 10), 0);
+  EXPECT_FALSE(link.ReadRawReport(reply));
+  EXPECT_EQ(link.SetInputBufferCount(64), 0u);
+  EXPECT_EQ(link.GetInputBufferCount(), 0);
+}
+
+// A missing reply must give 0 after the time-out, not hang and not count as received.
+TEST_F(WriterLinkTest, MissingReplyReadsNothing) {
+  ASSERT_TRUE(StartBoxAndOpen({"--fault-no-reply", "0x01"}));
+  link.DrainInput();
+  std::array<std::uint8_t, hidlink::kPayloadSize> fetch{};
+  fetch[0] = 0x01;
+  ASSERT_TRUE(link.WriteReport(fetch.data()));
+  EXPECT_EQ(link.ReadReport(reply, 50), 0);
+}
+
+TEST_F(WriterLinkTest, BoxThatWillNotAcceptTheUserGetsTheUdevHint) {
+  if (geteuid() == 0)
+    GTEST_SKIP() << "root opens any socket";
+  ASSERT_TRUE(box.Start({}));
+  ASSERT_EQ(chmod(box.SocketPath().c_str(), 0), 0);
+  EXPECT_FALSE(link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0, false));
+  EXPECT_NE(link.OpenFailureHint().find("70-voxbox.rules"), std::string::npos);
+}
+
+TEST(ProbePatternTest, IsSixtyThreeDigitsAndAZeroByte) {
+  auto pattern = hidlink::ProbePattern();
+  EXPECT_EQ(pattern[0], '1');
+  EXPECT_EQ(pattern[9], '0');
+  EXPECT_EQ(pattern[62], '3');
+  EXPECT_EQ(pattern[63], 0);
+}
+
+TEST(PlatformFamilyTest, AnswersTheOverlappedFamily) { EXPECT_EQ(hidlink::QueryPlatformFamily(), 2); }
+
+}  // namespace

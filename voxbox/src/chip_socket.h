@@ -1,0 +1,48 @@
+// The chip socket: which OTP chip sits in it, and the chip's memory, kept in a file so that a
+// chip programmed by one run is read by the next. Programming only turns bits from 1 to 0.
+#ifndef VOXBOX_CHIP_SOCKET_H
+#define VOXBOX_CHIP_SOCKET_H
+
+#include <cstdint>
+#include <string>
+
+namespace voxbox {
+
+struct ChipKind {
+  const char* family_code;
+  std::uint8_t detection_byte;
+  std::uint8_t second_identification_byte;
+  std::uint32_t size;
+};
+
+// The chip kinds the box knows; nullptr for an unknown family code.
+const ChipKind* FindChipKind(const std::string& family_code);
+// True for a command ID the box can drive a chip with.
+bool IsChipCommandId(std::uint8_t command_id);
+
+class ChipSocket {
+ public:
+  ChipSocket() = default;
+  ~ChipSocket();
+  ChipSocket(const ChipSocket&) = delete;
+  ChipSocket& operator=(const ChipSocket&) = delete;
+
+  // "none" leaves the socket empty. Otherwise opens or creates `memory_file` and makes it the
+  // chip's size, new bytes blank (0xFF). False with a message in `error`.
+  bool Insert(const std::string& family_code, const std::string& memory_file, std::string& error);
+
+  const ChipKind* Kind() const { return kind_; }
+  // Bytes at `address`; addresses beyond the chip read 0xFF. False when the file fails.
+  bool Read(std::uint32_t address, std::uint8_t* data, int length) const;
+  // Programs bytes at `address` (each stored byte becomes stored AND new), straight into the
+  // file; addresses beyond the chip are ignored.
+  bool Program(std::uint32_t address, const std::uint8_t* data, int length);
+
+ private:
+  const ChipKind* kind_ = nullptr;
+  int fd_ = -1;
+};
+
+}  // namespace voxbox
+
+#endif

@@ -1,0 +1,62 @@
+// voxbox: the writer box emulator. Serves one box on a Unix-domain socket until SIGTERM or
+// SIGINT; the chip and firmware files are written through at every change.
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "box.h"
+#include "box_options.h"
+#include "box_server.h"
+#include "chip_socket.h"
+#include "firmware_area.h"
+
+namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+void RequestStop(int) { stop_requested = 1; }
+
+// The stop signals are blocked except while the server waits, so none is lost between checks.
+void InstallStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = RequestStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGINT);
+  sigprocmask(SIG_BLOCK, &blocked, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  voxbox::BoxOptions options;
+  std::string error;
+  if (!voxbox::ParseOptions(arguments, options, error)) {
+    std::fprintf(stderr, "voxbox: %s\n%s", error.c_str(), voxbox::UsageText());
+    return 2;
+  }
+  InstallStopSignals();
+
+  voxbox::ChipSocket chip_socket;
+  voxbox::FirmwareArea firmware;
+  if (!chip_socket.Insert(options.chip_code, options.chip_file, error) ||
+      !firmware.Load(options.firmware_file, options.app_version, error)) {
+    std::fprintf(stderr, "voxbox: %s\n", error.c_str());
+    return 1;
+  }
+  voxbox::Box box(options, chip_socket, firmware);
+  voxbox::BoxServer server(options, box);
+  if (!server.Start(error)) {
+    std::fprintf(stderr, "voxbox: %s\n", error.c_str());
+    return 1;
+  }
+  server.Run(stop_requested);
+  return 0;
+}

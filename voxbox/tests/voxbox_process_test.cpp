@@ -1,0 +1,58 @@
+// voxbox as a program: it stops cleanly on SIGTERM, and a chip keeps what one run programmed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "hidlink/writer_link.h"
+#include "protocol/box_commands.h"
+#include "voxbox/voxbox_process.h"
+
+namespace {
+
+using voxbox::testing::VoxboxProcess;
+
+TEST(VoxboxProcessTest, StopsOnSigtermAndRemovesItsSocket) {
+  VoxboxProcess box;
+  ASSERT_TRUE(box.Start());
+  EXPECT_TRUE(std::filesystem::exists(box.SocketPath()));
+  EXPECT_EQ(box.Stop(), 0);
+  EXPECT_FALSE(std::filesystem::exists(box.SocketPath()));
+}
+
+TEST(VoxboxProcessTest, RefusesABadCommandLine) {
+  VoxboxProcess box;
+  EXPECT_FALSE(box.Start({"--queue", "none"}));
+  EXPECT_FALSE(box.Running());
+}
+
+void WriteTwoBytes(hidlink::WriterLink& link) {
+  ASSERT_TRUE(box::CheckChip(link, 0x86, 6, false));
+  box::Payload write = box::MakeRequest(box::kWriteData, 2);
+  write[box::kDataByte] = 0xFE;
+  write[box::kDataByte + 1] = 0x7F;
+  box::Exchange(link, write, 1000);
+  box::Exchange(link, box::MakeRequest(box::kWriteEnd, 1), 500);
+  box::ReleaseChip(link);
+}
+
+// A chip programmed by one run is read by the next.
+TEST(VoxboxProcessTest, ChipKeepsWhatAnEarlierRunProgrammed) {
+  VoxboxProcess box;
+  hidlink::WriterLink link{30};
+  ASSERT_TRUE(box.Start());
+  ASSERT_TRUE(link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0, false));
+  WriteTwoBytes(link);
+  link.CloseWriterLink();
+  ASSERT_EQ(box.Stop(), 0);
+
+  ASSERT_TRUE(box.Start());
+  ASSERT_TRUE(link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0, false));
+  ASSERT_TRUE(box::CheckChip(link, 0x86, 6, false));
+  box::Exchange(link, box::MakeRequest(box::kReadData, 2), 1000);
+  box::Payload reply{};
+  box::Exchange(link, box::MakeRequest(box::kFetch), 1000, 0, &reply);
+  EXPECT_EQ(reply[box::kDataByte], 0xFE);
+  EXPECT_EQ(reply[box::kDataByte + 1], 0x7F);
+}
+
+}  // namespace
