@@ -14,7 +14,7 @@ namespace writer::testing_support {
 
 class FakeBoxLink : public TransferLink {
  public:
-  using Reply = std::array<uint8_t, kPayloadSize>;
+  using Reply = std::array<uint8_t, hidlink::kPayloadSize>;
 
   explicit FakeBoxLink(size_t chip_size, int depth = 4) : memory(chip_size, 0xFF), depth(depth) {
     last_result.fill(0xEE);  // the answer to whatever preceded the run
@@ -38,9 +38,9 @@ class FakeBoxLink : public TransferLink {
   int ReadReport(uint8_t* buffer, int) override {
     if (outgoing.empty())
       return 0;
-    std::memcpy(buffer, outgoing.front().data(), kPayloadSize);
+    std::memcpy(buffer, outgoing.front().data(), hidlink::kPayloadSize);
     outgoing.pop_front();
-    return kPayloadSize;
+    return hidlink::kPayloadSize;
   }
 
   bool ReadRawReport(uint8_t* report) override {
@@ -73,10 +73,10 @@ class FakeBoxLink : public TransferLink {
     Reply result{};
     result[0] = request[0];
     const int length = request[1];
-    if (request[0] == kCommandWriteData) {
+    if (request[0] == box::kWriteData) {
       for (int i = 0; i < length && address < memory.size(); ++i, ++address)
         memory[address] &= request[5 + i];  // OTP: bits only turn from 1 to 0
-    } else if (request[0] == kCommandReadData) {
+    } else if (request[0] == box::kReadData) {
       int i = 0;
       for (; i < length && address < memory.size(); ++i, ++address)
         result[5 + i] = memory[address];

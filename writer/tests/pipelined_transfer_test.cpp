@@ -36,9 +36,9 @@ TEST(PipelineShape, TwoBytesWithDepthOneComeBackAfterTheClosingNop) {
   uint8_t bytes[2] = {};
   ASSERT_TRUE(ReadIntoMemory(box, bytes, 0, 1));
   ASSERT_EQ(box.requests.size(), 2u);
-  EXPECT_EQ(box.requests[0].command, kCommandReadData);
+  EXPECT_EQ(box.requests[0].command, box::kReadData);
   EXPECT_EQ(box.requests[0].length, 2);
-  EXPECT_EQ(box.requests[1].command, kCommandNop);
+  EXPECT_EQ(box.requests[1].command, box::kNop);
   EXPECT_EQ(box.requests[1].length, 1);
   EXPECT_EQ(bytes[0], 0x12);
   EXPECT_EQ(bytes[1], 0x34);
@@ -49,7 +49,7 @@ TEST(PipelineShape, ShortRangeStopsPrimingAtTheEmptyChunk) {
   FakeBoxLink box(256, 4);
   std::vector<uint8_t> bytes(100);
   ASSERT_TRUE(ReadIntoMemory(box, bytes.data(), 0, 99));
-  EXPECT_EQ(Lengths(box, kCommandReadData), (std::vector<uint8_t>{48, 48, 4}));
+  EXPECT_EQ(Lengths(box, box::kReadData), (std::vector<uint8_t>{48, 48, 4}));
   EXPECT_EQ(box.requests.size(), 4u);
   EXPECT_LE(box.max_in_flight, 4u);
 }
@@ -60,7 +60,7 @@ TEST(PipelineShape, ThousandBytesGoInFortyEightByteChunksAndAFortyByteTail) {
   ASSERT_TRUE(ReadAndCompare(box, nullptr, 0, 999, 0, 16, result));
   std::vector<uint8_t> expected(20, 48);
   expected.push_back(40);
-  EXPECT_EQ(Lengths(box, kCommandReadData), expected);
+  EXPECT_EQ(Lengths(box, box::kReadData), expected);
   EXPECT_LE(box.max_in_flight, 3u);
 }
 
@@ -71,8 +71,8 @@ TEST(PipelineShape, WriteRunsEndWithWriteEndAndNop) {
   ASSERT_TRUE(WriteFromMemory(box, bytes.data(), 0, 9));
   ASSERT_GE(box.requests.size(), 3u);
   const auto& last = box.requests;
-  EXPECT_EQ(last[last.size() - 2].command, kCommandWriteEnd);
-  EXPECT_EQ(last[last.size() - 1].command, kCommandNop);
+  EXPECT_EQ(last[last.size() - 2].command, box::kWriteEnd);
+  EXPECT_EQ(last[last.size() - 1].command, box::kNop);
   EXPECT_EQ(box.memory[9], 0x00);
   EXPECT_EQ(box.memory[10], 0xFF);
 }
@@ -240,7 +240,7 @@ TEST(ImageWrite, WholeChipRoundTripsWithinThePipelineDepth) {
   const std::string progress = testing::internal::GetCapturedStdout();
   EXPECT_EQ(result.error_count, 0);
   EXPECT_LE(box.max_in_flight, 16u);
-  EXPECT_EQ(Lengths(box, kCommandWriteData).size(), 1366u);
+  EXPECT_EQ(Lengths(box, box::kWriteData).size(), 1366u);
   EXPECT_NE(progress.find("Address Counter"), std::string::npos);
 }
 

@@ -13,8 +13,8 @@ constexpr int kWriteEndTimeoutMs = 500;
 constexpr uint32_t kSlaveMarkerAddress = 8;
 constexpr uint32_t kProgressInterval = 1024;
 
-using Request = std::array<uint8_t, kPayloadSize>;
-using RawReply = std::array<uint8_t, kRawReportSize>;
+using Request = std::array<uint8_t, hidlink::kPayloadSize>;
+using RawReply = std::array<uint8_t, hidlink::kReportSize>;
 
 // Fills the request's length and data for the next chunk of at most `wanted` bytes and returns
 // its length; 0 ends the sending.
@@ -33,7 +33,7 @@ struct PipelineRun {
 // The reply's count of data bytes; -1 when no chunk reply can carry that many.
 int ReplyCount(const RawReply& reply) {
   const int count = static_cast<int8_t>(reply[1 + 1]);
-  return count >= 0 && count <= kMaxChunk ? count : -1;
+  return count >= 0 && count <= box::kMaxChunk ? count : -1;
 }
 
 const uint8_t* ReplyData(const RawReply& reply) { return reply.data() + 1 + 5; }
@@ -48,7 +48,7 @@ bool RunPipeline(TransferLink& link, const PipelineRun& run) {
   RawReply reply{};
 
   auto next_chunk = [&]() -> int {
-    const int wanted = static_cast<int>(std::min<uint64_t>(kMaxChunk, length - requested));
+    const int wanted = static_cast<int>(std::min<uint64_t>(box::kMaxChunk, length - requested));
     if (wanted <= 0)
       return 0;
     const int sent = run.fill(request, wanted);
@@ -77,12 +77,12 @@ bool RunPipeline(TransferLink& link, const PipelineRun& run) {
       link.WriteReport(request.data());
       if (!take_reply())
         return false;
-      if (requested % kProgressInterval < kMaxChunk)
+      if (requested % kProgressInterval < box::kMaxChunk)
         PrintProgress(static_cast<uint32_t>(run.start + requested), run.end, kProgressRunning);
     }
   }
 
-  request[0] = kCommandNop;
+  request[0] = box::kNop;
   request[1] = 1;
   link.WriteReport(request.data());
   if (primed == 0 && !link.ReadRawReport(reply.data()))
@@ -92,14 +92,14 @@ bool RunPipeline(TransferLink& link, const PipelineRun& run) {
       return false;
   }
 
-  if (run.command == kCommandWriteData) {
+  if (run.command == box::kWriteData) {
     Request closing{};
-    std::array<uint8_t, kRawReportSize> answer{};
-    closing[0] = kCommandWriteEnd;
+    std::array<uint8_t, hidlink::kReportSize> answer{};
+    closing[0] = box::kWriteEnd;
     closing[1] = 1;
     link.WriteReport(closing.data());
     link.ReadReport(answer.data(), kWriteEndTimeoutMs);
-    closing[0] = kCommandNop;
+    closing[0] = box::kNop;
     link.WriteReport(closing.data());
     link.ReadReport(answer.data(), kWriteEndTimeoutMs);
   }
@@ -147,7 +147,7 @@ void CompareWithBlank(CompareState& state, const uint8_t* chip, int count) {
 }
 
 bool CompareWithImage(CompareState& state, const uint8_t* chip, int count) {
-  std::array<uint8_t, kMaxChunk> expected{};
+  std::array<uint8_t, box::kMaxChunk> expected{};
   if (!ReadImageAt(*state.image, expected.data(), count, state.address))
     return false;
   for (int i = 0; i < count; ++i) {
@@ -181,7 +181,7 @@ bool WriteFromImage(TransferLink& link, ImageSource& image, uint32_t start, uint
     }
     return delivered;
   };
-  return RunPipeline(link, {kCommandWriteData, start, end, fill, {}});
+  return RunPipeline(link, {box::kWriteData, start, end, fill, {}});
 }
 
 bool WriteFromMemory(TransferLink& link, const uint8_t* bytes, uint32_t start, uint32_t end) {
@@ -191,7 +191,7 @@ bool WriteFromMemory(TransferLink& link, const uint8_t* bytes, uint32_t start, u
     offset += static_cast<size_t>(wanted);
     return wanted;
   };
-  return RunPipeline(link, {kCommandWriteData, start, end, fill, {}});
+  return RunPipeline(link, {box::kWriteData, start, end, fill, {}});
 }
 
 bool ReadIntoMemory(TransferLink& link, uint8_t* destination, uint32_t start, uint32_t end) {
@@ -207,7 +207,7 @@ bool ReadIntoMemory(TransferLink& link, uint8_t* destination, uint32_t start, ui
     filled += count;
     return true;
   };
-  return RunPipeline(link, {kCommandReadData, start, end, fill, handle}) && filled == length;
+  return RunPipeline(link, {box::kReadData, start, end, fill, handle}) && filled == length;
 }
 
 bool ReadAndCompare(TransferLink& link, ImageSource* image, uint32_t start, uint32_t end,
@@ -228,7 +228,7 @@ bool ReadAndCompare(TransferLink& link, ImageSource* image, uint32_t start, uint
     state.address += static_cast<uint32_t>(count);
     return true;
   };
-  const bool completed = RunPipeline(link, {kCommandReadData, start, end, fill, handle});
+  const bool completed = RunPipeline(link, {box::kReadData, start, end, fill, handle});
   result.error_count = state.error_count;
   // Replies that left addresses unread have not verified them.
   if (!completed || uint64_t{state.address} != uint64_t{start} + length)

@@ -7,19 +7,12 @@
 // before a run; the engine sends no address. `end` is inclusive and not below `start`.
 #pragma once
 
+#include "protocol/box_commands.h"
+
 #include <cstdint>
 #include <string>
 
 namespace writer {
-
-inline constexpr int kPayloadSize = 64;   // request and reply payload bytes
-inline constexpr int kRawReportSize = 65; // report ID 0 in front of the payload
-inline constexpr int kMaxChunk = 48;
-
-inline constexpr uint8_t kCommandNop = 0x00;
-inline constexpr uint8_t kCommandReadData = 0x15;
-inline constexpr uint8_t kCommandWriteData = 0x16;
-inline constexpr uint8_t kCommandWriteEnd = 0x17;
 
 // The slave marker a "Slave" run burns at chip address 8.
 inline constexpr uint8_t kSlaveMarker = 0x5A;
