@@ -13,11 +13,16 @@ namespace writer::testing_support {
 
 inline constexpr int kTestImageBase = 64;
 
-// Installs the kit's key file from the program folder once.
+// Installs the kit's key file from the program folder once and prepares the keys, so test
+// images are enciphered as the tools will decipher them.
 inline bool InstallKitCipherKey() {
   std::string error;
-  return cipher::cipher_key_installed() ||
-         cipher::load_cipher_key(std::string(KIT_BIN_DIR) + "/cipher.key", error);
+  if (!cipher::cipher_key_installed() &&
+      !cipher::load_cipher_key(std::string(KIT_BIN_DIR) + "/cipher.key", error))
+    return false;
+  if (!cipher::keys_prepared())
+    cipher::prepare_keys();
+  return true;
 }
 
 // ROM content of `size` bytes: word 0 gives L, addresses L-10 to L-7 (test area and slave
