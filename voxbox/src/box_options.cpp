@@ -23,13 +23,18 @@ bool ParseNumber(std::string_view text, long long minimum, long long maximum, lo
   return ParseInteger(text, hexadecimal ? 16 : 10, minimum, maximum, value);
 }
 
-// "MM.mm", two hexadecimal bytes.
+// Two hexadecimal numbers up to `maximum` around `separator` ("01.10", "04D8:FB17").
+bool ParseHexPair(std::string_view text, char separator, long long maximum, long long& first,
+                  long long& second) {
+  std::size_t at = text.find(separator);
+  return at != std::string_view::npos && ParseInteger(text.substr(0, at), 16, 0, maximum, first) &&
+         ParseInteger(text.substr(at + 1), 16, 0, maximum, second);
+}
+
 bool ParseVersion(std::string_view text, Version& version) {
-  std::size_t dot = text.find('.');
   long long major = 0;
   long long minor = 0;
-  if (dot == std::string_view::npos || !ParseInteger(text.substr(0, dot), 16, 0, 255, major) ||
-      !ParseInteger(text.substr(dot + 1), 16, 0, 255, minor))
+  if (!ParseHexPair(text, '.', 255, major, minor))
     return false;
   version = Version{static_cast<std::uint8_t>(major), static_cast<std::uint8_t>(minor)};
   return true;
@@ -89,11 +94,9 @@ bool ParseBufferList(std::string_view text, Faults& faults) {
 }
 
 bool ParseUsbId(std::string_view text, BoxOptions& options) {
-  std::size_t colon = text.find(':');
   long long vendor = 0;
   long long product = 0;
-  if (colon == std::string_view::npos || !ParseInteger(text.substr(0, colon), 16, 0, 0xFFFF, vendor) ||
-      !ParseInteger(text.substr(colon + 1), 16, 0, 0xFFFF, product))
+  if (!ParseHexPair(text, ':', 0xFFFF, vendor, product))
     return false;
   options.vendor_id = static_cast<int>(vendor);
   options.product_id = static_cast<int>(product);

@@ -202,16 +202,17 @@ void BoxServer::FinishSwitch(Clock::time_point now) {
   }
 }
 
-int BoxServer::WaitTimeoutMs(Clock::time_point now) const {
+// How long to wait for the host before the next timed event; nothing when none is due.
+std::optional<std::chrono::nanoseconds> BoxServer::WaitTime(Clock::time_point now) const {
   std::optional<Clock::time_point> wake = replies_.NextDue();
   if (rejoin_at_ && (!wake || *rejoin_at_ < *wake))
     wake = rejoin_at_;
   if (switching_to_ && !rejoin_at_ && replies_.Empty())
-    return 0;
+    return std::chrono::nanoseconds(0);
   if (!wake)
-    return -1;
-  auto wait = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
-  return static_cast<int>(std::clamp<long long>(wait, 0, 60000));
+    return std::nullopt;
+  return std::clamp<std::chrono::nanoseconds>(*wake - now, std::chrono::nanoseconds(0),
+                                              std::chrono::seconds(60));
 }
 
 void BoxServer::Run(const volatile std::sig_atomic_t& stop_requested) {
@@ -227,9 +228,13 @@ void BoxServer::Run(const volatile std::sig_atomic_t& stop_requested) {
       entries[count++] = {listen_fd_, POLLIN, 0};
     if (host_fd_ >= 0)
       entries[count++] = {host_fd_, POLLIN, 0};
-    int timeout_ms = WaitTimeoutMs(now);
-    timespec timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-    int ready = ppoll(entries, count, timeout_ms < 0 ? nullptr : &timeout, &waiting_mask);
+    std::optional<std::chrono::nanoseconds> wait = WaitTime(now);
+    timespec timeout{};
+    if (wait) {
+      timeout.tv_sec = static_cast<time_t>(wait->count() / 1000000000);
+      timeout.tv_nsec = static_cast<long>(wait->count() % 1000000000);
+    }
+    int ready = ppoll(entries, count, wait ? &timeout : nullptr, &waiting_mask);
     if (ready <= 0)
       continue;
     for (nfds_t i = 0; i < count; ++i) {

@@ -37,7 +37,7 @@ class BoxServer {
   void SendDueReplies(Clock::time_point now);
   void FinishSwitch(Clock::time_point now);
   void SendHello();
-  int WaitTimeoutMs(Clock::time_point now) const;
+  std::optional<std::chrono::nanoseconds> WaitTime(Clock::time_point now) const;
 
   const BoxOptions& options_;
   Faults faults_;

@@ -1,13 +1,13 @@
 #include "chip_socket.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "file_io.h"
 
 namespace voxbox {
 namespace {
@@ -20,34 +20,6 @@ constexpr ChipKind kChipKinds[] = {
 
 constexpr std::uint8_t kFirstChipCommandId = 0x80;
 constexpr std::uint8_t kLastChipCommandId = 0x86;
-
-bool FullPread(int fd, std::uint8_t* data, std::size_t length, off_t offset) {
-  while (length > 0) {
-    ssize_t got = pread(fd, data, length, offset);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0)
-      return false;
-    data += got;
-    length -= static_cast<std::size_t>(got);
-    offset += got;
-  }
-  return true;
-}
-
-bool FullPwrite(int fd, const std::uint8_t* data, std::size_t length, off_t offset) {
-  while (length > 0) {
-    ssize_t put = pwrite(fd, data, length, offset);
-    if (put < 0 && errno == EINTR)
-      continue;
-    if (put <= 0)
-      return false;
-    data += put;
-    length -= static_cast<std::size_t>(put);
-    offset += put;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -77,18 +49,14 @@ bool ChipSocket::Insert(const std::string& family_code, const std::string& memor
     error = "unknown chip family code: " + family_code;
     return false;
   }
-  int fd = open(memory_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  struct stat status {};
-  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    error = "cannot open the chip file " + memory_file + ": " + std::strerror(errno);
-    if (fd >= 0)
-      close(fd);
+  off_t size = 0;
+  int fd = OpenDataFile(memory_file, "chip file", size, error);
+  if (fd < 0)
     return false;
-  }
   // A new or short file is completed with blank bytes; a longer one keeps its tail untouched.
-  if (status.st_size < static_cast<off_t>(kind->size)) {
-    std::vector<std::uint8_t> blank(kind->size - static_cast<std::size_t>(status.st_size), 0xFF);
-    if (!FullPwrite(fd, blank.data(), blank.size(), status.st_size)) {
+  if (size < static_cast<off_t>(kind->size)) {
+    std::vector<std::uint8_t> blank(kind->size - static_cast<std::size_t>(size), 0xFF);
+    if (!WriteAt(fd, blank.data(), blank.size(), size)) {
       error = "cannot write the chip file " + memory_file + ": " + std::strerror(errno);
       close(fd);
       return false;
@@ -104,7 +72,7 @@ bool ChipSocket::Read(std::uint32_t address, std::uint8_t* data, int length) con
   if (kind_ == nullptr || address >= kind_->size)
     return true;
   std::size_t inside = std::min<std::size_t>(static_cast<std::size_t>(length), kind_->size - address);
-  return FullPread(fd_, data, inside, address);
+  return ReadAt(fd_, data, inside, address) == inside;
 }
 
 bool ChipSocket::Program(std::uint32_t address, const std::uint8_t* data, int length) {
@@ -112,11 +80,11 @@ bool ChipSocket::Program(std::uint32_t address, const std::uint8_t* data, int le
     return true;
   std::size_t inside = std::min<std::size_t>(static_cast<std::size_t>(length), kind_->size - address);
   std::uint8_t stored[64];
-  if (inside > sizeof stored || !FullPread(fd_, stored, inside, address))
+  if (inside > sizeof stored || ReadAt(fd_, stored, inside, address) != inside)
     return false;
   for (std::size_t i = 0; i < inside; ++i)
     stored[i] &= data[i];
-  return FullPwrite(fd_, stored, inside, address);
+  return WriteAt(fd_, stored, inside, address);
 }
 
 }  // namespace voxbox

@@ -1,13 +1,10 @@
 #include "firmware_area.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
+#include "file_io.h"
 #include "protocol/box_commands.h"
 
 namespace voxbox {
@@ -44,45 +41,23 @@ bool FirmwareArea::Load(const std::string& file, Version factory_version, std::s
   if (file.empty())
     return true;
 
-  int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  struct stat status {};
-  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    error = "cannot open the firmware file " + file + ": " + std::strerror(errno);
-    if (fd >= 0)
-      close(fd);
+  off_t size = 0;
+  fd_ = OpenDataFile(file, "firmware file", size, error);
+  if (fd_ < 0)
     return false;
-  }
-  fd_ = fd;
-  if (status.st_size == 0) {
+  if (size == 0) {
     Persist(0, kAreaSize);
     return true;
   }
   // An existing file of another size is read as far as it goes; the rest is blank.
   std::fill(bytes_.begin(), bytes_.end(), 0xFF);
-  std::size_t have = 0;
-  while (have < kAreaSize) {
-    ssize_t got = pread(fd_, bytes_.data() + have, kAreaSize - have, static_cast<off_t>(have));
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0)
-      break;
-    have += static_cast<std::size_t>(got);
-  }
+  ReadAt(fd_, bytes_.data(), kAreaSize, 0);
   return true;
 }
 
 void FirmwareArea::Persist(std::size_t offset, std::size_t length) {
-  if (fd_ < 0)
-    return;
-  while (length > 0) {
-    ssize_t put = pwrite(fd_, bytes_.data() + offset, length, static_cast<off_t>(offset));
-    if (put < 0 && errno == EINTR)
-      continue;
-    if (put <= 0)
-      return;
-    offset += static_cast<std::size_t>(put);
-    length -= static_cast<std::size_t>(put);
-  }
+  if (fd_ >= 0)
+    WriteAt(fd_, bytes_.data() + offset, length, static_cast<off_t>(offset));
 }
 
 void FirmwareArea::Erase(std::uint32_t address, std::uint32_t length) {

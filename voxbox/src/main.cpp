@@ -36,6 +36,10 @@ void InstallStopSignals() {
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    std::fputs(voxbox::UsageText(), stdout);
+    return 0;
+  }
   voxbox::BoxOptions options;
   std::string error;
   if (!voxbox::ParseOptions(arguments, options, error)) {

@@ -1,0 +1,86 @@
+// The emulator backend against a socket that greets with garbage: the open fails cleanly.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hidlink/emulator_wire.h"
+#include "hidlink/writer_link.h"
+
+namespace {
+
+std::vector<std::uint8_t> GoodHello() {
+  std::vector<std::uint8_t> hello(hidlink::wire::kHelloFixedSize, 0);
+  std::memcpy(hello.data(), hidlink::wire::kHelloMagic, sizeof hidlink::wire::kHelloMagic);
+  hello[8] = 0xD8;
+  hello[9] = 0x04;
+  hello[10] = static_cast<std::uint8_t>(hidlink::kBoxProductId);
+  hello[11] = static_cast<std::uint8_t>(hidlink::kBoxProductId >> 8);
+  return hello;
+}
+
+struct HelloCase {
+  const char* name;
+  std::vector<std::uint8_t> hello;
+  bool opens = false;
+};
+
+class HostileHelloTest : public ::testing::TestWithParam<HelloCase> {};
+
+TEST_P(HostileHelloTest, OnlyAWellFormedGreetingOfTheBoxOpens) {
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("hello-" + std::to_string(getpid()) + ".sock")).string();
+  unlink(path.c_str());
+  int server = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(server, 1), 0);
+  std::thread greeter([&] {
+    int host = accept(server, nullptr, nullptr);
+    if (!GetParam().hello.empty())
+      send(host, GetParam().hello.data(), GetParam().hello.size(), MSG_NOSIGNAL);
+    shutdown(host, SHUT_WR);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    close(host);
+  });
+
+  setenv(hidlink::kEmulatorSocketVariable, path.c_str(), 1);
+  hidlink::WriterLink link{20};
+  EXPECT_EQ(link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0, false),
+            GetParam().opens);
+  EXPECT_EQ(link.IsOpen(), GetParam().opens);
+  link.CloseWriterLink();
+  greeter.join();
+  unsetenv(hidlink::kEmulatorSocketVariable);
+  close(server);
+  unlink(path.c_str());
+}
+
+std::vector<std::uint8_t> With(std::vector<std::uint8_t> hello, std::size_t index,
+                               std::uint8_t value) {
+  hello[index] = value;
+  return hello;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Greetings, HostileHelloTest,
+    ::testing::Values(
+        HelloCase{"WellFormed", GoodHello(), true},
+        HelloCase{"Nothing", {}},
+        HelloCase{"Short", {'V', 'O', 'X'}},
+        HelloCase{"WrongMagic", With(GoodHello(), 0, 'W')},
+        HelloCase{"TooManyRefusedCounts", With(GoodHello(), 13, 200)},
+        HelloCase{"RefusedCountsCutOff", With(GoodHello(), 13, 3)},
+        HelloCase{"OtherProduct", With(GoodHello(), 10, 0x01)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
