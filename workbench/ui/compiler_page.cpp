@@ -279,9 +279,7 @@ void CompilerPage::BuildMenus() {
 
 void CompilerPage::RegisterTips(StatusTips& tips) const {
   const MessageCatalogue& catalogue = settings_.catalogue;
-  auto tip = [&](QWidget* control, const char* entry) {
-    tips.Register(control, QString::fromStdString(catalogue.StatusTip(entry)));
-  };
+  auto tip = [&](QWidget* control, const char* entry) { tips.Register(control, catalogue, entry); };
   tip(CB_Device_, "Tip001");
   tip(CB_VoutSel_, "Tip002");
   tip(CB_TgMode_, "Tip003");

@@ -79,9 +79,7 @@ void WriterPage::LoadDevices(const DeviceCatalogue& devices) {
 }
 
 void WriterPage::RegisterTips(StatusTips& tips, const MessageCatalogue& catalogue) const {
-  auto tip = [&](QWidget* control, const char* entry) {
-    tips.Register(control, QString::fromStdString(catalogue.StatusTip(entry)));
-  };
+  auto tip = [&](QWidget* control, const char* entry) { tips.Register(control, catalogue, entry); };
   tip(CB_Wrt_Device, "Tip005");
   tip(B_LoadFile, "Tip020");
   tip(B_BlankCheck, "Tip021");
