@@ -164,6 +164,7 @@ class CompilerPage : public QWidget {
   QRadioButton* RB_Edge_ = nullptr;
   QRadioButton* RB_Holdable_ = nullptr;
   QRadioButton* RB_Retrigger_ = nullptr;
+  QLabel* group_set_name_ = nullptr;
   QPushButton* BT_GrpSetOK_ = nullptr;
   QPushButton* BT_GrpSetCnl_ = nullptr;
   // Bottom.

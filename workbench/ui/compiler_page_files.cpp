@@ -89,10 +89,16 @@ void CompilerPage::OpenMuteBox(int row) {
   mute_row_ = row;
   SetFileControlsEnabled(false);
   LE_SilTime_->setText(QString::fromStdString(MuteTimeText(project_.Item(static_cast<size_t>(row)))));
+  SG_FileList_->scrollTo(file_model_->index(row, 0));
   QRect cell = SG_FileList_->visualRect(file_model_->index(row, 0));
-  int cell_top = SG_FileList_->horizontalHeader()->height() + cell.top();
-  // Keep the box inside the panel for rows near the bottom of the grid.
-  int top = std::clamp(cell_top + 40, 0, PL_FileList_->height() - GB_MuteTime_->height());
+  // Just below the edited row, so its name stays in sight, and inside the
+  // panel for rows near the bottom of the grid.
+  int row_bottom = SG_FileList_->y() + SG_FileList_->horizontalHeader()->height() + cell.bottom();
+  int top = row_bottom + 4;
+  if (top + GB_MuteTime_->height() > PL_FileList_->height()) {
+    top = row_bottom - cell.height() - GB_MuteTime_->height() - 4;
+  }
+  top = std::clamp(top, 0, PL_FileList_->height() - GB_MuteTime_->height());
   GB_MuteTime_->move(GB_MuteTime_->x(), top);
   GB_MuteTime_->show();
   GB_MuteTime_->raise();
