@@ -2,6 +2,7 @@
 // window is built hidden and shown by the start-up gate. With --build (or --help)
 // it compiles a saved voice project without a window instead.
 #include <QApplication>
+#include <QStandardPaths>
 
 #include <iostream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "compile/CompileController.h"
 #include "headless_build.h"
 #include "main_window.h"
+#include "project_menu.h"
 #include "sound/QtSystemSound.h"
 #include "qt_prompts.h"
 #include "single_instance.h"
@@ -35,6 +37,9 @@ int main(int argc, char* argv[]) {
   kit::ToolRunner runner(kit::WorkbenchToolRunOptions(window.Settings(), prompts));
   kit::QtSystemSound sound(window.Settings().program_folder + "/");
   kit::CompileController compile(window, prompts, sound, runner);
+  // The recent projects are the user's, not the kit's: setup.ini is never written.
+  const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  workbench::ProjectMenu project_menu(window, prompts, (config + "/recent-projects.ini").toStdString());
   workbench::ShowAfterStartupChecks(window);
   return application.exec();
 }

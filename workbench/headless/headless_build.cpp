@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -262,6 +263,9 @@ int RunHeadless(const LaunchRequest& request, const std::string& program_folder,
       err << request.error << "\n\n" << HeadlessHelpText();
       return kBuildUsageError;
     case LaunchMode::kBuild:
+      // The tools inherit standard input; a tool waiting for a key must read end of input
+      // instead of stopping an unattended build.
+      if (std::freopen("/dev/null", "r", stdin) == nullptr) err << "cannot detach standard input\n";
       return RunHeadlessBuild(request.options, program_folder, out, err);
     case LaunchMode::kWindow:
       break;
