@@ -154,11 +154,11 @@ INSTANTIATE_TEST_SUITE_P(Devices, HeadlessSameAsWindowTest,
 
 TEST_F(HeadlessBuildTest, MalformedProjectNamesTheLineAndRemovesAnOldImage) {
   WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
-  WriteText(project_, ReadText(project_) + "group 2 Level UnHoldable Non-Retrigger I00099\r\n");
+  WriteText(project_, ReadText(project_) + "group 4 Level UnHoldable Non-Retrigger I00099\r\n");
   WriteText(dat_, "old image");
   std::string errors;
   EXPECT_EQ(Build(&errors), kBuildProjectError);
-  EXPECT_NE(errors.find("line 13: group entry I0009 names no item"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("line 12: group entry I0009 names no item"), std::string::npos) << errors;
   EXPECT_FALSE(fs::exists(dat_));
 }
 
