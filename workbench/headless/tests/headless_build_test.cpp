@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, HeadlessSameAsWindowTest,
 
 TEST_F(HeadlessBuildTest, MalformedProjectNamesTheLineAndRemovesAnOldImage) {
   WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
-  WriteText(project_, ReadText(project_) + "group 4 Level UnHoldable Non-Retrigger I00099\r\n");
+  WriteText(project_, ReadText(project_) + "group 4 Level UnHoldable Non-Retrigger I00091\r\n");
   WriteText(dat_, "old image");
   std::string errors;
   EXPECT_EQ(Build(&errors), kBuildProjectError);
