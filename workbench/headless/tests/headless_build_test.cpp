@@ -32,6 +32,8 @@ struct LaunchCase {
   std::string error_part;
 };
 
+void PrintTo(const LaunchCase& launch, std::ostream* out) { *out << launch.name; }
+
 class LaunchArgumentsTest : public ::testing::TestWithParam<LaunchCase> {};
 
 TEST_P(LaunchArgumentsTest, ArgumentsPickWindowBuildHelpOrAClearUsageError) {
@@ -111,6 +113,8 @@ struct SameCase {
   const char* output;
   const char* compression;
 };
+
+void PrintTo(const SameCase& same, std::ostream* out) { *out << same.name; }
 
 class HeadlessSameAsWindowTest : public HeadlessBuildTest, public ::testing::WithParamInterface<SameCase> {};
 

@@ -188,6 +188,8 @@ struct BadText {
   std::string message_part;
 };
 
+void PrintTo(const BadText& bad, std::ostream* out) { *out << bad.name; }
+
 class ProjectParseErrorTest : public ::testing::TestWithParam<BadText> {};
 
 TEST_P(ProjectParseErrorTest, HostileTextIsRefusedNamingTheLine) {
