@@ -190,6 +190,7 @@ class CompilerPage : public QWidget {
   QAction* PMB_MoveDn_ = nullptr;
 
   int mute_row_ = -1;  // row edited in the open mute box
+  VoiceItem mute_before_edit_;  // that row as it was when the box opened
 };
 
 }  // namespace workbench
