@@ -1,15 +1,29 @@
 // Velmora_Sound_Compiler: the workbench. One instance per desktop; the main
-// window is built hidden and shown by the start-up gate.
+// window is built hidden and shown by the start-up gate. With --build (or --help)
+// it compiles a saved voice project without a window instead.
 #include <QApplication>
+#include <QStandardPaths>
+
+#include <iostream>
+#include <string>
+#include <vector>
 
 #include "compile/CompileController.h"
+#include "headless_build.h"
 #include "main_window.h"
+#include "project_menu.h"
 #include "sound/QtSystemSound.h"
 #include "qt_prompts.h"
 #include "single_instance.h"
 #include "startup_gate.h"
 
 int main(int argc, char* argv[]) {
+  // A build from the command line opens no window and takes no single-instance lock.
+  const workbench::LaunchRequest request =
+      workbench::ParseLaunchArguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (request.mode != workbench::LaunchMode::kWindow)
+    return workbench::RunHeadless(request, workbench::ProgramFolderOf(argv[0]), std::cout, std::cerr);
+
   QApplication application(argc, argv);
   workbench::SingleInstance instance;
   workbench::QtPrompts prompts;
@@ -23,6 +37,9 @@ int main(int argc, char* argv[]) {
   kit::ToolRunner runner(kit::WorkbenchToolRunOptions(window.Settings(), prompts));
   kit::QtSystemSound sound(window.Settings().program_folder + "/");
   kit::CompileController compile(window, prompts, sound, runner);
+  // The recent projects are the user's, not the kit's: setup.ini is never written.
+  const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  workbench::ProjectMenu project_menu(window, prompts, (config + "/recent-projects.ini").toStdString());
   workbench::ShowAfterStartupChecks(window);
   return application.exec();
 }

@@ -10,7 +10,7 @@
 namespace workbench {
 
 enum class PromptIcon { kInformation, kWarning, kError, kQuestion };
-enum class PromptButtons { kOk, kOkCancel, kYesNo };
+enum class PromptButtons { kOk, kOkCancel, kYesNo, kYesNoCancel };
 enum class PromptAnswer { kOk, kCancel, kYes, kNo };
 
 class Prompts {
@@ -18,7 +18,7 @@ class Prompts {
   virtual ~Prompts() = default;
 
   // Modal message box; returns the button chosen (closing the box counts as
-  // Cancel or No).
+  // Cancel, or No when there is no Cancel).
   virtual PromptAnswer ShowMessage(const std::string& text, const std::string& caption,
                                    PromptIcon icon, PromptButtons buttons) = 0;
   // Open dialog allowing several files; empty when cancelled. `filter` uses the

@@ -22,8 +22,9 @@ std::optional<int64_t> ParseUnsigned(std::string_view text, int base) {
   for (char character : text) {
     int digit = HexDigitValue(character);
     if (digit < 0 || digit >= base) return std::nullopt;
+    // Checked before the step: a value near the limit times the base would overflow.
+    if (value > (kLimit - digit) / base) return std::nullopt;
     value = value * base + digit;
-    if (value > kLimit) return std::nullopt;
   }
   return value;
 }

@@ -18,15 +18,18 @@ constexpr const char* kProgramSuffix = "";
 }  // namespace
 
 CompilePipeline::CompilePipeline(const CompileCatalogue& catalogue, ToolRunner& runner,
-                                 std::string programFolder)
-    : catalogue_(catalogue), runner_(runner), programFolder_(std::move(programFolder)) {}
+                                 std::string programFolder, std::string workFolder)
+    : catalogue_(catalogue),
+      runner_(runner),
+      programFolder_(std::move(programFolder)),
+      workFolder_(workFolder.empty() ? programFolder_ : std::move(workFolder)) {}
 
 std::string CompilePipeline::ToolPath(const std::string& name) const {
   return programFolder_ + "bin/" + name + kProgramSuffix;
 }
 
 std::string CompilePipeline::TempPath(const std::string& name) const {
-  return programFolder_ + "temp/" + name;
+  return workFolder_ + "temp/" + name;
 }
 
 int32_t CompilePipeline::RunScriptCompiler() {

@@ -78,7 +78,8 @@ int32_t CompilePipeline::WriteLinkScript(const CompileSelection& selection,
   const int32_t size = catalogue_.DeviceSizeOf(section);
   if (size < 0)
     return -6;
-  if (HasControlCharacter(programFolder_) || HasControlCharacter(datPath))
+  if (HasControlCharacter(programFolder_) || HasControlCharacter(workFolder_) ||
+      HasControlCharacter(datPath))
     return -8;
 
   std::vector<std::string> lines = {

@@ -48,6 +48,13 @@ class CompilerPage : public QWidget {
   void RegisterTips(StatusTips& tips) const;
 
   const VoiceProject& Project() const { return project_; }
+  // Replaces the project with a restored one: selects its device, trigger
+  // mode and voice output (which must be offered) and its compression format
+  // without re-typing items, then shows the grids from group 1.
+  void RestoreProject(const std::string& device, const std::string& trigger_mode,
+                      const std::string& voice_output, VoiceProject project);
+  // The page as at start: no items, the first device and its groups.
+  void ResetProject();
   // Selections as the compile steps read them; empty texts when missing.
   std::string DeviceSymbol() const;
   std::string DeviceSection() const;

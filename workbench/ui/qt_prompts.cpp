@@ -40,6 +40,9 @@ PromptAnswer QtPrompts::ShowMessage(const std::string& text, const std::string& 
     case PromptButtons::kOk: box.setStandardButtons(QMessageBox::Ok); break;
     case PromptButtons::kOkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
     case PromptButtons::kYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case PromptButtons::kYesNoCancel:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      break;
   }
   switch (box.exec()) {
     case QMessageBox::Ok: return PromptAnswer::kOk;

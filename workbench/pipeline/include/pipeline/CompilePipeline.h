@@ -80,7 +80,10 @@ std::string ReplaceQuestionText(const CompileCatalogue& catalogue, const std::st
 
 class CompilePipeline {
  public:
-  CompilePipeline(const CompileCatalogue& catalogue, ToolRunner& runner, std::string programFolder);
+  // `workFolder` (ends with '/') holds the `temp/` files of the runs; empty means the program
+  // folder. A headless build gives each run its own, so two builds never share work files.
+  CompilePipeline(const CompileCatalogue& catalogue, ToolRunner& runner, std::string programFolder,
+                  std::string workFolder = {});
 
   int32_t RunScriptCompiler();
   int32_t WriteLinkScript(const CompileSelection& selection, const std::string& datPath);
@@ -95,14 +98,16 @@ class CompilePipeline {
                      const std::function<int32_t()>& writeScriptFiles);
 
   const std::string& ProgramFolder() const { return programFolder_; }
+  // The `temp/` file `name` of this pipeline's runs.
+  std::string TempPath(const std::string& name) const;
 
  private:
   std::string ToolPath(const std::string& name) const;
-  std::string TempPath(const std::string& name) const;
 
   const CompileCatalogue& catalogue_;
   ToolRunner& runner_;
   std::string programFolder_;
+  std::string workFolder_;
 };
 
 }  // namespace kit

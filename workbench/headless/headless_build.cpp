@@ -1,0 +1,276 @@
+#include "headless_build.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+#include "pipeline/CompilePipeline.h"
+#include "pipeline/KitCompileCatalogue.h"
+#include "project_file.h"
+#include "script_writer.h"
+#include "toolrunner/ToolRunner.h"
+#include "workbench_settings.h"
+
+namespace workbench {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kToolOutputLog = "ToolOutput.log";
+
+std::string WithSlash(const std::string& folder) { return folder.ends_with('/') ? folder : folder + "/"; }
+
+bool SamePath(const fs::path& left, const fs::path& right) {
+  std::error_code error;
+  if (fs::equivalent(left, right, error)) return true;
+  return left.lexically_normal() == right.lexically_normal();
+}
+
+// A fresh folder of this build's own; empty on failure.
+std::string MakeFreshWorkFolder() {
+  std::error_code error;
+  const fs::path base = fs::temp_directory_path(error);
+  if (error) return {};
+  std::string pattern = (base / "velmora-build-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+std::string StepFailureText(kit::CompileStep step, int32_t result, const std::string& temp) {
+  const std::string code = " (result " + std::to_string(result) + ")";
+  const std::string tool_output = temp + kToolOutputLog;
+  switch (step) {
+    case kit::CompileStep::kScriptFiles:
+      return "writing the voice script and table into " + temp + " failed" + code;
+    case kit::CompileStep::kScriptCompiler:
+      return "qv7gen failed" + code + "; its messages are in " + tool_output;
+    case kit::CompileStep::kLinkScript:
+      return "writing the link script " + temp + "result.lns failed" + code;
+    case kit::CompileStep::kImageLinker:
+      return "voxgen failed" + code + "; its log is " + temp + "VoxGen.log (console: " + tool_output + ")";
+    case kit::CompileStep::kSetupLog:
+      return "the image check or the setup log failed" + code + "; the checker's report is " + temp +
+             "temp.csm (console: " + tool_output + ")";
+    case kit::CompileStep::kNone:
+      break;
+  }
+  return "the compile failed" + code;
+}
+
+class HeadlessBuild {
+ public:
+  HeadlessBuild(const HeadlessOptions& options, const std::string& program_folder, std::ostream& out,
+                std::ostream& err)
+      : options_(options), program_folder_(program_folder), out_(out), err_(err) {}
+
+  int Run();
+
+ private:
+  int Fail(int code, const std::string& message) {
+    err_ << message << "\n";
+    std::error_code ignored;
+    if (!out_path_.empty()) fs::remove(out_path_, ignored);
+    if (!work_folder_.empty()) err_ << "work files kept in " << work_folder_ << "\n";
+    return code;
+  }
+  int CheckPaths();
+  int PrepareWorkFolder();
+
+  const HeadlessOptions& options_;
+  const std::string& program_folder_;
+  std::ostream& out_;
+  std::ostream& err_;
+  fs::path project_path_;
+  fs::path out_path_;
+  std::string work_folder_;
+  bool fresh_work_folder_ = false;
+};
+
+int HeadlessBuild::CheckPaths() {
+  std::error_code error;
+  project_path_ = fs::absolute(options_.project_path, error).lexically_normal();
+  const fs::path out = fs::absolute(options_.out_path, error).lexically_normal();
+  if (error || out.filename().empty()) {
+    err_ << "--out names no file: " << options_.out_path << "\n";
+    return kBuildUsageError;
+  }
+  if (fs::is_directory(out, error)) {
+    err_ << "--out names a folder: " << out.string() << "\n";
+    return kBuildUsageError;
+  }
+  const fs::path setup_log = kit::SetupLogPath(out.string());
+  if (SamePath(out, project_path_) || SamePath(setup_log, project_path_)) {
+    err_ << "the DAT file or its setup log would overwrite the project file\n";
+    return kBuildUsageError;
+  }
+  out_path_ = out;
+  return kBuildSucceeded;
+}
+
+int HeadlessBuild::PrepareWorkFolder() {
+  work_folder_ = options_.work_folder;
+  if (work_folder_.empty()) {
+    work_folder_ = MakeFreshWorkFolder();
+    fresh_work_folder_ = true;
+    if (work_folder_.empty()) return Fail(kBuildCompileFailed, "cannot create a work folder");
+  }
+  std::error_code error;
+  work_folder_ = fs::absolute(work_folder_, error).lexically_normal().string();
+  fs::create_directories(fs::path(work_folder_) / "temp", error);
+  if (error) return Fail(kBuildCompileFailed, "cannot create " + work_folder_ + "/temp: " + error.message());
+  return kBuildSucceeded;
+}
+
+int HeadlessBuild::Run() {
+  if (const int code = CheckPaths(); code != kBuildSucceeded) return code;
+
+  const WorkbenchSettings settings = WorkbenchSettings::Load(program_folder_);
+  const ParsedProject parsed = ReadProjectFile(project_path_.string());
+  if (!parsed.document) return Fail(kBuildProjectError, project_path_.string() + ": " + parsed.error.Text());
+  RestoreResult restore = RestoreProject(*parsed.document, settings.devices, settings.setup, program_folder_,
+                                         project_path_.parent_path().string());
+  if (!restore.restored) return Fail(kBuildProjectError, project_path_.string() + ": " + restore.error.Text());
+  const RestoredProject& restored = *restore.restored;
+  if (!restored.missing_paths.empty()) return Fail(kBuildProjectError, MissingFilesMessage(restored.missing_paths));
+  if (restored.project.HighestUsedGroup() == 0)
+    return Fail(kBuildProjectError, settings.catalogue.MessageText("Msg005"));
+
+  const std::string offset = settings.OffsetText(restored.device_section, restored.pack_number);
+  const MemoryGaugeState memory = EvaluateMemory(MemoryUsage(restored.project, offset),
+                                                 settings.devices.DeviceSizeOf(restored.device_section));
+  if (!memory.compile_enabled)
+    return Fail(kBuildProjectError, "the project does not fit the device: " + memory.label);
+
+  const kit::KitCompileCatalogue catalogue(settings.devices, settings.catalogue, WithSlash(program_folder_));
+  if (kit::NeedsSpeakerCurrentWarning(restored.selection.voice_output))
+    err_ << "Warning! " << kit::SpeakerCurrentWarningText(catalogue, restored.device_section) << "\n";
+
+  if (const int code = PrepareWorkFolder(); code != kBuildSucceeded) return code;
+  const std::string temp = WithSlash(work_folder_) + "temp/";
+
+  kit::ToolRunOptions run_options;
+  // Debug mode keeps the tools' console output, in the work folder's log.
+  run_options.debugMode = true;
+  run_options.debugOutputPath = temp + kToolOutputLog;
+  run_options.showCommandLine = [this](const std::string& command_line) { out_ << command_line << "\n"; };
+  kit::ToolRunner runner(run_options);
+  kit::CompilePipeline pipeline(catalogue, runner, WithSlash(program_folder_), WithSlash(work_folder_));
+
+  ScriptSettings script;
+  script.device_section = restored.device_section;
+  script.pack_number = restored.pack_number;
+  script.offset_text = offset;
+  script.voice_output = restored.selection.voice_output;
+  script.trigger_mode = restored.selection.trigger_mode;
+  script.busy_mode_name = settings.setup.ReadString("PackName", "Pack02", "");
+  const kit::CompileSelection selection{restored.selection.device, restored.project.CompressionIndex(),
+                                        restored.pack_number, restored.selection.voice_output};
+  const kit::CompileOutcome outcome = pipeline.Run(selection, out_path_.string(), [&] {
+    return static_cast<int32_t>(WriteScriptFiles(restored.project, script, temp));
+  });
+  if (outcome.result != 0)
+    return Fail(kBuildCompileFailed,
+                settings.catalogue.MessageText("Msg008") + " " + StepFailureText(outcome.failedStep, outcome.result, temp));
+
+  out_ << "built " << out_path_.string() << " and " << kit::SetupLogPath(out_path_.string()) << "\n";
+  if (fresh_work_folder_) {
+    std::error_code ignored;
+    fs::remove_all(work_folder_, ignored);
+  }
+  return kBuildSucceeded;
+}
+
+}  // namespace
+
+LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments) {
+  LaunchRequest request;
+  const auto usage = [&request](std::string error) {
+    request.mode = LaunchMode::kUsageError;
+    request.error = std::move(error);
+    return request;
+  };
+  bool headless = false;
+  std::string unknown;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--help" || argument == "-h") {
+      request.mode = LaunchMode::kHelp;
+      return request;
+    }
+    std::string* target = nullptr;
+    if (argument == "--build") target = &request.options.project_path;
+    if (argument == "--out") target = &request.options.out_path;
+    if (argument == "--work") target = &request.options.work_folder;
+    // Other arguments belong to Qt (-platform ...) unless a build is asked for.
+    if (target == nullptr) {
+      if (unknown.empty()) unknown = argument;
+      continue;
+    }
+    headless = true;
+    if (i + 1 >= arguments.size() || arguments[i + 1].empty()) return usage(argument + " needs a value");
+    if (!target->empty()) return usage(argument + " given twice");
+    *target = arguments[++i];
+  }
+  if (!headless) return request;
+  if (!unknown.empty()) return usage("unknown argument " + unknown);
+  if (request.options.project_path.empty()) return usage("--build PROJECT is missing");
+  if (request.options.out_path.empty()) return usage("--out FILE.dat is missing");
+  request.mode = LaunchMode::kBuild;
+  return request;
+}
+
+std::string HeadlessHelpText() {
+  return "Usage: Velmora_Sound_Compiler [--build PROJECT --out FILE.dat [--work FOLDER]] [--help]\n"
+         "\n"
+         "Without options the workbench window opens.\n"
+         "\n"
+         "  --build PROJECT   compile the voice project file PROJECT without a window, through the\n"
+         "                    same steps as \"Compile\" (voice script and table, qv7gen, link\n"
+         "                    script, voxgen, voxchk, setup log)\n"
+         "  --out FILE.dat    the DAT file to write; its setup log goes beside it (FILE.log)\n"
+         "  --work FOLDER     keep the work files (temp/Script.txt, temp/Table.txt, tool logs) in\n"
+         "                    FOLDER; by default each build uses a fresh temporary folder, removed\n"
+         "                    after a successful build and kept after a failed one\n"
+         "  --help            show this text\n"
+         "\n"
+         "Exit codes: 0 built; 1 bad command line; 2 the project cannot be used; 3 a compile\n"
+         "step failed. A failed build leaves no DAT file at FILE.dat.\n";
+}
+
+std::string ProgramFolderOf(const char* argv0) {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (!error) return self.parent_path().string();
+  return fs::absolute(argv0 != nullptr ? argv0 : "", error).parent_path().string();
+}
+
+int RunHeadlessBuild(const HeadlessOptions& options, const std::string& program_folder, std::ostream& out,
+                     std::ostream& err) {
+  return HeadlessBuild(options, program_folder, out, err).Run();
+}
+
+int RunHeadless(const LaunchRequest& request, const std::string& program_folder, std::ostream& out,
+                std::ostream& err) {
+  switch (request.mode) {
+    case LaunchMode::kHelp:
+      out << HeadlessHelpText();
+      return kBuildSucceeded;
+    case LaunchMode::kUsageError:
+      err << request.error << "\n\n" << HeadlessHelpText();
+      return kBuildUsageError;
+    case LaunchMode::kBuild:
+      // The tools inherit standard input; a tool waiting for a key must read end of input
+      // instead of stopping an unattended build.
+      if (std::freopen("/dev/null", "r", stdin) == nullptr) err << "cannot detach standard input\n";
+      return RunHeadlessBuild(request.options, program_folder, out, err);
+    case LaunchMode::kWindow:
+      break;
+  }
+  return kBuildUsageError;
+}
+
+}  // namespace workbench

@@ -1,0 +1,62 @@
+// The workbench without a window: `Velmora_Sound_Compiler --build PROJECT --out FILE.dat`
+// compiles a saved voice project through the same compile pipeline as "Compile" (voice script
+// and table, qv7gen, link script, voxgen, voxchk, setup log), with no window and no boxes.
+//
+// Contract:
+// - It may run while a workbench window is open: it takes no single-instance lock and never
+//   touches the program folder's temp/. Each build works in a folder of its own (--work, or a
+//   fresh "velmora-build-XXXXXX" folder in the system's temporary folder) holding its temp/.
+// - It writes only into the work folder, the DAT file named by --out and the setup log beside
+//   it (the DAT path with its last four characters replaced by ".log"). A project file names
+//   no output; its WAV paths are only read.
+// - Exit codes: 0 built; 1 bad command line; 2 the project cannot be used (unreadable or
+//   malformed file, a choice the kit does not offer, missing WAV files, no group entry, too
+//   large for the device); 3 a compile step failed. On any failure no DAT file is left at
+//   --out (an older file there is removed, as "Compile" does when it was to be replaced), the
+//   reason goes to the error stream, for a tool step with the log that holds its messages,
+//   and the work folder is kept for reading. A successful build removes a fresh work folder.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace workbench {
+
+inline constexpr int kBuildSucceeded = 0;
+inline constexpr int kBuildUsageError = 1;
+inline constexpr int kBuildProjectError = 2;
+inline constexpr int kBuildCompileFailed = 3;
+
+struct HeadlessOptions {
+  std::string project_path;
+  std::string out_path;
+  std::string work_folder;  // empty: a fresh folder in the system's temporary folder
+};
+
+enum class LaunchMode { kWindow, kBuild, kHelp, kUsageError };
+
+struct LaunchRequest {
+  LaunchMode mode = LaunchMode::kWindow;
+  HeadlessOptions options;
+  std::string error;  // for kUsageError
+};
+
+// Reads the arguments after the program name. No --build/--out/--work/--help: the window.
+LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments);
+std::string HeadlessHelpText();
+
+// The folder of the running program (the kit folder), without a trailing '/'.
+std::string ProgramFolderOf(const char* argv0);
+
+// One build. `program_folder` is the kit folder (setup.ini, bin/, Language/), no trailing '/'.
+// Progress goes to `out`, failures to `err`.
+int RunHeadlessBuild(const HeadlessOptions& options, const std::string& program_folder,
+                     std::ostream& out, std::ostream& err);
+
+// The whole command line for a non-window launch (kBuild, kHelp, kUsageError). A build first
+// points the process's standard input at the null device, which its tools inherit.
+int RunHeadless(const LaunchRequest& request, const std::string& program_folder, std::ostream& out,
+                std::ostream& err);
+
+}  // namespace workbench

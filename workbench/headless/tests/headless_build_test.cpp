@@ -1,0 +1,243 @@
+// The headless build against the window's "Compile" of the same project, its failure paths,
+// and the program started as a process.
+#include "headless_build.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <filesystem>
+#include <future>
+#include <sstream>
+
+#include "RealToolsFixture.h"
+#include "compile/CompileController.h"
+#include "project_file.h"
+#include "project_menu.h"
+#include "single_instance.h"
+#include "ui_test_support.h"
+
+namespace workbench {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadText;
+using testing::WriteText;
+using testing::WriteWave;
+
+struct LaunchCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  LaunchMode mode;
+  std::string error_part;
+};
+
+void PrintTo(const LaunchCase& launch, std::ostream* out) { *out << launch.name; }
+
+class LaunchArgumentsTest : public ::testing::TestWithParam<LaunchCase> {};
+
+TEST_P(LaunchArgumentsTest, ArgumentsPickWindowBuildHelpOrAClearUsageError) {
+  const LaunchRequest request = ParseLaunchArguments(GetParam().arguments);
+  EXPECT_EQ(request.mode, GetParam().mode);
+  EXPECT_NE(request.error.find(GetParam().error_part), std::string::npos) << request.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LaunchArgumentsTest,
+    ::testing::Values(
+        LaunchCase{"NoArguments", {}, LaunchMode::kWindow, ""},
+        LaunchCase{"QtArguments", {"-platform", "offscreen"}, LaunchMode::kWindow, ""},
+        LaunchCase{"Help", {"--help"}, LaunchMode::kHelp, ""},
+        LaunchCase{"Build", {"--build", "a.vvp", "--out", "a.dat"}, LaunchMode::kBuild, ""},
+        LaunchCase{"BuildWithWork", {"--out", "a.dat", "--work", "w", "--build", "a.vvp"}, LaunchMode::kBuild, ""},
+        LaunchCase{"NoOut", {"--build", "a.vvp"}, LaunchMode::kUsageError, "--out"},
+        LaunchCase{"NoProject", {"--out", "a.dat"}, LaunchMode::kUsageError, "--build"},
+        LaunchCase{"NoValue", {"--out", "a.dat", "--build"}, LaunchMode::kUsageError, "needs a value"},
+        LaunchCase{"Twice", {"--build", "a", "--build", "b", "--out", "o"}, LaunchMode::kUsageError, "twice"},
+        LaunchCase{"Unknown", {"--build", "a", "--out", "o", "--fast"}, LaunchMode::kUsageError, "--fast"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class RecordingSound : public kit::SystemSound {
+ public:
+  void Play(kit::SystemSoundAlias) override {}
+};
+
+// A program folder over the kit's real tools, voices and a project file of every item type.
+class HeadlessBuildTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::Application();
+    root_ = fs::temp_directory_path() /
+            ("headless_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = root_ / "kit";
+    if (!kit::MakeRealProgramFolder(root_, folder_)) GTEST_SKIP() << "the kit's tools and data are not built";
+    project_ = (root_ / "song" / "song.vvp").string();
+    dat_ = (root_ / "out" / "song.dat").string();
+    fs::create_directories(root_ / "out");
+    WriteWave((root_ / "song/voices/hello.wav").string(), 8000, 3000);
+    WriteWave((root_ / "song/voices/bye.wav").string(), 16000, 2400);
+    WriteWave((root_ / "shared/beep.wav").string(), 12000, 800);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  void WriteProject(const std::string& device, const std::string& output, const std::string& compression) {
+    WriteText(project_, "Velmora voice project 1\r\ndevice = " + device +
+                            "\r\ntrigger mode = Key Trigger with Busy\r\nvoice output = " + output +
+                            "\r\ncompression = " + compression +
+                            "\r\nitem I0001 pcm voices/hello.wav\r\nitem I0002 compressed voices/bye.wav\r\n"
+                            "item I0004 mute 0250\r\nitem I0005 compressed ../shared/beep.wav\r\n"
+                            "group 1 Edge Holdable Non-Retrigger I00011 I00040 I00021\r\n"
+                            "group 3 Level UnHoldable Retrigger I00051 I00011\r\n");
+  }
+
+  int Build(std::string* errors = nullptr, const std::string& work = {}) {
+    std::ostringstream out, err;
+    const int code = RunHeadlessBuild({project_, dat_, work}, folder_.string(), out, err);
+    if (errors != nullptr) *errors = err.str();
+    return code;
+  }
+
+  fs::path root_;
+  fs::path folder_;
+  std::string project_;
+  std::string dat_;
+};
+
+struct SameCase {
+  const char* name;
+  const char* device;
+  const char* output;
+  const char* compression;
+};
+
+void PrintTo(const SameCase& same, std::ostream* out) { *out << same.name; }
+
+class HeadlessSameAsWindowTest : public HeadlessBuildTest, public ::testing::WithParamInterface<SameCase> {};
+
+// The window opens the project through its File menu and compiles it; the headless build of the
+// same file must write the same image, setup log, voice script and table.
+TEST_P(HeadlessSameAsWindowTest, BuildWritesWhatCompileInTheWindowWrites) {
+  WriteProject(GetParam().device, GetParam().output, GetParam().compression);
+  testing::ScriptedPrompts prompts;
+  {
+    MainWindow window(folder_.string(), prompts);
+    ProjectMenu menu(window, prompts, (root_ / "recent.ini").string());
+    kit::ToolRunner runner;
+    RecordingSound sound;
+    kit::CompileController controller(window, prompts, sound, runner);
+    ASSERT_TRUE(menu.OpenProjectFile(project_));
+    prompts.files_to_save.push_back(dat_);
+    ASSERT_EQ(controller.Compile().end, kit::CompileEnd::kSucceeded);
+  }
+  const std::string window_dat = ReadText(dat_);
+  const std::string window_log = ReadText(kit::SetupLogPath(dat_));
+  const std::string window_script = ReadText((folder_ / "temp/Script.txt").string());
+  const std::string window_table = ReadText((folder_ / "temp/Table.txt").string());
+  fs::remove(dat_);
+  fs::remove(kit::SetupLogPath(dat_));
+  ASSERT_FALSE(window_dat.empty());
+
+  const std::string work = (root_ / "work").string();
+  std::string errors;
+  ASSERT_EQ(Build(&errors, work), kBuildSucceeded) << errors;
+  EXPECT_EQ(ReadText(dat_), window_dat);
+  EXPECT_EQ(ReadText(kit::SetupLogPath(dat_)), window_log);
+  EXPECT_EQ(ReadText(work + "/temp/Script.txt"), window_script);
+  EXPECT_EQ(ReadText(work + "/temp/Table.txt"), window_table);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, HeadlessSameAsWindowTest,
+                         ::testing::Values(SameCase{"LevelOneULaw", "eVOX10", "COUT[DAC]", "5-bit u-Law"},
+                                           SameCase{"LevelTwoAdpcmLoud", "eVOX85", "VOUT[PWM] - Level 2",
+                                                    "4-bit ADPCM"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HeadlessBuildTest, MalformedProjectNamesTheLineAndRemovesAnOldImage) {
+  WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
+  WriteText(project_, ReadText(project_) + "group 4 Level UnHoldable Non-Retrigger I00091\r\n");
+  WriteText(dat_, "old image");
+  std::string errors;
+  EXPECT_EQ(Build(&errors), kBuildProjectError);
+  EXPECT_NE(errors.find("line 12: group entry I0009 names no item"), std::string::npos) << errors;
+  EXPECT_FALSE(fs::exists(dat_));
+}
+
+TEST_F(HeadlessBuildTest, MissingVoiceFileIsNamedAndNoImageIsLeft) {
+  WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
+  fs::remove(root_ / "song/voices/bye.wav");
+  std::string errors;
+  EXPECT_EQ(Build(&errors), kBuildProjectError);
+  EXPECT_NE(errors.find((root_ / "song/voices/bye.wav").string()), std::string::npos) << errors;
+  EXPECT_FALSE(fs::exists(dat_));
+}
+
+TEST_F(HeadlessBuildTest, FailingToolNamesItsLogKeepsTheWorkFolderAndLeavesNoImage) {
+  WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
+  // A header that passes the workbench's test but announces more samples than the file has.
+  std::string bytes = ReadText((root_ / "song/voices/hello.wav").string());
+  bytes.resize(100);
+  WriteText((root_ / "song/voices/hello.wav").string(), bytes);
+  WriteText(dat_, "old image");
+  std::string errors;
+  EXPECT_EQ(Build(&errors), kBuildCompileFailed);
+  EXPECT_NE(errors.find("Compile failed! qv7gen failed"), std::string::npos) << errors;
+  const size_t log = errors.find("/temp/ToolOutput.log");
+  ASSERT_NE(log, std::string::npos) << errors;
+  const size_t start = errors.rfind(' ', log) + 1;
+  const std::string log_path = errors.substr(start, log + 20 - start);
+  EXPECT_TRUE(fs::exists(log_path)) << log_path;
+  EXPECT_FALSE(fs::exists(dat_));
+  EXPECT_FALSE(fs::exists(kit::SetupLogPath(dat_)));
+  fs::remove_all(fs::path(log_path).parent_path().parent_path());
+}
+
+TEST_F(HeadlessBuildTest, OutputThatWouldOverwriteTheProjectIsRefused) {
+  WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
+  const std::string text = ReadText(project_);
+  dat_ = project_;
+  EXPECT_EQ(Build(), kBuildUsageError);
+  dat_ = (root_ / "song" / "song.dat").string();
+  fs::rename(project_, (root_ / "song" / "song.log"));
+  project_ = (root_ / "song" / "song.log").string();
+  EXPECT_EQ(Build(), kBuildUsageError);  // the setup log beside song.dat
+  EXPECT_EQ(ReadText(project_), text);
+}
+
+// The program itself: no window, no single-instance lock, a work folder per build.
+TEST_F(HeadlessBuildTest, TwoProgramBuildsRunSideBySideWhileAWindowHoldsTheLock) {
+  const std::string program = std::string(KIT_DIR) + "/Velmora_Sound_Compiler";
+  if (!fs::exists(program)) GTEST_SKIP() << "the workbench is not built";
+  WriteProject("eVOX10", "COUT[DAC]", "5-bit u-Law");
+  SingleInstance window_lock;
+  const auto run = [&](const std::string& out) {
+    QProcess process;
+    process.setProgram(QString::fromStdString(program));
+    process.setArguments({"--build", QString::fromStdString(project_), "--out", QString::fromStdString(out)});
+    process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    process.start();
+    process.waitForFinished(120000);
+    return std::make_pair(process.exitCode(), process.readAllStandardError().toStdString());
+  };
+  const std::string first = (root_ / "out/first.dat").string();
+  const std::string second = (root_ / "out/second.dat").string();
+  auto other = std::async(std::launch::async, run, second);
+  const auto [first_code, first_errors] = run(first);
+  const auto [second_code, second_errors] = other.get();
+  EXPECT_EQ(first_code, 0) << first_errors;
+  EXPECT_EQ(second_code, 0) << second_errors;
+  EXPECT_EQ(ReadText(first), ReadText(second));
+  EXPECT_FALSE(ReadText(first).empty());
+
+  QProcess help;
+  help.start(QString::fromStdString(program), {"--help"});
+  help.waitForFinished(30000);
+  EXPECT_EQ(help.exitCode(), 0);
+  EXPECT_TRUE(help.readAllStandardOutput().contains("--build PROJECT"));
+}
+
+}  // namespace
+}  // namespace workbench

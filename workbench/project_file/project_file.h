@@ -1,0 +1,142 @@
+// The voice project file: a small UTF-8 text that keeps a Compiler page
+// between runs (device, trigger mode, voice output, compression format, the
+// voice items in order with their ids, the groups with their attributes and
+// item codes). The format is described in the README ("Voice project files").
+//
+// Contract:
+// - ParseProjectText never throws and never trusts its input: every problem
+//   is a ProjectError naming the 1-based line (0 for the file as a whole).
+//   It checks the file's own consistency (ids "I" + 4 digits rising down the
+//   list, types, mute times 1..60000 as the mute box accepts them, group codes
+//   naming listed items with busy flag 0/1, paths without control characters
+//   or double quotes, size limits); the catalogue checks are in
+//   ApplyProjectDocument.
+// - WAV paths are stored relative to the project file's folder where they lie
+//   below it, with '/' separators; others stay absolute.
+// - Saving writes CR LF line ends; reading accepts CR LF, LF and CR.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device_catalogue.h"
+#include "ini_file.h"
+#include "voice_project.h"
+
+namespace workbench {
+
+inline constexpr std::string_view kProjectMagic = "Velmora voice project 1";
+inline constexpr std::string_view kProjectFileFilter = "Voice project (*.vvp)|*.vvp";
+inline constexpr std::string_view kProjectExtension = ".vvp";
+// Larger files are refused before they are read: a project of 9999 items
+// with long paths stays far below this.
+inline constexpr size_t kMaxProjectFileBytes = 8 * 1024 * 1024;
+inline constexpr size_t kMaxGroupEntries = 4096;
+
+enum class ItemKind { kRaw, kCompressed, kMute };
+
+struct ProjectItem {
+  std::string id;      // "I0001"
+  ItemKind kind = ItemKind::kRaw;
+  std::string value;   // WAV path as stored (relative or absolute), or the mute time as typed
+  size_t line = 0;     // where it was read; 0 for a document made in memory
+};
+
+struct ProjectGroup {
+  int number = 0;  // 1-based
+  std::string edge{kLevel};
+  std::string hold{kUnHoldable};
+  std::string retrigger{kNonRetrigger};
+  std::string item_list;  // concatenated six-character item codes
+  size_t line = 0;
+};
+
+// Everything a project file holds, as stored.
+struct ProjectDocument {
+  std::string device;         // device symbol
+  std::string trigger_mode;   // the mode list's text
+  std::string voice_output;   // "VOUT[PWM] - Level 1" ...
+  int compression_index = 0;  // 0 "4-bit ADPCM", 1 "5-bit u-Law"
+  std::vector<ProjectItem> items;
+  std::vector<ProjectGroup> groups;  // rising group numbers
+  // Lines of the three choices, for errors found against the catalogue.
+  size_t device_line = 0;
+  size_t trigger_mode_line = 0;
+  size_t voice_output_line = 0;
+};
+
+struct ProjectError {
+  size_t line = 0;  // 1-based; 0 when the file as a whole is at fault
+  std::string message;
+  // "line 12: unknown item type "wave"" or the message alone for line 0.
+  std::string Text() const;
+};
+
+struct ParsedProject {
+  std::optional<ProjectDocument> document;  // set on success
+  ProjectError error;                       // set on failure
+};
+
+ParsedProject ParseProjectText(std::string_view text);
+std::string SerializeProject(const ProjectDocument& document);
+
+// Reads and parses a file; a missing, unreadable or oversized file is a
+// line-0 error.
+ParsedProject ReadProjectFile(const std::string& path);
+// Writes through a temporary file in the same folder and renames it, so a
+// failed save never leaves a half-written project behind. Empty on success,
+// else the reason.
+std::string WriteProjectFile(const std::string& path, const ProjectDocument& document);
+
+// WAV path as stored: relative to `project_folder` when the file lies below
+// it, absolute otherwise; '/' separators either way.
+std::string StoredWavePath(const std::string& wave_path, const std::string& project_folder);
+// Absolute, normalised path of a stored WAV path.
+std::string ResolveWavePath(const std::string& stored, const std::string& project_folder);
+
+// The Compiler page's choices that go with a project.
+struct ProjectSelection {
+  std::string device;
+  std::string trigger_mode;
+  std::string voice_output;
+};
+
+// A document of the page's current state; WAV paths stored relative to
+// `project_folder`.
+ProjectDocument DocumentOfProject(const VoiceProject& project, const ProjectSelection& selection,
+                                  const std::string& project_folder);
+
+// A project restored from a document, checked against the catalogue.
+struct RestoredProject {
+  VoiceProject project;
+  ProjectSelection selection;
+  std::string pack_number;     // of the trigger mode
+  std::string device_section;  // "Z1"
+  // Items whose WAV file is missing or no longer an 8-bit mono WAV file. They
+  // keep their id, type, path and group entries; their name carries
+  // kMissingMark, rate and size read "0", so the page shows them and a
+  // compile fails rather than building from a different file.
+  std::vector<std::string> missing_paths;
+};
+inline constexpr std::string_view kMissingMark = "[missing] ";
+
+struct RestoreResult {
+  std::optional<RestoredProject> restored;
+  ProjectError error;
+};
+
+// Checks the document against the catalogue (the device exists, offers the
+// trigger mode and the voice output; group numbers within the device's group
+// count), reads each WAV file's rate and size as "Add File" does, and builds
+// the project with the group count of the device folder's description file.
+RestoreResult RestoreProject(const ProjectDocument& document, const DeviceCatalogue& devices,
+                             const IniFile& setup, const std::string& program_folder,
+                             const std::string& project_folder);
+
+// Text of the box listing missing WAV files, one path a line.
+std::string MissingFilesMessage(const std::vector<std::string>& missing_paths);
+
+}  // namespace workbench

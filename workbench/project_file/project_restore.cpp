@@ -1,0 +1,156 @@
+// Between a project document and the voice project of the Compiler page.
+#include "project_file.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "wave_header.h"
+
+namespace workbench {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kMutePathPrefix = "*Mute";
+
+RestoreResult Refuse(size_t line, std::string message) { return {std::nullopt, {line, std::move(message)}}; }
+
+bool Contains(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// Only regular files are read: a fifo or device named by a project must not
+// block the workbench on its first header byte.
+bool IsUsableWave(const std::string& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error) && CheckWaveHeader(path) == 0;
+}
+
+VoiceItem MuteItem(const std::string& time_text) {
+  VoiceItem item;
+  item.rate = "--";
+  item.size = "0";
+  item.type = std::string(kTypeMute);
+  if (!time_text.empty()) {
+    item.name = "Mute: " + time_text + " mS";
+    item.path = std::string(kMutePathPrefix) + time_text;
+  }
+  return item;
+}
+
+VoiceItem WaveItem(const std::string& path, std::string_view type, std::vector<std::string>& missing) {
+  VoiceItem item;
+  item.type = std::string(type);
+  item.path = path;
+  const std::string file_name = fs::path(path).filename().string();
+  if (!IsUsableWave(path)) {
+    item.name = std::string(kMissingMark) + file_name;
+    item.rate = "0";
+    item.size = "0";
+    missing.push_back(path);
+    return item;
+  }
+  item.name = file_name;
+  item.rate = std::to_string(WaveSampleRate(path));
+  item.size = std::to_string(VoiceSizeFor(type, WaveDataSize(path)));
+  return item;
+}
+
+}  // namespace
+
+std::string StoredWavePath(const std::string& wave_path, const std::string& project_folder) {
+  const fs::path wave = fs::path(wave_path).lexically_normal();
+  const fs::path relative = wave.lexically_relative(fs::path(project_folder).lexically_normal());
+  if (relative.empty() || !wave.is_absolute()) return wave.generic_string();
+  return relative.generic_string();
+}
+
+std::string ResolveWavePath(const std::string& stored, const std::string& project_folder) {
+  const fs::path path(stored);
+  if (path.is_absolute()) return path.lexically_normal().string();
+  return (fs::path(project_folder) / path).lexically_normal().string();
+}
+
+ProjectDocument DocumentOfProject(const VoiceProject& project, const ProjectSelection& selection,
+                                  const std::string& project_folder) {
+  ProjectDocument document;
+  document.device = selection.device;
+  document.trigger_mode = selection.trigger_mode;
+  document.voice_output = selection.voice_output;
+  document.compression_index = project.CompressionIndex();
+  for (const VoiceItem& item : project.Items()) {
+    if (item.id.empty()) continue;
+    ProjectItem stored{item.id, ItemKind::kRaw, {}, 0};
+    if (item.IsMute()) {
+      stored.kind = ItemKind::kMute;
+      if (item.path.rfind(kMutePathPrefix, 0) == 0) stored.value = item.path.substr(kMutePathPrefix.size());
+    } else {
+      stored.kind = item.type == kTypeRaw ? ItemKind::kRaw : ItemKind::kCompressed;
+      stored.value = StoredWavePath(item.path, project_folder);
+    }
+    document.items.push_back(std::move(stored));
+  }
+  for (size_t g = 0; g < project.Groups().size(); ++g) {
+    const VoiceGroup& group = project.Groups()[g];
+    document.groups.push_back({static_cast<int>(g + 1), group.edge, group.hold, group.retrigger,
+                               group.item_list, 0});
+  }
+  return document;
+}
+
+RestoreResult RestoreProject(const ProjectDocument& document, const DeviceCatalogue& devices,
+                             const IniFile& setup, const std::string& program_folder,
+                             const std::string& project_folder) {
+  const DeviceEntry* entry = devices.EntryOf(document.device);
+  if (!entry) return Refuse(document.device_line, "no device \"" + document.device + "\" in this kit");
+  if (!Contains(TriggerModesOf(*entry, setup), document.trigger_mode))
+    return Refuse(document.trigger_mode_line,
+                  "device " + document.device + " offers no trigger mode \"" + document.trigger_mode + "\"");
+  if (!Contains(VoiceOutputsOf(*entry), document.voice_output))
+    return Refuse(document.voice_output_line,
+                  "device " + document.device + " offers no voice output \"" + document.voice_output + "\"");
+
+  RestoredProject restored;
+  restored.selection = {document.device, document.trigger_mode, document.voice_output};
+  restored.device_section = entry->section;
+  restored.pack_number = PackNumber(setup, document.trigger_mode);
+  const int group_count =
+      ReadDeviceDescription(program_folder, entry->section, restored.pack_number).group_count;
+
+  VoiceProject& project = restored.project;
+  project.SetCompression(document.compression_index, [](const std::string&) { return 0u; });
+  project.SetGroupCount(group_count);
+  for (const ProjectGroup& group : document.groups) {
+    if (group.number > project.GroupCount())
+      return Refuse(group.line, "group " + std::to_string(group.number) + " is beyond the " +
+                                    std::to_string(project.GroupCount()) + " groups of this device");
+    VoiceGroup& target = project.MutableGroup(static_cast<size_t>(group.number - 1));
+    target.edge = group.edge;
+    target.hold = group.hold;
+    target.retrigger = group.retrigger;
+    target.item_list = group.item_list;
+  }
+  for (const ProjectItem& item : document.items) {
+    VoiceItem voice = item.kind == ItemKind::kMute
+                          ? MuteItem(item.value)
+                          : WaveItem(ResolveWavePath(item.value, project_folder),
+                                     item.kind == ItemKind::kRaw ? kTypeRaw : project.CompressionText(),
+                                     restored.missing_paths);
+    const std::optional<size_t> index = project.AddItem(std::move(voice));
+    // Ids rise (checked when parsed), so the list never runs out of ids here.
+    if (!index) return Refuse(item.line, "no item id left for " + item.id);
+    project.MutableItem(*index).id = item.id;
+  }
+  return {std::move(restored), {}};
+}
+
+std::string MissingFilesMessage(const std::vector<std::string>& missing_paths) {
+  std::string text = "These voice files are missing or are no 8-bit mono wave files any more; "
+                     "their items are marked " + std::string(kMissingMark) + "in the file list:";
+  for (const std::string& path : missing_paths) text += "\n" + path;
+  return text;
+}
+
+}  // namespace workbench

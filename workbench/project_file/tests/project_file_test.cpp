@@ -1,0 +1,311 @@
+#include "project_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "project_editing.h"
+#include "test_support.h"
+#include "wave_header.h"
+#include "workbench_settings.h"
+
+namespace workbench {
+namespace {
+
+using testing::ReadText;
+using testing::ScratchFolder;
+using testing::ScriptedPrompts;
+using testing::WriteProgramFolder;
+using testing::WriteText;
+using testing::WriteWave;
+
+const std::string kHeader =
+    "Velmora voice project 1\r\ndevice = VX10\r\ntrigger mode = Key Trigger\r\n"
+    "voice output = VOUT[PWM] - Level 2\r\ncompression = 4-bit ADPCM\r\n";
+
+void ExpectSameProject(const VoiceProject& expected, const VoiceProject& actual) {
+  ASSERT_EQ(expected.Items().size(), actual.Items().size());
+  for (size_t i = 0; i < expected.Items().size(); ++i) {
+    const VoiceItem& a = expected.Items()[i];
+    const VoiceItem& b = actual.Items()[i];
+    SCOPED_TRACE("item " + a.id);
+    EXPECT_EQ(a.id, b.id);
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.rate, b.rate);
+    EXPECT_EQ(a.size, b.size);
+    EXPECT_EQ(a.type, b.type);
+    EXPECT_EQ(a.path, b.path);
+  }
+  EXPECT_EQ(expected.CompressionIndex(), actual.CompressionIndex());
+  ASSERT_EQ(expected.GroupCount(), actual.GroupCount());
+  for (size_t g = 0; g < expected.Groups().size(); ++g) {
+    SCOPED_TRACE("group " + std::to_string(g + 1));
+    EXPECT_EQ(expected.Groups()[g].edge, actual.Groups()[g].edge);
+    EXPECT_EQ(expected.Groups()[g].hold, actual.Groups()[g].hold);
+    EXPECT_EQ(expected.Groups()[g].retrigger, actual.Groups()[g].retrigger);
+    EXPECT_EQ(expected.Groups()[g].item_list, actual.Groups()[g].item_list);
+  }
+}
+
+// A kit folder, a project folder with voices below it, and a project of every
+// item type built through the page's own editing operations.
+class ProjectFileTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    WriteProgramFolder(kit_.Path());
+    settings_ = WorkbenchSettings::Load(kit_.Path());
+    project_folder_ = work_.File("song");
+    WriteWave(project_folder_ + "/voices/hello.wav", 8000, 16000);
+    WriteWave(project_folder_ + "/voices/bye.wav", 16000, 7192);
+    WriteWave(work_.File("shared/beep.wav"), 12000, 900);
+    BuildProject(GetParam());
+  }
+
+  void BuildProject(int compression) {
+    ScriptedPrompts prompts;
+    project_.SetGroupCount(8);
+    project_.SetCompression(compression, WaveDataSize);
+    AddWaveFiles(project_, {project_folder_ + "/voices/hello.wav", project_folder_ + "/voices/bye.wav"},
+                 settings_.catalogue, prompts);
+    EditItem(project_, 1);  // bye.wav compressed
+    const size_t mute = *AddMute(project_);
+    ASSERT_EQ(ApplyMuteTime(project_, mute, "0500", settings_.catalogue, prompts), MuteTimeOutcome::kAccepted);
+    AddWaveFiles(project_, {work_.File("shared/beep.wav")}, settings_.catalogue, prompts);
+    AddMute(project_);  // a mute whose box was never confirmed
+    project_.AppendToGroup(0, 0);
+    project_.AppendToGroup(0, 2);
+    project_.AppendToGroup(0, 0);
+    project_.ToggleBusy(0, 1);
+    project_.AppendToGroup(2, 1);
+    project_.AppendToGroup(2, 3);
+    project_.AppendToGroup(7, 2);
+    project_.MutableGroup(2).edge = "Edge";
+    project_.MutableGroup(2).hold = "Holdable";
+    project_.MutableGroup(7).retrigger = "Retrigger";
+    ASSERT_TRUE(prompts.shown.empty());
+  }
+
+  RestoreResult Restore(const std::string& path) {
+    const ParsedProject parsed = ReadProjectFile(path);
+    EXPECT_TRUE(parsed.document) << parsed.error.Text();
+    if (!parsed.document) return {};
+    return RestoreProject(*parsed.document, settings_.devices, settings_.setup, kit_.Path(),
+                          std::filesystem::path(path).parent_path().string());
+  }
+
+  std::string Save() {
+    const std::string path = project_folder_ + "/song.vvp";
+    const ProjectDocument document = DocumentOfProject(project_, selection_, project_folder_);
+    EXPECT_EQ(WriteProjectFile(path, document), "");
+    return path;
+  }
+
+  ScratchFolder kit_;
+  ScratchFolder work_;
+  WorkbenchSettings settings_;
+  std::string project_folder_;
+  VoiceProject project_;
+  ProjectSelection selection_{"VX10", "Key Trigger", "VOUT[PWM] - Level 2"};
+};
+
+TEST_P(ProjectFileTest, SavedProjectOpensWithEveryGridCellAndIdAsItWas) {
+  const RestoreResult result = Restore(Save());
+  ASSERT_TRUE(result.restored) << result.error.Text();
+  EXPECT_TRUE(result.restored->missing_paths.empty());
+  EXPECT_EQ(result.restored->selection.device, "VX10");
+  EXPECT_EQ(result.restored->selection.trigger_mode, "Key Trigger");
+  EXPECT_EQ(result.restored->selection.voice_output, "VOUT[PWM] - Level 2");
+  EXPECT_EQ(result.restored->pack_number, "1");
+  ExpectSameProject(project_, result.restored->project);
+}
+
+TEST_P(ProjectFileTest, IdsWithGapsSurviveAndTheNextItemContinuesAfterTheLast) {
+  project_.RemoveItem(1);  // I0002 goes; I0001, I0003.. stay
+  const RestoreResult result = Restore(Save());
+  ASSERT_TRUE(result.restored) << result.error.Text();
+  ExpectSameProject(project_, result.restored->project);
+  EXPECT_EQ(result.restored->project.NextItemId(), project_.NextItemId());
+}
+
+TEST_P(ProjectFileTest, WavePathsAreStoredRelativeSoAMovedFolderStillOpens) {
+  const std::string path = Save();
+  const std::string text = ReadText(path);
+  EXPECT_NE(text.find("pcm voices/hello.wav\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("pcm ../shared/beep.wav\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("mute 0500\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find(work_.Path()), std::string::npos) << "no absolute path expected";
+
+  const std::string moved = work_.File("moved");
+  std::filesystem::create_directories(moved);
+  std::filesystem::rename(project_folder_, moved + "/song");
+  std::filesystem::rename(work_.File("shared"), moved + "/shared");
+  const RestoreResult result = Restore(moved + "/song/song.vvp");
+  ASSERT_TRUE(result.restored) << result.error.Text();
+  EXPECT_TRUE(result.restored->missing_paths.empty());
+  EXPECT_EQ(result.restored->project.Item(0).path, moved + "/song/voices/hello.wav");
+  EXPECT_EQ(result.restored->project.Item(0).rate, "8000");
+}
+
+TEST_P(ProjectFileTest, MissingWaveIsMarkedAndNothingElseIsLost) {
+  const std::string path = Save();
+  std::filesystem::remove(project_folder_ + "/voices/bye.wav");
+  const RestoreResult result = Restore(path);
+  ASSERT_TRUE(result.restored) << result.error.Text();
+  const RestoredProject& restored = *result.restored;
+  ASSERT_EQ(restored.missing_paths, std::vector<std::string>{project_folder_ + "/voices/bye.wav"});
+  const VoiceItem& marked = restored.project.Item(1);
+  EXPECT_EQ(marked.name, "[missing] bye.wav");
+  EXPECT_EQ(marked.id, "I0002");
+  EXPECT_EQ(marked.type, project_.Item(1).type);
+  EXPECT_EQ(marked.path, project_.Item(1).path);
+  EXPECT_NE(MissingFilesMessage(restored.missing_paths).find(project_folder_ + "/voices/bye.wav"),
+            std::string::npos);
+  // Saving the opened project again keeps the item and its group entries.
+  VoiceProject expected = project_;
+  expected.MutableItem(1) = marked;
+  ExpectSameProject(expected, restored.project);
+  EXPECT_EQ(SerializeProject(DocumentOfProject(restored.project, restored.selection, project_folder_)),
+            ReadText(path));
+}
+
+TEST_P(ProjectFileTest, FifoInPlaceOfAWaveIsMissingAndDoesNotBlock) {
+  const std::string path = Save();
+  std::filesystem::remove(project_folder_ + "/voices/hello.wav");
+  ASSERT_EQ(::mkfifo((project_folder_ + "/voices/hello.wav").c_str(), 0600), 0);
+  const RestoreResult result = Restore(path);
+  ASSERT_TRUE(result.restored) << result.error.Text();
+  EXPECT_EQ(result.restored->missing_paths.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCompressionFormats, ProjectFileTest, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 0 ? "Adpcm" : "ULaw"; });
+
+struct BadText {
+  const char* name;
+  std::string text;
+  size_t line;
+  std::string message_part;
+};
+
+void PrintTo(const BadText& bad, std::ostream* out) { *out << bad.name; }
+
+class ProjectParseErrorTest : public ::testing::TestWithParam<BadText> {};
+
+TEST_P(ProjectParseErrorTest, HostileTextIsRefusedNamingTheLine) {
+  const ParsedProject parsed = ParseProjectText(GetParam().text);
+  ASSERT_FALSE(parsed.document);
+  EXPECT_EQ(parsed.error.line, GetParam().line) << parsed.error.Text();
+  EXPECT_NE(parsed.error.Text().find(GetParam().message_part), std::string::npos) << parsed.error.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProjectParseErrorTest,
+    ::testing::Values(
+        BadText{"Empty", "", 1, "not a voice project file"},
+        BadText{"OtherMagic", "Velmora voice project 2\r\n", 1, "not a voice project file"},
+        BadText{"NoDevice", "Velmora voice project 1\ntrigger mode = a\nvoice output = b\n", 0, "no device"},
+        BadText{"Truncated", kHeader.substr(0, 60), 0, "no voice output"},
+        BadText{"UnknownLine", kHeader + "play everything\r\n", 6, "unknown line"},
+        BadText{"UnknownSetting", kHeader + "speed = 3\r\n", 6, "unknown setting"},
+        BadText{"SettingTwice", kHeader + "device = VX85\r\n", 6, "given twice"},
+        BadText{"BadCompression", "Velmora voice project 1\r\ncompression = 3-bit\r\n", 2, "compression"},
+        BadText{"ControlCharacter", kHeader + "item I0001 pcm a\x01.wav\r\n", 6, "control character"},
+        BadText{"NulByte", kHeader + std::string("item I0001 pcm a\0.wav", 21), 6, "control character"},
+        BadText{"QuoteInPath", kHeader + "item I0001 pcm a\".wav\r\n", 6, "double quote"},
+        BadText{"NoPath", kHeader + "item I0001 pcm\r\n", 6, "no file path"},
+        BadText{"BadId", kHeader + "item I001 pcm a.wav\r\n", 6, "bad item id"},
+        BadText{"IdZero", kHeader + "item I0000 pcm a.wav\r\n", 6, "bad item id"},
+        BadText{"FallingIds", kHeader + "item I0002 mute 5\r\nitem I0001 mute 6\r\n", 7, "rise"},
+        BadText{"UnknownType", kHeader + "item I0001 wave a.wav\r\n", 6, "unknown item type"},
+        BadText{"MuteZero", kHeader + "item I0001 mute 0\r\n", 6, "mute time"},
+        BadText{"MuteTooLong", kHeader + "item I0001 mute 60001\r\n", 6, "mute time"},
+        BadText{"MuteNotNumber", kHeader + "item I0001 mute abc\r\n", 6, "mute time"},
+        BadText{"GroupShort", kHeader + "group 1 Level UnHoldable\r\n", 6, "three attributes"},
+        BadText{"GroupNumber", kHeader + "group 0 Level UnHoldable Non-Retrigger\r\n", 6, "group number"},
+        BadText{"GroupHuge", kHeader + "group 99999999999999999999 Level UnHoldable Non-Retrigger\r\n", 6,
+                "group number"},
+        BadText{"GroupTwice", kHeader + "group 2 Level UnHoldable Non-Retrigger\r\n"
+                                        "group 2 Level UnHoldable Non-Retrigger\r\n", 7, "rise"},
+        BadText{"Attribute", kHeader + "group 1 Level Sticky Non-Retrigger\r\n", 6, "neither"},
+        BadText{"CodeFlag", kHeader + "item I0001 mute 5\r\ngroup 1 Level UnHoldable Non-Retrigger I00012\r\n",
+                7, "bad item code"},
+        BadText{"CodeOfNoItem", kHeader + "item I0001 mute 5\r\ngroup 1 Edge Holdable Retrigger I00011 I00031\r\n",
+                7, "I0003 names no item"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProjectParseTest, AcceptsLfAndCrLineEndsCommentsAndAByteOrderMark) {
+  const std::string text = "\xEF\xBB\xBFVelmora voice project 1\rdevice = VX10\n# note\r\n\r\n"
+                           "trigger mode =  Key Trigger \nvoice output = COUT[DAC]\n"
+                           "item I0007 mute 12\ngroup 2 Edge Holdable Retrigger  I00070 ";
+  const ParsedProject parsed = ParseProjectText(text);
+  ASSERT_TRUE(parsed.document) << parsed.error.Text();
+  EXPECT_EQ(parsed.document->trigger_mode, "Key Trigger");
+  EXPECT_EQ(parsed.document->compression_index, 0);
+  ASSERT_EQ(parsed.document->groups.size(), 1u);
+  EXPECT_EQ(parsed.document->groups[0].number, 2);
+  EXPECT_EQ(parsed.document->groups[0].item_list, "I00070");
+}
+
+TEST(ProjectParseTest, TooManyGroupEntriesAreRefusedNotStored) {
+  std::string text = kHeader + "item I0001 mute 5\r\ngroup 1 Level UnHoldable Non-Retrigger";
+  for (size_t i = 0; i <= kMaxGroupEntries; ++i) text += " I00011";
+  const ParsedProject parsed = ParseProjectText(text);
+  ASSERT_FALSE(parsed.document);
+  EXPECT_EQ(parsed.error.line, 7u);
+}
+
+// Catalogue checks name the line of the offending choice or group.
+class ProjectRestoreErrorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteProgramFolder(kit_.Path());
+    settings_ = WorkbenchSettings::Load(kit_.Path());
+  }
+  ProjectError RestoreError(const std::string& text) {
+    const ParsedProject parsed = ParseProjectText(text);
+    EXPECT_TRUE(parsed.document) << parsed.error.Text();
+    if (!parsed.document) return {};
+    const RestoreResult result =
+        RestoreProject(*parsed.document, settings_.devices, settings_.setup, kit_.Path(), kit_.Path());
+    EXPECT_FALSE(result.restored);
+    return result.error;
+  }
+  ScratchFolder kit_;
+  WorkbenchSettings settings_;
+};
+
+TEST_F(ProjectRestoreErrorTest, ChoicesTheKitDoesNotOfferAreRefusedAtTheirLine) {
+  EXPECT_EQ(RestoreError("Velmora voice project 1\r\ndevice = VX99\r\ntrigger mode = Key Trigger\r\n"
+                         "voice output = COUT[DAC]\r\n").Text(),
+            "line 2: no device \"VX99\" in this kit");
+  EXPECT_EQ(RestoreError("Velmora voice project 1\r\ndevice = VX85\r\ntrigger mode = Busy Output\r\n"
+                         "voice output = COUT[DAC]\r\n").line, 3u);
+  EXPECT_EQ(RestoreError(kHeader.substr(0, kHeader.find("voice output")) +
+                         "voice output = VOUT[PWM] - Level 4\r\n").line, 4u);
+  EXPECT_EQ(RestoreError(kHeader + "group 9 Level UnHoldable Non-Retrigger\r\n").Text(),
+            "line 6: group 9 is beyond the 8 groups of this device");
+}
+
+TEST(ProjectFileWriteTest, FailedSaveLeavesTheOldFileAndNoTemporary) {
+  ScratchFolder folder;
+  const std::string path = folder.File("old.vvp");
+  WriteText(path, "old");
+  std::filesystem::create_directories(path + ".saving");  // the temporary cannot be created
+  ProjectDocument document;
+  document.device = "VX10";
+  EXPECT_NE(WriteProjectFile(path, document), "");
+  EXPECT_EQ(ReadText(path), "old");
+}
+
+TEST(ProjectFileWriteTest, UnreadableOrHugeFilesAreLineZeroErrors) {
+  ScratchFolder folder;
+  EXPECT_EQ(ReadProjectFile(folder.File("none.vvp")).error.line, 0u);
+  EXPECT_FALSE(ReadProjectFile(folder.Path()).document);
+  const std::string huge = folder.File("huge.vvp");
+  std::filesystem::resize_file((WriteText(huge, ""), huge), kMaxProjectFileBytes + 1);
+  EXPECT_NE(ReadProjectFile(huge).error.message.find("too large"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace workbench

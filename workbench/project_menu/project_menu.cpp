@@ -1,0 +1,235 @@
+#include "project_menu.h"
+
+#include <QAbstractItemModel>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <filesystem>
+
+#include "compiler_page.h"
+#include "main_window.h"
+#include "project_file.h"
+#include "prompts.h"
+
+namespace workbench {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kRecentKey = "RecentProjects";
+
+std::string FolderOf(const std::string& path) {
+  if (path.empty()) return {};
+  return fs::path(path).parent_path().string();
+}
+
+}  // namespace
+
+ProjectMenu::ProjectMenu(MainWindow& window, Prompts& prompts, std::string recent_store)
+    : QObject(&window), window_(window), prompts_(prompts), recent_store_(std::move(recent_store)) {
+  QMenu* file = window.menuBar()->addMenu("&File");
+  file->setObjectName("MM_File");
+  const auto add = [&](const char* name, const QString& text, QKeySequence keys, auto slot) {
+    QAction* action = file->addAction(text);
+    action->setObjectName(name);
+    action->setShortcut(keys);
+    connect(action, &QAction::triggered, this, slot);
+  };
+  add("MMB_New", "&New", QKeySequence::New, [this] { NewProject(); });
+  add("MMB_Open", "&Open...", QKeySequence::Open, [this] { OpenProject(); });
+  recent_menu_ = file->addMenu("Open &Recent");
+  recent_menu_->setObjectName("MM_Recent");
+  file->addSeparator();
+  add("MMB_Save", "&Save", QKeySequence::Save, [this] { SaveProject(); });
+  add("MMB_SaveAs", "Save &As...", QKeySequence::SaveAs, [this] { SaveProjectAs(); });
+  // The pages keep their size; the menu bar goes on top of them.
+  window.setFixedSize(window.width(), window.height() + window.menuBar()->sizeHint().height());
+
+  RebuildRecentMenu();
+  WatchPage();
+  window.installEventFilter(this);
+  saved_text_ = CurrentText();
+  UpdateCaption();
+}
+
+std::string ProjectMenu::ProjectFolder() const { return FolderOf(path_); }
+
+std::string ProjectMenu::CurrentText() const {
+  const CompilerPage& page = *window_.Compiler();
+  const ProjectSelection selection{page.DeviceSymbol(), page.TriggerModeText(), page.VoiceOutputText()};
+  return SerializeProject(DocumentOfProject(page.Project(), selection, ProjectFolder()));
+}
+
+bool ProjectMenu::IsModified() const { return CurrentText() != saved_text_; }
+
+bool ProjectMenu::Idle() const {
+  const QTabWidget* pages = window_.findChild<QTabWidget*>("PC_PageSelect");
+  return pages == nullptr || pages->tabBar()->isEnabled();
+}
+
+// Every edit of the page ends in a refresh of a grid or a change of a list.
+void ProjectMenu::WatchPage() {
+  for (const char* name : {"SG_FileList", "SG_GrpList", "SG_GrpTab"}) {
+    const QTableView* view = window_.findChild<QTableView*>(name);
+    if (view == nullptr || view->model() == nullptr) continue;
+    const QAbstractItemModel* model = view->model();
+    connect(model, &QAbstractItemModel::modelReset, this, &ProjectMenu::UpdateCaption);
+    connect(model, &QAbstractItemModel::dataChanged, this, &ProjectMenu::UpdateCaption);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &ProjectMenu::UpdateCaption);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &ProjectMenu::UpdateCaption);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &ProjectMenu::UpdateCaption);
+  }
+  for (const char* name : {"CB_Device", "CB_TgMode", "CB_VoutSel", "CB_ComFmt"}) {
+    if (const QComboBox* box = window_.findChild<QComboBox*>(name))
+      connect(box, &QComboBox::currentIndexChanged, this, &ProjectMenu::UpdateCaption);
+  }
+}
+
+void ProjectMenu::UpdateCaption() {
+  const std::string base = window_.Settings().WindowCaption();
+  const bool modified = IsModified();
+  if (path_.empty() && !modified) {
+    window_.setWindowTitle(QString::fromStdString(base));
+    return;
+  }
+  const std::string name = path_.empty() ? "Untitled" : fs::path(path_).filename().string();
+  window_.setWindowTitle(QString::fromStdString(name + (modified ? "*" : "") + " - " + base));
+}
+
+bool ProjectMenu::MaySetAside() {
+  if (!IsModified()) return true;
+  const std::string name = path_.empty() ? "Untitled" : fs::path(path_).filename().string();
+  const PromptAnswer answer =
+      prompts_.ShowMessage("The voice project \"" + name + "\" has unsaved changes. Save them?",
+                           "Warning!", PromptIcon::kQuestion, PromptButtons::kYesNoCancel);
+  if (answer == PromptAnswer::kNo) return true;
+  if (answer == PromptAnswer::kYes) return SaveProject();
+  return false;
+}
+
+bool ProjectMenu::NewProject() {
+  if (!Idle() || !MaySetAside()) return false;
+  window_.Compiler()->ResetProject();
+  path_.clear();
+  saved_text_ = CurrentText();
+  UpdateCaption();
+  return true;
+}
+
+bool ProjectMenu::OpenProject() {
+  if (!Idle() || !MaySetAside()) return false;
+  const std::optional<std::string> path = prompts_.ChooseFileToOpen(std::string(kProjectFileFilter));
+  if (!path || path->empty()) return false;
+  return OpenProjectFile(*path);
+}
+
+bool ProjectMenu::OpenProjectFile(const std::string& path) {
+  if (!Idle()) return false;
+  const std::string absolute = fs::absolute(path).lexically_normal().string();
+  const auto refuse = [&](const ProjectError& error) {
+    prompts_.ShowMessage("Cannot open " + absolute + "\n" + error.Text(), "Error!", PromptIcon::kError,
+                         PromptButtons::kOk);
+    return false;
+  };
+  const ParsedProject parsed = ReadProjectFile(absolute);
+  if (!parsed.document) {
+    if (!fs::exists(absolute)) ForgetRecent(absolute);
+    return refuse(parsed.error);
+  }
+  const WorkbenchSettings& settings = window_.Settings();
+  RestoreResult result = RestoreProject(*parsed.document, settings.devices, settings.setup,
+                                        settings.program_folder, FolderOf(absolute));
+  if (!result.restored) return refuse(result.error);
+
+  RestoredProject& restored = *result.restored;
+  window_.Compiler()->RestoreProject(restored.selection.device, restored.selection.trigger_mode,
+                                     restored.selection.voice_output, std::move(restored.project));
+  MarkSaved(absolute);
+  if (!restored.missing_paths.empty())
+    prompts_.ShowMessage(MissingFilesMessage(restored.missing_paths), "Warning!", PromptIcon::kWarning,
+                         PromptButtons::kOk);
+  return true;
+}
+
+bool ProjectMenu::SaveProject() {
+  if (!Idle()) return false;
+  if (path_.empty()) return SaveProjectAs();
+  return WriteTo(path_);
+}
+
+bool ProjectMenu::SaveProjectAs() {
+  if (!Idle()) return false;
+  const std::optional<std::string> path =
+      prompts_.ChooseFileToSave(std::string(kProjectFileFilter), std::string(kProjectExtension));
+  if (!path || path->empty()) return false;
+  return WriteTo(fs::absolute(*path).lexically_normal().string());
+}
+
+bool ProjectMenu::WriteTo(const std::string& path) {
+  const CompilerPage& page = *window_.Compiler();
+  const ProjectSelection selection{page.DeviceSymbol(), page.TriggerModeText(), page.VoiceOutputText()};
+  const std::string error = WriteProjectFile(path, DocumentOfProject(page.Project(), selection, FolderOf(path)));
+  if (!error.empty()) {
+    prompts_.ShowMessage("Cannot save the voice project: " + error, "Error!", PromptIcon::kError,
+                         PromptButtons::kOk);
+    return false;
+  }
+  MarkSaved(path);
+  return true;
+}
+
+void ProjectMenu::MarkSaved(const std::string& path) {
+  path_ = path;
+  saved_text_ = CurrentText();
+  RememberRecent(path);
+  UpdateCaption();
+}
+
+QStringList ProjectMenu::RecentProjects() const {
+  return QSettings(QString::fromStdString(recent_store_), QSettings::IniFormat).value(kRecentKey).toStringList();
+}
+
+void ProjectMenu::RememberRecent(const std::string& path) {
+  QStringList recent = RecentProjects();
+  recent.removeAll(QString::fromStdString(path));
+  recent.prepend(QString::fromStdString(path));
+  while (recent.size() > kRecentCount) recent.removeLast();
+  QSettings(QString::fromStdString(recent_store_), QSettings::IniFormat).setValue(kRecentKey, recent);
+  RebuildRecentMenu();
+}
+
+void ProjectMenu::ForgetRecent(const std::string& path) {
+  QStringList recent = RecentProjects();
+  if (recent.removeAll(QString::fromStdString(path)) == 0) return;
+  QSettings(QString::fromStdString(recent_store_), QSettings::IniFormat).setValue(kRecentKey, recent);
+  RebuildRecentMenu();
+}
+
+void ProjectMenu::RebuildRecentMenu() {
+  recent_menu_->clear();
+  const QStringList recent = RecentProjects();
+  for (const QString& path : recent) {
+    QAction* action = recent_menu_->addAction(path);
+    connect(action, &QAction::triggered, this, [this, file = path.toStdString()] {
+      if (MaySetAside()) OpenProjectFile(file);
+    });
+  }
+  recent_menu_->setEnabled(!recent.isEmpty());
+}
+
+bool ProjectMenu::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &window_ && event->type() == QEvent::Close && !MaySetAside()) {
+    event->ignore();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace workbench

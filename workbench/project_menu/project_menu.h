@@ -1,0 +1,71 @@
+// The main window's File menu: New, Open..., Save, Save As... and the last
+// few projects, over voice project files. The caption shows the project's
+// name and a "*" while the page differs from the saved file; New, Open and
+// closing the window ask first when there are unsaved changes (Yes saves, No
+// discards, Cancel keeps everything as it is). All boxes and dialogs go
+// through the prompts interface.
+//
+// "Unsaved" means: the project file the page would write now differs from the
+// one last saved or opened, so undoing an edit clears the mark again. An
+// untitled project that was never changed keeps the workbench's own caption.
+// While a compile runs (page selector disabled) the menu does nothing.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <string>
+
+class QAction;
+class QMenu;
+
+namespace workbench {
+
+class MainWindow;
+class Prompts;
+
+class ProjectMenu : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kRecentCount = 5;
+
+  // `recent_store` is the INI file that keeps the recent projects between
+  // runs. The window, prompts and store must outlive the menu.
+  ProjectMenu(MainWindow& window, Prompts& prompts, std::string recent_store);
+
+  // Each returns true when it went through (false: cancelled, refused or failed).
+  bool NewProject();
+  bool OpenProject();
+  bool OpenProjectFile(const std::string& path);
+  bool SaveProject();
+  bool SaveProjectAs();
+
+  bool IsModified() const;
+  const std::string& ProjectPath() const { return path_; }
+  QStringList RecentProjects() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::string CurrentText() const;
+  std::string ProjectFolder() const;
+  bool MaySetAside();
+  bool WriteTo(const std::string& path);
+  bool Idle() const;
+  void MarkSaved(const std::string& path);
+  void RememberRecent(const std::string& path);
+  void ForgetRecent(const std::string& path);
+  void RebuildRecentMenu();
+  void UpdateCaption();
+  void WatchPage();
+
+  MainWindow& window_;
+  Prompts& prompts_;
+  std::string recent_store_;
+  std::string path_;
+  std::string saved_text_;
+  QMenu* recent_menu_ = nullptr;
+};
+
+}  // namespace workbench
