@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils imagemagick hyperfine
+  espeak-ng sox fonts-dejavu-core
 )
 
 missing=()

@@ -1,0 +1,245 @@
+#include "checker/voxchk.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cipher/cipher.h"
+#include "image/image_format.h"
+#include "image_test_files.h"
+
+namespace {
+
+using image_testing::Bytes;
+using image_testing::ImageSpec;
+
+const std::string kBegin = "(========================<Header Begin>========================)\n";
+const std::string kEnd = "(========================<Header   End>========================)\n";
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n')
+      out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+class Voxchk : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv(cipher::kKeyFileVariable, KIT_BIN_DIR "/cipher.key", 1);
+    std::string error;
+    ASSERT_TRUE(cipher::load_cipher_key(std::string(), error)) << error;
+    console_ = std::tmpfile();
+  }
+  void TearDown() override {
+    std::fclose(console_);
+    unsetenv(cipher::kKeyFileVariable);
+  }
+
+  std::string path(const std::string& name) const { return dir_.file(name); }
+
+  // Writes the image and stores its correct checksum for rom_size.
+  void write_image(const std::string& name, const ImageSpec& spec, std::int32_t rom_size) {
+    image_testing::write_bytes(path(name), image_testing::image_bytes(spec));
+    std::FILE* file = std::fopen(path(name).c_str(), "r+b");
+    image::ImageHeader header;
+    ASSERT_TRUE(image::read_image_header(file, header));
+    image::SysInfoSummary summary =
+        image::examine_image(file, header, rom_size, image::FirstReadAfterLength::Whole);
+    image::store_checksum(file, header, summary.length, summary.checksum);
+    checksum_ = summary.checksum;
+    std::fclose(file);
+  }
+
+  int run(const std::vector<std::string>& args) {
+    std::vector<const char*> argv = {"voxchk"};
+    for (const std::string& arg : args)
+      argv.push_back(arg.c_str());
+    return checker::run_voxchk(static_cast<int>(argv.size()), argv.data(), console_);
+  }
+
+  std::string console() {
+    std::fflush(console_);
+    std::rewind(console_);
+    std::string text;
+    for (int c; (c = std::fgetc(console_)) != EOF;)
+      text += static_cast<char>(c);
+    return text;
+  }
+  std::string report() { return image_testing::read_text(path("temp.csm")); }
+
+  static ImageSpec level_one_example() {
+    ImageSpec spec;
+    spec.rom = Bytes(16, 0x00);
+    spec.rom[0] = 0x08;
+    return spec;
+  }
+
+  image_testing::TempDir dir_;
+  std::FILE* console_ = nullptr;
+  std::uint16_t checksum_ = 0;
+};
+
+TEST_F(Voxchk, GoodImageReportLayoutAndWorkbenchDigits) {
+  write_image("a.dat", level_one_example(), 0x20);
+  ASSERT_EQ(checksum_, 0xDA6B);
+  EXPECT_EQ(run({path("a.dat"), "000020", path("temp.csm")}), checker::kCheckOk);
+  std::string expected = "\nOTP input: <" + path("a.dat") + ">\n" + kBegin + "_Nzz42\n" + kEnd +
+                         "Check Sum: [DA6B] Verify OK.\n";
+  EXPECT_EQ(console(), expected);
+  std::string text = report();
+  EXPECT_EQ(text, crlf(expected));
+  // The workbench: 1-based position of "Check Sum:" plus 12 gives the digits.
+  std::size_t at = text.find("Check Sum:") + 1;
+  EXPECT_EQ(text.substr(at + 12 - 1, 4), "DA6B");
+}
+
+TEST_F(Voxchk, FrequencyLineGoesToConsoleOnly) {
+  ImageSpec spec;
+  spec.rom = image_testing::level_two_rom(0x400, 123);
+  spec.cipher_start = 0x40 + 8;
+  spec.cipher_end = 0x300;
+  write_image("b.dat", spec, 0x800);
+  EXPECT_EQ(run({path("b.dat"), "800", path("temp.csm")}), checker::kCheckOk);
+  char verdict[64];
+  std::snprintf(verdict, sizeof verdict, "Check Sum: [%04X] Verify OK.\n", checksum_);
+  std::string text = console();
+  EXPECT_EQ(text.substr(text.size() - std::strlen(verdict) - 38),
+            std::string(verdict) + "Check OPT: Frequency Adj to 12.3 MHz.\n");
+  EXPECT_EQ(report().find("Check OPT"), std::string::npos);
+}
+
+TEST_F(Voxchk, HeaderTextPrintsOnlyPairsWithoutFiller) {
+  ImageSpec spec = level_one_example();
+  spec.image_base = 32 + 64 + 64 + 8;
+  spec.header_text = std::string("_Nzz42\xFF\xFF", 8) + std::string(56, '\xFF') +  // group 1
+                     std::string(64, '\xFF') +                                     // group 2: filler
+                     std::string("A\xFF" "AB", 4) + std::string(4, '\xFF');        // group 3
+  write_image("c.dat", spec, 0x20);
+  EXPECT_EQ(run({path("c.dat"), "20"}), checker::kCheckOk);
+  std::string text = console();
+  EXPECT_NE(text.find(kBegin + "_Nzz42\nAB\n" + kEnd), std::string::npos) << text;
+}
+
+TEST_F(Voxchk, RomSizeDigitsEndAtFirstOtherCharacter) {
+  ImageSpec spec;
+  spec.rom = image_testing::level_two_rom(0x1000);
+  write_image("d.dat", spec, 0x1F400);
+  EXPECT_EQ(run({path("d.dat"), "1F400xyz"}), checker::kCheckOk);
+  EXPECT_EQ(run({path("d.dat"), "1F3FF"}), checker::kCheckMismatch);
+}
+
+TEST_F(Voxchk, MismatchNamesComputedValueFirst) {
+  write_image("e.dat", level_one_example(), 0x20);
+  EXPECT_EQ(run({path("e.dat"), "21", path("temp.csm")}), checker::kCheckMismatch);
+  std::string text = report();
+  // ROM size 0x21 adds one more 0xFF: 0xDA6B - 0xFF.
+  EXPECT_EQ(text.substr(text.size() - 40), crlf("Check Sum: [D96C] unmatched with[DA6B]\n"));
+}
+
+TEST_F(Voxchk, MissingStoredChecksumComparesAgainstFFFF) {
+  ImageSpec spec = level_one_example();
+  spec.rom.resize(10);  // ends inside the system-information block
+  image_testing::write_bytes(path("f.dat"), image_testing::image_bytes(spec));
+  EXPECT_EQ(run({path("f.dat"), "20"}), checker::kCheckMismatch);
+  EXPECT_NE(console().find("] unmatched with[FFFF]\n"), std::string::npos);
+}
+
+struct BadImage {
+  const char* name;
+  Bytes bytes;
+};
+
+void PrintTo(const BadImage& bad, std::ostream* out) { *out << bad.name; }
+
+class VoxchkInvalidImage : public Voxchk, public testing::WithParamInterface<BadImage> {};
+
+TEST_P(VoxchkInvalidImage, ReportsInvalidWithoutHeaderDump) {
+  image_testing::write_bytes(path("bad.dat"), GetParam().bytes);
+  EXPECT_EQ(run({path("bad.dat"), "20", path("temp.csm")}), checker::kCheckInvalidImage);
+  std::string expected = "\nOTP input: <" + path("bad.dat") + ">\n[CheckSum:xxxx] Error Velmora OTP file <" +
+                         path("bad.dat") + "> !!\n\n";
+  EXPECT_EQ(report(), crlf(expected));
+}
+
+Bytes with_header(const char* magic, std::int32_t start, std::int32_t end, std::int16_t base = 64) {
+  ImageSpec spec;
+  spec.image_base = base;
+  spec.rom = Bytes(16, 0);
+  spec.cipher_start = start;
+  spec.cipher_end = end;
+  Bytes bytes = image_testing::image_bytes(spec);
+  std::copy(magic, magic + 4, bytes.begin());
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VoxchkInvalidImage,
+    testing::Values(BadImage{"Empty", {}}, BadImage{"ShortHeader", Bytes(31, '_')},
+                    BadImage{"MagicCase", with_header("_nzz", 0, 0)},
+                    BadImage{"RegionOfTwelve", with_header("_Nzz", 0x100, 0x10C)},
+                    BadImage{"NegativeBase", with_header("_Nzz", 0, 0, -2)}),
+    [](const testing::TestParamInfo<BadImage>& info) { return std::string(info.param.name); });
+
+TEST_F(Voxchk, HeaderCutByEndOfFileHasNoEndMarker) {
+  ImageSpec spec = level_one_example();
+  spec.image_base = 400;
+  spec.rom.clear();
+  Bytes bytes = image_testing::image_bytes(spec);
+  bytes.resize(200);
+  image_testing::write_bytes(path("g.dat"), bytes);
+  EXPECT_EQ(run({path("g.dat"), "20"}), checker::kCheckMismatch);
+  std::string text = console();
+  EXPECT_NE(text.find(kBegin + "_Nzz42\nCheck Sum: ["), std::string::npos) << text;
+  EXPECT_EQ(text.find("Header   End"), std::string::npos);
+}
+
+TEST_F(Voxchk, UnopenableImageExitsMinusTwo) {
+  EXPECT_EQ(run({path("none.dat"), "20", path("temp.csm")}), checker::kCheckCannotOpen);
+  EXPECT_EQ(report(), crlf("\n[CheckSum:xxxx] Error Velmora OTP file <" + path("none.dat") + "> !!\n\n"));
+}
+
+TEST_F(Voxchk, ReadOnlyImageCountsAsUnopenable) {
+  if (geteuid() == 0)
+    GTEST_SKIP() << "root opens read-only files for writing";
+  write_image("ro.dat", level_one_example(), 0x20);
+  chmod(path("ro.dat").c_str(), 0444);
+  EXPECT_EQ(run({path("ro.dat"), "20"}), checker::kCheckCannotOpen);
+}
+
+TEST_F(Voxchk, WrongArgumentCountPrintsUsageOnConsoleOnly) {
+  EXPECT_EQ(run({"x.dat"}), checker::kCheckUsage);
+  EXPECT_EQ(run({"x.dat", "20", path("temp.csm"), "extra"}), checker::kCheckUsage);
+  EXPECT_EQ(console(), "Usage: voxchk Velmora OTP-file romsize(hex) [log-fname]\n\n"
+                       "Usage: voxchk Velmora OTP-file romsize(hex) [log-fname]\n\n");
+  EXPECT_FALSE(std::filesystem::exists(path("temp.csm")));
+}
+
+TEST_F(Voxchk, MissingCipherKeyIsAClearError) {
+  write_image("h.dat", level_one_example(), 0x20);
+  setenv(cipher::kKeyFileVariable, path("no.key").c_str(), 1);
+  EXPECT_EQ(run({path("h.dat"), "20"}), checker::kCheckCannotOpen);
+  EXPECT_EQ(console(), "\nErr: cipher key file <" + path("no.key") + "> is missing.\n");
+}
+
+TEST_F(Voxchk, BuiltToolFindsKeyBesideItself) {
+  write_image("i.dat", level_one_example(), 0x20);
+  unsetenv(cipher::kKeyFileVariable);
+  std::string command = std::string(KIT_BIN_DIR "/voxchk ") + path("i.dat") + " ";
+  EXPECT_EQ(std::system((command + "20 > /dev/null").c_str()), 0);
+  EXPECT_EQ(WEXITSTATUS(std::system((command + "21 > /dev/null").c_str())), 256 - 5);
+}
+
+}  // namespace

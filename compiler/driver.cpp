@@ -1,0 +1,104 @@
+#include "driver.h"
+
+#include <memory>
+#include <string>
+
+#include "diagnostics.h"
+#include "run_state.h"
+#include "script_scanner.h"
+#include "voice_script.h"
+
+namespace qv7 {
+namespace {
+
+constexpr int kBannerWidth = 54;
+
+void print_banner(Diagnostics& diagnostics) {
+  std::string stars(kBannerWidth, '*');
+  print_line(diagnostics, stars);
+  print_line(diagnostics, "");
+  print_line(diagnostics, stars);
+}
+
+// Both passes and the size check; returns the final result (0, an error count, 1, 2) or
+// kScannerFatal.
+int compile(RunState& state, ScriptScanner& scanner) {
+  Diagnostics& diagnostics = state.diagnostics;
+  diagnostics.pass = 1;
+  report_error(diagnostics, kInfoLine, 0, "=<< PASS 1 >>==");
+  state.start_pass1();
+  int result = parse_voice_script(scanner, state);
+  if (result == 0) {
+    diagnostics.pass = 2;
+    report_error(diagnostics, kInfoLine, 0, "=<< PASS 2 >>==");
+    result = parse_voice_script(scanner, state);
+  }
+  if (result == kScannerFatal)
+    return result;
+  int64_t size = state.output.size();
+  if (result == 0) {
+    const GlobalSettings& settings = state.settings;
+    if (size > settings.max_size || size > settings.device_size) {
+      write_text(diagnostics, "\nErrors: Exceed MaxSize %x. \n", static_cast<unsigned>(settings.max_size));
+      std::fputc('\n', diagnostics.console);
+      result = 1;
+    }
+  }
+  write_text(diagnostics, "\nComplete with %d Errors \n", result);
+  std::fputc('\n', diagnostics.console);
+  return result;
+}
+
+int run_on_files(RunState& state, std::FILE* script, std::FILE* error_stream) {
+  ScriptScanner scanner;
+  if (!scanner.open(script, error_stream)) {
+    std::fprintf(error_stream, "qv7gen: fatal scanner error: out of memory\n");
+    return kExitScannerFatal;
+  }
+  print_banner(state.diagnostics);
+  int result = compile(state, scanner);
+  std::fflush(state.diagnostics.console);
+  if (result == kScannerFatal)
+    return kExitScannerFatal;
+  return result == 0 ? kExitSuccess : kExitErrors;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+int compile_streams(const Arguments& arguments, std::FILE* script, std::FILE* output,
+                    std::FILE* console, std::FILE* error_stream) {
+  auto state = std::make_unique<RunState>();
+  state->arguments = arguments;
+  state->diagnostics.console = console;
+  state->output.adopt(output);
+  int code = run_on_files(*state, script, error_stream);
+  state->output.release();
+  return code;
+}
+
+int run_qv7gen(int argc, const char* const* argv, std::FILE* console, std::FILE* error_stream) {
+  auto state = std::make_unique<RunState>();
+  state->arguments = keep_arguments(argc, argv);
+  state->diagnostics.console = console;
+  const std::string& script_path = state->arguments.values[1];
+  const std::string& output_path = state->arguments.values[2];
+
+  std::unique_ptr<std::FILE, FileCloser> script(std::fopen(script_path.c_str(), "r"));
+  if (!script) {
+    std::string line = "script-file " + script_path + " open error\n";
+    print_line(state->diagnostics, line);
+    return kExitOpenFailed;
+  }
+  if (!state->output.create(output_path)) {
+    std::string line = "output-file " + output_path + " open error\n";
+    print_line(state->diagnostics, line);
+    return kExitOpenFailed;
+  }
+  return run_on_files(*state, script.get(), error_stream);
+}
+
+}  // namespace qv7

@@ -1,0 +1,60 @@
+// Sample encoders: 4-bit ADPCM, the EQ01 companding tables and the EQ01 5-byte block packer.
+// Pure computation; reading and writing files is voice_encoding's job.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "diagnostics.h"
+
+namespace qv7 {
+
+// 4-bit adaptive step ADPCM: bit 3 the sign, bits 0-2 the magnitude; step 1, 2, 4 or 8.
+class AdpcmEncoder {
+public:
+  uint8_t encode(uint8_t sample);
+
+private:
+  int predicted_ = 128;
+  int step_ = 1;
+};
+
+// Packs two ADPCM codes per byte, the first in the low nibble.
+class AdpcmPacker {
+public:
+  // True when a byte is complete; it is then in `byte`.
+  bool add(uint8_t code, uint8_t& byte);
+  // The half-filled byte (high nibble 0), if a code is pending.
+  bool flush(uint8_t& byte) const;
+
+private:
+  uint8_t pending_ = 0;
+  bool half_ = false;
+};
+
+struct Eq01Tables {
+  int level_count = 0;  // N; 0 when the builder failed
+  std::array<uint8_t, 256> encode{};
+  std::array<uint8_t, 256> decode{};
+};
+
+// Builds the tables for `bits` 5..8 and companding parameter `mu`. Any other `bits` prints the
+// line "Internal error", leaves both tables zero but decode[0] = 128, and returns -1.
+int build_eq01_tables(int bits, int32_t mu, Eq01Tables& tables, Diagnostics& diagnostics);
+
+// Packs 5-bit codes, 8 per 5-byte block: bit 0 of code k into bit k of byte 0, bits 1-4 into
+// the low (even k) or high (odd k) nibble of byte 1 + k / 2. Unused slots hold code 16.
+class Eq01Packer {
+public:
+  static constexpr int kBlockSize = 5;
+  // True when the block is complete; it is then in block().
+  bool add(uint8_t code);
+  bool has_partial_block() const { return slot_ != 0; }
+  const std::array<uint8_t, kBlockSize>& block() const { return block_; }
+
+private:
+  std::array<uint8_t, kBlockSize> block_{};
+  int slot_ = 0;
+};
+
+}  // namespace qv7

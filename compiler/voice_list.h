@@ -1,0 +1,59 @@
+// The voice list: every voice statement that got past the name check, in definition order,
+// with the space reserved for its data in the voice data area.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diagnostics.h"
+#include "wave.h"
+
+namespace qv7 {
+
+enum class VoiceKind { kSilence, kAdpcm, kPcm, kEq01 };
+
+struct Voice {
+  std::string name;  // as its statement spelled it
+  std::string path;  // WAV path; empty for a silence
+  VoiceKind kind = VoiceKind::kSilence;
+  int64_t start = 0;  // offset from the voice data address; 0 for a silence
+  int64_t end = -1;   // start + reserved bytes - 1; for a silence, length - 1
+};
+
+// Group-entry kind code and its 7-character label.
+int kind_code(VoiceKind kind);
+const char* kind_label(VoiceKind kind);
+
+// Bytes a voice of `samples` samples takes in the output.
+int64_t encoded_size(VoiceKind kind, int64_t samples);
+
+// Sample count a group entry carries for the voice (from its reserved bytes).
+int64_t entry_sample_count(const Voice& voice);
+
+class VoiceList {
+public:
+  const Voice* find(std::string_view name) const;
+  int64_t data_size() const { return data_size_; }
+  void clear() {
+    voices_.clear();
+    data_size_ = 0;
+  }
+
+  // Pass 1. Adds a silence of `length` samples: kOk, kVoiceRedefined or kMallocError.
+  int define_silence(std::string_view name, int32_t length);
+  // Pass 1. Adds a WAV voice and reserves its bytes after reading the header: kOk,
+  // kVoiceRedefined, kMallocError, or kFileOpenError / kInvalidWave (the voice is then listed
+  // with no space).
+  int define_wave_voice(std::string_view name, VoiceKind kind, std::string_view path,
+                        SampleRateMemory& rates, Diagnostics& diagnostics);
+
+private:
+  int add(std::string_view name, VoiceKind kind, std::string_view path);
+
+  std::vector<Voice> voices_;
+  int64_t data_size_ = 0;
+};
+
+}  // namespace qv7

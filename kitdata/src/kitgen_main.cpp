@@ -1,0 +1,26 @@
+// kitgen: writes the kit's data files at build time from the readable sources in kitdata/.
+#include "kitgen_commands.h"
+
+#include <iostream>
+#include <string_view>
+
+int main(int argc, char** argv) {
+  using namespace kitdata;
+  struct Command {
+    std::string_view name;
+    int (*run)(const Arguments&);
+  };
+  static constexpr Command kCommands[] = {{"text", RunTextCommand},
+                                          {"programs", RunProgramsCommand},
+                                          {"sounds", RunSoundsCommand},
+                                          {"firmware", RunFirmwareCommand},
+                                          {"chklist", RunCheckListCommand}};
+  if (argc >= 2) {
+    const Arguments args(argv + 2, argv + argc);
+    for (const Command& command : kCommands) {
+      if (command.name == argv[1]) return command.run(args);
+    }
+  }
+  std::cerr << "usage: kitgen text|programs|sounds|firmware|chklist arguments...\n";
+  return 1;
+}

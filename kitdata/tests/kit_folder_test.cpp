@@ -1,0 +1,170 @@
+// What the build left in the program folder, read the way the workbench and tools read it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "check_list.h"
+#include "cipher/cipher.h"
+#include "image/image_format.h"
+#include "image_reading.h"
+#include "ini_table.h"
+
+namespace kitdata {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Reads a device program file as voxgen does: a valid header, a known system-information
+// level, and an enciphered region that deciphers with the shipped key to the program, whose
+// descriptor names the compression build.
+void ExpectReadableProgram(const fs::path& path, std::int32_t offset, char codec) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  image::ImageHeader header;
+  ASSERT_TRUE(image::read_image_header(file, header));
+  const image::SysInfoSummary summary =
+      image::examine_image(file, header, offset, image::FirstReadAfterLength::AlignToBlock);
+  EXPECT_NE(summary.level, -1);
+  EXPECT_EQ(summary.freq_defined, summary.level == 2 ? 1 : 0);
+  EXPECT_GE(header.cipher_start, (summary.length + 7) / 8 * 8);
+  EXPECT_LE(header.cipher_end, offset - 32);
+  std::uint8_t program[16] = {};
+  std::fseek(file, header.image_base + header.cipher_start, SEEK_SET);
+  EXPECT_EQ(cipher::read_image_bytes(program, sizeof program, file, header.image_base,
+                                     header.cipher_start, header.cipher_end),
+            sizeof program);
+  std::fclose(file);
+  EXPECT_EQ(std::string(program, program + 6), "VOXPGM");
+  EXPECT_EQ(program[9], codec);
+}
+
+class KitFolder : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setup_ = IniTable::Load(KIT_DIR "/setup.ini");
+    ASSERT_TRUE(setup_) << "no setup.ini in " << KIT_DIR;
+    std::string error;
+    ASSERT_TRUE(cipher::load_cipher_key(KIT_BIN_DIR "/cipher.key", error)) << error;
+  }
+  static inline std::optional<IniTable> setup_;
+  const fs::path kit_ = KIT_DIR;
+};
+
+TEST_F(KitFolder, SystemSectionHoldsWhatTheWorkbenchReads) {
+  EXPECT_TRUE(fs::is_regular_file(kit_ / "Language" / setup_->Text("System", "Language")));
+  EXPECT_FALSE(setup_->Text("System", "SwVer").empty());
+  EXPECT_EQ(setup_->Find("System", "DbgMode"), std::optional<std::string>("0"));
+  EXPECT_EQ(setup_->Find("System", "SysChk"), std::optional<std::string>("1"));
+  EXPECT_EQ(setup_->Find("System", "PrtSysFail"), std::optional<std::string>("0"));
+  EXPECT_EQ(setup_->Find("System", "FwVer"), std::optional<std::string>(KIT_FW_VER));
+  EXPECT_TRUE(fs::is_directory(kit_ / "temp"));
+  std::set<std::string> names;
+  for (const char* entry : {"Pack01", "Pack02", "Pack05", "Pack08"}) {
+    names.insert(setup_->Text("PackName", entry));
+  }
+  EXPECT_EQ(names.size(), 4u);  // the mode list is matched by text, so names must differ
+  EXPECT_FALSE(names.contains(""));
+}
+
+// Sizes from the chip table; Z4 and Z6 must offer every voice output the parameter table names.
+TEST_F(KitFolder, DeviceSectionsMatchTheChipFamilies) {
+  struct Expected {
+    const char* section;
+    long long size;
+    int min_vout;
+  };
+  for (const Expected& row : {Expected{"Z1", 32768, 1}, Expected{"Z2", 65536, 1},
+                              Expected{"Z3", 131072, 1}, Expected{"Z4", 262144, 3},
+                              Expected{"Z6", 1048576, 6}}) {
+    SCOPED_TRACE(row.section);
+    EXPECT_FALSE(setup_->Text(row.section, "Symbol").empty());
+    EXPECT_EQ(setup_->Integer(row.section, "Size", 0), row.size);
+    EXPECT_GE(setup_->Integer(row.section, "Vout", 0), row.min_vout);
+    EXPECT_EQ(setup_->Integer(row.section, "Cout", 0), 1);
+    EXPECT_NE(setup_->Integer(row.section, "Pack", 0) & 0x93, 0);
+  }
+}
+
+// Every offered pair of device and trigger mode has its folder with description file,
+// application note and both device program files, and each program file is an image of the
+// right family that ends exactly at the folder's Offset.
+TEST_F(KitFolder, EveryDeviceFolderIsComplete) {
+  struct Mode {
+    int bit;
+    char number;
+  };
+  int folders = 0;
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    const std::string section = std::string("Z") + digit;
+    if (setup_->Text(section, "Symbol").empty()) continue;
+    for (const Mode& mode : {Mode{1, '1'}, Mode{2, '2'}, Mode{16, '5'}, Mode{128, '8'}}) {
+      if ((setup_->Integer(section, "Pack", 0) & mode.bit) == 0) continue;
+      const std::string name = std::string(1, digit) + "x" + mode.number;
+      SCOPED_TRACE(name);
+      ++folders;
+      const fs::path folder = kit_ / "bin" / name;
+      const std::optional<IniTable> description = IniTable::Load((folder / (name + ".ini")).string());
+      ASSERT_TRUE(description);
+      const std::optional<long long> offset = ParseHexDigits(description->Text("Global", "Offset"));
+      ASSERT_TRUE(offset);
+      EXPECT_GE(description->Integer("Global", "MaxSec", 0), 1);
+      EXPECT_EQ(description->FindSection("Line0")->entries.size(), 11u);
+      EXPECT_EQ(description->FindSection("Line1")->entries.size(), 11u);
+
+      const std::vector<std::uint8_t> pdf = ReadFile(folder / ("Z" + name + ".pdf"));
+      ASSERT_GT(pdf.size(), 1000u);
+      EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
+      EXPECT_NE(std::string(pdf.end() - 16, pdf.end()).find("%%EOF"), std::string::npos);
+
+      for (char codec : {'2', '7'}) {
+        const fs::path path = folder / (std::string("Z") + digit + codec + mode.number + ".pgm");
+        SCOPED_TRACE(path.filename().string());
+        const std::vector<std::uint8_t> program = ReadFile(path);
+        ASSERT_GE(program.size(), 32u);
+        EXPECT_EQ(program.size(), testing::Le16(program, 6) + *offset);
+        EXPECT_EQ(testing::SectionOfHeader(program), section);
+        ExpectReadableProgram(path, static_cast<std::int32_t>(*offset), codec);
+      }
+    }
+  }
+  EXPECT_GE(folders, 5);
+}
+
+// The start-up check passes only with more than five entries whose sums match the files.
+TEST_F(KitFolder, CheckListMatchesTheBuiltFiles) {
+  const std::optional<IniTable> list = IniTable::Load(KIT_BIN_DIR "/ChkList.ini");
+  ASSERT_TRUE(list);
+  const long long count = list->Integer("Info", "FileNo", 0);
+  EXPECT_GT(count, 5);
+  std::set<std::string> listed;
+  for (long long i = 1; i <= count; ++i) {
+    const std::string section = "File." + std::to_string(i);
+    const std::string path = list->Text(section, "FilePath");
+    ASSERT_EQ(path.rfind('/', 0), 0u) << section;
+    const std::optional<std::uint32_t> sum = FileSum24(KIT_DIR "/bin" + path);
+    ASSERT_TRUE(sum) << path;
+    EXPECT_EQ(list->Integer(section, "ChkCode", 0), static_cast<long long>(*sum)) << path;
+    EXPECT_GT(*sum, 0u);
+    listed.insert(path);
+  }
+  EXPECT_EQ(listed.size(), static_cast<size_t>(count));
+  for (const char* tool : {"/qv7gen", "/voxgen", "/voxchk", "/voxwriter", "/Update" KIT_FW_VER,
+                           "/../Velmora_Sound_Compiler"}) {
+    if (fs::exists(KIT_DIR "/bin" + std::string(tool))) {
+      EXPECT_TRUE(listed.contains(tool)) << tool << " is built but not checked";
+    }
+  }
+  EXPECT_TRUE(listed.contains("/Play.wav"));
+}
+
+}  // namespace
+}  // namespace kitdata

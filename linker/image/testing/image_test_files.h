@@ -1,0 +1,105 @@
+// Test helpers: build image files (header, header text, ROM with an enciphered region) in a
+// private temporary folder. Enciphers with whatever cipher key is installed.
+#ifndef KIT_IMAGE_TESTING_IMAGE_TEST_FILES_H
+#define KIT_IMAGE_TESTING_IMAGE_TEST_FILES_H
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cipher/cipher.h"
+#include "image/image_format.h"
+
+namespace image_testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct ImageSpec {
+  std::int16_t image_base = 64;
+  std::string header_text = "_Nzz42";
+  Bytes rom;  // plain ROM bytes from address 0
+  std::int32_t cipher_start = 0;
+  std::int32_t cipher_end = 0;
+};
+
+inline Bytes image_bytes(const ImageSpec& spec) {
+  image::ImageHeader header;
+  header.image_base = spec.image_base;
+  header.cipher_start = spec.cipher_start;
+  header.cipher_end = spec.cipher_end;
+  auto head = image::encode_image_header(header);
+  std::size_t text_end = head.size() + spec.header_text.size();
+  std::size_t base = spec.image_base > 0 ? static_cast<std::size_t>(spec.image_base) : 0;
+  Bytes bytes(std::max(text_end, base), 0xFF);
+  std::copy(head.begin(), head.end(), bytes.begin());
+  std::copy(spec.header_text.begin(), spec.header_text.end(), bytes.begin() + static_cast<long>(head.size()));
+  Bytes stored = spec.rom;
+  for (std::int32_t a = spec.cipher_start;
+       a >= 0 && a + 8 <= spec.cipher_end && a + 8 <= static_cast<std::int32_t>(stored.size()); a += 8)
+    cipher::encipher_block(spec.rom.data() + a, stored.data() + a, a + 8);
+  bytes.insert(bytes.end(), stored.begin(), stored.end());
+  return bytes;
+}
+
+// A level II ROM of the given size: system-information block, then a byte pattern.
+inline Bytes level_two_rom(std::size_t size, int frequency_tenths_mhz = -1) {
+  Bytes rom = image::build_sys_info_block(image::kLevelTwoLength, frequency_tenths_mhz);
+  rom.resize(size);
+  for (std::size_t i = image::kLevelTwoLength; i < size; ++i)
+    rom[i] = static_cast<std::uint8_t>(i * 5 + i / 251);
+  return rom;
+}
+
+inline void write_bytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void write_text(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+inline Bytes read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::string read_text(const std::string& path) {
+  Bytes bytes = read_bytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A fresh folder under the system's temporary folder, removed with its content.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kit_image_XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  std::size_t entry_count() const {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path_))
+      ++count;
+    return count;
+  }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace image_testing
+
+#endif  // KIT_IMAGE_TESTING_IMAGE_TEST_FILES_H

@@ -1,0 +1,203 @@
+// OutFile@, DupFile@, RomSize@ and AddFile@: creating the images and appending input files.
+#include "link_state.h"
+
+#include "image/image_format.h"
+#include "link_values.h"
+
+namespace linker {
+namespace {
+
+constexpr std::uint32_t kPieceSize = 1024;
+constexpr std::uint32_t kLargestRomForMaxSize = 0xFFFFFF;
+
+bool create_image(LinkState& state, const std::string& path, std::FILE*& file, std::string& kept_path) {
+  if (file != nullptr)
+    std::fclose(file);
+  kept_path = path;
+  file = state.environment.open_file(path, "w+b");
+  if (file == nullptr)
+    return false;
+  state.created_images.push_back(path);
+  return true;
+}
+
+bool write_all(std::FILE* file, const std::uint8_t* bytes, std::size_t count) {
+  return std::fwrite(bytes, 1, count, file) == count;
+}
+
+// Piece size of the copy loop: 1024, or what is left below MaxSize.
+std::uint32_t next_piece(const LinkState& state) {
+  if (state.appended_total >= state.rom_size)
+    return 0;
+  std::uint32_t left = state.rom_size - state.appended_total;
+  return left < kPieceSize ? left : kPieceSize;
+}
+
+struct Overflow {
+  bool cut = false;         // bytes remained beyond MaxSize
+  bool too_long = false;    // a cut byte that counts (warning mode on)
+  bool all_erased = false;  // a ".dpm" file whose cut tail is all 0xFF
+  long truncated_at = 0;    // file offset of the first cut byte
+};
+
+Overflow check_overflow(const LinkState& state, std::FILE* input, bool device_parameters) {
+  Overflow overflow;
+  overflow.truncated_at = std::ftell(input);
+  int byte = std::fgetc(input);
+  if (byte == EOF)
+    return overflow;
+  overflow.cut = true;
+  if (!state.warning_mode)
+    return overflow;
+  while (byte != EOF) {
+    if (!device_parameters || byte != 0xFF) {
+      overflow.too_long = true;
+      return overflow;
+    }
+    byte = std::fgetc(input);
+  }
+  overflow.all_erased = device_parameters;
+  return overflow;
+}
+
+bool read_first_header(LinkState& state, std::FILE* input) {
+  image::ImageHeader header;
+  if (image::read_image_header(input, header) && state.rom_size <= kLargestRomForMaxSize) {
+    state.rom_size = static_cast<std::uint32_t>(header.image_base) + state.rom_size;
+    state.header_base = header.image_base;
+    state.out.print("Setting Variable MaxSize = %x (Hex) {Header+Rom}\n", state.rom_size);
+  }
+  state.first_file = false;
+  return std::fseek(input, 0, SEEK_SET) == 0;
+}
+
+// Copies the input into the images up to MaxSize. False when an image cannot be written.
+bool append_pieces(LinkState& state, std::FILE* input, bool& reached_limit) {
+  std::uint8_t piece[kPieceSize];
+  reached_limit = false;
+  for (;;) {
+    std::uint32_t wanted = next_piece(state);
+    if (wanted == 0) {
+      reached_limit = true;
+      return true;
+    }
+    std::size_t got = std::fread(piece, 1, wanted, input);
+    state.appended_total += static_cast<std::uint32_t>(got);
+    if (got == 0)
+      return true;
+    if (!write_all(state.output_file, piece, got))
+      return false;
+    if (state.duplicate_file != nullptr && !write_all(state.duplicate_file, piece, got))
+      return false;
+    if (got < wanted)
+      return true;
+  }
+}
+
+bool ask_to_keep_truncated(LinkState& state, const std::string& path, long truncated_at) {
+  const char* append_line = "Append file .............. <%s>.\n";
+  const char* warning_line = "       Warning: Voice Too Long, Truncate from addr %lxh.\n";
+  state.out.print_log(append_line, path.c_str());
+  state.out.print_log(warning_line, truncated_at);
+  std::FILE* err = state.environment.error_stream;
+  std::fprintf(err, append_line, path.c_str());
+  std::fprintf(err, warning_line, truncated_at);
+  std::fprintf(err, "       Do you want to continue  (Press: Y=Yes / others=No)? _ ");
+  std::fflush(err);
+  int key = state.environment.read_key ? state.environment.read_key() : -1;
+  std::fprintf(err, "\n");
+  std::fflush(err);
+  return key == 'Y' || key == 'y';
+}
+
+}  // namespace
+
+bool link_output_file(LinkState& state, std::string_view value) {
+  std::optional<std::string> path = quoted_text(value, false);
+  if (!path) {
+    state.out.print("Unknow output filename\n");
+    return false;
+  }
+  if (!create_image(state, *path, state.output_file, state.output_path)) {
+    state.out.print("Err: Open output file      <%s>.\n", path->c_str());
+    return false;
+  }
+  state.out.print("Succ open output file      <%s>.\n", path->c_str());
+  return true;
+}
+
+bool link_duplicate_file(LinkState& state, std::string_view value) {
+  if (value == "=\"\"")
+    return true;
+  std::optional<std::string> path = quoted_text(value, false);
+  if (!path) {
+    state.out.print("Unknow Duplicate output filename %s\n", std::string(value).c_str());
+    return false;
+  }
+  if (!create_image(state, *path, state.duplicate_file, state.duplicate_path)) {
+    state.out.print("Err: Open duplicate output <%s>.\n", path->c_str());
+    return false;
+  }
+  state.out.print("Succ open duplicate output <%s>.\n", path->c_str());
+  return true;
+}
+
+bool link_rom_size(LinkState& state, std::string_view value) {
+  std::optional<std::string> text = quoted_text(value, true);
+  if (!text)
+    return false;
+  std::size_t digits = 0;
+  std::uint32_t rom_size = parse_hex(*text, &digits);
+  if (digits != text->size()) {
+    state.rom_size = kRomSizeUnset;
+    return false;
+  }
+  state.rom_size = rom_size;
+  state.out.print("Setting Variable RomSize = %X (Hex)\n", rom_size);
+  return true;
+}
+
+bool link_add_file(LinkState& state, std::string_view value) {
+  std::optional<std::string> path = quoted_text(value, false);
+  if (!path) {
+    state.out.print("Unknow input filename\n");
+    return false;
+  }
+  state.input_file = state.environment.open_file(*path, "r+b");
+  if (state.input_file == nullptr) {
+    state.out.print("input file open error.\n");
+    return false;
+  }
+  if (state.output_file == nullptr) {
+    state.out.print("There is no output.\n");
+    return false;
+  }
+  if (state.first_file && !read_first_header(state, state.input_file))
+    return false;
+  bool device_parameters = ends_with_ignoring_case(*path, ".dpm");
+
+  bool reached_limit = false;
+  bool written = append_pieces(state, state.input_file, reached_limit);
+  Overflow overflow;
+  if (written && reached_limit)
+    overflow = check_overflow(state, state.input_file, device_parameters);
+  std::fclose(state.input_file);
+  state.input_file = nullptr;
+  written = std::fflush(state.output_file) == 0 && written;
+  if (state.duplicate_file != nullptr)
+    written = std::fflush(state.duplicate_file) == 0 && written;
+  if (!written) {
+    // A full disk must not pass for a complete image.
+    state.out.print("Err: write output file     <%s>.\n", state.output_path.c_str());
+    return false;
+  }
+
+  if (overflow.too_long)
+    return ask_to_keep_truncated(state, *path, overflow.truncated_at);
+  state.out.print("Append file .............. <%s>.\n", path->c_str());
+  if (state.warning_mode && overflow.all_erased)
+    state.out.print("       Note: Truncate from addr %lxh.(All data are 0xff)\n", overflow.truncated_at);
+  return true;
+}
+
+}  // namespace linker

@@ -1,0 +1,135 @@
+// SetParm@, InfoDup@, RomCopy@ and CheckSum@: changes to the images once their content is in.
+#include "link_state.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "cipher/cipher.h"
+#include "image/image_format.h"
+#include "link_values.h"
+
+namespace linker {
+namespace {
+
+void patch_byte(std::FILE* file, std::int64_t offset, std::uint8_t byte) {
+  if (file == nullptr)
+    return;
+  long end = std::ftell(file);
+  if (std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0) {
+    std::fputc(byte, file);
+    std::fflush(file);
+  }
+  std::fseek(file, end, SEEK_SET);
+}
+
+// Copies bytes stored at offset + s..e to offset + d..f; false on a short read.
+bool copy_bytes(std::FILE* file, std::int64_t offset, const CopyRanges& ranges) {
+  if (file == nullptr)
+    return true;
+  std::uint8_t bytes[kMaxCopySpan + 1];
+  std::size_t count = ranges.source_end - ranges.source_start + 1;
+  long remembered = std::ftell(file);
+  bool copied = std::fseek(file, static_cast<long>(offset + ranges.source_start), SEEK_SET) == 0 &&
+                std::fread(bytes, 1, count, file) == count &&
+                std::fseek(file, static_cast<long>(offset + ranges.target_start), SEEK_SET) == 0 &&
+                std::fwrite(bytes, 1, count, file) == count && std::fflush(file) == 0;
+  std::fseek(file, remembered, SEEK_SET);
+  return copied;
+}
+
+bool copy_in_images(LinkState& state, std::string_view value, std::int64_t offset) {
+  std::optional<CopyRanges> ranges = parse_copy_ranges(value);
+  if (!ranges || !copy_ranges_acceptable(*ranges))
+    return false;
+  if (!copy_bytes(state.output_file, offset, *ranges))
+    return false;
+  if (!copy_bytes(state.duplicate_file, offset, *ranges))
+    return false;
+  state.out.print("Information Duplication    [%X:%X] -> [%X:%X] with header offset %xh.\n",
+                  ranges->source_start, ranges->source_end, ranges->target_start,
+                  ranges->target_end, static_cast<unsigned>(offset));
+  return true;
+}
+
+long file_end(std::FILE* file) {
+  std::fseek(file, 0, SEEK_END);
+  return std::ftell(file);
+}
+
+std::int32_t clamp_to_int32(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+bool store_and_return(std::FILE* file, const image::ImageHeader& header,
+                      const image::SysInfoSummary& summary) {
+  if (file == nullptr)
+    return true;
+  long end = file_end(file);
+  bool stored = image::store_checksum(file, header, summary.length, summary.checksum);
+  std::fseek(file, end, SEEK_SET);
+  return stored;
+}
+
+}  // namespace
+
+bool link_set_parameter(LinkState& state, std::string_view value) {
+  if (value.size() < 3 || value.substr(0, 3) != "=\"[")
+    return false;
+  std::size_t assign = value.find("]=", 3);
+  if (assign == std::string_view::npos)
+    return false;
+  std::uint32_t address = parse_hex(value.substr(3));
+  std::uint8_t byte = static_cast<std::uint8_t>(parse_hex(value.substr(assign + 2)));
+  state.out.print("SetParameter               [%06x] = %02x with header offset %xh.\n", address,
+                  byte, static_cast<unsigned>(state.header_base));
+  std::int64_t offset = static_cast<std::int64_t>(state.header_base) + address;
+  patch_byte(state.output_file, offset, byte);
+  patch_byte(state.duplicate_file, offset, byte);
+  return true;
+}
+
+bool link_info_copy(LinkState& state, std::string_view value) { return copy_in_images(state, value, 0); }
+
+bool link_rom_copy(LinkState& state, std::string_view value) {
+  return copy_in_images(state, value, state.header_base);
+}
+
+bool link_checksum(LinkState& state, std::string_view value) {
+  if (!equals_ignoring_case(value, "=\"Generate\""))
+    return false;
+  std::FILE* examined = state.output_file != nullptr ? state.output_file : state.duplicate_file;
+  if (examined == nullptr)
+    return false;
+  long end = file_end(examined);
+  image::ImageHeader header;
+  if (!image::read_image_header(examined, header)) {
+    state.out.print("Error Velmora OTP file !!\n\n");
+    std::fseek(examined, end, SEEK_SET);
+    return false;
+  }
+  std::string key_error;
+  if (!cipher::load_cipher_key(std::string(), key_error)) {
+    state.out.print("Err: %s.\n", key_error.c_str());
+    return false;
+  }
+  std::int64_t rom_size = state.rom_size <= 0x1000000
+                              ? static_cast<std::int64_t>(state.rom_size) - header.image_base
+                              : static_cast<std::int64_t>(end) - header.image_base;
+  image::SysInfoSummary summary = image::examine_image(
+      examined, header, clamp_to_int32(rom_size), image::FirstReadAfterLength::Whole);
+  if (summary.freq_defined) {
+    int tenths = summary.freq_hz / 100000;
+    state.out.print_console("System Information Level II define frequency Adj to %d.%d MHz.\n",
+                            tenths / 10, tenths % 10);
+  }
+  state.out.print("System Information CheckSum     = %4X (Hex).\n", summary.checksum);
+  bool stored = store_and_return(state.output_file, header, summary) &&
+                store_and_return(state.duplicate_file, header, summary);
+  if (!stored) {
+    state.out.print("Err: write output file     <%s>.\n", state.output_path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace linker

@@ -1,0 +1,52 @@
+// The link run's state and its keyword handlers (inside voxgen only).
+#ifndef KIT_LINKER_LINK_STATE_H
+#define KIT_LINKER_LINK_STATE_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "linker/voxgen.h"
+#include "toolio/tool_output.h"
+
+namespace linker {
+
+// RomSize variable value meaning "unset".
+inline constexpr std::uint32_t kRomSizeUnset = 0x10000000;
+
+struct LinkState {
+  LinkState(const LinkerEnvironment& env, std::FILE* console) : environment(env), out(console) {}
+
+  const LinkerEnvironment& environment;
+  toolio::ToolOutput out;
+  std::FILE* output_file = nullptr;
+  std::string output_path;
+  std::FILE* duplicate_file = nullptr;
+  std::string duplicate_path;
+  std::FILE* input_file = nullptr;
+  std::FILE* link_script = nullptr;
+  // Every image this run created: all are removed when the run fails.
+  std::vector<std::string> created_images;
+  std::uint32_t rom_size = kRomSizeUnset;
+  bool first_file = true;
+  std::int32_t header_base = 0;
+  std::uint32_t appended_total = 0;
+  bool warning_mode = true;
+};
+
+// Each handler gets the value (the line right after its keyword) and reports success; a
+// failing handler has already written its own message, if it has one.
+bool link_output_file(LinkState& state, std::string_view value);
+bool link_duplicate_file(LinkState& state, std::string_view value);
+bool link_rom_size(LinkState& state, std::string_view value);
+bool link_add_file(LinkState& state, std::string_view value);
+bool link_set_parameter(LinkState& state, std::string_view value);
+bool link_info_copy(LinkState& state, std::string_view value);
+bool link_rom_copy(LinkState& state, std::string_view value);
+bool link_checksum(LinkState& state, std::string_view value);
+
+}  // namespace linker
+
+#endif  // KIT_LINKER_LINK_STATE_H

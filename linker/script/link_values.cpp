@@ -1,0 +1,98 @@
+#include "link_values.h"
+
+#include <cctype>
+
+namespace linker {
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// Finds mark at or after from and returns the text right after it; nothing when the mark is
+// missing or is the last character.
+std::optional<std::size_t> after_mark(std::string_view value, char mark, std::size_t from) {
+  std::size_t at = value.find(mark, from);
+  if (at == std::string_view::npos || at + 1 >= value.size())
+    return std::nullopt;
+  return at + 1;
+}
+
+}  // namespace
+
+std::string_view trim_line_end(std::string_view line) {
+  while (!line.empty()) {
+    unsigned char last = static_cast<unsigned char>(line.back());
+    if (last >= 0x20 && last < 0x80)
+      break;
+    line.remove_suffix(1);
+  }
+  return line;
+}
+
+std::optional<std::string> quoted_text(std::string_view value, bool allow_empty) {
+  if (value.size() < 3 || value[0] != '=' || value[1] != '"' || value.back() != '"')
+    return std::nullopt;
+  std::string text(value.substr(2, value.size() - 3));
+  if (text.empty() && !allow_empty)
+    return std::nullopt;
+  return text;
+}
+
+std::uint32_t parse_hex(std::string_view text, std::size_t* digits) {
+  std::uint32_t number = 0;
+  std::size_t count = 0;
+  while (count < text.size() && hex_digit(text[count]) >= 0) {
+    number = number * 16 + static_cast<std::uint32_t>(hex_digit(text[count]));
+    ++count;
+  }
+  if (digits != nullptr)
+    *digits = count;
+  return number;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i]))
+      return false;
+  return true;
+}
+
+bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         equals_ignoring_case(text.substr(text.size() - suffix.size()), suffix);
+}
+
+std::optional<CopyRanges> parse_copy_ranges(std::string_view value) {
+  CopyRanges ranges{};
+  std::uint32_t* fields[4] = {&ranges.source_start, &ranges.source_end, &ranges.target_start,
+                              &ranges.target_end};
+  const char marks[4] = {'[', ':', '[', ':'};
+  std::size_t from = 0;
+  for (int i = 0; i < 4; ++i) {
+    std::optional<std::size_t> at = after_mark(value, marks[i], from);
+    if (!at)
+      return std::nullopt;
+    *fields[i] = parse_hex(value.substr(*at));
+    from = *at;
+  }
+  return ranges;
+}
+
+bool copy_ranges_acceptable(const CopyRanges& r) {
+  return r.source_start <= r.source_end && r.target_start <= r.target_end &&
+         r.source_end - r.source_start == r.target_end - r.target_start &&
+         r.source_end - r.source_start <= kMaxCopySpan;
+}
+
+}  // namespace linker

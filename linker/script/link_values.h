@@ -1,0 +1,38 @@
+// Reading the values of link-script lines: `="text"`, hexadecimal numbers and ranges.
+#ifndef KIT_LINKER_LINK_VALUES_H
+#define KIT_LINKER_LINK_VALUES_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace linker {
+
+// Removes trailing characters below 0x20 or at or above 0x80 (line ends, stray bytes).
+std::string_view trim_line_end(std::string_view line);
+
+// The text of a value `="text"` whose final quote is the last character. Empty text is
+// accepted only when allow_empty.
+std::optional<std::string> quoted_text(std::string_view value, bool allow_empty);
+
+// Hexadecimal digits from the start until the first other character; none gives 0. Wraps
+// modulo 2^32 on overflow. digits, when given, receives the number of digits taken.
+std::uint32_t parse_hex(std::string_view text, std::size_t* digits = nullptr);
+
+bool equals_ignoring_case(std::string_view a, std::string_view b);
+bool ends_with_ignoring_case(std::string_view text, std::string_view suffix);
+
+// Two bracketed ranges "[s:e]...[d:f]" of InfoDup@ and RomCopy@.
+struct CopyRanges {
+  std::uint32_t source_start, source_end, target_start, target_end;
+};
+std::optional<CopyRanges> parse_copy_ranges(std::string_view value);
+
+// The largest copy: e - s may be at most this, so 1025 bytes move.
+inline constexpr std::uint32_t kMaxCopySpan = 1024;
+bool copy_ranges_acceptable(const CopyRanges& ranges);
+
+}  // namespace linker
+
+#endif  // KIT_LINKER_LINK_VALUES_H

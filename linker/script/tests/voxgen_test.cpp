@@ -1,0 +1,353 @@
+#include "linker/voxgen.h"
+
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cipher/cipher.h"
+#include "image/image_format.h"
+#include "image_test_files.h"
+
+namespace {
+
+using image_testing::Bytes;
+using image_testing::ImageSpec;
+using image_testing::write_bytes;
+using image_testing::write_text;
+
+constexpr std::int16_t kBase = 0x40;
+constexpr std::int32_t kOffset = 0x200;  // where the compiled sections begin
+
+std::string read_stream(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;)
+    text += static_cast<char>(c);
+  return text;
+}
+
+class Voxgen : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv(cipher::kKeyFileVariable, KIT_BIN_DIR "/cipher.key", 1);
+    std::string error;
+    ASSERT_TRUE(cipher::load_cipher_key(std::string(), error)) << error;
+    console_ = std::tmpfile();
+    errors_ = std::tmpfile();
+    environment_ = linker::default_linker_environment();
+    environment_.console = console_;
+    environment_.error_stream = errors_;
+    environment_.read_key = [this] {
+      if (keys_.empty())
+        return -1;
+      int key = keys_.front();
+      keys_.pop_front();
+      return key;
+    };
+    ImageSpec program;
+    program.image_base = kBase;
+    program.rom = image_testing::level_two_rom(kOffset, 123);
+    program.cipher_start = 0x100;
+    program.cipher_end = 0x180;
+    write_bytes(path("device.pgm"), image_testing::image_bytes(program));
+    Bytes sections(0x100);
+    for (std::size_t i = 0; i < sections.size(); ++i)
+      sections[i] = static_cast<std::uint8_t>(0xA0 + i);
+    write_bytes(path("Script.qv7"), sections);
+  }
+  void TearDown() override {
+    std::fclose(console_);
+    std::fclose(errors_);
+    unsetenv(cipher::kKeyFileVariable);
+  }
+
+  std::string path(const std::string& name) const { return dir_.file(name); }
+
+  int run(const std::string& script, std::vector<std::string> extra = {}) {
+    write_text(path("result.lns"), script);
+    std::vector<std::string> args = {"voxgen", path("result.lns")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run_args(args);
+  }
+  int run_args(const std::vector<std::string>& args) {
+    std::vector<const char*> argv;
+    for (const std::string& arg : args)
+      argv.push_back(arg.c_str());
+    return linker::run_voxgen(static_cast<int>(argv.size()), argv.data(), environment_);
+  }
+
+  // The script the workbench writes, with the ROM size given.
+  std::string workbench_script(const std::string& rom_size = "000400") const {
+    return "; made by the workbench\n"
+           "%DupFile@=\"" + path("shadow.dat") + "\"\n" +
+           "%OutFile@=\"" + path("out.dat") + "\"\n" +
+           "%RomSize@=\"" + rom_size + "\"\n" +
+           "%AddFile@=\"" + path("device.pgm") + "\"\n" +
+           "%AddFile@=\"" + path("Script.qv7") + "\"\n" +
+           "%SetParm@=\"[0001E0]=5A\"\n" +
+           "%CheckSum@=\"Generate\"\n";
+  }
+
+  std::string console() { return read_stream(console_); }
+  std::string errors() { return read_stream(errors_); }
+  bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+
+  image::SysInfoSummary examine(const std::string& name, std::uint16_t* stored, std::int32_t rom_size) {
+    std::FILE* file = std::fopen(path(name).c_str(), "rb");
+    image::ImageHeader header;
+    EXPECT_TRUE(image::read_image_header(file, header));
+    image::SysInfoSummary summary =
+        image::examine_image(file, header, rom_size, image::FirstReadAfterLength::AlignToBlock);
+    *stored = image::read_stored_checksum(file, header, summary.length);
+    std::fclose(file);
+    return summary;
+  }
+
+  image_testing::TempDir dir_;
+  std::FILE* console_ = nullptr;
+  std::FILE* errors_ = nullptr;
+  std::deque<int> keys_;
+  linker::LinkerEnvironment environment_;
+};
+
+TEST_F(Voxgen, WorkbenchScriptBuildsImageAndDuplicateWithChecksum) {
+  ASSERT_EQ(run(workbench_script(), {path("VoxGen.log"), "+w"}), linker::kLinkOk) << console();
+  std::string expected_head =
+      "\nSucc open link-script      <" + path("result.lns") + ">.\n" +
+      "Succ open duplicate output <" + path("shadow.dat") + ">.\n" +
+      "Succ open output file      <" + path("out.dat") + ">.\n" +
+      "Setting Variable RomSize = 400 (Hex)\n"
+      "Setting Variable MaxSize = 440 (Hex) {Header+Rom}\n"
+      "Append file .............. <" + path("device.pgm") + ">.\n" +
+      "Append file .............. <" + path("Script.qv7") + ">.\n" +
+      "SetParameter               [0001e0] = 5a with header offset 40h.\n";
+  std::uint16_t stored = 0;
+  image::SysInfoSummary summary = examine("out.dat", &stored, 0x400);
+  char checksum_line[64];
+  std::snprintf(checksum_line, sizeof checksum_line, "System Information CheckSum     = %4X (Hex).\n",
+                summary.checksum);
+  std::string text = console();
+  EXPECT_EQ(text.substr(0, expected_head.size()), expected_head);
+  std::string tail = text.substr(expected_head.size());
+  EXPECT_EQ(tail.substr(0, 62), "System Information Level II define frequency Adj to 12.3 MHz.\n");
+  std::size_t checksum_length = std::strlen(checksum_line);
+  EXPECT_EQ(tail.substr(62, checksum_length), checksum_line);
+  // The date line: "Www Mmm dd hh:mm:ss yyyy" and two line ends close the run.
+  EXPECT_EQ(tail.size(), 62u + checksum_length + 24u + 2u);
+  EXPECT_EQ(tail.substr(tail.size() - 2), "\n\n");
+
+  EXPECT_EQ(stored, summary.checksum);
+  Bytes out = image_testing::read_bytes(path("out.dat"));
+  EXPECT_EQ(out, image_testing::read_bytes(path("shadow.dat")));
+  ASSERT_EQ(out.size(), static_cast<std::size_t>(kBase + kOffset + 0x100));
+  EXPECT_EQ(out[kBase + 0x1E0], 0x5A);
+
+  // The log has everything but the console-only frequency line, with CR LF.
+  std::string log = image_testing::read_text(path("VoxGen.log"));
+  EXPECT_EQ(log.find("frequency"), std::string::npos);
+  EXPECT_NE(log.find("SetParameter               [0001e0] = 5a with header offset 40h.\r\n"), std::string::npos);
+  EXPECT_NE(log.find(std::string(checksum_line, checksum_length - 1) + "\r\n"), std::string::npos);
+}
+
+TEST_F(Voxgen, ScriptWithoutKeywordLinesCreatesNothing) {
+  EXPECT_EQ(run("just a comment\n\n OutFile@=\"x\"\n"), linker::kLinkOk);
+  EXPECT_EQ(dir_.entry_count(), 3u);  // the two inputs and the script
+}
+
+TEST_F(Voxgen, WrongArgumentCountPrintsUsageOnly) {
+  EXPECT_EQ(run_args({"voxgen"}), linker::kLinkUsage);
+  EXPECT_EQ(run_args({"voxgen", "a", "b", "c", "d"}), linker::kLinkUsage);
+  EXPECT_EQ(console(), "Usage: voxgen link-script(*.lns) [log-fname] [+Warning]\n\n"
+                       "Usage: voxgen link-script(*.lns) [log-fname] [+Warning]\n\n");
+}
+
+TEST_F(Voxgen, MissingScriptIsReportedToLog) {
+  EXPECT_EQ(run_args({"voxgen", path("none.lns"), path("x.log")}), linker::kLinkScriptMissing);
+  EXPECT_EQ(image_testing::read_text(path("x.log")),
+            "\r\nErr: open link-script      <" + path("none.lns") + ">.\r\n\r\n");
+}
+
+TEST_F(Voxgen, UnknownKeywordEndsRunAndRemovesImages) {
+  EXPECT_EQ(run("%OutFile@=\"" + path("out.dat") + "\"\n%Bogus@=\"x\"\n"), linker::kLinkUnknownKeyword);
+  EXPECT_NE(console().find("Unknow script at line 2.\n\n"), std::string::npos);
+  EXPECT_FALSE(exists("out.dat"));
+}
+
+struct FailingLine {
+  const char* name;
+  std::string line;     // placed as line 3, after DupFile@ and OutFile@
+  std::string message;  // its own message, empty when it has none
+};
+
+void PrintTo(const FailingLine& failing, std::ostream* out) { *out << failing.name; }
+
+class VoxgenFailingLine : public Voxgen, public testing::WithParamInterface<FailingLine> {};
+
+TEST_P(VoxgenFailingLine, ReportsLineAndLeavesNoImage) {
+  std::string script = "%DupFile@=\"" + path("shadow.dat") + "\"\n" + "%OutFile@=\"" +
+                       path("out.dat") + "\"\n" + GetParam().line + "\n%RomSize@=\"10\"\n";
+  EXPECT_EQ(run(script, {path("VoxGen.log")}), linker::kLinkLineFailed);
+  std::string expected = GetParam().message + "Error on link-script at line 3.\n\n";
+  std::string text = console();
+  EXPECT_EQ(text.substr(text.size() - expected.size()), expected);
+  EXPECT_FALSE(exists("out.dat"));
+  EXPECT_FALSE(exists("shadow.dat"));
+  std::string log = image_testing::read_text(path("VoxGen.log"));
+  EXPECT_NE(log.find("Error on link-script at line 3.\r\n\r\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, VoxgenFailingLine,
+    testing::Values(
+        FailingLine{"BlankBeforeQuote", "%OutFile@= \"x.dat\"", "Unknow output filename\n"},
+        FailingLine{"BlankAfterQuote", "%AddFile@=\"x\" ", "Unknow input filename\n"},
+        FailingLine{"EmptyOutput", "%OutFile@=\"\"", "Unknow output filename\n"},
+        FailingLine{"BadDuplicate", "%DupFile@=x", "Unknow Duplicate output filename =x\n"},
+        FailingLine{"MissingInput", "%AddFile@=\"/nonexistent/in.pgm\"", "input file open error.\n"},
+        FailingLine{"RomSizeWithG", "%RomSize@=\"1G0\"", ""},
+        FailingLine{"SetParmForm", "%SetParm@=\"(10]=5\"", ""},
+        FailingLine{"CopyTooLong", "%InfoDup@=\"[10:411][1000:1401]\"", ""},
+        FailingLine{"CopyBeyondFile", "%RomCopy@=\"[10:1F][20:2F]\"", ""},
+        FailingLine{"ChecksumWord", "%CheckSum@=\"Generated\"", ""},
+        FailingLine{"ChecksumOfEmptyImage", "%CheckSum@=\"Generate\"", "Error Velmora OTP file !!\n\n"}),
+    [](const testing::TestParamInfo<FailingLine>& info) { return std::string(info.param.name); });
+
+TEST_F(Voxgen, AddFileNeedsAnOutputNotJustADuplicate) {
+  EXPECT_EQ(run("%DupFile@=\"" + path("shadow.dat") + "\"\n%AddFile@=\"" + path("device.pgm") + "\"\n"),
+            linker::kLinkLineFailed);
+  EXPECT_NE(console().find("There is no output.\nError on link-script at line 2.\n\n"), std::string::npos);
+  EXPECT_FALSE(exists("shadow.dat"));
+}
+
+TEST_F(Voxgen, FailureLateInScriptRemovesBothImages) {
+  std::string script = workbench_script() + "\n%InfoDup@=\"[0:1][5:5]\"\n";
+  EXPECT_EQ(run(script), linker::kLinkLineFailed);
+  EXPECT_NE(console().find("Error on link-script at line 10.\n\n"), std::string::npos);
+  EXPECT_FALSE(exists("out.dat"));
+  EXPECT_FALSE(exists("shadow.dat"));
+}
+
+TEST_F(Voxgen, KeywordsAndGenerateIgnoreCase) {
+  std::string script = workbench_script();
+  for (const char* keyword : {"DupFile@", "OutFile@", "RomSize@", "AddFile@", "SetParm@", "CheckSum@"}) {
+    std::string lower = keyword;
+    for (char& c : lower)
+      c = static_cast<char>(std::tolower(c));
+    script.replace(script.find(keyword), lower.size(), lower);
+  }
+  script.replace(script.find("Generate"), 8, "gEnErAtE");
+  EXPECT_EQ(run(script), linker::kLinkOk) << console();
+}
+
+TEST_F(Voxgen, MaxSizeCutsSecondFileAndAsksBeforeKeepingIt) {
+  ImageSpec first;
+  first.image_base = 0x200;
+  first.rom = image_testing::level_two_rom(0x80);
+  write_bytes(path("first.pgm"), image_testing::image_bytes(first));  // 0x280 bytes
+  write_bytes(path("second.bin"), Bytes(0x100, 0x11));
+  std::string script = "%OutFile@=\"" + path("out.dat") + "\"\n%RomSize@=\"100\"\n%AddFile@=\"" +
+                       path("first.pgm") + "\"\n%AddFile@=\"" + path("second.bin") + "\"\n";
+
+  keys_ = {'y'};
+  ASSERT_EQ(run(script, {path("VoxGen.log")}), linker::kLinkOk) << console();
+  EXPECT_NE(console().find("Setting Variable MaxSize = 300 (Hex) {Header+Rom}\n"), std::string::npos);
+  EXPECT_EQ(image_testing::read_bytes(path("out.dat")).size(), 0x300u);
+  std::string question = "Append file .............. <" + path("second.bin") + ">.\n" +
+                         "       Warning: Voice Too Long, Truncate from addr 80h.\n" +
+                         "       Do you want to continue  (Press: Y=Yes / others=No)? _ \n";
+  EXPECT_EQ(errors(), question);
+  EXPECT_NE(image_testing::read_text(path("VoxGen.log"))
+                .find("       Warning: Voice Too Long, Truncate from addr 80h.\r\n"),
+            std::string::npos);
+  // The question is not on the console.
+  EXPECT_EQ(console().find("Warning"), std::string::npos);
+}
+
+TEST_F(Voxgen, TruncationAnsweredNoOrWithoutConsoleFailsTheLine) {
+  write_bytes(path("big.bin"), Bytes(0x20, 0x11));
+  std::string script = "%OutFile@=\"" + path("out.dat") + "\"\n%RomSize@=\"10\"\n%AddFile@=\"" +
+                       path("big.bin") + "\"\n";
+  for (int key : {int{'n'}, 0x1B, -1}) {
+    keys_ = {key};
+    EXPECT_EQ(run(script), linker::kLinkLineFailed) << key;
+    EXPECT_FALSE(exists("out.dat")) << key;
+  }
+  // With warnings off the cut passes without a question.
+  keys_ = {};
+  EXPECT_EQ(run(script, {"-WARNING"}), linker::kLinkOk);
+  EXPECT_EQ(image_testing::read_bytes(path("out.dat")).size(), 0x10u);
+}
+
+TEST_F(Voxgen, ErasedTailOfParameterFileIsOnlyNoted) {
+  Bytes parameters(0x10, 0x22);
+  parameters.resize(0x30, 0xFF);
+  write_bytes(path("dev.DPM"), parameters);
+  std::string script = "%OutFile@=\"" + path("out.dat") + "\"\n%RomSize@=\"10\"\n%AddFile@=\"" +
+                       path("dev.DPM") + "\"\n";
+  ASSERT_EQ(run(script), linker::kLinkOk);
+  EXPECT_NE(console().find("Append file .............. <" + path("dev.DPM") +
+                           ">.\n       Note: Truncate from addr 10h.(All data are 0xff)\n"),
+            std::string::npos);
+  std::rewind(console_);
+  ASSERT_EQ(ftruncate(fileno(console_), 0), 0);
+  ASSERT_EQ(run(script, {"-w"}), linker::kLinkOk);
+  EXPECT_EQ(console().find("Note"), std::string::npos);
+}
+
+TEST_F(Voxgen, EmptyRomSizeLimitsImageToHeader) {
+  std::string script = "%OutFile@=\"" + path("out.dat") + "\"\n%RomSize@=\"\"\n%AddFile@=\"" +
+                       path("device.pgm") + "\"\n";
+  keys_ = {'Y'};
+  ASSERT_EQ(run(script), linker::kLinkOk) << console();
+  EXPECT_NE(console().find("Setting Variable RomSize = 0 (Hex)\n"), std::string::npos);
+  EXPECT_EQ(image_testing::read_bytes(path("out.dat")).size(), static_cast<std::size_t>(kBase));
+}
+
+TEST_F(Voxgen, InfoDupCopiesStoredBytesBetweenFileOffsets) {
+  std::string script = "%OutFile@=\"" + path("out.dat") + "\"\n%RomSize@=\"200\"\n%AddFile@=\"" +
+                       path("device.pgm") + "\"\n%InfoDup@=\"[10:1F] -> [20:2F]\"\n%RomCopy@=\"[100:180]x[0:80]\"\n";
+  Bytes before = image_testing::read_bytes(path("device.pgm"));
+  ASSERT_EQ(run(script), linker::kLinkOk) << console();
+  Bytes after = image_testing::read_bytes(path("out.dat"));
+  EXPECT_TRUE(std::equal(after.begin() + 0x20, after.begin() + 0x30, before.begin() + 0x10));
+  EXPECT_TRUE(std::equal(after.begin() + kBase, after.begin() + kBase + 0x81, before.begin() + kBase + 0x100));
+  std::string text = console();
+  EXPECT_NE(text.find("Information Duplication    [10:1F] -> [20:2F] with header offset 0h.\n"), std::string::npos);
+  EXPECT_NE(text.find("Information Duplication    [100:180] -> [0:80] with header offset 40h.\n"), std::string::npos);
+}
+
+TEST_F(Voxgen, LaterLogArgumentIsTheLog) {
+  EXPECT_EQ(run("", {path("first.log"), path("second.log")}), linker::kLinkOk);
+  EXPECT_FALSE(exists("first.log"));
+  EXPECT_TRUE(exists("second.log"));
+}
+
+TEST_F(Voxgen, MissingCipherKeyFailsChecksumLine) {
+  setenv(cipher::kKeyFileVariable, path("no.key").c_str(), 1);
+  EXPECT_EQ(run(workbench_script()), linker::kLinkLineFailed);
+  EXPECT_NE(console().find("Err: cipher key file <" + path("no.key") + "> is missing.\n"), std::string::npos);
+  EXPECT_FALSE(exists("out.dat"));
+}
+
+TEST_F(Voxgen, BuiltToolRunsFromTheProgramFolder) {
+  std::string command = std::string(KIT_BIN_DIR "/voxgen ") + path("result.lns") + " < /dev/null > /dev/null";
+  write_text(path("result.lns"), workbench_script());
+  unsetenv(cipher::kKeyFileVariable);  // the key beside the tool
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(exists("out.dat"));
+  write_text(path("result.lns"), "%Nothing@\n");
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 256 - 3);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "cipher/cipher.h"
+
+#include <cassert>
+#include <utility>
+
+#include <nettle/des.h>
+
+namespace cipher {
+namespace {
+
+constexpr int kKeyCount = 32;
+constexpr int kSelectableKeys = 31;
+
+struct KeyState {
+  CipherKey key;
+  bool installed = false;
+  bool prepared = false;
+  // nettle's schedule serves both directions; one context per key, built once.
+  des_ctx schedules[kKeyCount];
+};
+
+KeyState& state() {
+  static KeyState key_state;
+  return key_state;
+}
+
+}  // namespace
+
+void install_cipher_key(const CipherKey& key) {
+  KeyState& s = state();
+  s.key = key;
+  s.installed = true;
+  s.prepared = false;
+}
+
+bool cipher_key_installed() { return state().installed; }
+
+int key_index(std::int32_t position) {
+  int index = ((position / 8) ^ 2) % kSelectableKeys;
+  return index < 0 ? index + kSelectableKeys : index;
+}
+
+void prepare_keys() {
+  KeyState& s = state();
+  if (!s.installed)
+    return;
+  for (int i = 0; i < kKeyCount; ++i) {
+    std::uint8_t des_key[DES_KEY_SIZE];
+    for (int j = 0; j < DES_KEY_SIZE; ++j)
+      des_key[j] = s.key.table[8 * i + j] ^ s.key.mask[j];
+    // The result only flags weak keys; the schedule is built either way.
+    (void)des_set_key(&s.schedules[i], des_key);
+  }
+  s.prepared = true;
+}
+
+bool keys_prepared() { return state().prepared; }
+
+void encipher_block(const std::uint8_t input[8], std::uint8_t output[8], std::int32_t position) {
+  assert(keys_prepared());
+  des_encrypt(&state().schedules[key_index(position)], DES_BLOCK_SIZE, output, input);
+  std::swap(output[5], output[6]);
+  output[0] ^= output[1];
+}
+
+void decipher_block(std::uint8_t input[8], std::uint8_t output[8], std::int32_t position) {
+  assert(keys_prepared());
+  std::swap(input[5], input[6]);
+  input[0] ^= input[1];
+  des_decrypt(&state().schedules[key_index(position)], DES_BLOCK_SIZE, output, input);
+}
+
+}  // namespace cipher

@@ -1,0 +1,118 @@
+#include "cipher/cipher.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace cipher {
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// Guards against reading a huge or endless file (a device node, say) as a key.
+constexpr std::uintmax_t kMaxKeyFileSize = 64 * 1024;
+
+}  // namespace
+
+bool parse_cipher_key(std::string_view text, CipherKey& key, std::string& error_text) {
+  constexpr std::size_t kTotal = kKeyTableSize + kKeyMaskSize;
+  std::uint8_t bytes[kTotal];
+  std::size_t count = 0;
+  int line = 1;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '\n')
+      ++line;
+    if (is_blank(c)) {
+      ++i;
+      continue;
+    }
+    if (c == '#') {
+      while (i < text.size() && text[i] != '\n')
+        ++i;
+      continue;
+    }
+    std::size_t token_end = i;
+    while (token_end < text.size() && !is_blank(text[token_end]) && text[token_end] != '#')
+      ++token_end;
+    std::string_view token = text.substr(i, token_end - i);
+    if (token.size() != 2 || hex_value(token[0]) < 0 || hex_value(token[1]) < 0) {
+      error_text = "line " + std::to_string(line) + ": '" + std::string(token.substr(0, 16)) +
+                   "' is not a two-digit hexadecimal byte";
+      return false;
+    }
+    if (count == kTotal) {
+      error_text = "more than " + std::to_string(kTotal) + " bytes";
+      return false;
+    }
+    bytes[count++] = static_cast<std::uint8_t>(hex_value(token[0]) * 16 + hex_value(token[1]));
+    i = token_end;
+  }
+  if (count != kTotal) {
+    error_text = "holds " + std::to_string(count) + " bytes, expected " + std::to_string(kTotal) +
+                 " (256 key table bytes and 8 mask bytes)";
+    return false;
+  }
+  std::copy(bytes, bytes + kKeyTableSize, key.table.begin());
+  std::copy(bytes + kKeyTableSize, bytes + kTotal, key.mask.begin());
+  return true;
+}
+
+std::string default_cipher_key_path() {
+  const char* named = std::getenv(kKeyFileVariable);
+  if (named != nullptr && named[0] != '\0')
+    return named;
+  std::error_code error;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error)
+    return {};
+  return (exe.parent_path() / kKeyFileName).string();
+}
+
+bool load_cipher_key(const std::string& path, std::string& error_text) {
+  std::string key_path = path.empty() ? default_cipher_key_path() : path;
+  if (key_path.empty()) {
+    error_text = "cipher key file not found (set " + std::string(kKeyFileVariable) + ")";
+    return false;
+  }
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(key_path, error)) {
+    error_text = "cipher key file <" + key_path + "> is missing";
+    return false;
+  }
+  if (std::filesystem::file_size(key_path, error) > kMaxKeyFileSize || error) {
+    error_text = "cipher key file <" + key_path + "> is too large";
+    return false;
+  }
+  std::ifstream in(key_path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) {
+    error_text = "cipher key file <" + key_path + "> cannot be read";
+    return false;
+  }
+  CipherKey key;
+  std::string reason;
+  if (!parse_cipher_key(text.str(), key, reason)) {
+    error_text = "cipher key file <" + key_path + "> is malformed: " + reason;
+    return false;
+  }
+  install_cipher_key(key);
+  return true;
+}
+
+}  // namespace cipher

@@ -1,0 +1,95 @@
+#include "cipher/cipher.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string repeat_bytes(int count, const char* byte) {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += std::string(byte) + (i % 8 == 7 ? "\n" : " ");
+  return text;
+}
+
+TEST(CipherKeyText, ReadsTableThenMaskWithComments) {
+  std::string text = "# table\n" + repeat_bytes(255, "00") + "7f # last table byte\n" +
+                     "# mask\r\n01 02 03 04 05 06 07 Fe\r\n";
+  cipher::CipherKey key;
+  std::string error;
+  ASSERT_TRUE(cipher::parse_cipher_key(text, key, error)) << error;
+  EXPECT_EQ(key.table[255], 0x7F);
+  EXPECT_EQ(key.mask[0], 0x01);
+  EXPECT_EQ(key.mask[7], 0xFE);
+}
+
+struct BadKeyText {
+  const char* name;
+  std::string text;
+  const char* reason;
+};
+
+void PrintTo(const BadKeyText& bad, std::ostream* out) { *out << bad.name; }
+
+class MalformedCipherKey : public testing::TestWithParam<BadKeyText> {};
+
+TEST_P(MalformedCipherKey, IsRejectedWithReason) {
+  cipher::CipherKey key;
+  std::string error;
+  EXPECT_FALSE(cipher::parse_cipher_key(GetParam().text, key, error));
+  EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedCipherKey,
+    testing::Values(BadKeyText{"Empty", "", "holds 0 bytes"},
+                    BadKeyText{"MaskMissing", repeat_bytes(256, "11"), "holds 256 bytes"},
+                    BadKeyText{"OneTooMany", repeat_bytes(265, "11"), "more than 264"},
+                    BadKeyText{"NotHex", repeat_bytes(10, "11") + "G1 " + repeat_bytes(253, "11"),
+                               "line 2: 'G1'"},
+                    BadKeyText{"ThreeDigits", "123 " + repeat_bytes(263, "11"), "'123'"},
+                    BadKeyText{"PrefixedHex", "0x12 " + repeat_bytes(263, "11"), "'0x12'"}),
+    [](const testing::TestParamInfo<BadKeyText>& info) { return std::string(info.param.name); });
+
+TEST(CipherKeyFile, BuildCopiesTheKeySourceIntoTheProgramFolder) {
+  std::string error;
+  ASSERT_TRUE(cipher::load_cipher_key(KIT_BIN_DIR "/cipher.key", error)) << error;
+  ASSERT_TRUE(cipher::load_cipher_key(KIT_CIPHER_KEY_SOURCE, error)) << error;
+}
+
+TEST(CipherKeyFile, MissingFileIsAClearErrorAndKeepsThePreviousKey) {
+  cipher::CipherKey key;
+  key.table[0] = 0x42;
+  cipher::install_cipher_key(key);
+  std::string error;
+  EXPECT_FALSE(cipher::load_cipher_key("/nonexistent/cipher.key", error));
+  EXPECT_EQ(error, "cipher key file </nonexistent/cipher.key> is missing");
+  EXPECT_TRUE(cipher::cipher_key_installed());
+}
+
+TEST(CipherKeyFile, MalformedFileNamesFileAndReason) {
+  char path[] = "/tmp/cipher_key_testXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  std::ofstream(path) << "00 11\n";
+  std::string error;
+  EXPECT_FALSE(cipher::load_cipher_key(path, error));
+  EXPECT_EQ(error, std::string("cipher key file <") + path +
+                       "> is malformed: holds 2 bytes, expected 264 (256 key table bytes and 8 mask bytes)");
+  std::remove(path);
+}
+
+TEST(CipherKeyFile, EnvironmentVariableNamesAnotherFile) {
+  setenv(cipher::kKeyFileVariable, "/elsewhere/my.key", 1);
+  EXPECT_EQ(cipher::default_cipher_key_path(), "/elsewhere/my.key");
+  unsetenv(cipher::kKeyFileVariable);
+  std::string beside_exe = cipher::default_cipher_key_path();
+  EXPECT_NE(beside_exe.find("/cipher.key"), std::string::npos);
+  EXPECT_EQ(beside_exe.rfind("/"), beside_exe.size() - 11);
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// A fixed cipher key for tests: every byte differs so that a wrong row or mask shows.
+#ifndef KIT_CIPHER_TESTS_TEST_KEY_H
+#define KIT_CIPHER_TESTS_TEST_KEY_H
+
+#include "cipher/cipher.h"
+
+inline cipher::CipherKey make_test_key() {
+  cipher::CipherKey key;
+  for (std::size_t i = 0; i < key.table.size(); ++i)
+    key.table[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  for (std::size_t j = 0; j < key.mask.size(); ++j)
+    key.mask[j] = static_cast<std::uint8_t>(0xA5 ^ (j * 17));
+  return key;
+}
+
+inline void install_test_key() {
+  cipher::install_cipher_key(make_test_key());
+  cipher::prepare_keys();
+}
+
+#endif

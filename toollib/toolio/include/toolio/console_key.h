@@ -1,0 +1,17 @@
+// One keystroke from the console without waiting for Enter (the tools' yes/no questions).
+#ifndef KIT_TOOLIO_CONSOLE_KEY_H
+#define KIT_TOOLIO_CONSOLE_KEY_H
+
+#include <cstdio>
+
+namespace toolio {
+
+// Reads one key from standard input in raw mode and echoes it to echo (when not null). A key
+// that sends several bytes (arrows, function keys) is read whole and reported by its first
+// byte. Returns -1 when standard input is not a terminal or is at its end, so a tool run
+// without a console never waits: callers treat -1 as "No".
+int read_console_key(std::FILE* echo);
+
+}  // namespace toolio
+
+#endif  // KIT_TOOLIO_CONSOLE_KEY_H

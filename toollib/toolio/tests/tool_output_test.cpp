@@ -1,0 +1,75 @@
+#include "toolio/tool_output.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "toolio/console_key.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string read_all(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;)
+    text += static_cast<char>(c);
+  return text;
+}
+
+class ToolOutputFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    console_ = std::tmpfile();
+    char name[] = "/tmp/tool_output_logXXXXXX";
+    int fd = mkstemp(name);
+    close(fd);
+    log_path_ = name;
+  }
+  void TearDown() override {
+    std::fclose(console_);
+    std::remove(log_path_.c_str());
+  }
+  std::FILE* console_ = nullptr;
+  std::string log_path_;
+};
+
+TEST_F(ToolOutputFixture, LogGetsCrLfAndIsAppendedConsoleKeepsLf) {
+  std::ofstream(log_path_) << "before\r\n";
+  {
+    toolio::ToolOutput out(console_);
+    ASSERT_TRUE(out.open_log(log_path_));
+    out.print("a %d\n", 1);
+    out.print_console("console only\n");
+    out.print_log("log only %s\n", "x");
+  }
+  EXPECT_EQ(read_file(log_path_), "before\r\na 1\r\nlog only x\r\n");
+  EXPECT_EQ(read_all(console_), "a 1\nconsole only\n");
+}
+
+TEST_F(ToolOutputFixture, UnopenableLogLeavesConsoleOnly) {
+  toolio::ToolOutput out(console_);
+  EXPECT_FALSE(out.open_log("/nonexistent-folder/x.log"));
+  out.print("still here\n");
+  EXPECT_EQ(read_all(console_), "still here\n");
+}
+
+TEST(ConsoleKey, NoTerminalCountsAsNoAnswerWithoutWaiting) {
+  // Under CTest standard input is not a terminal: the question must not block.
+  if (isatty(STDIN_FILENO))
+    GTEST_SKIP() << "standard input is a terminal";
+  EXPECT_EQ(toolio::read_console_key(nullptr), -1);
+}
+
+}  // namespace

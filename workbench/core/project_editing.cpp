@@ -1,0 +1,102 @@
+#include "project_editing.h"
+
+#include <filesystem>
+
+#include "text_util.h"
+#include "wave_header.h"
+
+namespace workbench {
+namespace {
+
+bool PathInList(const VoiceProject& project, const std::string& path) {
+  for (const VoiceItem& item : project.Items()) {
+    if (item.path == path) return true;
+  }
+  return false;
+}
+
+std::string FileNameOf(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+}  // namespace
+
+std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std::string>& paths,
+                                   const MessageCatalogue& catalogue, Prompts& prompts) {
+  for (const std::string& path : paths) {
+    if (CheckWaveHeader(path) != 0) {
+      prompts.ShowMessage(catalogue.MessageText("Msg006") + "\"" + FileNameOf(path) + "\"" +
+                              catalogue.MessageText("Msg004"),
+                          "Add File Error!", PromptIcon::kError, PromptButtons::kOk);
+      continue;
+    }
+    if (PathInList(project, path)) {
+      prompts.ShowMessage(catalogue.MessageText("Msg003") + "\n" + path, "Error",
+                          PromptIcon::kInformation, PromptButtons::kOk);
+      continue;
+    }
+    VoiceItem item;
+    item.name = FileNameOf(path);
+    item.rate = std::to_string(WaveSampleRate(path));
+    item.type = std::string(kTypeRaw);
+    item.size = std::to_string(WaveDataSize(path));
+    item.path = path;
+    if (!project.AddItem(std::move(item))) break;
+  }
+  if (project.Items().empty()) return std::nullopt;
+  return project.Items().size() - 1;
+}
+
+std::optional<size_t> AddMute(VoiceProject& project) {
+  VoiceItem item;
+  item.rate = "--";
+  item.size = "0";
+  item.type = std::string(kTypeMute);
+  return project.AddItem(std::move(item));
+}
+
+EditOutcome EditItem(VoiceProject& project, size_t index) {
+  if (index >= project.Items().size()) return EditOutcome::kNothing;
+  VoiceItem& item = project.MutableItem(index);
+  if (item.type.empty()) return EditOutcome::kNothing;
+  if (item.IsMute()) return EditOutcome::kOpenMuteBox;
+  item.type = std::string(item.type == kTypeRaw ? project.CompressionText() : kTypeRaw);
+  item.size = std::to_string(VoiceSizeFor(item.type, WaveDataSize(item.path)));
+  return EditOutcome::kRetyped;
+}
+
+std::string MuteTimeText(const VoiceItem& item) {
+  if (item.name.empty()) return "1";
+  // The name is "Mute: " + time + " mS".
+  if (item.name.size() < 9) return {};
+  return item.name.substr(6, item.name.size() - 9);
+}
+
+int64_t MuteMilliseconds(const VoiceItem& item) {
+  return ParseDecimal(MuteTimeText(item)).value_or(1);
+}
+
+MuteTimeOutcome ApplyMuteTime(VoiceProject& project, size_t index, const std::string& field_text,
+                              const MessageCatalogue& catalogue, Prompts& prompts) {
+  int64_t milliseconds = ParseDecimal(field_text).value_or(0);
+  if (milliseconds < 1 || milliseconds > 60000) {
+    prompts.ShowMessage(catalogue.MessageText("Msg001"), "Warning!", PromptIcon::kInformation,
+                        PromptButtons::kOk);
+    return MuteTimeOutcome::kOutOfRange;
+  }
+  if (index >= project.Items().size()) return MuteTimeOutcome::kAccepted;
+  VoiceItem& item = project.MutableItem(index);
+  item.name = "Mute: " + field_text + " mS";
+  item.path = "*Mute" + field_text;
+  for (size_t other = 0; other < project.Items().size(); ++other) {
+    if (other == index || project.Item(other).name != item.name) continue;
+    PromptAnswer answer = prompts.ShowMessage(catalogue.MessageText("Msg002"), "Error!",
+                                              PromptIcon::kInformation, PromptButtons::kOkCancel);
+    if (answer != PromptAnswer::kOk) return MuteTimeOutcome::kDuplicateKept;
+    project.RemoveItem(index);
+    return MuteTimeOutcome::kDuplicateRemoved;
+  }
+  return MuteTimeOutcome::kAccepted;
+}
+
+}  // namespace workbench

@@ -1,0 +1,50 @@
+// Editing operations of the voice project that check the user's input and
+// report through the message catalogue and the prompts interface: adding WAV
+// files and mutes, the "Edit" action, and accepting a mute time.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "message_catalogue.h"
+#include "prompts.h"
+#include "voice_project.h"
+
+namespace workbench {
+
+// Adds the chosen files in order. A file failing the WAV test gets the box
+// Msg006 "<name>" Msg004 (caption "Add File Error!", error icon); a path already
+// in the list gets Msg003, a line feed and the path (caption "Error"). Both are
+// skipped. Returns the index of the last item, or nullopt when the list is empty.
+std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std::string>& paths,
+                                   const MessageCatalogue& catalogue, Prompts& prompts);
+
+// Adds a mute row (name empty, rate "--", size "0", type "Mute"); returns its
+// index, or nullopt when no more ids are left.
+std::optional<size_t> AddMute(VoiceProject& project);
+
+enum class EditOutcome {
+  kNothing,       // no item at that row
+  kOpenMuteBox,   // a mute: the caller shows the mute box with MuteTimeText()
+  kRetyped,       // a voice file switched between raw and compressed
+};
+// "Edit": a raw file becomes the project's compression format, a compressed
+// one raw; sizes are recomputed from the file's data size.
+EditOutcome EditItem(VoiceProject& project, size_t index);
+
+// Text for the mute box: "1" for a mute without a name, else the time as typed.
+std::string MuteTimeText(const VoiceItem& item);
+// The mute time of a mute's name as a number (1 when it is not a number).
+int64_t MuteMilliseconds(const VoiceItem& item);
+
+enum class MuteTimeOutcome {
+  kAccepted,          // the box closes
+  kOutOfRange,        // Msg001 shown; the box stays open
+  kDuplicateKept,     // Msg002 answered Cancel; the box stays open
+  kDuplicateRemoved,  // Msg002 answered OK; the edited mute is gone, the box closes
+};
+MuteTimeOutcome ApplyMuteTime(VoiceProject& project, size_t index, const std::string& field_text,
+                              const MessageCatalogue& catalogue, Prompts& prompts);
+
+}  // namespace workbench

@@ -1,0 +1,36 @@
+// The one door through which the workbench asks the user something or hands
+// something to the desktop: message boxes, file dialogs and the shell's
+// "open". The widgets use a Qt implementation; tests answer with a script.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace workbench {
+
+enum class PromptIcon { kInformation, kWarning, kError, kQuestion };
+enum class PromptButtons { kOk, kOkCancel, kYesNo };
+enum class PromptAnswer { kOk, kCancel, kYes, kNo };
+
+class Prompts {
+ public:
+  virtual ~Prompts() = default;
+
+  // Modal message box; returns the button chosen (closing the box counts as
+  // Cancel or No).
+  virtual PromptAnswer ShowMessage(const std::string& text, const std::string& caption,
+                                   PromptIcon icon, PromptButtons buttons) = 0;
+  // Open dialog allowing several files; empty when cancelled. `filter` uses the
+  // "description|pattern" form, e.g. "wav file (*.wav)|*.wav".
+  virtual std::vector<std::string> ChooseFilesToOpen(const std::string& filter) = 0;
+  // Open dialog for one file; nullopt when cancelled.
+  virtual std::optional<std::string> ChooseFileToOpen(const std::string& filter) = 0;
+  // Save dialog; `default_extension` (".dat") is added to a name without one.
+  virtual std::optional<std::string> ChooseFileToSave(const std::string& filter,
+                                                      const std::string& default_extension) = 0;
+  // Hands a document or address (file path, http:, mailto:) to the desktop.
+  virtual void OpenExternally(const std::string& url) = 0;
+};
+
+}  // namespace workbench

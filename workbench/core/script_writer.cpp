@@ -1,0 +1,175 @@
+#include "script_writer.h"
+
+#include <fstream>
+
+#include "project_editing.h"
+#include "text_util.h"
+
+namespace workbench {
+namespace {
+
+const std::string kDashComment = ";" + std::string(79, '-');
+const std::string kDashLine(80, '-');
+const std::string kEqualsLine(80, '=');
+
+class Lines {
+ public:
+  void Add(const std::string& line) {
+    text_ += line;
+    text_ += "\r\n";
+  }
+  std::string& Text() { return text_; }
+
+ private:
+  std::string text_;
+};
+
+std::string YesNo(bool yes) { return yes ? "\"Yes\"" : "\"No\""; }
+
+void AddItemLines(Lines& script, const VoiceProject& project) {
+  std::string_view format = project.CompressionText();
+  for (const VoiceItem& item : project.Items()) {
+    if (item.type == kTypeMute) {
+      script.Add(".Silence\t\t     " + item.id + "\t\t= ((" +
+                 std::to_string(MuteMilliseconds(item)) + " * FS)/1000)");
+    } else if (item.type == kTypeRaw) {
+      script.Add(".PCM\t\t\t     " + item.id + " \t\t= \"" + item.path + "\"");
+    } else if (item.type == format && project.CompressionIndex() == 0) {
+      script.Add(".ADPCM\t\t     " + item.id + "\t\t= \"" + item.path + "\"");
+    } else if (item.type == format) {
+      script.Add(".EQ01\t\t         " + item.id + "\t\t= \"" + item.path + "\"");
+    }
+  }
+}
+
+void AddGroupSections(Lines& script, const VoiceProject& project) {
+  for (int g = 1; g <= project.GroupCount(); ++g) {
+    const VoiceGroup& group = project.Groups()[static_cast<size_t>(g - 1)];
+    std::string prefix = ".Section[" + std::to_string(g) + "] ";
+    script.Add(prefix + "$Edge   =\t" + YesNo(group.edge == kEdge));
+    script.Add(prefix + "$Hold   =\t" + YesNo(group.hold == kHoldable));
+    script.Add(prefix + "$ReTrg  =\t" + YesNo(group.retrigger == kRetrigger));
+    script.Add("");
+    std::vector<GroupEntry> entries = group.Entries();
+    if (entries.empty()) script.Add(prefix + "$Groups =    DefSil  (8000) :0");
+    for (const GroupEntry& entry : entries) {
+      std::optional<size_t> index = project.IndexOfId(entry.id);
+      std::string rate = index ? project.Item(*index).rate : std::string("--");
+      std::string rate_field = rate == "--" ? "(8000)" : "(" + rate + ")";
+      script.Add(prefix + "$Groups = " + PadLeft(entry.id, 8) + PadLeft(rate_field, 8) + " :" +
+                 (entry.busy ? "1" : "0"));
+    }
+    script.Add(kDashComment);
+  }
+}
+
+void AddTableItems(Lines& table, const VoiceProject& project) {
+  for (const VoiceItem& item : project.Items()) {
+    if (item.type != kTypeMute && item.type != kTypeRaw && item.type != project.CompressionText()) {
+      continue;
+    }
+    std::string source = item.IsMute()
+                             ? "Mute: " + std::to_string(MuteMilliseconds(item)) + " mS"
+                             : item.path;
+    table.Add(" " + PadRight(item.id, 12) + PadRight(item.type, 14) + PadRight(item.rate, 10) +
+              source);
+  }
+}
+
+void AddTableGroups(Lines& table, const VoiceProject& project) {
+  for (int g = 1; g <= project.GroupCount(); ++g) {
+    const VoiceGroup& group = project.Groups()[static_cast<size_t>(g - 1)];
+    table.Add("[Group:" + PadLeft(std::to_string(g), 4) + "]   " +
+              (group.edge == kEdge ? "[Edge]    " : "[Level]   ") +
+              (group.hold == kHoldable ? "[Holdable]    " : "[Unholdable]  ") +
+              (group.retrigger == kRetrigger ? "[Retrigger]" : "[Non-Retrigger]"));
+    table.Add(kDashLine);
+    std::vector<GroupEntry> entries = group.Entries();
+    if (entries.empty()) table.Add(" (None)");
+    for (const GroupEntry& entry : entries) {
+      std::optional<size_t> index = project.IndexOfId(entry.id);
+      std::string source;
+      if (index) {
+        const VoiceItem& item = project.Item(*index);
+        source = item.IsMute() ? item.name : item.path;
+      }
+      table.Add(" " + entry.id + "     " + source);
+    }
+    table.Add(kEqualsLine);
+  }
+}
+
+std::string CompressionCode(const VoiceProject& project) {
+  return project.CompressionIndex() == 1 ? "7" : "2";
+}
+
+// Composes the script; stops at the first failed check with its result.
+int ComposeScript(Lines& script, const VoiceProject& project, const ScriptSettings& settings) {
+  script.Add(".Define        FS      = 8000");
+  script.Add(kDashComment);
+  script.Add(".Silence       DefSil  = ((100 * FS)/1000)");
+  AddItemLines(script, project);
+  script.Add(kDashComment);
+  if (settings.device_section.empty()) return kScriptNoDeviceSection;
+  if (settings.pack_number.empty()) return kScriptNoPackNumber;
+  if (settings.offset_text.empty()) return kScriptNoOffset;
+  script.Add(".Global         $Rck        = 8000000");
+  script.Add(".Global        $Offset = " + settings.offset_text + "h");
+  if (project.CompressionIndex() == 1) {
+    script.Add(".Global        $Encoder    = 5 \"EQ01\" 26");
+  }
+  bool pwm = settings.voice_output.find("VOUT") != std::string::npos;
+  script.Add(std::string(".Global        $RampEn = ") + (pwm ? "\"No\"" : "\"Yes\""));
+  int highest_used = project.HighestUsedGroup();
+  if (highest_used == 0) return kScriptNoGroupEntry;
+  script.Add(".Global        $SbtMax = " + std::to_string(highest_used));
+  script.Add(kDashComment);
+  AddGroupSections(script, project);
+  return kScriptWritten;
+}
+
+void ComposeTable(Lines& table, const VoiceProject& project, const ScriptSettings& settings) {
+  table.Add("[Source]    [Type]        [Rate]    [File path or Mute time]");
+  table.Add(kDashLine);
+  AddTableItems(table, project);
+  table.Add(kEqualsLine);
+  table.Add("Ramp-Type   : " + settings.voice_output);
+  table.Add("Mode        : " + settings.trigger_mode + "(" + settings.device_section +
+            CompressionCode(project) + settings.pack_number + ")");
+  table.Add(settings.trigger_mode == settings.busy_mode_name ? "Output      : Busy-High(PB1)"
+                                                             : "Output      : N.C.");
+  table.Add(kEqualsLine);
+  AddTableGroups(table, project);
+}
+
+}  // namespace
+
+ScriptTexts ComposeScriptTexts(const VoiceProject& project, const ScriptSettings& settings) {
+  ScriptTexts texts;
+  Lines script;
+  texts.result = ComposeScript(script, project, settings);
+  texts.script = std::move(script.Text());
+  if (texts.result != kScriptWritten) return texts;
+  Lines table;
+  ComposeTable(table, project, settings);
+  texts.table = std::move(table.Text());
+  return texts;
+}
+
+int WriteScriptFiles(const VoiceProject& project, const ScriptSettings& settings,
+                     const std::string& temp_folder) {
+  std::ofstream script(temp_folder + "/Script.txt", std::ios::binary | std::ios::trunc);
+  if (!script) return kScriptCannotCreate;
+  std::ofstream table(temp_folder + "/Table.txt", std::ios::binary | std::ios::trunc);
+  if (!table) return kTableCannotCreate;
+  ScriptTexts texts = ComposeScriptTexts(project, settings);
+  script << texts.script;
+  table << texts.table;
+  script.close();
+  table.close();
+  if (texts.result != kScriptWritten) return texts.result;
+  if (!script || !table) return !script ? kScriptCannotCreate : kTableCannotCreate;
+  return kScriptWritten;
+}
+
+}  // namespace workbench

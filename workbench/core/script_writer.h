@@ -1,0 +1,47 @@
+// Writes the voice script (temp/Script.txt, read by qv7gen) and the voice
+// table (temp/Table.txt, copied into the setup log) of a voice project. Both
+// are created anew, CR LF line ends, texts copied exactly as the grids hold them.
+#pragma once
+
+#include <string>
+
+#include "voice_project.h"
+
+namespace workbench {
+
+// The Compiler page's selections as the writer needs them. Empty texts mean
+// "not available" and fail the step with the matching result code.
+struct ScriptSettings {
+  std::string device_section;   // "Z1"; empty: -4
+  std::string pack_number;      // "1"; empty: -5
+  std::string offset_text;      // Global/Offset of the description file; empty: -6
+  std::string voice_output;     // "VOUT[PWM] - Level 1" or "COUT[DAC]"
+  std::string trigger_mode;     // the mode list's text
+  std::string busy_mode_name;   // PackName/Pack02 value (its mode drives PB1)
+};
+
+enum ScriptResult : int {
+  kScriptWritten = 0,
+  kScriptCannotCreate = -1,
+  kTableCannotCreate = -2,
+  kScriptNoDeviceSection = -4,
+  kScriptNoPackNumber = -5,
+  kScriptNoOffset = -6,
+  kScriptNoGroupEntry = -7,
+};
+
+// Writes <temp_folder>/Script.txt and <temp_folder>/Table.txt. On a failure
+// both files keep what was written up to that point.
+int WriteScriptFiles(const VoiceProject& project, const ScriptSettings& settings,
+                     const std::string& temp_folder);
+
+// The same two texts without touching the disk, for previews and tests; the
+// result code is that of WriteScriptFiles for the same input.
+struct ScriptTexts {
+  std::string script;
+  std::string table;
+  int result = kScriptWritten;
+};
+ScriptTexts ComposeScriptTexts(const VoiceProject& project, const ScriptSettings& settings);
+
+}  // namespace workbench

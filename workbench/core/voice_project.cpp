@@ -1,0 +1,156 @@
+#include "voice_project.h"
+
+#include <algorithm>
+
+#include "text_util.h"
+
+namespace workbench {
+
+std::string_view CompressionFormatText(int format_index) {
+  return format_index == 1 ? kFormatULaw : kFormatAdpcm;
+}
+
+int64_t VoiceSizeFor(std::string_view type, uint32_t data_size) {
+  int64_t samples = data_size;
+  if (type == kTypeRaw) return samples;
+  if (type == kFormatAdpcm) return samples / 8 * 4 + 4;
+  if (type == kFormatULaw) {
+    int64_t size = samples / 8 * 5 + 5;
+    // Nine is added once, not rounded up: the chip's EQ01 frames rely on it.
+    return size % 9 == 0 ? size : size + 9;
+  }
+  return 0;
+}
+
+std::vector<GroupEntry> VoiceGroup::Entries() const {
+  std::vector<GroupEntry> entries;
+  entries.reserve(EntryCount());
+  for (size_t i = 0; i + 6 <= item_list.size(); i += 6) {
+    entries.push_back({item_list.substr(i, 5), item_list[i + 5] == '1'});
+  }
+  return entries;
+}
+
+std::optional<size_t> VoiceProject::IndexOfId(std::string_view id) const {
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].id == id) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> VoiceProject::NextItemId() const {
+  int64_t last = 0;
+  if (!items_.empty()) last = ParseDecimal(SafeSubstr(items_.back().id, 1, 4)).value_or(0);
+  if (last >= 9999) return std::nullopt;
+  return "I" + ZeroPadded(last + 1, 4);
+}
+
+std::optional<size_t> VoiceProject::AddItem(VoiceItem item) {
+  std::optional<std::string> id = NextItemId();
+  if (!id) return std::nullopt;
+  item.id = *id;
+  items_.push_back(std::move(item));
+  return items_.size() - 1;
+}
+
+void VoiceProject::RemoveItem(size_t index) {
+  if (index >= items_.size() || items_[index].id.empty()) return;
+  std::string id = items_[index].id;
+  items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
+  for (VoiceGroup& group : groups_) {
+    std::string kept;
+    for (size_t i = 0; i + 6 <= group.item_list.size(); i += 6) {
+      if (group.item_list.compare(i, 5, id) == 0) continue;
+      kept.append(group.item_list, i, 6);
+    }
+    group.item_list = std::move(kept);
+  }
+}
+
+void VoiceProject::SetGroupCount(int count) {
+  groups_.resize(static_cast<size_t>(std::clamp(count, 1, kMaxGroups)));
+}
+
+int VoiceProject::HighestUsedGroup() const {
+  for (size_t g = groups_.size(); g > 0; --g) {
+    if (!groups_[g - 1].item_list.empty()) return static_cast<int>(g);
+  }
+  return 0;
+}
+
+void VoiceProject::AppendToGroup(size_t group, size_t item_index) {
+  if (group >= groups_.size() || item_index >= items_.size()) return;
+  const VoiceItem& item = items_[item_index];
+  if (item.name.empty()) return;
+  groups_[group].item_list += item.id + "1";
+}
+
+void VoiceProject::SetEntries(size_t group, const std::vector<GroupEntry>& entries) {
+  std::string list;
+  for (const GroupEntry& entry : entries) list += entry.Code();
+  groups_[group].item_list = std::move(list);
+}
+
+void VoiceProject::RemoveEntry(size_t group, size_t entry) {
+  if (group >= groups_.size()) return;
+  std::vector<GroupEntry> entries = groups_[group].Entries();
+  if (entry >= entries.size()) return;
+  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(entry));
+  SetEntries(group, entries);
+}
+
+void VoiceProject::MoveEntryUp(size_t group, size_t entry) {
+  if (entry == 0) return;
+  MoveEntryDown(group, entry - 1);
+}
+
+void VoiceProject::MoveEntryDown(size_t group, size_t entry) {
+  if (group >= groups_.size()) return;
+  std::vector<GroupEntry> entries = groups_[group].Entries();
+  if (entry + 1 >= entries.size()) return;
+  std::swap(entries[entry], entries[entry + 1]);
+  SetEntries(group, entries);
+}
+
+void VoiceProject::ToggleBusy(size_t group, size_t entry) {
+  if (group >= groups_.size()) return;
+  std::vector<GroupEntry> entries = groups_[group].Entries();
+  if (entry >= entries.size()) return;
+  entries[entry].busy = !entries[entry].busy;
+  SetEntries(group, entries);
+}
+
+int VoiceProject::GroupTableRowCount(size_t group) const {
+  if (group >= groups_.size()) return kMinGroupTableRows;
+  int entries = static_cast<int>(groups_[group].EntryCount());
+  return std::max(kMinGroupTableRows, entries + 2);
+}
+
+int64_t MemoryUsage(const VoiceProject& project, std::string_view offset_text) {
+  // Chip addresses are 32-bit; a longer Offset text must not overflow the sum.
+  int64_t offset = std::min<int64_t>(ParseHex(offset_text).value_or(0x600), 0xFFFFFFFF);
+  int64_t usage = offset + 48;
+  for (const VoiceItem& item : project.Items()) {
+    usage += ParseDecimal(item.size).value_or(0);
+  }
+  usage += 4 * int64_t{project.GroupCount()};
+  // Sizes are at most 2^32 each, so the sum stays far below the int64 range.
+  for (const VoiceGroup& group : project.Groups()) {
+    usage += 8 * std::max<int64_t>(1, static_cast<int64_t>(group.EntryCount()));
+  }
+  return usage;
+}
+
+MemoryGaugeState EvaluateMemory(int64_t usage, int64_t device_size) {
+  MemoryGaugeState state;
+  state.usage = usage;
+  state.maximum = std::max<int64_t>(0, device_size);
+  if (device_size > 0) {
+    state.percent = static_cast<int>(usage * 100 / device_size);
+    state.compile_enabled = usage + 16 < device_size;
+  }
+  state.label = "Memory Usage: " + std::to_string(state.percent) + "%";
+  return state;
+}
+
+}  // namespace workbench

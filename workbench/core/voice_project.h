@@ -1,0 +1,147 @@
+// The voice project: an ordered list of voice items (WAV files and mutes), one
+// project-wide compression format, and numbered voice groups whose item lists
+// hold six-character item codes (item id + busy flag "1"/"0"). Item fields are
+// kept as the texts the file list shows, so the script writer and the views
+// read exactly what the user sees.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace workbench {
+
+inline constexpr std::string_view kTypeRaw = "8-bit PCM";
+inline constexpr std::string_view kTypeMute = "Mute";
+inline constexpr std::string_view kFormatAdpcm = "4-bit ADPCM";
+inline constexpr std::string_view kFormatULaw = "5-bit u-Law";
+
+inline constexpr std::string_view kLevel = "Level";
+inline constexpr std::string_view kEdge = "Edge";
+inline constexpr std::string_view kUnHoldable = "UnHoldable";
+inline constexpr std::string_view kHoldable = "Holdable";
+inline constexpr std::string_view kNonRetrigger = "Non-Retrigger";
+inline constexpr std::string_view kRetrigger = "Retrigger";
+
+// Compression format list: index 0 "4-bit ADPCM", index 1 "5-bit u-Law".
+std::string_view CompressionFormatText(int format_index);
+// Bytes a voice of `data_size` samples takes in the chip in the given type
+// ("8-bit PCM", "4-bit ADPCM", "5-bit u-Law"); 0 for other types.
+int64_t VoiceSizeFor(std::string_view type, uint32_t data_size);
+
+// One row of the file list.
+struct VoiceItem {
+  std::string name;  // file name, or "Mute: <time> mS" (empty until accepted)
+  std::string rate;  // sample rate in decimal, "--" for a mute
+  std::string size;  // bytes in the chip, decimal
+  std::string type;  // "8-bit PCM", the compression format's text, or "Mute"
+  std::string path;  // full path, or "*Mute<time>"
+  std::string id;    // "I0001".. ; empty on a blank row
+
+  bool IsMute() const { return type == kTypeMute; }
+};
+
+struct GroupEntry {
+  std::string id;  // five characters
+  bool busy = true;
+  std::string Code() const { return id + (busy ? "1" : "0"); }
+};
+
+struct VoiceGroup {
+  std::string edge{kLevel};
+  std::string hold{kUnHoldable};
+  std::string retrigger{kNonRetrigger};
+  std::string item_list;  // concatenated item codes
+
+  size_t EntryCount() const { return item_list.size() / 6; }
+  std::vector<GroupEntry> Entries() const;
+};
+
+class VoiceProject {
+ public:
+  // The file list always carries this many blank rows below its items.
+  static constexpr int kBlankRows = 22;
+  // The group item table shows at least this many rows (header included).
+  static constexpr int kMinGroupTableRows = 13;
+  // Group numbers are shown in three digits.
+  static constexpr int kMaxGroups = 999;
+
+  const std::vector<VoiceItem>& Items() const { return items_; }
+  const VoiceItem& Item(size_t index) const { return items_.at(index); }
+  VoiceItem& MutableItem(size_t index) { return items_.at(index); }
+  // Grid rows including the header row: items + 22 blank rows + 1.
+  int FileListRowCount() const { return static_cast<int>(items_.size()) + kBlankRows + 1; }
+  std::optional<size_t> IndexOfId(std::string_view id) const;
+
+  // Id the next added item gets: the last item's number plus one ("I0001" for
+  // an empty list); nullopt once "I9999" is in use, since a longer id would
+  // break the six-character item codes.
+  std::optional<std::string> NextItemId() const;
+  // Appends `item` with the next id; returns its index, or nullopt when ids
+  // are exhausted (nothing is added then).
+  std::optional<size_t> AddItem(VoiceItem item);
+  // Deletes the item and every code of it from every group.
+  void RemoveItem(size_t index);
+
+  int CompressionIndex() const { return compression_index_; }
+  std::string_view CompressionText() const { return CompressionFormatText(compression_index_); }
+  // Re-types and re-sizes every compressed item with the new format, reading
+  // each file's data size again through `data_size_of`.
+  template <typename DataSizeReader>
+  void SetCompression(int format_index, DataSizeReader data_size_of);
+
+  const std::vector<VoiceGroup>& Groups() const { return groups_; }
+  VoiceGroup& MutableGroup(size_t index) { return groups_.at(index); }
+  int GroupCount() const { return static_cast<int>(groups_.size()); }
+  // Keeps groups 1..count with their attributes and entries, drops the rest,
+  // adds new "Level"/"UnHoldable"/"Non-Retrigger" groups; count is clamped to
+  // 1..kMaxGroups.
+  void SetGroupCount(int count);
+  // Highest group number (1-based) with an entry, 0 when all are empty.
+  int HighestUsedGroup() const;
+
+  // Group entry editing; indices out of range are ignored.
+  void AppendToGroup(size_t group, size_t item_index);
+  void RemoveEntry(size_t group, size_t entry);
+  void MoveEntryUp(size_t group, size_t entry);
+  void MoveEntryDown(size_t group, size_t entry);
+  void ToggleBusy(size_t group, size_t entry);
+  // Rows of the group item table, header included: 13 while the group has at
+  // most 11 entries, entries + 2 beyond, so a blank row always follows.
+  int GroupTableRowCount(size_t group) const;
+
+ private:
+  void SetEntries(size_t group, const std::vector<GroupEntry>& entries);
+
+  std::vector<VoiceItem> items_;
+  std::vector<VoiceGroup> groups_;
+  int compression_index_ = 0;
+};
+
+// Memory estimate in bytes: Offset + 48 + sizes + 4 per group + 8 per entry
+// (8 for an empty group). A missing or non-hexadecimal Offset counts as 600h.
+int64_t MemoryUsage(const VoiceProject& project, std::string_view offset_text);
+
+struct MemoryGaugeState {
+  int64_t usage = 0;
+  int64_t maximum = 0;
+  int percent = 0;              // usage * 100 / size; 0 without a size
+  bool compile_enabled = false; // usage + 16 below the size
+  std::string label;            // "Memory Usage: <percent>%"
+};
+MemoryGaugeState EvaluateMemory(int64_t usage, int64_t device_size);
+
+template <typename DataSizeReader>
+void VoiceProject::SetCompression(int format_index, DataSizeReader data_size_of) {
+  compression_index_ = format_index == 1 ? 1 : 0;
+  std::string_view text = CompressionText();
+  for (VoiceItem& item : items_) {
+    if (item.type.empty() || item.type == kTypeMute || item.type == kTypeRaw) continue;
+    item.type = std::string(text);
+    item.size = std::to_string(VoiceSizeFor(text, data_size_of(item.path)));
+  }
+}
+
+}  // namespace workbench

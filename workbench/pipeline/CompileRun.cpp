@@ -1,0 +1,71 @@
+#include "pipeline/CompilePipeline.h"
+
+#include "toolrunner/ToolRunner.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace kit {
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kProgramSuffix = ".exe";
+#else
+constexpr const char* kProgramSuffix = "";
+#endif
+
+}  // namespace
+
+CompilePipeline::CompilePipeline(const CompileCatalogue& catalogue, ToolRunner& runner,
+                                 std::string programFolder)
+    : catalogue_(catalogue), runner_(runner), programFolder_(std::move(programFolder)) {}
+
+std::string CompilePipeline::ToolPath(const std::string& name) const {
+  return programFolder_ + "bin/" + name + kProgramSuffix;
+}
+
+std::string CompilePipeline::TempPath(const std::string& name) const {
+  return programFolder_ + "temp/" + name;
+}
+
+int32_t CompilePipeline::RunScriptCompiler() {
+  ToolCommand command;
+  command.AddQuotedPath(ToolPath("qv7gen"));
+  command.AddQuotedPath(TempPath("Script.txt"));
+  command.AddQuotedPath(TempPath("Script.qv7"));
+  return runner_.RunAndWait(command);
+}
+
+int32_t CompilePipeline::RunImageLinker() {
+  std::error_code ignored;
+  std::filesystem::remove(TempPath("VoxGen.log"), ignored);
+  ToolCommand command;
+  command.AddQuotedPath(ToolPath("voxgen"));
+  command.AddQuotedPath(TempPath("result.lns"));
+  command.AddQuotedPath(TempPath("VoxGen.log"));
+  command.AddWord("+w", false);
+  return runner_.RunAndWait(command);
+}
+
+CompileOutcome CompilePipeline::Run(const CompileSelection& selection, const std::string& datPath,
+                                    const std::function<int32_t()>& writeScriptFiles) {
+  const std::pair<CompileStep, std::function<int32_t()>> steps[] = {
+      {CompileStep::kScriptFiles, writeScriptFiles},
+      {CompileStep::kScriptCompiler, [this] { return RunScriptCompiler(); }},
+      {CompileStep::kLinkScript, [&] { return WriteLinkScript(selection, datPath); }},
+      {CompileStep::kImageLinker, [this] { return RunImageLinker(); }},
+      {CompileStep::kSetupLog, [&] { return WriteSetupLog(selection.deviceSymbol, datPath); }},
+  };
+  for (const auto& [step, run] : steps) {
+    const int32_t result = run ? run() : -1;
+    if (result == 0)
+      continue;
+    std::error_code ignored;
+    std::filesystem::remove(datPath, ignored);
+    return {result, step};
+  }
+  return {};
+}
+
+}  // namespace kit

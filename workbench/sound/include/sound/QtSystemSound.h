@@ -1,0 +1,32 @@
+// The system sounds through Qt Multimedia: "SYSTEMDEFAULT" plays bin/SystemDefault.wav and
+// "SYSTEMHAND" bin/SystemHand.wav of the program folder, asynchronously. A missing file or a
+// machine without an audio device makes the sound silent; it is never reported as a failure.
+// Lives on the thread of the Qt application (the main thread).
+#ifndef KIT_WORKBENCH_SOUND_QTSYSTEMSOUND_H
+#define KIT_WORKBENCH_SOUND_QTSYSTEMSOUND_H
+
+#include "pipeline/CompileClick.h"
+
+#include <memory>
+#include <string>
+
+class QSoundEffect;
+
+namespace kit {
+
+class QtSystemSound : public SystemSound {
+ public:
+  // `programFolder` ends with '/'.
+  explicit QtSystemSound(const std::string& programFolder);
+  ~QtSystemSound() override;
+
+  void Play(SystemSoundAlias alias) override;
+
+ private:
+  std::unique_ptr<QSoundEffect> default_;
+  std::unique_ptr<QSoundEffect> hand_;
+};
+
+}  // namespace kit
+
+#endif

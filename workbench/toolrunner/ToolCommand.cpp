@@ -1,0 +1,21 @@
+#include "toolrunner/ToolRunner.h"
+
+namespace kit {
+
+std::string QuotedShortPath(const std::string& folder, const std::string& name) {
+  return "\"" + folder + name + "\" ";
+}
+
+void ToolCommand::AddQuotedPath(const std::string& path) {
+  arguments_.push_back(path);
+  text_ += QuotedShortPath(path, "");
+}
+
+void ToolCommand::AddWord(const std::string& word, bool blankAfter) {
+  arguments_.push_back(word);
+  text_ += word;
+  if (blankAfter)
+    text_ += ' ';
+}
+
+}  // namespace kit

@@ -1,0 +1,46 @@
+#include "toolrunner/ToolRunner.h"
+
+#include "MainThreadWait.h"
+#include "ToolProcess.h"
+
+#include <memory>
+#include <thread>
+
+namespace kit {
+
+ToolRunner::ToolRunner(ToolRunOptions options) : options_(std::move(options)) {}
+
+ToolRunner::~ToolRunner() = default;
+
+int32_t ToolRunner::RunAndWait(const ToolCommand& command, const PacingStep& pacing) {
+  if (running_)
+    return kToolNotStarted;
+  running_ = true;
+  toolCommandLine_ = command.Text();
+  ToolResult.store(kToolRunning);
+
+  if (options_.debugMode && options_.showCommandLine)
+    options_.showCommandLine(toolCommandLine_);
+
+  ToolConsole console;
+  console.visible = options_.debugMode;
+  if (options_.debugMode)
+    console.outputPath = options_.debugOutputPath;
+
+  auto wait = std::make_shared<MainThreadWait>();
+  std::thread worker([this, wait, arguments = command.Arguments(), console] {
+    ToolResult.store(RunToolProcess(arguments, console));
+    wait->Wake();
+  });
+
+  while (ToolResult.load() == kToolRunning) {
+    wait->WaitRound(pacing.interval);
+    if (pacing.interval.count() > 0 && pacing.step)
+      pacing.step();
+  }
+  worker.join();
+  running_ = false;
+  return ToolResult.load();
+}
+
+}  // namespace kit

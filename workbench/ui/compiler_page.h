@@ -1,0 +1,187 @@
+// The Compiler page: device selection with its pin table (PL_Select), the
+// voice item list with the mute box (PL_FileList), the voice groups with their
+// settings panel and item table (PL_Group), the memory gauge and "Compile".
+// Handlers carry the names of the controls and events they serve.
+//
+// Seams for later work:
+// - "Compile" emits compileRequested(); the compile pipeline connects to it and
+//   uses WriteScriptFiles(), the selection getters and SetCompileEnabled().
+// - "Play" (button and the two pop-up entries) emits playFileRequested() and
+//   playGroupRequested() with the paths to preview, or stopPreviewRequested()
+//   while the captions read "Stop"; the preview switches the captions with
+//   SetPreviewCaptions().
+#pragma once
+
+#include <QWidget>
+
+#include "voice_project.h"
+#include "workbench_settings.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class QTableWidget;
+class QFrame;
+
+namespace workbench {
+
+class FileListModel;
+class GroupListModel;
+class GroupTableModel;
+class MemoryGauge;
+class Prompts;
+class StatusTips;
+
+class CompilerPage : public QWidget {
+  Q_OBJECT
+ public:
+  CompilerPage(WorkbenchSettings& settings, Prompts& prompts, QWidget* parent = nullptr);
+
+  // Fills CB_Device from the catalogue, selects the first device and applies it.
+  void LoadDevices();
+  void RegisterTips(StatusTips& tips) const;
+
+  const VoiceProject& Project() const { return project_; }
+  // Selections as the compile steps read them; empty texts when missing.
+  std::string DeviceSymbol() const;
+  std::string DeviceSection() const;
+  std::string TriggerModeText() const;
+  std::string PackNumberText() const;
+  std::string VoiceOutputText() const;
+  int32_t DeviceSize() const;  // -1 without a device
+  // Writes temp/Script.txt and temp/Table.txt of the program folder.
+  int WriteScriptFiles() const;
+  void SetCompileEnabled(bool enabled);
+  void SetPreviewCaptions(bool playing);
+  // Paths a group preview plays: its entries' files in order, mutes left out.
+  QStringList GroupPreviewPaths(int group) const;
+
+  // Selected rows (0-based model rows); -1 without a selection.
+  int SelectedFileRow() const;
+  int SelectedGroup() const;
+  int SelectedGroupEntry() const;
+  void SelectFileRow(int row);
+  void SelectGroup(int group);
+  void SelectGroupEntry(int row);
+
+ signals:
+  void compileRequested();
+  void playFileRequested(const QString& path);
+  void playGroupRequested(const QStringList& paths);
+  // "Stop" clicked while a preview runs.
+  void stopPreviewRequested();
+
+ public slots:
+  // Device catalogue.
+  void CB_DeviceChange();
+  void CB_TgModeChange();
+  void BT_AppNoteClick();
+  // Voice items.
+  void BT_ItemCtlClick();
+  void PMB_AddClick();
+  void PMB_AddMuteClick();
+  void BT_EditFLClick();
+  void BT_MuteTimeSetClick();
+  void BT_MuteTimeCancelClick();
+  void BT_RemoveClick();
+  void SG_FileListSelectCell(int row);
+  void SG_FileListMouseDown(const QPoint& position);
+  void SG_FileListDblClick();
+  void CB_ComFmtChange();
+  void BT_PlayVoiceClick();
+  // Groups.
+  void SG_GrpListSelectCell(int row);
+  void SG_GrpListDblClick();
+  void SG_GrpListMouseDown(const QPoint& position);
+  void BT_GrpSetOKClick();
+  void BT_GrpSetCnlClick();
+  void SG_GrpTabMouseDown(const QPoint& position);
+  void PMB_GrpRemoveClick();
+  void PMB_MoveUpClick();
+  void PMB_MoveDnClick();
+  void SG_GrpTabDblClick();
+  void PMB_GrpPlayClick();
+  // Memory.
+  void UpdateMemoryUsage();
+  void BT_CompileClick();
+
+ private:
+  void BuildSelectPanel();
+  void BuildFileListPanel();
+  void BuildGroupPanel();
+  void BuildBottom();
+  void BuildMenus();
+  void ShowPinTable(const DeviceDescription& description);
+  void ShowGroupItems(int group);
+  void RemoveCurrentItem();
+  void OpenMuteBox(int row);
+  void CloseMuteBox();
+  void SetFileControlsEnabled(bool enabled);
+  void RefreshFileList(int select_row);
+  void RefreshGroupTable(int select_row);
+  void ApplyMuteTime();
+
+  WorkbenchSettings& settings_;
+  Prompts& prompts_;
+  VoiceProject project_;
+  FileListModel* file_model_;
+  GroupListModel* group_model_;
+  GroupTableModel* table_model_;
+
+  // Top panel.
+  QFrame* PL_Select_ = nullptr;
+  QComboBox* CB_Device_ = nullptr;
+  QComboBox* CB_TgMode_ = nullptr;
+  QComboBox* CB_VoutSel_ = nullptr;
+  QPushButton* BT_AppNote_ = nullptr;
+  QTableWidget* SG_IOSetting_ = nullptr;
+  // File list panel.
+  QFrame* PL_FileList_ = nullptr;
+  QComboBox* CB_ComFmt_ = nullptr;
+  QTableView* SG_FileList_ = nullptr;
+  QPushButton* BT_ItemCtl_ = nullptr;
+  QPushButton* BT_EditFL_ = nullptr;
+  QPushButton* BT_PlayVoice_ = nullptr;
+  QPushButton* BT_Remove_ = nullptr;
+  QGroupBox* GB_MuteTime_ = nullptr;
+  QLineEdit* LE_SilTime_ = nullptr;
+  QPushButton* BT_MuteTimeSet_ = nullptr;
+  QPushButton* BT_MuteTimeCancel_ = nullptr;
+  // Group panel.
+  QFrame* PL_Group_ = nullptr;
+  QTableView* SG_GrpList_ = nullptr;
+  QTableView* SG_GrpTab_ = nullptr;
+  QFrame* PL_GrpSet_ = nullptr;
+  QGroupBox* RG_Lvl_ = nullptr;
+  QGroupBox* RG_Hld_ = nullptr;
+  QGroupBox* RG_Rtg_ = nullptr;
+  QRadioButton* RB_Edge_ = nullptr;
+  QRadioButton* RB_Holdable_ = nullptr;
+  QRadioButton* RB_Retrigger_ = nullptr;
+  QPushButton* BT_GrpSetOK_ = nullptr;
+  QPushButton* BT_GrpSetCnl_ = nullptr;
+  // Bottom.
+  MemoryGauge* CG_MemUsg_ = nullptr;
+  QPushButton* BT_Compile_ = nullptr;
+  // Pop-up menus.
+  QMenu* PM_ItemSelect_ = nullptr;
+  QMenu* PM_FileList_ = nullptr;
+  QMenu* PM_GrpList_ = nullptr;
+  QMenu* PM_GrpTab_ = nullptr;
+  QAction* PMB_FileEdit_ = nullptr;
+  QAction* PMB_FilePlay_ = nullptr;
+  QAction* PMB_FileRemove_ = nullptr;
+  QAction* PMB_GrpPlay_ = nullptr;
+  QAction* PMB_MoveUp_ = nullptr;
+  QAction* PMB_MoveDn_ = nullptr;
+
+  int mute_row_ = -1;  // row edited in the open mute box
+};
+
+}  // namespace workbench

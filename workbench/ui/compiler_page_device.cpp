@@ -1,0 +1,92 @@
+// Compiler page: device, trigger mode and voice output selection, the pin
+// table and the application note.
+#include <QComboBox>
+#include <QHeaderView>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <QTableWidget>
+
+#include "compiler_page.h"
+#include "grid_models.h"
+#include "prompts.h"
+#include "text_util.h"
+
+namespace workbench {
+
+void CompilerPage::LoadDevices() {
+  {
+    QSignalBlocker blocker(CB_Device_);
+    CB_Device_->clear();
+    for (const DeviceEntry& entry : settings_.devices.Entries()) {
+      CB_Device_->addItem(QString::fromStdString(entry.symbol));
+    }
+    if (CB_Device_->count() > 0) CB_Device_->setCurrentIndex(0);
+  }
+  CB_DeviceChange();
+}
+
+void CompilerPage::CB_DeviceChange() {
+  const DeviceEntry* entry = settings_.devices.EntryOf(DeviceSymbol());
+  if (!entry) return;
+  CB_VoutSel_->clear();
+  for (const std::string& output : VoiceOutputsOf(*entry)) {
+    CB_VoutSel_->addItem(QString::fromStdString(output));
+  }
+  if (CB_VoutSel_->count() > 0) CB_VoutSel_->setCurrentIndex(0);
+
+  {
+    QSignalBlocker blocker(CB_TgMode_);
+    QString remembered = CB_TgMode_->currentText();
+    CB_TgMode_->clear();
+    for (const std::string& mode : TriggerModesOf(*entry, settings_.setup)) {
+      CB_TgMode_->addItem(QString::fromStdString(mode));
+    }
+    int same = CB_TgMode_->findText(remembered, Qt::MatchFixedString);
+    if (CB_TgMode_->count() > 0) CB_TgMode_->setCurrentIndex(same >= 0 ? same : 0);
+  }
+  CB_TgModeChange();
+  UpdateMemoryUsage();
+}
+
+void CompilerPage::CB_TgModeChange() {
+  const DeviceEntry* entry = settings_.devices.EntryOf(DeviceSymbol());
+  std::string pack = PackNumberText();
+  if (!entry || pack.empty()) return;
+  DeviceDescription description =
+      ReadDeviceDescription(settings_.program_folder, entry->section, pack);
+  ShowPinTable(description);
+  project_.SetGroupCount(description.group_count);
+  group_model_->Refresh();
+  SelectGroup(0);
+  ShowGroupItems(0);
+  UpdateMemoryUsage();
+}
+
+void CompilerPage::ShowPinTable(const DeviceDescription& description) {
+  int fixed_rows = std::clamp(description.fixed_rows, 0, 2);
+  for (int row = 0; row < 2; ++row) {
+    for (int column = 0; column < 11; ++column) {
+      auto* cell = new QTableWidgetItem(QString::fromStdString(
+          description.pins[static_cast<size_t>(row)][static_cast<size_t>(column)]));
+      cell->setTextAlignment(Qt::AlignCenter);
+      if (row < fixed_rows) {
+        // Header rows look like the grids' own headers.
+        cell->setBackground(palette().button());
+        QFont bold = cell->font();
+        bold.setBold(true);
+        cell->setFont(bold);
+      }
+      SG_IOSetting_->setItem(row, column, cell);
+    }
+  }
+}
+
+void CompilerPage::BT_AppNoteClick() {
+  const DeviceEntry* entry = settings_.devices.EntryOf(DeviceSymbol());
+  std::string pack = PackNumberText();
+  if (!entry || pack.empty()) return;
+  prompts_.OpenExternally(settings_.program_folder + "/" + DeviceFolder(entry->section, pack) +
+                          ApplicationNoteName(entry->section, pack));
+}
+
+}  // namespace workbench

@@ -1,0 +1,196 @@
+// Compiler page: the voice item list, its buttons and pop-up, the mute box
+// and the compression format.
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+
+#include "compiler_page.h"
+#include "grid_models.h"
+#include "project_editing.h"
+#include "wave_header.h"
+
+namespace workbench {
+
+int CompilerPage::SelectedFileRow() const { return SG_FileList_->currentIndex().row(); }
+
+void CompilerPage::SelectFileRow(int row) {
+  if (row < 0 || row >= file_model_->rowCount()) return;
+  SG_FileList_->setCurrentIndex(file_model_->index(row, 0));
+}
+
+void CompilerPage::RefreshFileList(int select_row) {
+  file_model_->Refresh();
+  SelectFileRow(std::min(select_row, file_model_->rowCount() - 1));
+  SG_FileListSelectCell(SelectedFileRow());
+}
+
+void CompilerPage::SetFileControlsEnabled(bool enabled) {
+  for (QWidget* control : {static_cast<QWidget*>(SG_FileList_), static_cast<QWidget*>(BT_ItemCtl_),
+                           static_cast<QWidget*>(CB_ComFmt_)}) {
+    control->setEnabled(enabled);
+  }
+  if (!enabled) {
+    BT_EditFL_->setEnabled(false);
+    BT_Remove_->setEnabled(false);
+    BT_PlayVoice_->setEnabled(false);
+    return;
+  }
+  SG_FileListSelectCell(SelectedFileRow());
+}
+
+void CompilerPage::SG_FileListSelectCell(int row) {
+  const VoiceItem* item =
+      row >= 0 && row < static_cast<int>(project_.Items().size()) ? &project_.Item(static_cast<size_t>(row)) : nullptr;
+  bool has_type = item && !item->type.empty();
+  BT_Remove_->setEnabled(has_type);
+  BT_EditFL_->setEnabled(has_type);
+  BT_PlayVoice_->setEnabled(item && !item->path.empty() && item->path.rfind("*Mute", 0) != 0);
+}
+
+void CompilerPage::BT_ItemCtlClick() {
+  PM_ItemSelect_->popup(BT_ItemCtl_->mapToGlobal(QPoint(0, -42)));
+}
+
+void CompilerPage::PMB_AddClick() {
+  std::vector<std::string> files = prompts_.ChooseFilesToOpen("wav file (*.wav)|*.wav");
+  if (files.empty()) return;
+  std::optional<size_t> last = AddWaveFiles(project_, files, settings_.catalogue, prompts_);
+  RefreshFileList(last ? static_cast<int>(*last) : 0);
+  UpdateMemoryUsage();
+}
+
+void CompilerPage::PMB_AddMuteClick() {
+  std::optional<size_t> row = AddMute(project_);
+  if (!row) return;
+  RefreshFileList(static_cast<int>(*row));
+  BT_EditFLClick();
+}
+
+void CompilerPage::BT_EditFLClick() {
+  int row = SelectedFileRow();
+  if (row < 0) return;
+  EditOutcome outcome = EditItem(project_, static_cast<size_t>(row));
+  if (outcome == EditOutcome::kOpenMuteBox) {
+    OpenMuteBox(row);
+    return;
+  }
+  if (outcome == EditOutcome::kNothing) return;
+  RefreshFileList(row);
+  RefreshGroupTable(SelectedGroupEntry());
+  UpdateMemoryUsage();
+}
+
+void CompilerPage::OpenMuteBox(int row) {
+  mute_row_ = row;
+  SetFileControlsEnabled(false);
+  LE_SilTime_->setText(QString::fromStdString(MuteTimeText(project_.Item(static_cast<size_t>(row)))));
+  QRect cell = SG_FileList_->visualRect(file_model_->index(row, 0));
+  int cell_top = SG_FileList_->horizontalHeader()->height() + cell.top();
+  // Keep the box inside the panel for rows near the bottom of the grid.
+  int top = std::clamp(cell_top + 40, 0, PL_FileList_->height() - GB_MuteTime_->height());
+  GB_MuteTime_->move(GB_MuteTime_->x(), top);
+  GB_MuteTime_->show();
+  GB_MuteTime_->raise();
+  LE_SilTime_->selectAll();
+  LE_SilTime_->setFocus();
+}
+
+void CompilerPage::CloseMuteBox() {
+  GB_MuteTime_->hide();
+  mute_row_ = -1;
+  SetFileControlsEnabled(true);
+}
+
+void CompilerPage::BT_MuteTimeSetClick() { ApplyMuteTime(); }
+
+void CompilerPage::ApplyMuteTime() {
+  if (mute_row_ < 0) return;
+  int row = mute_row_;
+  MuteTimeOutcome outcome = workbench::ApplyMuteTime(project_, static_cast<size_t>(row),
+                                                     LE_SilTime_->text().toStdString(),
+                                                     settings_.catalogue, prompts_);
+  file_model_->Refresh();
+  SelectFileRow(std::min(row, file_model_->rowCount() - 1));
+  if (outcome == MuteTimeOutcome::kOutOfRange || outcome == MuteTimeOutcome::kDuplicateKept) {
+    LE_SilTime_->selectAll();
+    LE_SilTime_->setFocus();
+    return;
+  }
+  if (outcome == MuteTimeOutcome::kDuplicateRemoved) {
+    RefreshGroupTable(SelectedGroupEntry());
+    UpdateMemoryUsage();
+  }
+  CloseMuteBox();
+  RefreshFileList(std::min(row, static_cast<int>(project_.Items().size()) - 1));
+  RefreshGroupTable(SelectedGroupEntry());
+}
+
+void CompilerPage::BT_MuteTimeCancelClick() {
+  if (mute_row_ >= 0) project_.RemoveItem(static_cast<size_t>(mute_row_));
+  int row = mute_row_;
+  CloseMuteBox();
+  RefreshFileList(std::max(0, std::min(row, static_cast<int>(project_.Items().size()) - 1)));
+  RefreshGroupTable(SelectedGroupEntry());
+  UpdateMemoryUsage();
+}
+
+void CompilerPage::RemoveCurrentItem() {
+  int row = SelectedFileRow();
+  if (row < 0 || row >= static_cast<int>(project_.Items().size())) return;
+  project_.RemoveItem(static_cast<size_t>(row));
+  RefreshFileList(row);
+  ShowGroupItems(SelectedGroup());
+}
+
+void CompilerPage::BT_RemoveClick() {
+  RemoveCurrentItem();
+  UpdateMemoryUsage();
+}
+
+void CompilerPage::SG_FileListMouseDown(const QPoint& position) {
+  int row = SG_FileList_->indexAt(position).row();
+  if (row >= 0) SelectFileRow(row);
+  const VoiceItem* item = row >= 0 && row < static_cast<int>(project_.Items().size())
+                              ? &project_.Item(static_cast<size_t>(row))
+                              : nullptr;
+  PMB_FileRemove_->setEnabled(item && !item->id.empty());
+  PMB_FileEdit_->setEnabled(item && !item->type.empty());
+  bool playable = item && item->rate != "--" && item->rate != "0" && !item->rate.empty();
+  PMB_FilePlay_->setEnabled(playable);
+  PM_FileList_->popup(SG_FileList_->viewport()->mapToGlobal(position));
+}
+
+void CompilerPage::SG_FileListDblClick() {
+  int row = SelectedFileRow();
+  int group = SelectedGroup();
+  if (row < 0 || row >= static_cast<int>(project_.Items().size()) || group < 0) return;
+  if (project_.Item(static_cast<size_t>(row)).name.empty()) return;
+  project_.AppendToGroup(static_cast<size_t>(group), static_cast<size_t>(row));
+  ShowGroupItems(group);
+  UpdateMemoryUsage();
+}
+
+void CompilerPage::CB_ComFmtChange() {
+  project_.SetCompression(CB_ComFmt_->currentIndex(),
+                          [](const std::string& path) { return WaveDataSize(path); });
+  RefreshFileList(SelectedFileRow());
+  RefreshGroupTable(SelectedGroupEntry());
+  UpdateMemoryUsage();
+}
+
+void CompilerPage::BT_PlayVoiceClick() {
+  if (BT_PlayVoice_->text() != "Play") {
+    emit stopPreviewRequested();
+    return;
+  }
+  int row = SelectedFileRow();
+  if (row < 0 || row >= static_cast<int>(project_.Items().size())) return;
+  emit playFileRequested(QString::fromStdString(project_.Item(static_cast<size_t>(row)).path));
+}
+
+}  // namespace workbench

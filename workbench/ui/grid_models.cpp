@@ -1,0 +1,119 @@
+#include "grid_models.h"
+
+#include "text_util.h"
+
+namespace workbench {
+namespace {
+
+QVariant Text(const std::string& text) { return QString::fromStdString(text); }
+
+QVariant Header(int section, Qt::Orientation orientation, int role,
+                std::initializer_list<const char*> names) {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (section < 0 || section >= static_cast<int>(names.size())) return {};
+  return QString(*(names.begin() + section));
+}
+
+}  // namespace
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : project_.FileListRowCount() - 1;
+}
+
+int FileListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 7; }
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || index.row() >= static_cast<int>(project_.Items().size())) return {};
+  const VoiceItem& item = project_.Item(static_cast<size_t>(index.row()));
+  switch (index.column()) {
+    case 0: return Text(item.name);
+    case 1: return Text(item.rate);
+    case 2: return Text(item.size);
+    case 3: return Text(item.type);
+    case 5: return Text(item.path);
+    case 6: return Text(item.id);
+    default: return QString();
+  }
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  return Header(section, orientation, role,
+                {"File Name", "Rate", "Size", "Type", "", "File Path", "I0000"});
+}
+
+void FileListModel::Refresh() {
+  beginResetModel();
+  endResetModel();
+}
+
+int GroupListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : project_.GroupCount();
+}
+
+int GroupListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 6; }
+
+QVariant GroupListModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || index.row() >= project_.GroupCount()) return {};
+  const VoiceGroup& group = project_.Groups()[static_cast<size_t>(index.row())];
+  switch (index.column()) {
+    case 0: return QString::fromStdString("Group: " + ZeroPadded(index.row() + 1, 3));
+    case 1: return Text(group.edge);
+    case 2: return Text(group.hold);
+    case 3: return Text(group.retrigger);
+    case 5: return Text(group.item_list);
+    default: return QString();
+  }
+}
+
+QVariant GroupListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  return Header(section, orientation, role,
+                {"Group", "Edge", "Holdable", "ReTrigger", "", "ItemList"});
+}
+
+void GroupListModel::Refresh() {
+  beginResetModel();
+  endResetModel();
+}
+
+int GroupTableModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  if (group_ < 0) return VoiceProject::kMinGroupTableRows - 1;
+  return project_.GroupTableRowCount(static_cast<size_t>(group_)) - 1;
+}
+
+int GroupTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 7; }
+
+QVariant GroupTableModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || index.row() >= static_cast<int>(entries_.size())) return {};
+  const GroupEntry& entry = entries_[static_cast<size_t>(index.row())];
+  std::optional<size_t> item_index = project_.IndexOfId(entry.id);
+  const VoiceItem* item = item_index ? &project_.Item(*item_index) : nullptr;
+  switch (index.column()) {
+    case 0: return item ? Text(item->name) : QString();
+    case 1: return item ? Text(item->rate) : QString();
+    case 2: return item ? Text(item->type) : QString();
+    case 3: return entry.busy ? QString("Enable") : QString("Disable");
+    case 5: return Text(entry.Code());
+    default: return QString();
+  }
+}
+
+QVariant GroupTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  return Header(section, orientation, role,
+                {"Voice File", "Rate", "Type", "Busy Enable", "", "Code", ""});
+}
+
+void GroupTableModel::ShowGroup(int group) {
+  group_ = group >= 0 && group < project_.GroupCount() ? group : -1;
+  Refresh();
+}
+
+void GroupTableModel::Refresh() {
+  beginResetModel();
+  if (group_ >= project_.GroupCount()) group_ = -1;
+  entries_ = group_ < 0 ? std::vector<GroupEntry>{}
+                        : project_.Groups()[static_cast<size_t>(group_)].Entries();
+  endResetModel();
+}
+
+}  // namespace workbench

@@ -1,0 +1,59 @@
+#include "main_window.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "about_page.h"
+#include "compiler_page.h"
+#include "status_tips.h"
+#include "writer_page.h"
+
+namespace workbench {
+
+MainWindow::MainWindow(const std::string& program_folder, Prompts& prompts, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      settings_(WorkbenchSettings::Load(program_folder)) {
+  setObjectName("Form1");
+  QFont font("Tahoma");
+  font.setPixelSize(11);
+  setFont(font);
+
+  PC_PageSelect_ = new QTabWidget(this);
+  PC_PageSelect_->setObjectName("PC_PageSelect");
+  setCentralWidget(PC_PageSelect_);
+  QStatusBar* status_bar = statusBar();
+  status_bar->setObjectName("SB_Status");
+  status_bar->setSizeGripEnabled(false);
+  tips_ = new StatusTips(status_bar, this);
+
+  compiler_ = new CompilerPage(settings_, prompts);
+  writer_ = new WriterPage;
+  about_ = new AboutPage(prompts);
+  PC_PageSelect_->addTab(compiler_, "Compiler");
+  PC_PageSelect_->addTab(writer_, "Writer");
+  PC_PageSelect_->addTab(about_, "About");
+
+  about_->SetVersion(QString::fromStdString(settings_.version));
+  writer_->LoadDevices(settings_.devices);
+  about_->SetSupported(QString::fromStdString(settings_.devices.SupportedList()));
+  compiler_->LoadDevices();
+  setWindowTitle(QString(kProductName) + " - " + about_->Version());
+
+  compiler_->RegisterTips(*tips_);
+  writer_->RegisterTips(*tips_, settings_.catalogue);
+
+  setFixedSize(794, 568);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+}
+
+void MainWindow::SetPageSelectorEnabled(bool enabled) {
+  PC_PageSelect_->tabBar()->setEnabled(enabled);
+}
+
+}  // namespace workbench

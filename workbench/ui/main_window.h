@@ -1,0 +1,44 @@
+// The main window (Form1): a fixed 794 x 568 window with the page control
+// PC_PageSelect (Compiler, Writer, About) and the status bar SB_Status.
+// Building it reads the settings and catalogue, loads the devices into both
+// device lists and the About page, and sets the caption. It is not shown here:
+// the start-up gate shows it after its checks.
+#pragma once
+
+#include <QMainWindow>
+
+#include "workbench_settings.h"
+
+class QTabWidget;
+
+namespace workbench {
+
+class AboutPage;
+class CompilerPage;
+class Prompts;
+class StatusTips;
+class WriterPage;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  // `prompts` must outlive the window.
+  MainWindow(const std::string& program_folder, Prompts& prompts, QWidget* parent = nullptr);
+
+  const WorkbenchSettings& Settings() const { return settings_; }
+  CompilerPage* Compiler() const { return compiler_; }
+  WriterPage* Writer() const { return writer_; }
+  AboutPage* About() const { return about_; }
+  // Pages cannot be switched while a compile runs.
+  void SetPageSelectorEnabled(bool enabled);
+
+ private:
+  WorkbenchSettings settings_;
+  QTabWidget* PC_PageSelect_;
+  CompilerPage* compiler_;
+  WriterPage* writer_;
+  AboutPage* about_;
+  StatusTips* tips_;
+};
+
+}  // namespace workbench

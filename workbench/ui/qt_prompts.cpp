@@ -1,0 +1,83 @@
+#include "qt_prompts.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace workbench {
+namespace {
+
+QMessageBox::Icon IconOf(PromptIcon icon) {
+  switch (icon) {
+    case PromptIcon::kInformation: return QMessageBox::Information;
+    case PromptIcon::kWarning: return QMessageBox::Warning;
+    case PromptIcon::kError: return QMessageBox::Critical;
+    case PromptIcon::kQuestion: return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+QString QtFilterOf(const std::string& filter) {
+  QString text = QString::fromStdString(filter);
+  int bar = text.indexOf('|');
+  if (bar < 0) return text;
+  QString description = text.left(bar);
+  QString pattern = text.mid(bar + 1);
+  // Qt reads the patterns from the last parentheses of the description.
+  if (description.contains('(')) description = description.left(description.indexOf('(')).trimmed();
+  return description + " (" + pattern + ")";
+}
+
+PromptAnswer QtPrompts::ShowMessage(const std::string& text, const std::string& caption,
+                                    PromptIcon icon, PromptButtons buttons) {
+  QMessageBox box(IconOf(icon), QString::fromStdString(caption), QString::fromStdString(text),
+                  QMessageBox::NoButton, owner_);
+  switch (buttons) {
+    case PromptButtons::kOk: box.setStandardButtons(QMessageBox::Ok); break;
+    case PromptButtons::kOkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case PromptButtons::kYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Ok: return PromptAnswer::kOk;
+    case QMessageBox::Yes: return PromptAnswer::kYes;
+    case QMessageBox::No: return PromptAnswer::kNo;
+    default: return buttons == PromptButtons::kYesNo ? PromptAnswer::kNo : PromptAnswer::kCancel;
+  }
+}
+
+std::vector<std::string> QtPrompts::ChooseFilesToOpen(const std::string& filter) {
+  std::vector<std::string> files;
+  for (const QString& file : QFileDialog::getOpenFileNames(owner_, {}, {}, QtFilterOf(filter))) {
+    files.push_back(file.toStdString());
+  }
+  return files;
+}
+
+std::optional<std::string> QtPrompts::ChooseFileToOpen(const std::string& filter) {
+  QString file = QFileDialog::getOpenFileName(owner_, {}, {}, QtFilterOf(filter));
+  if (file.isEmpty()) return std::nullopt;
+  return file.toStdString();
+}
+
+std::optional<std::string> QtPrompts::ChooseFileToSave(const std::string& filter,
+                                                       const std::string& default_extension) {
+  QFileDialog dialog(owner_, {}, {}, QtFilterOf(filter));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QString::fromStdString(default_extension).remove(0, 1));
+  // The caller asks about replacing an existing file itself.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
+}
+
+void QtPrompts::OpenExternally(const std::string& url) {
+  QString text = QString::fromStdString(url);
+  QUrl target = text.contains(':') && !text.startsWith('/') ? QUrl(text) : QUrl::fromLocalFile(text);
+  QDesktopServices::openUrl(target);
+}
+
+}  // namespace workbench

@@ -1,0 +1,32 @@
+// Prompts through Qt: QMessageBox, QFileDialog and QDesktopServices, owned by
+// a parent window (none for the boxes shown before the main window exists).
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "prompts.h"
+
+namespace workbench {
+
+class QtPrompts : public Prompts {
+ public:
+  explicit QtPrompts(QWidget* owner = nullptr) : owner_(owner) {}
+  void SetOwner(QWidget* owner) { owner_ = owner; }
+
+  PromptAnswer ShowMessage(const std::string& text, const std::string& caption, PromptIcon icon,
+                           PromptButtons buttons) override;
+  std::vector<std::string> ChooseFilesToOpen(const std::string& filter) override;
+  std::optional<std::string> ChooseFileToOpen(const std::string& filter) override;
+  std::optional<std::string> ChooseFileToSave(const std::string& filter,
+                                              const std::string& default_extension) override;
+  void OpenExternally(const std::string& url) override;
+
+ private:
+  QPointer<QWidget> owner_;
+};
+
+// "description|pattern" filter text in Qt's "description (pattern)" form.
+QString QtFilterOf(const std::string& filter);
+
+}  // namespace workbench

@@ -1,0 +1,7 @@
+#include "startup_gate.h"
+
+namespace workbench {
+
+void ShowAfterStartupChecks(MainWindow& window) { window.show(); }
+
+}  // namespace workbench
