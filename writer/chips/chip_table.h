@@ -1,0 +1,46 @@
+// Chip identification table of the writer tool: which OTP chip a detection byte or a chip name
+// stands for, and the address range the tool may work on it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace writer {
+
+struct ChipRecord {
+  std::string_view part_code;  // unique per row; the table ends with an empty one
+  uint32_t command_id;         // sent in SELECT_CHIP and POWER_CHIP
+  uint32_t highest_address;    // last valid chip address; size is this plus 1
+  std::string_view label;      // printed by the tool, blanks included
+};
+
+struct ChipNameMatch {
+  uint8_t detection_byte;  // 0x5A when no chip name matched
+  bool forced;
+};
+
+// Detection byte given when no chip name matches; it selects no chip.
+inline constexpr uint8_t kNoChipDetectionByte = 0x5A;
+
+// The largest chip: identification asks for it, and its range bounds every run first.
+const ChipRecord& DefaultChip();
+
+// The first chip name that `argument` begins with (letter case ignored) and the forced flag;
+// 0x5A and not forced when none matches.
+ChipNameMatch MatchChipName(std::string_view argument);
+
+// The chip a detection byte selects, or nullptr.
+const ChipRecord* ChipForDetectionByte(uint8_t detection_byte);
+
+struct ChipLookup {
+  uint32_t command_id = 0;
+  uint32_t size = 0;
+  std::string_view label;
+};
+
+// Looks `chip` up in the table: fills `lookup`, lowers `end` to the chip's highest address and
+// returns true when `start` lies within the chip and at or below `end`. False (nothing filled)
+// when the record is not one of the table's.
+bool LookUpChip(const ChipRecord& chip, uint32_t start, uint32_t& end, ChipLookup& lookup);
+
+}  // namespace writer

@@ -1,0 +1,273 @@
+// voxwriter against the box emulator: every function, the exit code of each path, faults in
+// the middle of a transfer and hostile images.
+#include "test_image.h"
+#include "tool_process.h"
+#include "voxbox/voxbox_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace writer {
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+constexpr size_t kImageSize = 4096;
+
+class VoxwriterEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(InstallKitCipherKey());
+    char pattern[] = "/tmp/voxwriter_e2e_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    chmod(folder_.c_str(), 0755);
+  }
+  void TearDown() override {
+    box_.Stop();
+    fs::remove_all(folder_);
+  }
+
+  void StartBox(std::vector<std::string> arguments) {
+    arguments.insert(arguments.end(), {"--reenumerate-ms", "50"});
+    ASSERT_TRUE(box_.Start(arguments));
+  }
+
+  std::string MakeImage(const std::string& name, const std::vector<uint8_t>& rom,
+                        const ImageLayout& layout = {16, 1024, "_Nzz21"}) {
+    const std::string path = folder_ + "/" + name;
+    WriteFileBytes(path, ImageFileBytes(rom, layout));
+    return path;
+  }
+
+  std::string StandardImage(const std::string& name, uint8_t seed) {
+    return MakeImage(name, PatternRom(kImageSize, 16, seed));
+  }
+
+  static ToolRun Run(const std::vector<std::string>& arguments, const ToolRunOptions& options = {}) {
+    ToolRun run = RunVoxwriterProcess(arguments, options);
+    EXPECT_FALSE(run.timed_out) << run.output;
+    return run;
+  }
+
+  voxbox::testing::VoxboxProcess box_;
+  std::string folder_;
+};
+
+bool Has(const ToolRun& run, const std::string& text) {
+  return run.output.find(text) != std::string::npos;
+}
+
+// Checks the exit code and one text of a run (evaluated once).
+#define EXPECT_RUN(tool_run, code, text)                                            \
+  do {                                                                              \
+    const ToolRun& checked_run = (tool_run);                                        \
+    EXPECT_EQ(checked_run.exit_code, code) << checked_run.output;                   \
+    EXPECT_TRUE(Has(checked_run, text)) << "missing: " << (text) << "\n"            \
+                                        << checked_run.output;                      \
+  } while (false)
+
+TEST_F(VoxwriterEndToEnd, NoArgumentsShowTheUsageBox) {
+  const ToolRun run = Run({});
+  EXPECT_RUN(run, -1, "  *         Func:   Empty/Blank/Test/Program/Slave/Verify/Check     *\n");
+  EXPECT_TRUE(Has(run, "***********************************************************************\n\n"
+                       "***********************************************************************\n"));
+}
+
+// Every parameter and image error ends before the box is touched.
+TEST_F(VoxwriterEndToEnd, ParameterAndImageErrorsEndWithTheirCodes) {
+  setenv("VOXBOX_SOCKET", (folder_ + "/no-box").c_str(), 1);
+  std::vector<uint8_t> not_otp = ImageFileBytes(PatternRom(64, 16, 1), {});
+  not_otp[0] = 'X';
+  WriteFileBytes(folder_ + "/not_otp.dat", not_otp);
+  std::vector<uint8_t> odd_region = ImageFileBytes(PatternRom(64, 16, 1), {16, 20});
+  WriteFileBytes(folder_ + "/odd_region.dat", odd_region);
+  std::vector<uint8_t> base_beyond = ImageFileBytes(PatternRom(64, 16, 1), {});
+  base_beyond[6] = 0x00, base_beyond[7] = 0x40;
+  WriteFileBytes(folder_ + "/base_beyond.dat", base_beyond);
+
+  const struct {
+    std::vector<std::string> arguments;
+    int code;
+    std::string text;
+  } cases[] = {
+      {{"Blank", "_Nzz21", "extra"}, -1, "Argument number error\n\n"},
+      {{"Verify", "a", "b", "c"}, -1, "Argument number error\n\n"},
+      {{"Frobnicate"}, -1, "Unknow function\n\n"},
+      {{"Program"}, -3, "***\n\n"},
+      {{"Verify", folder_ + "/missing.dat"}, -3, "***\n\n"},
+      {{"Check", folder_ + "/not_otp.dat"}, -3, "Error Velmora OTP file !!\n\n"},
+      {{"Program", folder_ + "/odd_region.dat"}, -3, "Error Velmora OTP file !!\n\n"},
+      {{"Program", folder_ + "/base_beyond.dat"}, -3, "Error Velmora OTP file !!\n\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Run(c.arguments);
+    EXPECT_RUN(run, c.code, c.text);
+  }
+}
+
+// The image is opened for updating, so a read-only one is refused.
+TEST_F(VoxwriterEndToEnd, ReadOnlyImageIsAnInputFileError) {
+  const std::string image = StandardImage("read_only.dat", 1);
+  chmod(image.c_str(), 0444);
+  const ToolRun run = Run({"Program", image}, {60, true});
+  EXPECT_EQ(run.exit_code, -3) << run.output;
+}
+
+TEST_F(VoxwriterEndToEnd, NoBoxIsAConnectionError) {
+  setenv("VOXBOX_SOCKET", (folder_ + "/no-box").c_str(), 1);
+  const ToolRun run = Run({"Blank"});
+  EXPECT_RUN(run, -4, "[01] _NzzWriter   connect Fail.\n");
+}
+
+TEST_F(VoxwriterEndToEnd, WrongFirmwareMajorIsAConnectionError) {
+  StartBox({"--chip", "_Nzz21", "--app-version", "02.00"});
+  const ToolRun run = Run({"Blank"});
+  EXPECT_RUN(run, -4, "     cannot get correct firmware version!\n");
+}
+
+TEST_F(VoxwriterEndToEnd, BoxAnsweringGarbageEchoesFailsTheLinkTest) {
+  StartBox({"--chip", "_Nzz21", "--fault-bad-echo"});
+  const ToolRun run = Run({"Blank"});
+  EXPECT_RUN(run, -5, "[02] _NzzWriter operation Fail.\n");
+}
+
+// A box still in its boot code is switched to the application and the run goes on.
+TEST_F(VoxwriterEndToEnd, BoxInBootCodeIsSwitchedToItsApplication) {
+  StartBox({"--chip", "_Nzz21", "--start", "boot"});
+  const ToolRun run = Run({"Blank"});
+  EXPECT_RUN(run, 0, "     Fimware version is [01.16].\n");
+}
+
+TEST_F(VoxwriterEndToEnd, BlankCheckOfANewChipPasses) {
+  StartBox({"--chip", "_Nzz21"});
+  const ToolRun run = Run({"blank"});
+  EXPECT_RUN(run, 0, "[03] IC Detector [   _Nzz2104   ] Succ.\n");
+  EXPECT_TRUE(Has(run, "[01] _NzzWriter connect   Succ.\n[02] _NzzWriter operation Succ.\n"));
+  EXPECT_TRUE(Has(run, "Address Counter = 00FFFF -> 00FFFF(hex) < Complete OK >.\n"));
+  EXPECT_TRUE(Has(run, "for Blank-Check operation.\n"));
+  EXPECT_TRUE(Has(run, "     End of operation [000000:00FFFF] at "));
+  EXPECT_TRUE(Has(run, "     Pass Ratio = 100.000000. (0 Errors) \n"));
+}
+
+// Programming burns the image; later runs (one after a restart of the box) verify it, and a
+// different image cannot be burnt over it.
+TEST_F(VoxwriterEndToEnd, ProgrammedChipVerifiesInLaterRunsAndRefusesAnotherImage) {
+  StartBox({"--chip", "_Nzz21"});
+  const std::string first = StandardImage("first.dat", 1);
+  const std::string second = StandardImage("second.dat", 2);
+  ToolRun run = Run({"Program", first});
+  EXPECT_RUN(run, 0, "     End of operation [000000:000FFF] at ");
+  EXPECT_TRUE(Has(run, "for Write-Check operation.\n"));
+  box_.Stop();
+  StartBox({"--chip", "_Nzz21"});
+  EXPECT_RUN(Run({"Verify", first}), 0, "Pass Ratio = 100.000000. (0 Errors)");
+  EXPECT_RUN(Run({"Check", first, "_Nzz21"}), 0, "for Check-Verify operation.\n");
+  EXPECT_RUN(Run({"Blank"}), -6, "<  End Error  >.\n");
+  run = Run({"Program", second});
+  EXPECT_RUN(run, -6, "for Write-Check operation.\n");
+  EXPECT_FALSE(Has(run, "(0 Errors)")) << run.output;
+}
+
+// The slave marker at address 8 passes Verify and fails Check.
+TEST_F(VoxwriterEndToEnd, SlaveMarkerIsAcceptedByVerifyAndRefusedByCheck) {
+  StartBox({"--chip", "_Nzz21"});
+  std::vector<uint8_t> rom = PatternRom(kImageSize, 16, 3);
+  rom[8] = 0x00;
+  const std::string image = MakeImage("slave.dat", rom);
+  EXPECT_RUN(Run({"Slave", image}), 0, "for Slave-Check operation.\n");
+  EXPECT_RUN(Run({"Verify", image}), 0, "(0 Errors)");
+  EXPECT_RUN(Run({"Check", image}), -6, "(1 Errors)");
+}
+
+// Each write test turns the lowest set bit of the test area; Blank exempts the test area.
+TEST_F(VoxwriterEndToEnd, WriteTestTurnsOneBitPerRun) {
+  StartBox({"--chip", "_Nzz21"});
+  ToolRun run = Run({"Test"});
+  EXPECT_RUN(run, 0, "Test Area [6:7] = FFFFh <Read Out>\nTest Area [6:7] = FFFEh <Write In>\n");
+  EXPECT_TRUE(Has(run, "     End of operation [000000:00FFFF] at "));
+  run = Run({"Test"});
+  EXPECT_RUN(run, 0, "Test Area [6:7] = FFFEh <Read Out>\nTest Area [6:7] = FFFCh <Write In>\n");
+  EXPECT_RUN(Run({"Blank"}), 0, "(0 Errors)");
+  EXPECT_RUN(Run({"Empty"}), -6, "(1 Errors)");
+}
+
+TEST_F(VoxwriterEndToEnd, WriteTestOnAnExhaustedTestAreaAbortsInPhaseOne) {
+  StartBox({"--chip", "_Nzz21"});
+  std::vector<uint8_t> rom = PatternRom(64, 16, 4);
+  rom[6] = rom[7] = 0x00;
+  EXPECT_RUN(Run({"Program", MakeImage("zero_test_area.dat", rom, {16, 32})}), 0, "(0 Errors)");
+  const ToolRun run = Run({"Test"});
+  EXPECT_RUN(run, -6, "\n[XX] Operation Aborted with Test Write Phase 1!\n");
+  EXPECT_TRUE(Has(run, "(3 Errors)"));
+}
+
+TEST_F(VoxwriterEndToEnd, ChipNamesForceAndUnknownChipsAreDetectorErrors) {
+  StartBox({"--chip", "none"});
+  EXPECT_RUN(Run({"Blank"}), -7, "[??] Velmora OTP series auto detect error.\n");
+  EXPECT_RUN(Run({"Blank", "_Nzz777"}), -7, "[??] Velmora OTP series auto detect error.\n");
+  // A forced chip is worked even when the socket does not answer.
+  const ToolRun run = Run({"Empty", "_nzz42"});
+  EXPECT_RUN(run, -6, "[03] Force with  [_nzz42]     .\n");
+  EXPECT_TRUE(Has(run, "     End of operation [000000:01FFFF] at "));
+}
+
+TEST_F(VoxwriterEndToEnd, AutoDetectionFindsTheLargestChip) {
+  StartBox({"--chip", "_Nzz341"});
+  const ToolRun run = Run({"Empty"});
+  EXPECT_RUN(run, 0, "[03] IC Detector [   _Nzz34112  ] Succ.\n");
+  EXPECT_TRUE(Has(run, "     End of operation [000000:0FFFFF] at "));
+}
+
+TEST_F(VoxwriterEndToEnd, FailedChipCheckIsADetectorError) {
+  // Identification fetches once; the check's fetch goes unanswered.
+  StartBox({"--chip", "_Nzz21", "--fault-no-reply", "0x01@2"});
+  const ToolRun run = Run({"Blank"});
+  EXPECT_RUN(run, -7, "IC Test Fail\n");
+  EXPECT_TRUE(Has(run, "[03] IC Detector [   _Nzz2104   ] Fail.\n"));
+}
+
+// A lost reply ends the run at once with the abort text; nothing waits forever.
+TEST_F(VoxwriterEndToEnd, LostReplyMidTransferAbortsTheRun) {
+  const std::string image = StandardImage("lost.dat", 5);
+  const struct {
+    std::string fault;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"0x15@40", {"Blank"}},
+      {"0x16@20", {"Program", image}},
+      {"0x15@30", {"Verify", image}},
+  };
+  for (const auto& c : cases) {
+    StartBox({"--chip", "_Nzz21", "--fault-no-reply", c.fault});
+    const ToolRun run = Run(c.arguments, {20, false});
+    EXPECT_RUN(run, -6, "\n[XX] Operation Aborted with error!\n");
+    EXPECT_TRUE(Has(run, "Pass Ratio = 0.000000.")) << run.output;
+    box_.Stop();
+  }
+}
+
+// Images longer than the chip are worked over the chip's range; beyond 16 MB they are refused.
+TEST_F(VoxwriterEndToEnd, ImageSizeIsBoundedByChipAndAddressSpace) {
+  StartBox({"--chip", "_Nzz21"});
+  const std::string longer = MakeImage("longer.dat", PatternRom(70000, 16, 6));
+  EXPECT_RUN(Run({"Program", longer}), 0, "     End of operation [000000:00FFFF] at ");
+  const std::string huge = StandardImage("huge.dat", 7);
+  fs::resize_file(huge, 0x1000000 + kTestImageBase + 1);
+  EXPECT_RUN(Run({"Verify", huge}), -7, "[??] Input file greater then chip Size.\n");
+}
+
+// A header whose region lies outside the file or runs backwards still reads consistently.
+TEST_F(VoxwriterEndToEnd, ImageWithAnOddRegionIsProgrammedAsItReads) {
+  StartBox({"--chip", "_Nzz21"});
+  const std::string image =
+      MakeImage("odd.dat", PatternRom(512, 16, 8), {0x7FFFFF00, 0x100, "_Nzz21"});
+  EXPECT_RUN(Run({"Program", image}), 0, "(0 Errors)");
+}
+
+}  // namespace
+}  // namespace writer

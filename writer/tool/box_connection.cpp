@@ -1,0 +1,105 @@
+#include "tool/run_context.h"
+
+#include "protocol/box_commands.h"
+#include "tool/writer_run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace writer {
+namespace {
+
+constexpr int kFirmwareMajor = 1;
+constexpr int kFirstReconnectDelayMs = 1000;
+constexpr int kSecondReconnectDelayMs = 3000;
+
+void PrintConnectFail(const hidlink::WriterLink& link) {
+  std::fputs("[01] _NzzWriter   connect Fail.\n", stdout);
+  if (!link.OpenFailureHint().empty())
+    std::printf("     %s\n", link.OpenFailureHint().c_str());
+}
+
+bool Open(hidlink::WriterLink& link, bool blocking) {
+  return link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId,
+                             hidlink::kWantedInputBuffers, 0, blocking);
+}
+
+void Sleep(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// Opens the link and runs the link test, falling back to blocking mode once for each.
+int OpenAndTestLink(hidlink::WriterLink& link) {
+  bool blocking = hidlink::QueryPlatformFamily() == 1;
+  if (!Open(link, blocking)) {
+    blocking = true;
+    if (!Open(link, blocking)) {
+      PrintConnectFail(link);
+      return kExitConnectionError;
+    }
+  }
+  link.DrainInput();
+  if (box::LinkTest(link))
+    return 0;
+  if (!blocking) {
+    if (!Open(link, true)) {
+      PrintConnectFail(link);
+      return kExitConnectionError;
+    }
+    link.DrainInput();
+    if (box::LinkTest(link))
+      return 0;
+  }
+  std::fputs("[02] _NzzWriter operation Fail.\n", stdout);
+  link.CloseWriterLink();
+  return kExitOperationError;
+}
+
+// A box in its boot code is switched to its application and reopened once it is back.
+bool LeaveBootCode(hidlink::WriterLink& link) {
+  link.DrainInput();
+  const box::FirmwareVersion version = box::GetVersion(link);
+  if (!version.IsBootCode())
+    return true;
+  const bool blocking = link.IsBlocking();
+  link.DrainInput();
+  box::RunApplication(link, box::kWriterRunApplicationTimeoutMs);
+  link.CloseWriterLink();
+  Sleep(kFirstReconnectDelayMs);
+  if (!Open(link, blocking)) {
+    Sleep(kSecondReconnectDelayMs);
+    if (!Open(link, blocking)) {
+      PrintConnectFail(link);
+      return false;
+    }
+  }
+  link.DrainInput();
+  return true;
+}
+
+}  // namespace
+
+int ConnectBox(RunContext& run) {
+  hidlink::WriterLink& link = run.link;
+  if (const int code = OpenAndTestLink(link); code != 0)
+    return code;
+  if (!LeaveBootCode(link))
+    return kExitConnectionError;
+  const box::FirmwareVersion version = box::GetVersion(link);
+  if (version.major != kFirmwareMajor) {
+    std::fputs("[01] _NzzWriter connect   Fail.\n", stdout);
+    std::fputs("     cannot get correct firmware version!\n", stdout);
+    link.CloseWriterLink();
+    return kExitConnectionError;
+  }
+  std::fputs("[01] _NzzWriter connect   Succ.\n", stdout);
+  std::fputs("[02] _NzzWriter operation Succ.\n", stdout);
+  std::printf("     Operatin with %04d input buffer & %04d pipe stage!!!\n",
+              link.GetInputBufferCount(), link.PipelineDepth());
+  std::printf("     Fimware version is [%02d.%02d].\n", version.major, version.minor);
+  link.DrainInput();
+  return 0;
+}
+
+}  // namespace writer

@@ -1,0 +1,78 @@
+#include "tool/otp_image_file.h"
+
+#include "cipher/cipher.h"
+
+#include <array>
+#include <cstring>
+
+namespace writer {
+namespace {
+
+constexpr size_t kHeaderSize = 32;
+
+int32_t LittleEndian32(const uint8_t* bytes) {
+  return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 |
+                              uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24);
+}
+
+}  // namespace
+
+OtpImageFile::~OtpImageFile() {
+  if (file_ != nullptr)
+    std::fclose(file_);
+}
+
+bool OtpImageFile::Open(const std::string& path) {
+  Close();
+  file_ = std::fopen(path.c_str(), "rb+");
+  return file_ != nullptr;
+}
+
+void OtpImageFile::Close() {
+  if (file_ == nullptr)
+    return;
+  std::fclose(file_);
+  file_ = nullptr;
+}
+
+bool OtpImageFile::ReadHeader() {
+  std::array<uint8_t, kHeaderSize> header{};
+  if (file_ == nullptr || std::fseek(file_, 0, SEEK_SET) != 0 ||
+      std::fread(header.data(), 1, header.size(), file_) != header.size())
+    return false;
+  if (std::memcmp(header.data(), "_Nzz", 4) != 0)
+    return false;
+  image_base_ = static_cast<int16_t>(header[6] | header[7] << 8);
+  cipher_start_ = LittleEndian32(&header[8]);
+  cipher_end_ = LittleEndian32(&header[12]);
+  if ((int64_t{cipher_end_} - cipher_start_) % 8 != 0)
+    return false;
+  if (std::fseek(file_, 0, SEEK_END) != 0)
+    return false;
+  const long file_length = std::ftell(file_);
+  // Without a byte at ROM address 0 there is neither L nor anything to program.
+  if (image_base_ < 0 || file_length < image_base_ + 2)
+    return false;
+  last_rom_address_ = static_cast<uint32_t>(file_length - image_base_ - 1);
+  std::array<uint8_t, 2> first_word{};
+  if (!SeekRom(0) || std::fread(first_word.data(), 1, 2, file_) != 2)
+    return false;
+  system_info_length_ = 2 * ((first_word[0] | first_word[1] << 8) & 0x3FFF);
+  return SeekRom(0);
+}
+
+bool OtpImageFile::SeekRom(uint32_t rom_address) {
+  return file_ != nullptr &&
+         std::fseek(file_, static_cast<long>(image_base_) + static_cast<long>(rom_address),
+                    SEEK_SET) == 0;
+}
+
+int OtpImageFile::Read(uint8_t* destination, int count, int32_t& started_at) {
+  if (file_ == nullptr || count <= 0)
+    return 0;
+  return static_cast<int>(cipher::read_image_bytes(destination, static_cast<size_t>(count), file_,
+                                                   image_base_, cipher_start_, cipher_end_,
+                                                   &started_at));
+}
+
+}  // namespace writer

@@ -1,0 +1,189 @@
+#include "tool/writer_run.h"
+
+#include "cipher/cipher.h"
+#include "protocol/box_commands.h"
+#include "tool/run_context.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace writer {
+namespace {
+
+constexpr uint32_t kFirstEnd = 0xFFFFF;
+constexpr uint32_t kLargestImageAddress = 0xFFFFFF;
+
+void PrintBanner() {
+  std::fputs("\n", stdout);
+  std::fputs("***********************************************************************\n", stdout);
+  std::fputs("\n", stdout);
+  std::fputs("***********************************************************************\n", stdout);
+}
+
+void PrintUsage() {
+  static const char* const kLines[] = {
+      "  *******************************************************************\n",
+      "  *  Usage: _NzzWriter.exe Func [input-file(for program & verify)]  *\n",
+      "  *         Func:   Empty/Blank/Test/Program/Slave/Verify/Check     *\n",
+      "  *         return: (ERRORLEVEL)                                    *\n",
+      "  *                  0 = success                                    *\n",
+      "  *                 -1 = parameter error                            *\n",
+      "  *                 -2 = output file open error.                    *\n",
+      "  *                 -3 = input file open error.                     *\n",
+      "  *                 -4 = USB Connection error.                      *\n",
+      "  *                 -5 = USB Operatin error.                        *\n",
+      "  *                 -6 = function error.                            *\n",
+      "  *                 -7 = IC Detector Error                          *\n",
+      "  *******************************************************************\n",
+  };
+  for (const char* line : kLines)
+    std::fputs(line, stdout);
+}
+
+// Closing the image ends every exit once the image may have been opened.
+int CloseImageAndExit(RunContext& run, int code) {
+  run.image.Close();
+  std::fputs("\n", stdout);
+  return code;
+}
+
+int EndWithLink(RunContext& run, int code) {
+  run.link.CloseWriterLink();
+  return CloseImageAndExit(run, code);
+}
+
+// ctime's fixed 24-character layout, e.g. "Wed Dec 16 10:20:42 2026".
+std::string LocalDateAndTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  if (std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local) == 0)
+    return "";
+  return text;
+}
+
+int OpenImage(RunContext& run, const std::vector<std::string>& args) {
+  if (args.size() < 2 || !run.image.Open(args[1]))
+    return CloseImageAndExit(run, kExitInputFileError);
+  if (!run.image.ReadHeader()) {
+    std::fputs("Error Velmora OTP file !!\n\n", stdout);
+    return CloseImageAndExit(run, kExitInputFileError);
+  }
+  std::string key_error;
+  if (!cipher::cipher_key_installed() && !cipher::load_cipher_key("", key_error)) {
+    std::printf("%s\n", key_error.c_str());
+    return CloseImageAndExit(run, kExitInputFileError);
+  }
+  run.system_info_length = run.image.SystemInfoLength();
+  return kExitSuccess;
+}
+
+// Identifies or forces the chip, bounds the range by chip and image, and checks the chip.
+int SelectChip(RunContext& run, const std::vector<std::string>& args) {
+  const size_t chip_argument = run.function->needs_image ? 2 : 1;
+  const bool named = args.size() > chip_argument;
+  ChipNameMatch match{kNoChipDetectionByte, false};
+  if (named) {
+    match = MatchChipName(args[chip_argument]);
+  } else {
+    const auto detected = box::IdentifyChip(run.link, static_cast<uint8_t>(DefaultChip().command_id));
+    match.detection_byte = detected.value_or(kNoChipDetectionByte);
+  }
+  const ChipRecord* chip = ChipForDetectionByte(match.detection_byte);
+  if (chip == nullptr) {
+    std::fputs("[??] Velmora OTP series auto detect error.\n", stdout);
+    box::ReleaseChip(run.link);
+    return EndWithLink(run, kExitChipError);
+  }
+  if (!LookUpChip(*chip, run.start, run.end, run.chip)) {
+    box::ReleaseChip(run.link);
+    std::fputs("\n", stdout);
+    return kExitParameterError;
+  }
+  if (run.image.IsOpen()) {
+    const uint32_t last = run.image.LastRomAddress();
+    if (last > kLargestImageAddress && last >= run.chip.size) {
+      std::fputs("[??] Input file greater then chip Size.\n", stdout);
+      box::ReleaseChip(run.link);
+      return EndWithLink(run, kExitChipError);
+    }
+    if (last < run.end)
+      run.end = last;
+  }
+  if (!box::CheckChip(run.link, static_cast<uint8_t>(run.chip.command_id), run.start,
+                      match.forced)) {
+    box::ReleaseChip(run.link);
+    std::printf("[03] IC Detector [%.*s] Fail.\n", static_cast<int>(run.chip.label.size()),
+                run.chip.label.data());
+    return EndWithLink(run, kExitChipError);
+  }
+  if (match.forced)
+    std::printf("[03] Force with  [%s]     .\n", args[chip_argument].c_str());
+  else
+    std::printf("[03] IC Detector [%.*s] Succ.\n", static_cast<int>(run.chip.label.size()),
+                run.chip.label.data());
+  return kExitSuccess;
+}
+
+void PrintFinalReport(const RunContext& run, const FunctionOutcome& outcome, double seconds) {
+  std::printf("[  ] It takes about %f seconds for %.*s operation.\n", seconds,
+              static_cast<int>(run.function->phase_name.size()), run.function->phase_name.data());
+  std::printf("     End of operation [%06X:%06X] at %s     \n", run.start, run.end,
+              LocalDateAndTime().c_str());
+  std::printf("     Pass Ratio = %f. (%d Errors) \n", static_cast<double>(outcome.pass_ratio),
+              outcome.error_count);
+}
+
+}  // namespace
+
+int RunVoxwriter(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
+  PrintBanner();
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  if (args.empty()) {
+    PrintUsage();
+    return kExitParameterError;
+  }
+  if (args.size() > 3) {
+    std::fputs("Argument number error\n\n", stdout);
+    return kExitParameterError;
+  }
+  RunContext run;
+  run.end = kFirstEnd;
+  if (!LookUpChip(DefaultChip(), run.start, run.end, run.chip)) {
+    std::fputs("\n", stdout);
+    return kExitParameterError;
+  }
+  run.function = FindFunction(args[0]);
+  if (run.function == nullptr) {
+    std::fputs("Unknow function\n\n", stdout);
+    return kExitParameterError;
+  }
+  if (!run.function->needs_image && args.size() == 3) {
+    std::fputs("Argument number error\n\n", stdout);
+    return kExitParameterError;
+  }
+  if (run.function->needs_image) {
+    if (const int code = OpenImage(run, args); code != kExitSuccess)
+      return code;
+  }
+  if (const int code = ConnectBox(run); code != kExitSuccess)
+    return CloseImageAndExit(run, code);
+  if (const int code = SelectChip(run, args); code != kExitSuccess)
+    return code;
+
+  const FunctionOutcome outcome = RunFunction(run);
+  PrintProgress(run.end, run.end, outcome.pass ? kProgressComplete : kProgressError);
+  std::fputs("\n", stdout);
+  box::ReleaseChip(run.link);
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+  PrintFinalReport(run, outcome, elapsed.count());
+  std::fflush(stdout);
+  return EndWithLink(run, outcome.pass ? kExitSuccess : kExitFunctionError);
+}
+
+}  // namespace writer

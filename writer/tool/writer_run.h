@@ -1,0 +1,26 @@
+// The writer tool `voxwriter`: one run works one chip in the writer box.
+//
+//   voxwriter Function [image] [chip name]
+//
+// Functions: Blank, Empty, Test (no image), Program, Slave, Verify, Check (with an image). A
+// chip name forces that chip; without one the box identifies it. The result is the process
+// exit code: 0 success, -1 parameter error, -3 image cannot be opened or is not an OTP image,
+// -4 box not connected or wrong firmware, -5 link test failed, -6 the function's verdict is
+// fail, -7 no supported chip, image too large or chip check failed.
+#pragma once
+
+namespace writer {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitParameterError = -1;
+inline constexpr int kExitOutputFileError = -2;  // named in the usage text only
+inline constexpr int kExitInputFileError = -3;
+inline constexpr int kExitConnectionError = -4;
+inline constexpr int kExitOperationError = -5;
+inline constexpr int kExitFunctionError = -6;
+inline constexpr int kExitChipError = -7;
+
+// Runs the tool on its arguments (argv[0] is the program) and returns the exit code.
+int RunVoxwriter(int argc, char** argv);
+
+}  // namespace writer
