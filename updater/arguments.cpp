@@ -1,0 +1,52 @@
+#include "arguments.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+
+namespace updater {
+namespace {
+
+constexpr std::size_t kMaxArguments = 3;
+constexpr std::size_t kExaminedArguments = 2;
+
+bool BeginsWith(std::string_view argument, std::string_view word) {
+  if (argument.size() < word.size())
+    return false;
+  return std::equal(word.begin(), word.end(), argument.begin(), [](char want, char have) {
+    return std::tolower(static_cast<unsigned char>(want)) ==
+           std::tolower(static_cast<unsigned char>(have));
+  });
+}
+
+Arguments Failed(Arguments arguments, ArgumentError error) {
+  arguments.error = error;
+  arguments.wait_at_end = true;
+  return arguments;
+}
+
+}  // namespace
+
+Arguments ParseArguments(std::span<const std::string_view> arguments) {
+  Arguments result;
+  if (arguments.size() > kMaxArguments)
+    return Failed(result, ArgumentError::kTooMany);
+
+  const std::size_t examined = std::min(arguments.size(), kExaminedArguments);
+  for (std::size_t i = 0; i < examined; ++i) {
+    const std::string_view argument = arguments[i];
+    if (BeginsWith(argument, "Ver"))
+      result.version_mode = true;
+    else if (BeginsWith(argument, "Upd"))
+      result.update_mode = true;
+    else if (BeginsWith(argument, "Non"))
+      result.wait_at_end = false;
+    else
+      return Failed(result, ArgumentError::kUnknown);
+  }
+  if (result.version_mode && result.update_mode)
+    return Failed(result, ArgumentError::kVersionAndUpdate);
+  return result;
+}
+
+}  // namespace updater

@@ -1,0 +1,29 @@
+// Command line of the firmware updater: which mode it runs in and whether it waits at the end.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace updater {
+
+enum class ArgumentError {
+  kNone,
+  kTooMany,          // more than three arguments
+  kUnknown,          // an examined argument begins with none of "Ver", "Upd", "Non"
+  kVersionAndUpdate  // both "Ver" and "Upd" were given
+};
+
+struct Arguments {
+  bool version_mode = false;
+  bool update_mode = false;
+  bool wait_at_end = true;
+  ArgumentError error = ArgumentError::kNone;
+};
+
+// Reads the arguments that follow the program name. At most three are accepted; the first two
+// are examined by their first three characters, letter case ignored; a third is ignored.
+// On an error the other fields hold what was read up to it, except that wait_at_end is set:
+// an argument error always ends with the keystroke wait.
+Arguments ParseArguments(std::span<const std::string_view> arguments);
+
+}  // namespace updater

@@ -1,0 +1,19 @@
+// Replacing the box's application through its boot code: erase, then program and read back
+// every 16-byte record of the firmware image.
+#pragma once
+
+#include "box_port.h"
+#include "console.h"
+#include "firmware.h"
+
+namespace updater {
+
+// Erases box addresses 0x2000 to 0x7DFF in six requests, then sends every record of `image`
+// deciphered, printing "     Updating[", one dot for every 512 bytes and "]\n".
+// Each reply carries the read-back of the record sent before it; a closing FETCH draws out
+// the last one. A missing or differing read-back fails the download but does not stop it:
+// every record is sent. Returns true when all read-backs matched.
+// The box must run its boot code and the cipher keys must be prepared.
+bool DownloadFirmware(BoxPort& box, Console& console, FirmwareImage image);
+
+}  // namespace updater

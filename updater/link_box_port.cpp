@@ -1,0 +1,54 @@
+#include "link_box_port.h"
+
+namespace updater {
+namespace {
+
+// The pipeline probe is not limited beyond the input-buffer count.
+constexpr int kNoProbeLimit = 0;
+
+}  // namespace
+
+LinkBoxPort::LinkBoxPort() : link_(hidlink::kUpdaterProbeTimeoutMs) {}
+
+int LinkBoxPort::QueryPlatformFamily() {
+  return hidlink::QueryPlatformFamily();
+}
+
+bool LinkBoxPort::Open(bool blocking) {
+  return link_.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId,
+                              hidlink::kWantedInputBuffers, kNoProbeLimit, blocking);
+}
+
+void LinkBoxPort::Close() {
+  link_.CloseWriterLink();
+}
+
+void LinkBoxPort::DrainInput() {
+  link_.DrainInput();
+}
+
+bool LinkBoxPort::LinkTest() {
+  return box::LinkTest(link_);
+}
+
+BoxVersion LinkBoxPort::GetVersion() {
+  return box::GetVersion(link_);
+}
+
+void LinkBoxPort::EnterBoot() {
+  box::EnterBoot(link_);
+}
+
+void LinkBoxPort::RunApplication() {
+  box::RunApplication(link_, box::kUpdaterRunApplicationTimeoutMs);
+}
+
+bool LinkBoxPort::WriteReport(const Request& request) {
+  return link_.WriteReport(request.data());
+}
+
+int LinkBoxPort::ReadReport(Reply& reply, int timeout_ms) {
+  return link_.ReadReport(reply.data(), timeout_ms);
+}
+
+}  // namespace updater

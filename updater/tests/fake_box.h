@@ -1,0 +1,107 @@
+// A scripted stand-in for the writer box and the console, for tests of the updater's steps.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "box_port.h"
+#include "console.h"
+#include "firmware.h"
+
+namespace updater::testing {
+
+// Answers Open, LinkTest and GetVersion from queues (true, true and 01.10 once a queue is
+// empty) and behaves as the boot code for the download: each reply carries the result of the
+// request before it, and the result of a PROGRAM_RECORD is the read-back of that record.
+class FakeBox final : public BoxPort {
+ public:
+  int family = 2;
+  std::deque<bool> open_results;
+  std::deque<bool> link_test_results;
+  std::deque<BoxVersion> versions;
+  std::set<std::uint32_t> addresses_reading_back_wrong;
+  bool replies_missing = false;
+
+  std::vector<std::string> calls;      // Open, Close, LinkTest, EnterBoot, ... in order
+  std::vector<Request> requests;       // every report written
+  std::map<std::uint32_t, FirmwareRecord> programmed;
+
+  int QueryPlatformFamily() override { return family; }
+  bool Open(bool blocking) override {
+    calls.push_back(blocking ? "OpenBlocking" : "Open");
+    return Next(open_results, true);
+  }
+  void Close() override { calls.push_back("Close"); }
+  void DrainInput() override {}
+  bool LinkTest() override {
+    calls.push_back("LinkTest");
+    return Next(link_test_results, true);
+  }
+  BoxVersion GetVersion() override {
+    calls.push_back("GetVersion");
+    return Next(versions, BoxVersion{0x01, 0x10});
+  }
+  void EnterBoot() override { calls.push_back("EnterBoot"); }
+  void RunApplication() override { calls.push_back("RunApplication"); }
+
+  bool WriteReport(const Request& request) override {
+    requests.push_back(request);
+    pending_reply_ = result_;
+    result_ = Reply{};
+    result_[0] = request[0];
+    const std::uint32_t address = request[2] | request[3] << 8 | request[4] << 16;
+    if (request[0] == 0x82) {
+      FirmwareRecord record{};
+      std::copy_n(request.begin() + 5, record.size(), record.begin());
+      programmed[address] = record;
+      if (addresses_reading_back_wrong.count(address) != 0)
+        record[3] ^= 0x40;
+      std::copy(record.begin(), record.end(), result_.begin() + 5);
+    }
+    return true;
+  }
+  int ReadReport(Reply& reply, int /*timeout_ms*/) override {
+    if (replies_missing)
+      return 0;
+    reply = pending_reply_;
+    return 64;
+  }
+
+ private:
+  template <typename T>
+  static T Next(std::deque<T>& queue, T otherwise) {
+    if (queue.empty())
+      return otherwise;
+    T value = queue.front();
+    queue.pop_front();
+    return value;
+  }
+
+  Reply pending_reply_{};
+  Reply result_{};
+};
+
+// Keeps what was printed and answers questions from a queue of keys (no key: "no").
+class RecordingConsole final : public Console {
+ public:
+  std::string printed;
+  int keystroke_waits = 0;
+  std::deque<char> answers;
+
+  void Print(std::string_view text) override { printed += text; }
+  void WaitForKeystroke() override { ++keystroke_waits; }
+  bool ReadYes() override {
+    if (answers.empty())
+      return false;
+    const char key = answers.front();
+    answers.pop_front();
+    return key == 'y' || key == 'Y';
+  }
+};
+
+}  // namespace updater::testing

@@ -1,0 +1,242 @@
+#include "update_run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fake_box.h"
+#include "test_firmware.h"
+
+namespace updater {
+namespace {
+
+using testing::FakeBox;
+using testing::RecordingConsole;
+using ::testing::HasSubstr;
+
+constexpr const char* kBanner =
+    "\n***************************************************************\n\n"
+    "***************************************************************\n\n";
+constexpr BoxVersion kBootVersion{0x00, 0x03};
+
+class UpdateRunTest : public ::testing::Test {
+ protected:
+  UpdateRunTest() : firmware_(testing::EncipherFirmware(testing::PlainTestFirmware())) {}
+
+  int Run(std::vector<std::string_view> words) {
+    RunEnvironment environment{box_, console_, FirmwareImage(firmware_.data(), kFirmwareSize),
+                               "bin/Update110"};
+    environment.sleep = [this](std::chrono::milliseconds pause) { pauses_.push_back(pause); };
+    return RunUpdater(ParseArguments(words), environment);
+  }
+  // Versions that GetVersion answers: first the boot code's, then the application's.
+  void BoxRuns(BoxVersion application) { box_.versions = {kBootVersion, application}; }
+  bool Downloaded() const { return box_.programmed.size() == kFirmwareSize / kRecordSize; }
+
+  std::vector<std::uint8_t> firmware_;
+  FakeBox box_;
+  RecordingConsole console_;
+  std::vector<std::chrono::milliseconds> pauses_;
+};
+
+struct VersionCase {
+  BoxVersion application;
+  int exit_code;
+  const char* line;
+};
+
+void PrintTo(const VersionCase& c, std::ostream* out) {
+  *out << std::hex << c.application.major << "." << c.application.minor;
+}
+
+class VersionModeTest : public UpdateRunTest, public ::testing::WithParamInterface<VersionCase> {};
+
+// Catches a wrong comparison against release 1.10 and a version check that touches the box.
+TEST_P(VersionModeTest, ComparesTheApplicationWithTheCarriedRelease) {
+  BoxRuns(GetParam().application);
+  EXPECT_EQ(Run({"version", "nonwait"}), GetParam().exit_code);
+  EXPECT_THAT(console_.printed, HasSubstr(GetParam().line));
+  EXPECT_FALSE(Downloaded());
+  EXPECT_EQ(box_.requests.size(), 0u);
+  EXPECT_EQ(box_.calls.back(), "Close");
+  EXPECT_EQ(console_.keystroke_waits, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Releases, VersionModeTest,
+    ::testing::Values(
+        VersionCase{{0x01, 0x10}, 0, "[  ] On-Board Version is V01.10,Update Version is V01.10 .\n"},
+        VersionCase{{0x01, 0x05}, -7, "[  ] On-Board Version is V01.05,Update Version is V01.10 .\n"},
+        VersionCase{{0x01, 0x0F}, -7, "V01.0f,"},
+        VersionCase{{0x02, 0x00}, -8, "[  ] On-Board Version is V02.00,Update Version is V01.10 .\n"},
+        VersionCase{{0x01, 0x11}, -8, "V01.11,"},
+        VersionCase{{255, 255}, -6, "[  ] Cannot detect current version.\n"}));
+
+// The exact texts and order of a whole update run.
+TEST_F(UpdateRunTest, UpdateNonwaitPrintsItsStepsAndSucceeds) {
+  BoxRuns({0x01, 0x05});
+  EXPECT_EQ(Run({"update", "nonwait"}), 0);
+  EXPECT_EQ(console_.printed,
+            std::string(kBanner) + "[  ] Version Checking....\n" +
+                "[  ] On-Board Version is V01.05,Update Version is V01.10 .\n" +
+                "\n     Updating[" + std::string(48, ' ') + "]\r" + "     Updating[" +
+                std::string(48, '.') + "]\n" + "     Firmware download succ.\n" + "\n");
+  EXPECT_TRUE(Downloaded());
+  const std::vector<std::string> expected_calls = {
+      "Open",       "LinkTest", "EnterBoot", "Close", "Open",      "GetVersion",
+      "RunApplication", "Close", "Open",    "GetVersion", "EnterBoot", "Close",
+      "Open",       "Close"};
+  EXPECT_EQ(box_.calls, expected_calls);
+  // Both sides of each of the three switches.
+  EXPECT_EQ(pauses_, std::vector<std::chrono::milliseconds>(6, std::chrono::milliseconds(1500)));
+}
+
+TEST_F(UpdateRunTest, WrongReadBackEndsWithDownloadFail) {
+  box_.addresses_reading_back_wrong.insert(0x3000);
+  EXPECT_EQ(Run({"upd", "non"}), -9);
+  EXPECT_THAT(console_.printed, HasSubstr("     Firmware download fail.\n"));
+  EXPECT_TRUE(Downloaded());
+}
+
+// A box whose application does not come back is repaired at once, even when only asked for
+// its version.
+TEST_F(UpdateRunTest, BoxNotReopenedAfterRunApplicationIsUpdatedWithoutAsking) {
+  box_.open_results = {true, true, false};
+  EXPECT_EQ(Run({"version", "nonwait"}), 0);
+  EXPECT_TRUE(Downloaded());
+  EXPECT_EQ(std::count(box_.calls.begin(), box_.calls.end(), "GetVersion"), 1);
+}
+
+TEST_F(UpdateRunTest, InteractiveRunUpdatesOnlyAfterYes) {
+  console_.answers = {'Y'};
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_THAT(console_.printed, HasSubstr("     Are you went to continue ? (yY/others)\n"
+                                          "     Updating["));
+  EXPECT_TRUE(Downloaded());
+  EXPECT_EQ(console_.keystroke_waits, 1);
+}
+
+// Any other key, and no console at all, decline.
+TEST_F(UpdateRunTest, InteractiveRunWithoutYesAborts) {
+  for (const std::deque<char>& answers : {std::deque<char>{'n'}, std::deque<char>{}}) {
+    box_ = FakeBox();
+    console_ = RecordingConsole();
+    console_.answers = answers;
+    EXPECT_EQ(Run({}), -5);
+    EXPECT_THAT(console_.printed,
+                HasSubstr("(yY/others)\n     User Abort!!\n\n[  ] Press any key to end the "
+                          "operation. \n"));
+    EXPECT_FALSE(Downloaded());
+    EXPECT_EQ(box_.calls.back(), "Close");
+  }
+}
+
+struct ArgumentErrorCase {
+  std::vector<std::string_view> words;
+  const char* message;
+};
+
+void PrintTo(const ArgumentErrorCase& c, std::ostream* out) {
+  for (std::string_view word : c.words)
+    *out << '"' << word << "\" ";
+}
+
+class ArgumentErrorTest : public UpdateRunTest,
+                          public ::testing::WithParamInterface<ArgumentErrorCase> {};
+
+// Argument errors never reach the box and always wait, even with "non".
+TEST_P(ArgumentErrorTest, PrintsUsageWaitsAndExitsMinusOne) {
+  EXPECT_EQ(Run(GetParam().words), -1);
+  EXPECT_EQ(console_.printed, std::string(kBanner) + GetParam().message +
+                                  "Usage: bin/Update110 [Version/Update] [Nonwait] \n" +
+                                  "\n[  ] Press any key to end the operation. \n");
+  EXPECT_EQ(console_.keystroke_waits, 1);
+  EXPECT_TRUE(box_.calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ArgumentErrorTest,
+    ::testing::Values(ArgumentErrorCase{{"a", "b", "c", "d"}, ""},
+                      ArgumentErrorCase{{"non", "bogus"}, "Unknow parameter\n"},
+                      ArgumentErrorCase{{"ver", "upd"}, "Error: Select both Version and update\n"}));
+
+TEST_F(UpdateRunTest, UnknownPlatformFamilyIsAnArgumentError) {
+  box_.family = 0;
+  EXPECT_EQ(Run({"ver", "non"}), -1);
+  EXPECT_THAT(console_.printed, HasSubstr("Unknow OS ID is 0\n"));
+  EXPECT_TRUE(box_.calls.empty());
+}
+
+struct ConnectionCase {
+  const char* name;
+  int family;
+  std::deque<bool> open_results;
+  std::deque<bool> link_test_results;
+  std::deque<BoxVersion> versions;
+  int exit_code;
+  const char* message;
+  std::vector<std::string> first_calls;
+};
+
+void PrintTo(const ConnectionCase& c, std::ostream* out) { *out << c.name; }
+
+class ConnectionTest : public UpdateRunTest,
+                       public ::testing::WithParamInterface<ConnectionCase> {};
+
+// Catches a missing fallback to blocking mode, a second fallback where there is none, and
+// wrong codes or texts for each connection failure.
+TEST_P(ConnectionTest, FallsBackOrFailsWithItsCode) {
+  const ConnectionCase& c = GetParam();
+  box_.family = c.family;
+  box_.open_results = c.open_results;
+  box_.link_test_results = c.link_test_results;
+  box_.versions = c.versions;
+  EXPECT_EQ(Run({"version", "nonwait"}), c.exit_code);
+  EXPECT_THAT(console_.printed, HasSubstr(c.message));
+  ASSERT_GE(box_.calls.size(), c.first_calls.size());
+  EXPECT_EQ(std::vector<std::string>(box_.calls.begin(),
+                                     box_.calls.begin() + static_cast<long>(c.first_calls.size())),
+            c.first_calls);
+  EXPECT_FALSE(Downloaded());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ConnectionTest,
+    ::testing::Values(
+        ConnectionCase{"OverlappedOpenFailsBlockingWorks", 2, {false}, {}, {}, 0, "V01.10",
+                       {"Open", "OpenBlocking", "LinkTest", "EnterBoot", "Close", "OpenBlocking"}},
+        ConnectionCase{"NoBox", 2, {false, false}, {}, {}, -4, "[  ] USB Writer   connect Fail.\n",
+                       {"Open", "OpenBlocking"}},
+        ConnectionCase{"OverlappedLinkTestFailsBlockingWorks", 2, {}, {false}, {}, 0, "V01.10",
+                       {"Open", "LinkTest", "OpenBlocking", "LinkTest", "EnterBoot", "Close",
+                        "OpenBlocking"}},
+        ConnectionCase{"LinkTestFailsInBothModes", 2, {}, {false, false}, {}, -5,
+                       "[  ] USB Writer operation Fail.\n",
+                       {"Open", "LinkTest", "OpenBlocking", "LinkTest", "Close"}},
+        ConnectionCase{"BlockingReopenFails", 2, {true, false}, {false}, {}, -4,
+                       "[  ] USB Writer   connect Fail.\n", {"Open", "LinkTest", "OpenBlocking"}},
+        ConnectionCase{"Windows9xTestsOnceInBlockingMode", 1, {}, {false}, {}, -5,
+                       "[  ] USB Writer operation Fail.\n", {"OpenBlocking", "LinkTest", "Close"}},
+        ConnectionCase{"BootCodeNotReopened", 2, {true, false}, {}, {}, -4,
+                       "[  ] USB Writer boot mode connect   Fail.\n",
+                       {"Open", "LinkTest", "EnterBoot", "Close", "Open"}},
+        ConnectionCase{"BootCodeGivesNoVersion", 2, {}, {}, {{255, 255}}, -4,
+                       "[  ] USB Writer boot code check     Fail.\n",
+                       {"Open", "LinkTest", "EnterBoot", "Close", "Open", "GetVersion"}}),
+    [](const ::testing::TestParamInfo<ConnectionCase>& info) { return info.param.name; });
+
+// With wait at end on, every ending waits for exactly one key.
+TEST_F(UpdateRunTest, VersionWithoutNonwaitWaitsForAKey) {
+  BoxRuns({0x01, 0x05});
+  EXPECT_EQ(Run({"Version"}), -7);
+  EXPECT_EQ(console_.keystroke_waits, 1);
+  EXPECT_THAT(console_.printed, ::testing::EndsWith("\n[  ] Press any key to end the operation. \n"));
+}
+
+}  // namespace
+}  // namespace updater

@@ -1,0 +1,209 @@
+#include "update_run.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "cipher/cipher.h"
+#include "download.h"
+
+namespace updater {
+namespace {
+
+constexpr int kNoVersion = 255;
+constexpr int kFamilyWindows9x = 1;
+constexpr int kFamilyNt = 2;
+
+constexpr const char* kConnectFail = "[  ] USB Writer   connect Fail.\n";
+constexpr const char* kOperationFail = "[  ] USB Writer operation Fail.\n";
+constexpr const char* kBootConnectFail = "[  ] USB Writer boot mode connect   Fail.\n";
+constexpr const char* kBootCodeFail = "[  ] USB Writer boot code check     Fail.\n";
+constexpr const char* kUserAbort = "\n     User Abort!!\n";
+
+// Formats one progress line whose only variable parts are numbers.
+template <typename... Numbers>
+std::string Format(const char* format, Numbers... numbers) {
+  char text[128];
+  const int length = std::snprintf(text, sizeof text, format, numbers...);
+  return length < 0 ? std::string() : std::string(text);
+}
+
+class UpdateRun {
+ public:
+  UpdateRun(const Arguments& arguments, RunEnvironment& environment)
+      : arguments_(arguments), env_(environment), box_(environment.box) {}
+
+  int Run() {
+    Print("\n***************************************************************\n\n"
+          "***************************************************************\n\n");
+    if (arguments_.error != ArgumentError::kNone)
+      return EndWithArgumentError();
+
+    const int family = box_.QueryPlatformFamily();
+    if (family != kFamilyWindows9x && family != kFamilyNt) {
+      Print(Format("Unknow OS ID is %d\n", family));
+      return End(kArgumentError);
+    }
+    blocking_ = family == kFamilyWindows9x;
+    if (const std::optional<int> failed = Connect())
+      return End(*failed);
+
+    Print("[  ] Version Checking....\n");
+    if (!SwitchBox(&BoxPort::EnterBoot)) {
+      Print(kBootConnectFail);
+      return End(kConnectFailed);
+    }
+    if (box_.GetVersion().major == kNoVersion) {
+      Print(kBootCodeFail);
+      return End(kConnectFailed);
+    }
+    // A box whose application does not come back is updated without asking, in every mode.
+    if (SwitchBox(&BoxPort::RunApplication)) {
+      if (const std::optional<int> done = CheckApplication())
+        return End(*done);
+    }
+    return End(Update());
+  }
+
+ private:
+  void Print(const std::string& text) { env_.console.Print(text); }
+
+  void Pause() {
+    if (env_.sleep)
+      env_.sleep(env_.switch_pause);
+  }
+
+  int EndWithArgumentError() {
+    switch (arguments_.error) {
+      case ArgumentError::kUnknown:
+        Print("Unknow parameter\n");
+        break;
+      case ArgumentError::kVersionAndUpdate:
+        Print("Error: Select both Version and update\n");
+        break;
+      case ArgumentError::kTooMany:
+      case ArgumentError::kNone:
+        break;
+    }
+    Print("Usage: " + env_.program_path + " [Version/Update] [Nonwait] \n");
+    return End(kArgumentError);
+  }
+
+  // The ending step of every path.
+  int End(int code) {
+    if (arguments_.wait_at_end) {
+      Print("\n[  ] Press any key to end the operation. ");
+      env_.console.WaitForKeystroke();
+    }
+    Print("\n");
+    return code;
+  }
+
+  // Opens the link and tests it, falling back to blocking mode. Returns the exit code of a
+  // failure, nothing when the link works.
+  std::optional<int> Connect() {
+    if (!box_.Open(blocking_)) {
+      blocking_ = true;
+      if (!box_.Open(blocking_)) {
+        Print(kConnectFail);
+        return kConnectFailed;
+      }
+    }
+    box_.DrainInput();
+    if (box_.LinkTest())
+      return std::nullopt;
+    if (blocking_) {
+      Print(kOperationFail);
+      box_.Close();
+      return kLinkFailed;
+    }
+    blocking_ = true;
+    if (!box_.Open(blocking_)) {
+      Print(kConnectFail);
+      return kConnectFailed;
+    }
+    box_.DrainInput();
+    if (box_.LinkTest())
+      return std::nullopt;
+    Print(kOperationFail);
+    box_.Close();
+    return kLinkFailed;
+  }
+
+  // Sends the switch command and reconnects once the box is back on the bus.
+  bool SwitchBox(void (BoxPort::*command)()) {
+    box_.DrainInput();
+    (box_.*command)();
+    Pause();
+    box_.Close();
+    Pause();
+    return box_.Open(blocking_);
+  }
+
+  // Reads the application's version. Returns the exit code when the run ends here, nothing
+  // when the download is to follow.
+  std::optional<int> CheckApplication() {
+    const BoxVersion version = box_.GetVersion();
+    if (version.major == kNoVersion) {
+      Print("[  ] Cannot detect current version.\n");
+      if (arguments_.version_mode) {
+        box_.Close();
+        return kVersionUnreadable;
+      }
+    } else {
+      Print(Format("[  ] On-Board Version is V%02x.%02x,Update Version is V%02x.%02x .\n",
+                   version.major, version.minor, kReleaseMajor, kReleaseMinor));
+    }
+    if (arguments_.version_mode) {
+      box_.Close();
+      const int on_board = version.major * 256 + version.minor;
+      if (on_board < kRelease)
+        return kOlderRelease;
+      if (on_board > kRelease)
+        return kNewerRelease;
+      return kSuccess;
+    }
+    if (arguments_.update_mode)
+      return std::nullopt;
+    Print("     Are you went to continue ? (yY/others)");
+    if (env_.console.ReadYes())
+      return std::nullopt;
+    Print(kUserAbort);
+    box_.Close();
+    return kLinkFailed;
+  }
+
+  int Update() {
+    Print("\n     Updating[" + std::string(48, ' ') + "]\r");
+    if (!SwitchBox(&BoxPort::EnterBoot)) {
+      Print(kBootConnectFail);
+      return kConnectFailed;
+    }
+    box_.DrainInput();
+    // Without the kit's key the image cannot be deciphered: stop before anything is erased.
+    std::string key_error;
+    if (!cipher::cipher_key_installed() && !cipher::load_cipher_key("", key_error)) {
+      Print("     " + key_error + "\n     Firmware download fail.\n");
+      box_.Close();
+      return kDownloadFailed;
+    }
+    cipher::prepare_keys();
+    const bool downloaded = DownloadFirmware(box_, env_.console, env_.firmware);
+    Print(downloaded ? "     Firmware download succ.\n" : "     Firmware download fail.\n");
+    box_.Close();
+    return downloaded ? kSuccess : kDownloadFailed;
+  }
+
+  const Arguments& arguments_;
+  RunEnvironment& env_;
+  BoxPort& box_;
+  bool blocking_ = false;
+};
+
+}  // namespace
+
+int RunUpdater(const Arguments& arguments, RunEnvironment& environment) {
+  return UpdateRun(arguments, environment).Run();
+}
+
+}  // namespace updater

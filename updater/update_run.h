@@ -1,0 +1,44 @@
+// One run of the firmware updater, from the banner to the exit code.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "arguments.h"
+#include "box_port.h"
+#include "console.h"
+#include "firmware.h"
+
+namespace updater {
+
+// Exit codes of the updater.
+enum ExitCode : int {
+  kSuccess = 0,
+  kArgumentError = -1,        // also a platform family other than 1 and 2
+  kConnectFailed = -4,        // box not opened, not reopened in its boot code, or boot code mute
+  kLinkFailed = -5,           // link test failed in both link modes, or the user declined
+  kVersionUnreadable = -6,    // version mode: the application gave no version
+  kOlderRelease = -7,         // version mode: the box runs a release older than the carried one
+  kNewerRelease = -8,         // version mode: the box runs a release newer than the carried one
+  kDownloadFailed = -9
+};
+
+struct RunEnvironment {
+  BoxPort& box;
+  Console& console;
+  FirmwareImage firmware;
+  std::string program_path;  // shown in the usage line
+  // Pause before and after the link is closed at each switch between application and boot
+  // code; the box needs it to come back on the bus.
+  std::chrono::milliseconds switch_pause{1500};
+  std::function<void(std::chrono::milliseconds)> sleep{};
+};
+
+// Runs the updater with parsed arguments: reports the box's version against the carried
+// release (version mode), or replaces the box's application with the carried firmware
+// (update mode, or after the user agreed). Every path ends with the keystroke wait when
+// wait at end is on. Returns the exit code.
+int RunUpdater(const Arguments& arguments, RunEnvironment& environment);
+
+}  // namespace updater
