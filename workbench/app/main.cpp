@@ -2,7 +2,9 @@
 // window is built hidden and shown by the start-up gate.
 #include <QApplication>
 
+#include "compile/CompileController.h"
 #include "main_window.h"
+#include "sound/QtSystemSound.h"
 #include "qt_prompts.h"
 #include "single_instance.h"
 #include "startup_gate.h"
@@ -18,6 +20,9 @@ int main(int argc, char* argv[]) {
   }
   workbench::MainWindow window(QCoreApplication::applicationDirPath().toStdString(), prompts);
   prompts.SetOwner(&window);
+  kit::ToolRunner runner(kit::WorkbenchToolRunOptions(window.Settings(), prompts));
+  kit::QtSystemSound sound(window.Settings().program_folder + "/");
+  kit::CompileController compile(window, prompts, sound, runner);
   workbench::ShowAfterStartupChecks(window);
   return application.exec();
 }
