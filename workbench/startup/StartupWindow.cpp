@@ -63,7 +63,7 @@ void ShowLabel(QLabel& label, const LabelText& text) {
 QCheckBox* MakeCheckLine(const QString& name, const QString& text, QWidget* parent, int top) {
   auto* box = new QCheckBox(text, parent);
   box->setObjectName(name);
-  box->setGeometry(10, top, 160, 20);
+  box->setGeometry(10, top, 140, 20);
   box->setEnabled(false);
   box->setAttribute(Qt::WA_TransparentForMouseEvents);
   box->setFocusPolicy(Qt::NoFocus);
@@ -107,10 +107,10 @@ StartupWindow::StartupWindow(Prompts& prompts, kit::SystemSound& sound, kit::Too
       MakeCheckLine("CB_Ini_SysFirmChk", "Firmware Checking...", GP_InitialList_, 34);
   L_Ini_SysFileChk_ = new QLabel(GP_InitialList_);
   L_Ini_SysFileChk_->setObjectName("L_Ini_SysFileChk");
-  L_Ini_SysFileChk_->setGeometry(172, 10, 176, 20);
+  L_Ini_SysFileChk_->setGeometry(150, 10, 200, 20);
   L_Ini_SysFirmChk_ = new QLabel(GP_InitialList_);
   L_Ini_SysFirmChk_->setObjectName("L_Ini_SysFirmChk");
-  L_Ini_SysFirmChk_->setGeometry(172, 34, 176, 20);
+  L_Ini_SysFirmChk_->setGeometry(150, 34, 200, 20);
 
   B_Ini_Cancel_ = new QPushButton("Cancel", this);
   B_Ini_Cancel_->setObjectName("B_Ini_Cancel");

@@ -157,6 +157,23 @@ TEST_F(StartupWindowTest, ChangedAndMissingFilesAreNamed) {
   EXPECT_EQ(prompts_.shown[0].text, "System files missed: " + folder_.Path() + "/bin/file2.bin");
 }
 
+// Catches a reason cut off at the label's edge.
+TEST_F(StartupWindowTest, EveryReasonFitsItsLabel) {
+  WriteSetup("SysChk=0\r\n");
+  RunChecks();
+  for (const char* name : {"L_Ini_SysFileChk", "L_Ini_SysFirmChk"}) {
+    const QLabel* label = Find<QLabel>(name);
+    for (int32_t result : {-1, -4, -5, -6, -7, 97}) {
+      for (const LabelText& text : {FirmwareVersionLabel(result), FirmwareUpdateLabel(result)}) {
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(QString::fromStdString(text.text)),
+                  label->width())
+            << name << ": " << text.text;
+      }
+    }
+    EXPECT_LE(label->fontMetrics().horizontalAdvance("System Files Missed!"), label->width());
+  }
+}
+
 TEST_F(StartupWindowTest, EmptyFwVerFailsTheFirmwareCheckWithoutText) {
   WriteSetup("SysChk=1\r\nFwVer=\r\n");
   EXPECT_FALSE(RunChecks());
