@@ -5,6 +5,7 @@
 #include "cipher/cipher.h"
 #include "header_dump.h"
 #include "image/image_format.h"
+#include "toolio/hex_text.h"
 #include "toolio/tool_output.h"
 
 namespace checker {
@@ -12,18 +13,7 @@ namespace {
 
 // The ROM size argument: hexadecimal digits up to the first other character, none giving 0.
 std::int32_t parse_rom_size(const char* text) {
-  std::uint32_t value = 0;
-  for (; *text != '\0'; ++text) {
-    char c = *text;
-    int digit = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
-    if (digit < 0)
-      break;
-    value = value * 16 + static_cast<std::uint32_t>(digit);
-  }
-  return static_cast<std::int32_t>(value);
+  return static_cast<std::int32_t>(toolio::parse_hex(text));
 }
 
 int report_bad_image(toolio::ToolOutput& out, const char* path, int exit_code) {

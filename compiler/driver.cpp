@@ -4,6 +4,7 @@
 #include <string>
 
 #include "diagnostics.h"
+#include "input_files.h"
 #include "run_state.h"
 #include "script_scanner.h"
 #include "voice_script.h"
@@ -87,7 +88,7 @@ int run_qv7gen(int argc, const char* const* argv, std::FILE* console, std::FILE*
   const std::string& script_path = state->arguments.values[1];
   const std::string& output_path = state->arguments.values[2];
 
-  std::unique_ptr<std::FILE, FileCloser> script(std::fopen(script_path.c_str(), "r"));
+  std::unique_ptr<std::FILE, FileCloser> script(open_regular_input(script_path));
   if (!script) {
     std::string line = "script-file " + script_path + " open error\n";
     print_line(state->diagnostics, line);

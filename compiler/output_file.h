@@ -33,7 +33,7 @@ public:
   bool seek(int64_t position);
   bool seek_end();
   bool write(const void* data, size_t size);
-  bool write_byte(uint8_t byte) { return std::putc(byte, stream_) != EOF; }
+  bool write_byte(uint8_t byte) { return putc_unlocked(byte, stream_) != EOF; }
   bool write_at(int64_t position, const void* data, size_t size) {
     return seek(position) && write(data, size);
   }

@@ -52,6 +52,11 @@ int encode_eq01(WaveFile& wave, OutputFile& output, int64_t samples, const Eq01T
   return kOk;
 }
 
+void write_samples_text(RunState& state, const char* kind, int64_t samples, const Voice& voice) {
+  write_text(state.diagnostics, "%s Samples = %8d <%-s> : \"%s\".\n", kind,
+             static_cast<int>(samples), voice.name.c_str(), voice.path.c_str());
+}
+
 }  // namespace
 
 int encode_voice(RunState& state, std::string_view name) {
@@ -68,37 +73,23 @@ int encode_voice(RunState& state, std::string_view name) {
 
   int64_t reserved = voice->end - voice->start + 1;
   int64_t position = state.addresses.voice_data - state.settings.offset + voice->start;
-  const char* path = voice->path.c_str();
-  const char* voice_name = voice->name.c_str();
-  switch (voice->kind) {
-  case VoiceKind::kPcm:
+  if (voice->kind == VoiceKind::kPcm) {
     if (!state.output.seek(position))
       return kWriteFailed;
-    write_text(state.diagnostics, "PCM   Samples = %8d <%-s> : \"%s\".\n",
-               static_cast<int>(reserved), voice_name, path);
+    write_samples_text(state, "PCM  ", reserved, *voice);
     return copy_pcm(wave, state.output, reserved);
-  case VoiceKind::kAdpcm:
-    if (encoded_size(VoiceKind::kAdpcm, header.sample_count) != reserved)
-      return kInternal;
-    write_text(state.diagnostics, "ADPCM Samples = %8d <%-s> : \"%s\".\n", header.sample_count,
-               voice_name, path);
-    if (!state.output.seek(position))
-      return kWriteFailed;
-    return encode_adpcm(wave, state.output, header.sample_count);
-  case VoiceKind::kEq01:
-    if (!state.settings.eq01_configured)
-      return kOk;
-    if (encoded_size(VoiceKind::kEq01, header.sample_count) != reserved)
-      return kInternal;
-    write_text(state.diagnostics, "EQ01  Samples = %8d <%-s> : \"%s\".\n", header.sample_count,
-               voice_name, path);
-    if (!state.output.seek(position))
-      return kWriteFailed;
-    return encode_eq01(wave, state.output, header.sample_count, state.eq01);
-  case VoiceKind::kSilence:
-    break;
   }
-  return kOk;
+  bool adpcm = voice->kind == VoiceKind::kAdpcm;
+  if (!adpcm && !state.settings.eq01_configured)
+    return kOk;
+  if (encoded_size(voice->kind, header.sample_count) != reserved)
+    return kInternal;
+  write_samples_text(state, adpcm ? "ADPCM" : "EQ01 ", header.sample_count, *voice);
+  if (!state.output.seek(position))
+    return kWriteFailed;
+  if (adpcm)
+    return encode_adpcm(wave, state.output, header.sample_count);
+  return encode_eq01(wave, state.output, header.sample_count, state.eq01);
 }
 
 }  // namespace qv7

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "input_files.h"
+
 namespace qv7 {
 namespace {
 
@@ -24,7 +26,7 @@ int read_le16(const uint8_t* bytes) {
 
 bool WaveFile::open(const std::string& path) {
   close();
-  stream_ = std::fopen(path.c_str(), "rb");
+  stream_ = open_regular_input(path);
   if (stream_ == nullptr)
     return false;
   std::setvbuf(stream_, nullptr, _IOFBF, kStreamBuffer);

@@ -43,8 +43,9 @@ private:
   std::FILE* stream_ = nullptr;
 };
 
-// Opens `path` into `file` and checks its header: kOk, kFileOpenError or kInvalidWave (fewer
-// than 44 bytes, not "RIFF", not mono, not 8-bit, or a negative sample count). On success it
+// Opens `path` into `file` and checks its header: kOk, kFileOpenError (also for a path that
+// is not a regular file) or kInvalidWave (fewer than 44 bytes, not "RIFF", not mono, not
+// 8-bit, or a negative sample count). On success it
 // writes the sample-rate message and remembers the rate; the file stays open at the first
 // sample.
 int read_wave_header(WaveFile& file, const std::string& path, SampleRateMemory& rates,

@@ -38,9 +38,7 @@ std::string crlf(const std::string& text) {
 class Voxchk : public testing::Test {
  protected:
   void SetUp() override {
-    setenv(cipher::kKeyFileVariable, KIT_BIN_DIR "/cipher.key", 1);
-    std::string error;
-    ASSERT_TRUE(cipher::load_cipher_key(std::string(), error)) << error;
+    ASSERT_TRUE(image_testing::use_key_file(KIT_BIN_DIR "/cipher.key"));
     console_ = std::tmpfile();
   }
   void TearDown() override {
@@ -70,14 +68,7 @@ class Voxchk : public testing::Test {
     return checker::run_voxchk(static_cast<int>(argv.size()), argv.data(), console_);
   }
 
-  std::string console() {
-    std::fflush(console_);
-    std::rewind(console_);
-    std::string text;
-    for (int c; (c = std::fgetc(console_)) != EOF;)
-      text += static_cast<char>(c);
-    return text;
-  }
+  std::string console() { return image_testing::read_stream(console_); }
   std::string report() { return image_testing::read_text(path("temp.csm")); }
 
   static ImageSpec level_one_example() {

@@ -54,6 +54,13 @@ TEST(Run, MissingScriptFailsBeforeTheBanner) {
   EXPECT_EQ(result.console, "script-file " + script + " open error\n\n");
 }
 
+// A script that is not a regular file could not be read a second time for pass 2.
+TEST(Run, ScriptThatIsAFolderFailsToOpen) {
+  ScratchFolder folder;
+  RunResult result = folder.run({folder.path("").string(), folder.path("out.qv7").string()});
+  EXPECT_EQ(result.exit_code, -2);
+}
+
 TEST(Run, UnwritableOutputFails) {
   ScratchFolder folder;
   folder.write("s.txt", "");

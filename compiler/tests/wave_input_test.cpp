@@ -2,6 +2,7 @@
 // diagnostics in pass 2 (never a crash, a hang or a success), and rate messages must compare
 // each file with the one before it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "test_support.h"
 
@@ -94,6 +95,10 @@ TEST(WaveInput, OneSampleVoicesTakeTheirMinimalSizes) {
                        path + "\"\n.EQ01 E = \"" + path + "\"\n";
   RunResult result = folder.compile(script);
   ASSERT_EQ(result.exit_code, 0) << result.console;
+  EXPECT_NE(result.console.find("PCM   Samples =        1 <P> : \"" + path + "\".\n"),
+            std::string::npos);
+  EXPECT_NE(result.console.find("ADPCM Samples =        1 <A> : \"" + path + "\".\n"), std::string::npos);
+  EXPECT_NE(result.console.find("EQ01  Samples =        1 <E> : \"" + path + "\".\n"), std::string::npos);
   // PCM 1 byte, ADPCM 1 byte (code 15 low, high nibble 0), EQ01 one 5-byte block.
   EXPECT_EQ(std::vector<uint8_t>(result.output.begin() + 48, result.output.end()),
             (std::vector<uint8_t>{0x00, 0x0F, 0x00, 0x80, 0x88, 0x88, 0x88}));
@@ -110,6 +115,24 @@ TEST(WaveInput, Eq01WithoutEncoderReservesButWritesNothing) {
   ASSERT_EQ(result.output.size(), 48u + 5 + 1);
   EXPECT_EQ(std::vector<uint8_t>(result.output.begin() + 48, result.output.end()),
             (std::vector<uint8_t>{0, 0, 0, 0, 0, 7}));
+}
+
+}  // namespace
+}  // namespace qv7::test
+
+namespace qv7::test {
+namespace {
+
+// A FIFO would block the compiler forever waiting for a writer.
+TEST(WaveInput, FifoCountsAsUnopenableInsteadOfBlocking) {
+  ScratchFolder folder;
+  std::string fifo = folder.path("pipe.wav").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  RunResult result = folder.compile(".PCM V = \"" + fifo + "\"\n");
+  EXPECT_EQ(result.exit_code, -3);
+  EXPECT_NE(result.console.find("*Error Line1: file <\"" + fifo + "\"> open error .\n"),
+            std::string::npos)
+      << result.console;
 }
 
 }  // namespace

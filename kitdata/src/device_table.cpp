@@ -5,15 +5,6 @@
 namespace kitdata {
 namespace {
 
-// Pack bit, PackName entry and pack number of the four trigger modes the workbench knows.
-struct ModeSlot {
-  int bit;
-  const char* entry;
-  int pack_number;
-};
-constexpr ModeSlot kModeSlots[] = {{1, "Pack01", 1}, {2, "Pack02", 2}, {16, "Pack05", 5},
-                                   {128, "Pack08", 8}};
-
 std::optional<PinRow> SplitPinRow(const std::string& text) {
   PinRow row;
   size_t column = 0;
@@ -34,7 +25,7 @@ bool Fail(std::string& error, const std::string& where, const std::string& what)
   return false;
 }
 
-bool LoadMode(const IniTable& ini, const ModeSlot& slot, TriggerMode& mode,
+bool LoadMode(const IniTable& ini, const TriggerModeSlot& slot, TriggerMode& mode,
               std::string& error) {
   const std::string section = std::string("Mode") + (slot.entry + 4);
   mode.entry = slot.entry;
@@ -121,8 +112,8 @@ bool LoadDevice(const IniTable& ini, const std::vector<TriggerMode>& modes, char
 bool LoadDeviceTable(const IniTable& ini, DeviceTable& table, std::string& error) {
   table.modes.clear();
   table.devices.clear();
-  table.modes.reserve(std::size(kModeSlots));
-  for (const ModeSlot& slot : kModeSlots) {
+  table.modes.reserve(std::size(kTriggerModeSlots));
+  for (const TriggerModeSlot& slot : kTriggerModeSlots) {
     TriggerMode mode;
     if (!LoadMode(ini, slot, mode, error)) return false;
     table.modes.push_back(mode);

@@ -14,6 +14,16 @@
 namespace kitdata {
 
 inline constexpr int kPinColumns = 11;
+
+// The four trigger modes the workbench knows: their bit in a device's Pack value, their
+// PackName entry and their pack number (the digit of the device folder's name).
+struct TriggerModeSlot {
+  int bit;
+  const char* entry;
+  int pack_number;
+};
+inline constexpr TriggerModeSlot kTriggerModeSlots[] = {
+    {1, "Pack01", 1}, {2, "Pack02", 2}, {16, "Pack05", 5}, {128, "Pack08", 8}};
 using PinRow = std::array<std::string, kPinColumns>;
 
 struct TriggerMode {

@@ -9,6 +9,9 @@ namespace kitdata {
 
 using Arguments = std::vector<std::string>;
 
+// Prints "kitgen: " and the message to standard error; returns the commands' failure code 1.
+int ReportFailure(const std::string& message);
+
 // text <devices.ini> <setup template> <language file> <kit dir>
 //   setup.ini, Language/<language file name>, and each device folder's description file.
 int RunTextCommand(const Arguments& args);

@@ -2,7 +2,6 @@
 #include "kitgen_commands.h"
 
 #include <filesystem>
-#include <iostream>
 
 #include "device_table.h"
 #include "file_output.h"
@@ -14,11 +13,6 @@ namespace kitdata {
 namespace {
 
 namespace fs = std::filesystem;
-
-int Report(const std::string& message) {
-  std::cerr << "kitgen: " << message << "\n";
-  return 1;
-}
 
 bool LoadCatalogue(const std::string& path, DeviceTable& table, std::string& error) {
   const std::optional<IniTable> ini = IniTable::Load(path);
@@ -40,44 +34,44 @@ fs::path FolderPath(const fs::path& kit_dir, const DeviceFolder& folder) {
 }  // namespace
 
 int RunTextCommand(const Arguments& args) {
-  if (args.size() != 4) return Report("text needs <devices.ini> <setup template> <language> <kit dir>");
+  if (args.size() != 4) return ReportFailure("text needs <devices.ini> <setup template> <language> <kit dir>");
   std::string error;
   DeviceTable table;
-  if (!LoadCatalogue(args[0], table, error)) return Report(error);
+  if (!LoadCatalogue(args[0], table, error)) return ReportFailure(error);
   std::string setup_template;
   std::string language;
   if (!ReadWholeFile(args[1], setup_template, error) || !ReadWholeFile(args[2], language, error)) {
-    return Report(error);
+    return ReportFailure(error);
   }
   const fs::path kit_dir = args[3];
   if (!WriteWholeFile(kit_dir / "setup.ini", SetupIniText(setup_template, table), error) ||
       !WriteWholeFile(kit_dir / "Language" / fs::path(args[2]).filename(), WithCrLf(language),
                       error)) {
-    return Report(error);
+    return ReportFailure(error);
   }
   for (const Device& device : table.devices) {
     for (const DeviceFolder& folder : device.folders) {
       const fs::path path = FolderPath(kit_dir, folder) / (folder.name + ".ini");
-      if (!WriteWholeFile(path, DescriptionText(folder), error)) return Report(error);
+      if (!WriteWholeFile(path, DescriptionText(folder), error)) return ReportFailure(error);
     }
   }
   return 0;
 }
 
 int RunProgramsCommand(const Arguments& args) {
-  if (args.size() != 3) return Report("programs needs <devices.ini> <key file> <kit dir>");
+  if (args.size() != 3) return ReportFailure("programs needs <devices.ini> <key file> <kit dir>");
   std::string error;
   DeviceTable table;
-  if (!LoadCatalogue(args[0], table, error)) return Report(error);
+  if (!LoadCatalogue(args[0], table, error)) return ReportFailure(error);
   BlockEncipher encipher;
-  if (!LoadKitCipher(args[1], encipher, error)) return Report(error);
+  if (!LoadKitCipher(args[1], encipher, error)) return ReportFailure(error);
   for (const Device& device : table.devices) {
     for (const DeviceFolder& folder : device.folders) {
       for (const Codec& codec : kCodecs) {
         const fs::path path =
             FolderPath(args[2], folder) / ProgramFileName(device, folder, codec);
         if (!WriteWholeFile(path, BuildProgramFile(device, folder, codec, encipher), error)) {
-          return Report(error);
+          return ReportFailure(error);
         }
       }
     }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 
 #include "check_list.h"
 #include "file_output.h"
@@ -17,11 +16,6 @@ namespace kitdata {
 namespace {
 
 namespace fs = std::filesystem;
-
-int Report(const std::string& message) {
-  std::cerr << "kitgen: " << message << "\n";
-  return 1;
-}
 
 std::string CppArray(const std::vector<std::uint8_t>& image) {
   std::string text =
@@ -52,40 +46,40 @@ std::vector<fs::path> ProgramFiles(const fs::path& bin_dir) {
 }  // namespace
 
 int RunSoundsCommand(const Arguments& args) {
-  if (args.size() != 1) return Report("sounds needs <bin dir>");
+  if (args.size() != 1) return ReportFailure("sounds needs <bin dir>");
   const fs::path bin_dir = args[0];
   std::string error;
   if (!WriteWholeFile(bin_dir / "Play.wav", SynthesiseWav(LeadInChime()), error) ||
       !WriteWholeFile(bin_dir / "SystemDefault.wav", SynthesiseWav(DefaultSound()), error) ||
       !WriteWholeFile(bin_dir / "SystemHand.wav", SynthesiseWav(HandSound()), error)) {
-    return Report(error);
+    return ReportFailure(error);
   }
   return 0;
 }
 
 int RunFirmwareCommand(const Arguments& args) {
   if (args.size() != 5) {
-    return Report("firmware needs <key file> <major> <minor> <image out> <source out>");
+    return ReportFailure("firmware needs <key file> <major> <minor> <image out> <source out>");
   }
   const std::optional<long long> major = ParseHexDigits(args[1]);
   const std::optional<long long> minor = ParseHexDigits(args[2]);
   if (!major || !minor || *major > 0xFF || *minor > 0xFF) {
-    return Report("release major and minor must be two hexadecimal digits each");
+    return ReportFailure("release major and minor must be two hexadecimal digits each");
   }
   std::string error;
   BlockEncipher encipher;
-  if (!LoadKitCipher(args[0], encipher, error)) return Report(error);
+  if (!LoadKitCipher(args[0], encipher, error)) return ReportFailure(error);
   const std::vector<std::uint8_t> stored = EncipherFirmware(
       BuildFirmwarePlain(static_cast<std::uint8_t>(*major), static_cast<std::uint8_t>(*minor)),
       encipher);
   if (!WriteWholeFile(args[3], stored, error) || !WriteWholeFile(args[4], CppArray(stored), error)) {
-    return Report(error);
+    return ReportFailure(error);
   }
   return 0;
 }
 
 int RunCheckListCommand(const Arguments& args) {
-  if (args.size() < 2) return Report("chklist needs <bin dir> <out file> <file>... [--programs]");
+  if (args.size() < 2) return ReportFailure("chklist needs <bin dir> <out file> <file>... [--programs]");
   const fs::path bin_dir = args[0];
   std::vector<fs::path> files;
   bool with_programs = false;
@@ -101,8 +95,8 @@ int RunCheckListCommand(const Arguments& args) {
   }
   std::vector<CheckedFile> checked;
   std::string error;
-  if (!CollectCheckedFiles(bin_dir, files, checked, error)) return Report(error);
-  if (!WriteWholeFile(args[1], CheckListText(checked), error)) return Report(error);
+  if (!CollectCheckedFiles(bin_dir, files, checked, error)) return ReportFailure(error);
+  if (!WriteWholeFile(args[1], CheckListText(checked), error)) return ReportFailure(error);
   return 0;
 }
 

@@ -4,6 +4,11 @@
 #include <iostream>
 #include <string_view>
 
+int kitdata::ReportFailure(const std::string& message) {
+  std::cerr << "kitgen: " << message << "\n";
+  return 1;
+}
+
 int main(int argc, char** argv) {
   using namespace kitdata;
   struct Command {

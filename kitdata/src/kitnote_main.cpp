@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "device_table.h"
 #include "ini_table.h"
 
 namespace {
@@ -126,22 +127,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kitnote: cannot read setup.ini in %s\n", argv[1]);
     return 1;
   }
-  struct Mode {
-    int bit;
-    const char* entry;
-    char number;
-  };
-  static constexpr Mode kModes[] = {{1, "Pack01", '1'}, {2, "Pack02", '2'}, {16, "Pack05", '5'},
-                                    {128, "Pack08", '8'}};
   for (char digit = '0'; digit <= '9'; ++digit) {
     const std::string section = std::string("Z") + digit;
     NoteContent note{setup->Text(section, "Symbol"), section, setup->Integer(section, "Size", 0),
                      {}, {}, VoiceOutputs(*setup, section), nullptr};
     if (note.symbol.empty()) continue;
     const long long pack = setup->Integer(section, "Pack", 0);
-    for (const Mode& mode : kModes) {
+    for (const kitdata::TriggerModeSlot& mode : kitdata::kTriggerModeSlots) {
       if ((pack & mode.bit) == 0) continue;
-      const std::string folder = std::string(1, digit) + "x" + mode.number;
+      const std::string folder = std::string(1, digit) + "x" + std::to_string(mode.pack_number);
       const fs::path folder_dir = kit_dir / "bin" / folder;
       const std::optional<IniTable> description =
           IniTable::Load((folder_dir / (folder + ".ini")).string());

@@ -1,11 +1,19 @@
-// Test helpers that read device program files the way the kit's readers do.
+// Test helpers that read the kit's files, device program files the way the kit's readers do.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace kitdata::testing {
+
+inline std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 inline std::uint32_t Le16(const std::vector<std::uint8_t>& bytes, size_t at) {
   return bytes[at] | bytes[at + 1] << 8;

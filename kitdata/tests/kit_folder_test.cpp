@@ -8,6 +8,7 @@
 #include <set>
 
 #include "check_list.h"
+#include "device_table.h"
 #include "cipher/cipher.h"
 #include "image/image_format.h"
 #include "image_reading.h"
@@ -17,11 +18,6 @@ namespace kitdata {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::uint8_t> ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // Reads a device program file as voxgen does: a valid header, a known system-information
 // level, and an enciphered region that deciphers with the shipped key to the program, whose
@@ -98,17 +94,14 @@ TEST_F(KitFolder, DeviceSectionsMatchTheChipFamilies) {
 // application note and both device program files, and each program file is an image of the
 // right family that ends exactly at the folder's Offset.
 TEST_F(KitFolder, EveryDeviceFolderIsComplete) {
-  struct Mode {
-    int bit;
-    char number;
-  };
   int folders = 0;
   for (char digit = '0'; digit <= '9'; ++digit) {
     const std::string section = std::string("Z") + digit;
     if (setup_->Text(section, "Symbol").empty()) continue;
-    for (const Mode& mode : {Mode{1, '1'}, Mode{2, '2'}, Mode{16, '5'}, Mode{128, '8'}}) {
+    for (const TriggerModeSlot& mode : kTriggerModeSlots) {
       if ((setup_->Integer(section, "Pack", 0) & mode.bit) == 0) continue;
-      const std::string name = std::string(1, digit) + "x" + mode.number;
+      const std::string pack = std::to_string(mode.pack_number);
+      const std::string name = std::string(1, digit) + "x" + pack;
       SCOPED_TRACE(name);
       ++folders;
       const fs::path folder = kit_ / "bin" / name;
@@ -120,15 +113,15 @@ TEST_F(KitFolder, EveryDeviceFolderIsComplete) {
       EXPECT_EQ(description->FindSection("Line0")->entries.size(), 11u);
       EXPECT_EQ(description->FindSection("Line1")->entries.size(), 11u);
 
-      const std::vector<std::uint8_t> pdf = ReadFile(folder / ("Z" + name + ".pdf"));
+      const std::vector<std::uint8_t> pdf = testing::ReadFileBytes(folder / ("Z" + name + ".pdf"));
       ASSERT_GT(pdf.size(), 1000u);
       EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
       EXPECT_NE(std::string(pdf.end() - 16, pdf.end()).find("%%EOF"), std::string::npos);
 
       for (char codec : {'2', '7'}) {
-        const fs::path path = folder / (std::string("Z") + digit + codec + mode.number + ".pgm");
+        const fs::path path = folder / (std::string("Z") + digit + codec + pack + ".pgm");
         SCOPED_TRACE(path.filename().string());
-        const std::vector<std::uint8_t> program = ReadFile(path);
+        const std::vector<std::uint8_t> program = testing::ReadFileBytes(path);
         ASSERT_GE(program.size(), 32u);
         EXPECT_EQ(program.size(), testing::Le16(program, 6) + *offset);
         EXPECT_EQ(testing::SectionOfHeader(program), section);

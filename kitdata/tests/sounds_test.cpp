@@ -14,11 +14,6 @@ namespace {
 using testing::Le16;
 using testing::Le32;
 
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // The kit's WAV readers take only RIFF, mono, 8-bit PCM with the canonical 44-byte header.
 void ExpectCanonical8BitMono(const std::vector<std::uint8_t>& wav) {
   ASSERT_GE(wav.size(), 46u);
@@ -49,12 +44,12 @@ TEST(Sounds, KitFolderHoldsTheSoundsAndTheSampleVoices) {
   const std::filesystem::path bin = KIT_BIN_DIR;
   for (const char* name : {"Play.wav", "SystemDefault.wav", "SystemHand.wav"}) {
     SCOPED_TRACE(name);
-    ExpectCanonical8BitMono(ReadFile(bin / name));
+    ExpectCanonical8BitMono(testing::ReadFileBytes(bin / name));
   }
   int samples = 0;
   for (const auto& entry : std::filesystem::directory_iterator(KIT_DIR "/samples")) {
     SCOPED_TRACE(entry.path().string());
-    ExpectCanonical8BitMono(ReadFile(entry.path()));
+    ExpectCanonical8BitMono(testing::ReadFileBytes(entry.path()));
     ++samples;
   }
   EXPECT_GE(samples, 3);

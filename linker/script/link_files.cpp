@@ -10,14 +10,27 @@ namespace {
 constexpr std::uint32_t kPieceSize = 1024;
 constexpr std::uint32_t kLargestRomForMaxSize = 0xFFFFFF;
 
-bool create_image(LinkState& state, const std::string& path, std::FILE*& file, std::string& kept_path) {
-  if (file != nullptr)
-    std::fclose(file);
-  kept_path = path;
-  file = state.environment.open_file(path, "w+b");
-  if (file == nullptr)
+// The output image or the duplicate, with the messages that report its opening.
+struct ImageRole {
+  std::FILE*& file;
+  std::string& path;
+  const char* failure_message;
+  const char* success_message;
+};
+
+// Creates (or truncates) an image for reading and writing and remembers it for the
+// failure close-down.
+bool open_image(LinkState& state, const std::string& path, const ImageRole& role) {
+  if (role.file != nullptr)
+    std::fclose(role.file);
+  role.path = path;
+  role.file = state.environment.open_file(path, "w+b");
+  if (role.file == nullptr) {
+    state.out.print(role.failure_message, path.c_str());
     return false;
+  }
   state.created_images.push_back(path);
+  state.out.print(role.success_message, path.c_str());
   return true;
 }
 
@@ -118,12 +131,9 @@ bool link_output_file(LinkState& state, std::string_view value) {
     state.out.print("Unknow output filename\n");
     return false;
   }
-  if (!create_image(state, *path, state.output_file, state.output_path)) {
-    state.out.print("Err: Open output file      <%s>.\n", path->c_str());
-    return false;
-  }
-  state.out.print("Succ open output file      <%s>.\n", path->c_str());
-  return true;
+  return open_image(state, *path, ImageRole{state.output_file, state.output_path,
+                                            "Err: Open output file      <%s>.\n",
+                                            "Succ open output file      <%s>.\n"});
 }
 
 bool link_duplicate_file(LinkState& state, std::string_view value) {
@@ -134,12 +144,9 @@ bool link_duplicate_file(LinkState& state, std::string_view value) {
     state.out.print("Unknow Duplicate output filename %s\n", std::string(value).c_str());
     return false;
   }
-  if (!create_image(state, *path, state.duplicate_file, state.duplicate_path)) {
-    state.out.print("Err: Open duplicate output <%s>.\n", path->c_str());
-    return false;
-  }
-  state.out.print("Succ open duplicate output <%s>.\n", path->c_str());
-  return true;
+  return open_image(state, *path, ImageRole{state.duplicate_file, state.duplicate_path,
+                                            "Err: Open duplicate output <%s>.\n",
+                                            "Succ open duplicate output <%s>.\n"});
 }
 
 bool link_rom_size(LinkState& state, std::string_view value) {

@@ -5,16 +5,6 @@
 namespace linker {
 namespace {
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // Finds mark at or after from and returns the text right after it; nothing when the mark is
@@ -45,18 +35,6 @@ std::optional<std::string> quoted_text(std::string_view value, bool allow_empty)
   if (text.empty() && !allow_empty)
     return std::nullopt;
   return text;
-}
-
-std::uint32_t parse_hex(std::string_view text, std::size_t* digits) {
-  std::uint32_t number = 0;
-  std::size_t count = 0;
-  while (count < text.size() && hex_digit(text[count]) >= 0) {
-    number = number * 16 + static_cast<std::uint32_t>(hex_digit(text[count]));
-    ++count;
-  }
-  if (digits != nullptr)
-    *digits = count;
-  return number;
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {

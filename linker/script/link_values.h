@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "toolio/hex_text.h"
+
 namespace linker {
 
 // Removes trailing characters below 0x20 or at or above 0x80 (line ends, stray bytes).
@@ -16,9 +18,8 @@ std::string_view trim_line_end(std::string_view line);
 // accepted only when allow_empty.
 std::optional<std::string> quoted_text(std::string_view value, bool allow_empty);
 
-// Hexadecimal digits from the start until the first other character; none gives 0. Wraps
-// modulo 2^32 on overflow. digits, when given, receives the number of digits taken.
-std::uint32_t parse_hex(std::string_view text, std::size_t* digits = nullptr);
+// Numbers in values are hexadecimal without prefix, read up to the first other character.
+using toolio::parse_hex;
 
 bool equals_ignoring_case(std::string_view a, std::string_view b);
 bool ends_with_ignoring_case(std::string_view text, std::string_view suffix);

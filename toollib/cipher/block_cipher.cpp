@@ -5,29 +5,24 @@
 
 #include <nettle/des.h>
 
+#include "key_state.h"
+
 namespace cipher {
+
+namespace detail {
+constinit KeyState key_state;
+}  // namespace detail
+
 namespace {
 
-constexpr int kKeyCount = 32;
 constexpr int kSelectableKeys = 31;
 
-struct KeyState {
-  CipherKey key;
-  bool installed = false;
-  bool prepared = false;
-  // nettle's schedule serves both directions; one context per key, built once.
-  des_ctx schedules[kKeyCount];
-};
-
-KeyState& state() {
-  static KeyState key_state;
-  return key_state;
-}
+detail::KeyState& state() { return detail::key_state; }
 
 }  // namespace
 
 void install_cipher_key(const CipherKey& key) {
-  KeyState& s = state();
+  detail::KeyState& s = state();
   s.key = key;
   s.installed = true;
   s.prepared = false;
@@ -41,10 +36,10 @@ int key_index(std::int32_t position) {
 }
 
 void prepare_keys() {
-  KeyState& s = state();
+  detail::KeyState& s = state();
   if (!s.installed)
     return;
-  for (int i = 0; i < kKeyCount; ++i) {
+  for (int i = 0; i < detail::kKeyCount; ++i) {
     std::uint8_t des_key[DES_KEY_SIZE];
     for (int j = 0; j < DES_KEY_SIZE; ++j)
       des_key[j] = s.key.table[8 * i + j] ^ s.key.mask[j];
@@ -65,9 +60,7 @@ void encipher_block(const std::uint8_t input[8], std::uint8_t output[8], std::in
 
 void decipher_block(std::uint8_t input[8], std::uint8_t output[8], std::int32_t position) {
   assert(keys_prepared());
-  std::swap(input[5], input[6]);
-  input[0] ^= input[1];
-  des_decrypt(&state().schedules[key_index(position)], DES_BLOCK_SIZE, output, input);
+  detail::decipher_prepared(input, output, position);
 }
 
 }  // namespace cipher

@@ -7,18 +7,10 @@
 #include <sstream>
 #include <system_error>
 
+#include "toolio/hex_text.h"
+
 namespace cipher {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
@@ -50,7 +42,7 @@ bool parse_cipher_key(std::string_view text, CipherKey& key, std::string& error_
     while (token_end < text.size() && !is_blank(text[token_end]) && text[token_end] != '#')
       ++token_end;
     std::string_view token = text.substr(i, token_end - i);
-    if (token.size() != 2 || hex_value(token[0]) < 0 || hex_value(token[1]) < 0) {
+    if (token.size() != 2 || toolio::hex_digit(token[0]) < 0 || toolio::hex_digit(token[1]) < 0) {
       error_text = "line " + std::to_string(line) + ": '" + std::string(token.substr(0, 16)) +
                    "' is not a two-digit hexadecimal byte";
       return false;
@@ -59,7 +51,7 @@ bool parse_cipher_key(std::string_view text, CipherKey& key, std::string& error_
       error_text = "more than " + std::to_string(kTotal) + " bytes";
       return false;
     }
-    bytes[count++] = static_cast<std::uint8_t>(hex_value(token[0]) * 16 + hex_value(token[1]));
+    bytes[count++] = static_cast<std::uint8_t>(toolio::hex_digit(token[0]) * 16 + toolio::hex_digit(token[1]));
     i = token_end;
   }
   if (count != kTotal) {

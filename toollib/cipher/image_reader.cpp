@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "key_state.h"
+
 namespace cipher {
 namespace {
 
@@ -10,9 +12,25 @@ namespace {
 // in runs of the same size so each block costs one DES operation and no extra read call.
 constexpr std::size_t kPieceSize = 1024;
 
-// Reads up to n plain bytes; returns how many arrived.
-std::size_t read_plain(std::uint8_t* destination, std::size_t n, std::FILE* file) {
-  return std::fread(destination, 1, n, file);
+// Where a read stands: bytes delivered so far, bytes still asked for, ROM address of the next.
+struct ReadProgress {
+  std::uint8_t* destination;
+  std::size_t delivered;
+  std::size_t remaining;
+  std::int64_t p;
+
+  void advance(std::size_t count) {
+    delivered += count;
+    remaining -= count;
+    p += static_cast<std::int64_t>(count);
+  }
+};
+
+// Copies up to n plain bytes; false when fewer arrived (end of file).
+bool read_plain(ReadProgress& progress, std::size_t n, std::FILE* file) {
+  std::size_t got = std::fread(progress.destination + progress.delivered, 1, n, file);
+  progress.advance(got);
+  return got == n;
 }
 
 }  // namespace
@@ -34,34 +52,29 @@ std::size_t read_image_bytes(std::uint8_t* destination, std::size_t count, std::
   if ((static_cast<std::int64_t>(end) - start) % 8 != 0)
     return 0;
 
-  std::size_t remaining = count;
-  std::size_t delivered = 0;
-
-  while (remaining > 0 && p < start) {
-    std::size_t n = static_cast<std::size_t>(
-        std::min<std::int64_t>({static_cast<std::int64_t>(std::min(remaining, kPieceSize)), start - p}));
-    std::size_t got = read_plain(destination + delivered, n, file);
-    delivered += got;
-    p += static_cast<std::int64_t>(got);
-    remaining -= got;
-    if (got < n)
-      return delivered;
+  ReadProgress progress{destination, 0, count, p};
+  while (progress.remaining > 0 && progress.p < start) {
+    std::int64_t before_region = start - progress.p;
+    std::size_t n = std::min(progress.remaining, kPieceSize);
+    if (before_region < static_cast<std::int64_t>(n))
+      n = static_cast<std::size_t>(before_region);
+    if (!read_plain(progress, n, file))
+      return progress.delivered;
   }
 
-  std::uint8_t run[kPieceSize];
-  while (remaining > 7 && p >= start && p < end) {
-    std::int64_t blocks_to_end = (end - p + 7) / 8;
-    std::size_t blocks = static_cast<std::size_t>(
-        std::min<std::int64_t>({static_cast<std::int64_t>(remaining / 8), blocks_to_end,
-                                static_cast<std::int64_t>(kPieceSize / 8)}));
+  while (progress.remaining > 7 && progress.p >= start && progress.p < end) {
+    std::int64_t blocks_to_end = (end - progress.p + 7) / 8;
+    std::size_t blocks = std::min(progress.remaining / 8, kPieceSize / 8);
+    if (blocks_to_end < static_cast<std::int64_t>(blocks))
+      blocks = static_cast<std::size_t>(blocks_to_end);
     std::size_t wanted = blocks * 8;
+    // The run is read straight into the destination and deciphered there, block by block.
+    std::uint8_t* run = destination + progress.delivered;
     std::size_t got = std::fread(run, 1, wanted, file);
     std::size_t whole = got / 8;
     for (std::size_t b = 0; b < whole; ++b) {
-      decipher_block(run + 8 * b, destination + delivered, static_cast<std::int32_t>(p + 8));
-      delivered += 8;
-      p += 8;
-      remaining -= 8;
+      detail::decipher_prepared(run + 8 * b, run + 8 * b, static_cast<std::int32_t>(progress.p + 8));
+      progress.advance(8);
     }
     if (got == wanted)
       continue;
@@ -72,25 +85,18 @@ std::size_t read_image_bytes(std::uint8_t* destination, std::size_t count, std::
       std::uint8_t plain[8];
       std::memset(block, 0xFF, sizeof block);
       std::memcpy(block, run + 8 * whole, tail);
-      decipher_block(block, plain, static_cast<std::int32_t>(p + 8));
-      std::memcpy(destination + delivered, plain, tail);
-      delivered += tail;
-      p += static_cast<std::int64_t>(tail);
-      remaining -= tail;
+      decipher_block(block, plain, static_cast<std::int32_t>(progress.p + 8));
+      std::memcpy(run + 8 * whole, plain, tail);
+      progress.advance(tail);
     }
-    return delivered;
+    return progress.delivered;
   }
 
-  while (remaining > 0 && p >= end) {
-    std::size_t n = std::min(remaining, kPieceSize);
-    std::size_t got = read_plain(destination + delivered, n, file);
-    delivered += got;
-    p += static_cast<std::int64_t>(got);
-    remaining -= got;
-    if (got < n)
-      return delivered;
+  while (progress.remaining > 0 && progress.p >= end) {
+    if (!read_plain(progress, std::min(progress.remaining, kPieceSize), file))
+      return progress.delivered;
   }
-  return delivered;
+  return progress.delivered;
 }
 
 }  // namespace cipher

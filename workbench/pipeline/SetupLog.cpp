@@ -43,7 +43,10 @@ int32_t CompilePipeline::WriteSetupLog(const std::string& deviceSymbol,
   if (!check.ok)
     return -3;
 
-  log << check.text << kLineEnd << table.rdbuf();
+  log << check.text << kLineEnd;
+  // Streaming an empty buffer would mark the log as failed.
+  if (table.peek() != std::ifstream::traits_type::eof())
+    log << table.rdbuf();
   log.close();
   return log ? 0 : -1;
 }

@@ -102,6 +102,24 @@ TEST_F(CompilerPageTest, CancelledMuteBoxDropsTheMute) {
   EXPECT_TRUE(Find<QPushButton>("BT_ItemCtl")->isEnabled());
 }
 
+// Catches a Cancel that deletes an existing mute the user only meant to look at.
+TEST_F(CompilerPageTest, CancelledEditOfExistingMuteKeepsItsTime) {
+  Trigger("PMB_AddMute");
+  Find<QLineEdit>("LE_SilTime")->setText("300");
+  Find<QPushButton>("BT_MuteTimeSet")->click();
+  Page().SelectGroup(0);
+  Page().SG_FileListDblClick();
+  Page().SelectFileRow(0);
+  Find<QPushButton>("BT_EditFL")->click();
+  EXPECT_EQ(Find<QLineEdit>("LE_SilTime")->text(), "300");
+  Find<QLineEdit>("LE_SilTime")->setText("0");
+  Find<QPushButton>("BT_MuteTimeSet")->click();
+  Find<QPushButton>("BT_MuteTimeCancel")->click();
+  EXPECT_EQ(Cell("SG_FileList", 0, 0), "Mute: 300 mS");
+  EXPECT_EQ(Cell("SG_FileList", 0, 5), "*Mute300");
+  EXPECT_EQ(Cell("SG_GrpList", 0, 5), "I00011");
+}
+
 TEST_F(CompilerPageTest, GroupsCollectEntriesTogglesAndAttributes) {
   AddFiles({{"a.wav", 100}, {"b.wav", 100}});
   Page().SelectGroup(1);

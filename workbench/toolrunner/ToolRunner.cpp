@@ -4,6 +4,7 @@
 #include "ToolProcess.h"
 
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace kit {
@@ -28,10 +29,18 @@ int32_t ToolRunner::RunAndWait(const ToolCommand& command, const PacingStep& pac
     console.outputPath = options_.debugOutputPath;
 
   auto wait = std::make_shared<MainThreadWait>();
-  std::thread worker([this, wait, arguments = command.Arguments(), console] {
-    ToolResult.store(RunToolProcess(arguments, console));
-    wait->Wake();
-  });
+  std::thread worker;
+  try {
+    worker = std::thread([this, wait, arguments = command.Arguments(), console] {
+      ToolResult.store(RunToolProcess(arguments, console));
+      wait->Wake();
+    });
+  } catch (const std::system_error&) {
+    // No thread, no tool.
+    ToolResult.store(kToolNotStarted);
+    running_ = false;
+    return kToolNotStarted;
+  }
 
   while (ToolResult.load() == kToolRunning) {
     wait->WaitRound(pacing.interval);

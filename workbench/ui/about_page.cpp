@@ -17,7 +17,11 @@ QLineEdit* AddField(QFormLayout* form, const QString& name, const QString& capti
   auto* field = new QLineEdit(text);
   field->setObjectName(name);
   field->setReadOnly(true);
-  form->addRow(caption, field);
+  auto* label = new QLabel(caption);
+  // One label width in both boxes keeps their fields aligned.
+  label->setFixedWidth(120);
+  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  form->addRow(label, field);
   return field;
 }
 
@@ -45,6 +49,7 @@ AboutPage::AboutPage(Prompts& prompts, QWidget* parent) : QWidget(parent), promp
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 16, 16, 16);
   layout->setSpacing(16);
+  layout->addStretch();
 
   QFormLayout* product = nullptr;
   layout->addWidget(MakeBox(kProductName, 32, product));

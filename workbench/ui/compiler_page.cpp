@@ -110,15 +110,15 @@ void CompilerPage::BuildSelectPanel() {
   MakeLabel("Device", PL_Select_, {8, 8, 40, 20});
   CB_Device_ = new QComboBox(PL_Select_);
   CB_Device_->setObjectName("CB_Device");
-  CB_Device_->setGeometry(48, 7, 130, 22);
-  MakeLabel("Trigger Mode", PL_Select_, {192, 8, 72, 20});
+  CB_Device_->setGeometry(50, 7, 124, 22);
+  MakeLabel("Trigger Mode", PL_Select_, {186, 8, 76, 20});
   CB_TgMode_ = new QComboBox(PL_Select_);
   CB_TgMode_->setObjectName("CB_TgMode");
   CB_TgMode_->setGeometry(264, 7, 150, 22);
-  MakeLabel("Voice Output", PL_Select_, {428, 8, 70, 20});
+  MakeLabel("Voice Output", PL_Select_, {426, 8, 70, 20});
   CB_VoutSel_ = new QComboBox(PL_Select_);
   CB_VoutSel_->setObjectName("CB_VoutSel");
-  CB_VoutSel_->setGeometry(498, 7, 150, 22);
+  CB_VoutSel_->setGeometry(498, 7, 152, 22);
   BT_AppNote_ = MakeButton("BT_AppNote", "Application Note", PL_Select_, {658, 6, 116, 24});
 
   SG_IOSetting_ = new QTableWidget(2, 11, PL_Select_);
@@ -141,10 +141,10 @@ void CompilerPage::BuildSelectPanel() {
 
 void CompilerPage::BuildFileListPanel() {
   PL_FileList_ = MakePanel("PL_FileList", this, {4, 92, 330, 384});
-  MakeLabel("Compression Format:", PL_FileList_, {6, 6, 110, 20});
+  MakeLabel("Compression Format:", PL_FileList_, {6, 6, 120, 20});
   CB_ComFmt_ = new QComboBox(PL_FileList_);
   CB_ComFmt_->setObjectName("CB_ComFmt");
-  CB_ComFmt_->setGeometry(118, 5, 120, 22);
+  CB_ComFmt_->setGeometry(128, 5, 120, 22);
   CB_ComFmt_->addItems({QString::fromUtf8(kFormatAdpcm.data(), kFormatAdpcm.size()),
                         QString::fromUtf8(kFormatULaw.data(), kFormatULaw.size())});
 
@@ -165,6 +165,13 @@ void CompilerPage::BuildFileListPanel() {
   GB_MuteTime_->setObjectName("GB_MuteTime");
   GB_MuteTime_->setGeometry(16, 100, 298, 62);
   GB_MuteTime_->setAutoFillBackground(true);
+  // Stands out from the grid it floats over.
+  GB_MuteTime_->setStyleSheet(
+      "QGroupBox#GB_MuteTime { border: 1px solid #5a7bb5; border-radius: 3px;"
+      " margin-top: 8px; padding-top: 6px; background: #eef3fb; font-weight: bold; }"
+      "QGroupBox#GB_MuteTime::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"
+      "QGroupBox#GB_MuteTime QLabel, QGroupBox#GB_MuteTime QPushButton,"
+      " QGroupBox#GB_MuteTime QLineEdit { font-weight: normal; }");
   LE_SilTime_ = new QLineEdit(GB_MuteTime_);
   LE_SilTime_->setObjectName("LE_SilTime");
   LE_SilTime_->setGeometry(10, 26, 90, 24);
@@ -210,6 +217,11 @@ void CompilerPage::BuildGroupPanel() {
                                 PL_GrpSet_, {146, 6, 132, 72});
   RB_Retrigger_ = MakeRadioGroup(RG_Rtg_, "RG_Rtg", " Retrigger ", "Non-Retrigger", "Retrigger",
                                  PL_GrpSet_, {288, 6, 140, 72});
+  // The panel covers the group list, so it names the group it edits.
+  group_set_name_ = MakeLabel({}, PL_GrpSet_, {12, 116, 230, 20});
+  QFont bold = group_set_name_->font();
+  bold.setBold(true);
+  group_set_name_->setFont(bold);
   BT_GrpSetOK_ = MakeButton("BT_GrpSetOK", "OK", PL_GrpSet_, {254, 112, 84, 28});
   BT_GrpSetCnl_ = MakeButton("BT_GrpSetCnl", "Cancel", PL_GrpSet_, {344, 112, 84, 28});
   PL_GrpSet_->hide();

@@ -164,6 +164,7 @@ class CompilerPage : public QWidget {
   QRadioButton* RB_Edge_ = nullptr;
   QRadioButton* RB_Holdable_ = nullptr;
   QRadioButton* RB_Retrigger_ = nullptr;
+  QLabel* group_set_name_ = nullptr;
   QPushButton* BT_GrpSetOK_ = nullptr;
   QPushButton* BT_GrpSetCnl_ = nullptr;
   // Bottom.
@@ -182,6 +183,7 @@ class CompilerPage : public QWidget {
   QAction* PMB_MoveDn_ = nullptr;
 
   int mute_row_ = -1;  // row edited in the open mute box
+  VoiceItem mute_before_edit_;  // that row as it was when the box opened
 };
 
 }  // namespace workbench

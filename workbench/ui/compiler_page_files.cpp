@@ -12,6 +12,7 @@
 #include "compiler_page.h"
 #include "grid_models.h"
 #include "project_editing.h"
+#include "text_util.h"
 #include "wave_header.h"
 
 namespace workbench {
@@ -87,12 +88,19 @@ void CompilerPage::BT_EditFLClick() {
 
 void CompilerPage::OpenMuteBox(int row) {
   mute_row_ = row;
+  mute_before_edit_ = project_.Item(static_cast<size_t>(row));
   SetFileControlsEnabled(false);
   LE_SilTime_->setText(QString::fromStdString(MuteTimeText(project_.Item(static_cast<size_t>(row)))));
+  SG_FileList_->scrollTo(file_model_->index(row, 0));
   QRect cell = SG_FileList_->visualRect(file_model_->index(row, 0));
-  int cell_top = SG_FileList_->horizontalHeader()->height() + cell.top();
-  // Keep the box inside the panel for rows near the bottom of the grid.
-  int top = std::clamp(cell_top + 40, 0, PL_FileList_->height() - GB_MuteTime_->height());
+  // Just below the edited row, so its name stays in sight, and inside the
+  // panel for rows near the bottom of the grid.
+  int row_bottom = SG_FileList_->y() + SG_FileList_->horizontalHeader()->height() + cell.bottom();
+  int top = row_bottom + 4;
+  if (top + GB_MuteTime_->height() > PL_FileList_->height()) {
+    top = row_bottom - cell.height() - GB_MuteTime_->height() - 4;
+  }
+  top = std::clamp(top, 0, PL_FileList_->height() - GB_MuteTime_->height());
   GB_MuteTime_->move(GB_MuteTime_->x(), top);
   GB_MuteTime_->show();
   GB_MuteTime_->raise();
@@ -131,7 +139,13 @@ void CompilerPage::ApplyMuteTime() {
 }
 
 void CompilerPage::BT_MuteTimeCancelClick() {
-  if (mute_row_ >= 0) project_.RemoveItem(static_cast<size_t>(mute_row_));
+  // A new mute is dropped; an existing one keeps the time it had, since
+  // cancelling an edit must not delete what was there before.
+  if (mute_row_ >= 0 && mute_before_edit_.name.empty()) {
+    project_.RemoveItem(static_cast<size_t>(mute_row_));
+  } else if (mute_row_ >= 0) {
+    project_.MutableItem(static_cast<size_t>(mute_row_)) = mute_before_edit_;
+  }
   int row = mute_row_;
   CloseMuteBox();
   RefreshFileList(std::max(0, std::min(row, static_cast<int>(project_.Items().size()) - 1)));
@@ -160,7 +174,7 @@ void CompilerPage::SG_FileListMouseDown(const QPoint& position) {
                               : nullptr;
   PMB_FileRemove_->setEnabled(item && !item->id.empty());
   PMB_FileEdit_->setEnabled(item && !item->type.empty());
-  bool playable = item && item->rate != "--" && item->rate != "0" && !item->rate.empty();
+  bool playable = item && ParseDecimal(item->rate).value_or(0) != 0;
   PMB_FilePlay_->setEnabled(playable);
   PM_FileList_->popup(SG_FileList_->viewport()->mapToGlobal(position));
 }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFrame>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -61,6 +62,7 @@ void CompilerPage::SG_GrpListDblClick() {
   RG_Hld_->findChild<QRadioButton*>("RG_Hld_0")->setChecked(settings.hold == kUnHoldable);
   RB_Retrigger_->setChecked(settings.retrigger != kNonRetrigger);
   RG_Rtg_->findChild<QRadioButton*>("RG_Rtg_0")->setChecked(settings.retrigger == kNonRetrigger);
+  group_set_name_->setText(group_model_->index(group, 0).data().toString());
   PL_GrpSet_->show();
   PL_GrpSet_->raise();
   SG_GrpList_->setEnabled(false);

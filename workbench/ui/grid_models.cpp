@@ -23,8 +23,11 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
 int FileListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 7; }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || index.row() >= static_cast<int>(project_.Items().size())) return {};
+  if (index.row() >= static_cast<int>(project_.Items().size())) return {};
   const VoiceItem& item = project_.Item(static_cast<size_t>(index.row()));
+  // Names longer than the 100-pixel column are shown whole with their path.
+  if (role == Qt::ToolTipRole && index.column() == 0 && !item.IsMute()) return Text(item.path);
+  if (role != Qt::DisplayRole) return {};
   switch (index.column()) {
     case 0: return Text(item.name);
     case 1: return Text(item.rate);

@@ -18,7 +18,10 @@ MainWindow::MainWindow(const std::string& program_folder, Prompts& prompts, QWid
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       settings_(WorkbenchSettings::Load(program_folder)) {
   setObjectName("Form1");
-  QFont font("Tahoma");
+  QFont font;
+  // Where Tahoma is missing, a condensed face keeps the specified column
+  // widths readable ("4-bit ADPCM" in the 70-pixel Type column).
+  font.setFamilies({"Tahoma", "Liberation Sans", "Arial", "DejaVu Sans Condensed"});
   font.setPixelSize(11);
   setFont(font);
 

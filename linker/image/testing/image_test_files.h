@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,8 @@ inline Bytes image_bytes(const ImageSpec& spec) {
   std::copy(head.begin(), head.end(), bytes.begin());
   std::copy(spec.header_text.begin(), spec.header_text.end(), bytes.begin() + static_cast<long>(head.size()));
   Bytes stored = spec.rom;
+  if (!cipher::keys_prepared())
+    cipher::prepare_keys();
   for (std::int32_t a = spec.cipher_start;
        a >= 0 && a + 8 <= spec.cipher_end && a + 8 <= static_cast<std::int32_t>(stored.size()); a += 8)
     cipher::encipher_block(spec.rom.data() + a, stored.data() + a, a + 8);
@@ -73,6 +76,24 @@ inline Bytes read_bytes(const std::string& path) {
 inline std::string read_text(const std::string& path) {
   Bytes bytes = read_bytes(path);
   return std::string(bytes.begin(), bytes.end());
+}
+
+// Points the tools at key_file (as VOX_CIPHER_KEY) and installs that key for the test's own
+// enciphering. False when the file cannot be loaded.
+inline bool use_key_file(const char* key_file) {
+  setenv(cipher::kKeyFileVariable, key_file, 1);
+  std::string error;
+  return cipher::load_cipher_key(std::string(), error);
+}
+
+// Everything written to a temporary stream so far (a tool's console in tests).
+inline std::string read_stream(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;)
+    text += static_cast<char>(c);
+  return text;
 }
 
 // A fresh folder under the system's temporary folder, removed with its content.

@@ -22,27 +22,17 @@ namespace {
 
 using image_testing::Bytes;
 using image_testing::ImageSpec;
+using image_testing::read_stream;
 using image_testing::write_bytes;
 using image_testing::write_text;
 
 constexpr std::int16_t kBase = 0x40;
 constexpr std::int32_t kOffset = 0x200;  // where the compiled sections begin
 
-std::string read_stream(std::FILE* file) {
-  std::fflush(file);
-  std::rewind(file);
-  std::string text;
-  for (int c; (c = std::fgetc(file)) != EOF;)
-    text += static_cast<char>(c);
-  return text;
-}
-
 class Voxgen : public testing::Test {
  protected:
   void SetUp() override {
-    setenv(cipher::kKeyFileVariable, KIT_BIN_DIR "/cipher.key", 1);
-    std::string error;
-    ASSERT_TRUE(cipher::load_cipher_key(std::string(), error)) << error;
+    ASSERT_TRUE(image_testing::use_key_file(KIT_BIN_DIR "/cipher.key"));
     console_ = std::tmpfile();
     errors_ = std::tmpfile();
     environment_ = linker::default_linker_environment();

@@ -98,6 +98,10 @@ TEST_F(BlockCipher, DecipherChangesItsInputBlockOnly) {
   cipher::decipher_block(scratch.data(), out.data(), 64);
   EXPECT_EQ(out, plain);
   EXPECT_NE(scratch, enciphered);
+  // The reader deciphers in place.
+  scratch = enciphered;
+  cipher::decipher_block(scratch.data(), scratch.data(), 64);
+  EXPECT_EQ(scratch, plain);
 }
 
 TEST_F(BlockCipher, PrepareKeysAgainRebuildsTheSameSchedules) {

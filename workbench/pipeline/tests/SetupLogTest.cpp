@@ -72,6 +72,12 @@ TEST_F(SetupLogTest, ImageWithoutFamilyFailsWithoutRunningChecker) {
   EXPECT_FALSE(fs::exists(Temp("voxchk.args")));
 }
 
+TEST_F(SetupLogTest, EmptyTableStillGivesLog) {
+  WriteFileBytes(Temp("Table.txt"), "");
+  EXPECT_EQ(pipeline_.WriteSetupLog("VX085", dat_), 0);
+  EXPECT_TRUE(ReadFileBytes(log_).ends_with("Check Sum   : 1A2B\r\n"));
+}
+
 TEST_F(SetupLogTest, MissingTableFails) {
   fs::remove(Temp("Table.txt"));
   EXPECT_EQ(pipeline_.WriteSetupLog("VX085", dat_), -2);

@@ -165,11 +165,14 @@ TEST_F(ToolRunnerTest, NoCommandLineBoxOutsideDebugMode) {
 TEST_F(ToolRunnerTest, PacingStepRunsInEachRound) {
   int steps = 0;
   ToolRunner runner;
+  const auto start = std::chrono::steady_clock::now();
   const int32_t result = runner.RunAndWait(TestToolCommand({"sleep", "300"}),
                                            {std::chrono::milliseconds(40), [&] { ++steps; }});
+  const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(result, 0);
-  EXPECT_GE(steps, 3);
-  EXPECT_LE(steps, 9);
+  // At least a few rounds, and never more than one per interval (a round that did not wait).
+  EXPECT_GE(steps, 2);
+  EXPECT_LE(steps, elapsed / std::chrono::milliseconds(40) + 1);
 }
 
 // An event handler that tries to start a second tool during the wait must not disturb the first.

@@ -67,7 +67,7 @@ bool keys_prepared();
 void encipher_block(const std::uint8_t input[8], std::uint8_t output[8], std::int32_t position);
 
 // Exact inverse of encipher_block. The input block is used as scratch and is changed: callers
-// pass a copy. Keys must be prepared.
+// pass a copy. input and output may be the same block. Keys must be prepared.
 void decipher_block(std::uint8_t input[8], std::uint8_t output[8], std::int32_t position);
 
 // Reads up to count bytes from file's current position into destination, deciphering what
