@@ -42,6 +42,8 @@ constexpr std::array<ChipName, 7> kChipNames{{
     {"_Nzz341", 0x8C},
 }};
 
+}  // namespace
+
 bool BeginsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size())
     return false;
@@ -52,8 +54,6 @@ bool BeginsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   }
   return true;
 }
-
-}  // namespace
 
 const ChipRecord& DefaultChip() { return kChipRows[kDefaultRow].record; }
 

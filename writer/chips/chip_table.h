@@ -25,6 +25,10 @@ inline constexpr uint8_t kNoChipDetectionByte = 0x5A;
 // The largest chip: identification asks for it, and its range bounds every run first.
 const ChipRecord& DefaultChip();
 
+// True when `text` begins with `prefix`, letter case ignored (chip names and function names of
+// the command line are matched this way).
+bool BeginsWithIgnoringCase(std::string_view text, std::string_view prefix);
+
 // The first chip name that `argument` begins with (letter case ignored) and the forced flag;
 // 0x5A and not forced when none matches.
 ChipNameMatch MatchChipName(std::string_view argument);

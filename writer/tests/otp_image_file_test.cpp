@@ -16,7 +16,6 @@ class OtpImageFileTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(InstallKitCipherKey());
-    cipher::prepare_keys();
     path_ = (std::filesystem::temp_directory_path() /
              ("otp_image_" + std::to_string(getpid()) + ".dat"))
                 .string();

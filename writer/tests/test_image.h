@@ -3,9 +3,9 @@
 #pragma once
 
 #include "cipher/cipher.h"
+#include "image_test_files.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,11 +13,16 @@ namespace writer::testing_support {
 
 inline constexpr int kTestImageBase = 64;
 
-// Installs the kit's key file from the program folder once.
+// Installs the kit's key file from the program folder once and prepares the keys, so test
+// images are enciphered as the tools will decipher them.
 inline bool InstallKitCipherKey() {
   std::string error;
-  return cipher::cipher_key_installed() ||
-         cipher::load_cipher_key(std::string(KIT_BIN_DIR) + "/cipher.key", error);
+  if (!cipher::cipher_key_installed() &&
+      !cipher::load_cipher_key(std::string(KIT_BIN_DIR) + "/cipher.key", error))
+    return false;
+  if (!cipher::keys_prepared())
+    cipher::prepare_keys();
+  return true;
 }
 
 // ROM content of `size` bytes: word 0 gives L, addresses L-10 to L-7 (test area and slave
@@ -46,35 +51,17 @@ struct ImageLayout {
 
 inline std::vector<uint8_t> ImageFileBytes(const std::vector<uint8_t>& rom,
                                            const ImageLayout& layout) {
-  std::vector<uint8_t> file(kTestImageBase, 0xFF);
-  file[0] = '_', file[1] = 'N', file[2] = 'z', file[3] = 'z';
-  file[4] = file[5] = 0;
-  file[6] = kTestImageBase & 0xFF;
-  file[7] = kTestImageBase >> 8;
-  for (int i = 0; i < 4; ++i) {
-    file[static_cast<size_t>(8 + i)] = static_cast<uint8_t>(layout.cipher_start >> (8 * i));
-    file[static_cast<size_t>(12 + i)] = static_cast<uint8_t>(layout.cipher_end >> (8 * i));
-  }
-  for (size_t i = 0; i < layout.family.size(); ++i)
-    file[32 + i] = static_cast<uint8_t>(layout.family[i]);
-  file.insert(file.end(), rom.begin(), rom.end());
-  for (int32_t a = layout.cipher_start; a + 8 <= layout.cipher_end &&
-                                        a + 8 <= static_cast<int32_t>(rom.size());
-       a += 8) {
-    uint8_t* block = file.data() + kTestImageBase + a;
-    uint8_t out[8];
-    cipher::encipher_block(block, out, a + 8);
-    std::copy(out, out + 8, block);
-  }
-  return file;
+  image_testing::ImageSpec spec;
+  spec.image_base = kTestImageBase;
+  spec.header_text = layout.family;
+  spec.rom = rom;
+  spec.cipher_start = layout.cipher_start;
+  spec.cipher_end = layout.cipher_end;
+  return image_testing::image_bytes(spec);
 }
 
 inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr)
-    return;
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
+  image_testing::write_bytes(path, bytes);
 }
 
 }  // namespace writer::testing_support

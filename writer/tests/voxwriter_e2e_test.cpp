@@ -261,6 +261,31 @@ TEST_F(VoxwriterEndToEnd, ImageSizeIsBoundedByChipAndAddressSpace) {
   EXPECT_RUN(Run({"Verify", huge}), -7, "[??] Input file greater then chip Size.\n");
 }
 
+// The kit's own chain: voxgen links a device program file and compiled sections into the image
+// that the writer burns and verifies.
+TEST_F(VoxwriterEndToEnd, ImageLinkedByVoxgenIsProgrammedAndVerified) {
+  constexpr size_t kOffset = 0x400;
+  std::vector<uint8_t> program_rom = PatternRom(kOffset, 16, 9);
+  WriteFileBytes(folder_ + "/device.pgm", ImageFileBytes(program_rom, {16, 0x200, "_Nzz21"}));
+  std::vector<uint8_t> sections(3000);
+  for (size_t i = 0; i < sections.size(); ++i)
+    sections[i] = static_cast<uint8_t>(i * 13 + 1);
+  WriteFileBytes(folder_ + "/Script.qv7", sections);
+  const std::string image = folder_ + "/linked.dat";
+  const std::string script = "%OutFile@=\"" + image + "\"\n%RomSize@=\"010000\"\n%AddFile@=\"" +
+                             folder_ + "/device.pgm\"\n%AddFile@=\"" + folder_ +
+                             "/Script.qv7\"\n%SetParm@=\"[0003E0]=42\"\n%CheckSum@=\"Generate\"\n";
+  WriteFileBytes(folder_ + "/result.lns", std::vector<uint8_t>(script.begin(), script.end()));
+  const std::string command = std::string(KIT_BIN_DIR) + "/voxgen " + folder_ +
+                              "/result.lns -w < /dev/null > " + folder_ + "/voxgen.out";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  StartBox({"--chip", "_Nzz21"});
+  EXPECT_RUN(Run({"Program", image, "_Nzz21"}), 0,
+             "     End of operation [000000:000FB7] at ");
+  EXPECT_RUN(Run({"Check", image}), 0, "(0 Errors)");
+}
+
 // A header whose region lies outside the file or runs backwards still reads consistently.
 TEST_F(VoxwriterEndToEnd, ImageWithAnOddRegionIsProgrammedAsItReads) {
   StartBox({"--chip", "_Nzz21"});

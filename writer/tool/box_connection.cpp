@@ -56,12 +56,8 @@ int OpenAndTestLink(hidlink::WriterLink& link) {
   return kExitOperationError;
 }
 
-// A box in its boot code is switched to its application and reopened once it is back.
-bool LeaveBootCode(hidlink::WriterLink& link) {
-  link.DrainInput();
-  const box::FirmwareVersion version = box::GetVersion(link);
-  if (!version.IsBootCode())
-    return true;
+// Boot code answers GET_VERSION with bit 7 set; the application comes back re-enumerated.
+bool SwitchToApplication(hidlink::WriterLink& link) {
   const bool blocking = link.IsBlocking();
   link.DrainInput();
   box::RunApplication(link, box::kWriterRunApplicationTimeoutMs);
@@ -74,6 +70,15 @@ bool LeaveBootCode(hidlink::WriterLink& link) {
       return false;
     }
   }
+  return true;
+}
+
+// A box in its boot code is switched to its application and reopened once it is back.
+bool LeaveBootCode(hidlink::WriterLink& link) {
+  link.DrainInput();
+  const box::FirmwareVersion version = box::GetVersion(link);
+  if (version.IsBootCode() && !SwitchToApplication(link))
+    return false;
   link.DrainInput();
   return true;
 }

@@ -1,21 +1,11 @@
 #include "tool/otp_image_file.h"
 
 #include "cipher/cipher.h"
+#include "image/image_format.h"
 
 #include <array>
-#include <cstring>
 
 namespace writer {
-namespace {
-
-constexpr size_t kHeaderSize = 32;
-
-int32_t LittleEndian32(const uint8_t* bytes) {
-  return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 |
-                              uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24);
-}
-
-}  // namespace
 
 OtpImageFile::~OtpImageFile() {
   if (file_ != nullptr)
@@ -36,22 +26,17 @@ void OtpImageFile::Close() {
 }
 
 bool OtpImageFile::ReadHeader() {
-  std::array<uint8_t, kHeaderSize> header{};
-  if (file_ == nullptr || std::fseek(file_, 0, SEEK_SET) != 0 ||
-      std::fread(header.data(), 1, header.size(), file_) != header.size())
+  image::ImageHeader header;
+  if (file_ == nullptr || !image::read_image_header(file_, header))
     return false;
-  if (std::memcmp(header.data(), "_Nzz", 4) != 0)
-    return false;
-  image_base_ = static_cast<int16_t>(header[6] | header[7] << 8);
-  cipher_start_ = LittleEndian32(&header[8]);
-  cipher_end_ = LittleEndian32(&header[12]);
-  if ((int64_t{cipher_end_} - cipher_start_) % 8 != 0)
-    return false;
+  image_base_ = header.image_base;
+  cipher_start_ = header.cipher_start;
+  cipher_end_ = header.cipher_end;
   if (std::fseek(file_, 0, SEEK_END) != 0)
     return false;
   const long file_length = std::ftell(file_);
-  // Without a byte at ROM address 0 there is neither L nor anything to program.
-  if (image_base_ < 0 || file_length < image_base_ + 2)
+  // Without a word at ROM address 0 there is neither L nor anything to program.
+  if (file_length < image_base_ + 2)
     return false;
   last_rom_address_ = static_cast<uint32_t>(file_length - image_base_ - 1);
   std::array<uint8_t, 2> first_word{};

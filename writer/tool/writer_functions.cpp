@@ -1,9 +1,9 @@
 #include "tool/writer_functions.h"
 
+#include "chips/chip_table.h"
 #include "transfer/pipelined_transfer.h"
 
 #include <array>
-#include <cctype>
 
 namespace writer {
 namespace {
@@ -18,22 +18,12 @@ constexpr std::array<WriterFunction, 7> kFunctions{{
     {"Check", FunctionKind::kCheck, true, "Check-Verify", 0},
 }};
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 const WriterFunction* FindFunction(std::string_view argument) {
   for (const WriterFunction& function : kFunctions) {
-    if (EqualIgnoringCase(argument, function.name))
+    if (argument.size() == function.name.size() &&
+        BeginsWithIgnoringCase(argument, function.name))
       return &function;
   }
   return nullptr;

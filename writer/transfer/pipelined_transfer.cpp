@@ -10,6 +10,7 @@ namespace writer {
 namespace {
 
 constexpr int kWriteEndTimeoutMs = 500;
+constexpr int kReportIdSize = 1;  // raw replies carry the report ID before the payload
 constexpr uint32_t kSlaveMarkerAddress = 8;
 constexpr uint32_t kProgressInterval = 1024;
 
@@ -32,11 +33,11 @@ struct PipelineRun {
 
 // The reply's count of data bytes; -1 when no chunk reply can carry that many.
 int ReplyCount(const RawReply& reply) {
-  const int count = static_cast<int8_t>(reply[1 + 1]);
+  const int count = static_cast<int8_t>(reply[kReportIdSize + box::kLengthByte]);
   return count >= 0 && count <= box::kMaxChunk ? count : -1;
 }
 
-const uint8_t* ReplyData(const RawReply& reply) { return reply.data() + 1 + 5; }
+const uint8_t* ReplyData(const RawReply& reply) { return reply.data() + kReportIdSize + box::kDataByte; }
 
 bool RunPipeline(TransferLink& link, const PipelineRun& run) {
   if (!link.HandlesOpen())
@@ -44,7 +45,7 @@ bool RunPipeline(TransferLink& link, const PipelineRun& run) {
   const uint64_t length = uint64_t{run.end} - run.start + 1;
   uint64_t requested = 0;
   Request request{};
-  request[0] = run.command;
+  request[box::kCommandByte] = run.command;
   RawReply reply{};
 
   auto next_chunk = [&]() -> int {
@@ -52,7 +53,7 @@ bool RunPipeline(TransferLink& link, const PipelineRun& run) {
     if (wanted <= 0)
       return 0;
     const int sent = run.fill(request, wanted);
-    request[1] = static_cast<uint8_t>(sent);
+    request[box::kLengthByte] = static_cast<uint8_t>(sent);
     requested += static_cast<uint64_t>(sent);
     return sent;
   };
@@ -82,8 +83,8 @@ bool RunPipeline(TransferLink& link, const PipelineRun& run) {
     }
   }
 
-  request[0] = box::kNop;
-  request[1] = 1;
+  request[box::kCommandByte] = box::kNop;
+  request[box::kLengthByte] = 1;
   link.WriteReport(request.data());
   if (primed == 0 && !link.ReadRawReport(reply.data()))
     return false;
@@ -95,11 +96,11 @@ bool RunPipeline(TransferLink& link, const PipelineRun& run) {
   if (run.command == box::kWriteData) {
     Request closing{};
     std::array<uint8_t, hidlink::kReportSize> answer{};
-    closing[0] = box::kWriteEnd;
-    closing[1] = 1;
+    closing[box::kCommandByte] = box::kWriteEnd;
+    closing[box::kLengthByte] = 1;
     link.WriteReport(closing.data());
     link.ReadReport(answer.data(), kWriteEndTimeoutMs);
-    closing[0] = box::kNop;
+    closing[box::kCommandByte] = box::kNop;
     link.WriteReport(closing.data());
     link.ReadReport(answer.data(), kWriteEndTimeoutMs);
   }
@@ -171,7 +172,7 @@ bool CompareWithImage(CompareState& state, const uint8_t* chip, int count) {
 bool WriteFromImage(TransferLink& link, ImageSource& image, uint32_t start, uint32_t end,
                     bool slave) {
   auto fill = [&](Request& request, int wanted) {
-    uint8_t* data = request.data() + 5;
+    uint8_t* data = request.data() + box::kDataByte;
     int32_t started_at = 0;
     const int delivered = std::max(0, image.Read(data, wanted, started_at));
     if (slave && started_at >= 0 && started_at <= 9) {
@@ -187,7 +188,7 @@ bool WriteFromImage(TransferLink& link, ImageSource& image, uint32_t start, uint
 bool WriteFromMemory(TransferLink& link, const uint8_t* bytes, uint32_t start, uint32_t end) {
   size_t offset = 0;
   auto fill = [&](Request& request, int wanted) {
-    std::memcpy(request.data() + 5, bytes + offset, static_cast<size_t>(wanted));
+    std::memcpy(request.data() + box::kDataByte, bytes + offset, static_cast<size_t>(wanted));
     offset += static_cast<size_t>(wanted);
     return wanted;
   };
