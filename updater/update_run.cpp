@@ -102,32 +102,33 @@ class UpdateRun {
   // Opens the link and tests it, falling back to blocking mode. Returns the exit code of a
   // failure, nothing when the link works.
   std::optional<int> Connect() {
-    if (!box_.Open(blocking_)) {
-      blocking_ = true;
-      if (!box_.Open(blocking_)) {
-        Print(kConnectFail);
-        return kConnectFailed;
-      }
-    }
-    box_.DrainInput();
-    if (box_.LinkTest())
-      return std::nullopt;
-    if (blocking_) {
-      Print(kOperationFail);
-      box_.Close();
-      return kLinkFailed;
-    }
-    blocking_ = true;
-    if (!box_.Open(blocking_)) {
+    if (!box_.Open(blocking_) && !ReopenBlocking()) {
       Print(kConnectFail);
       return kConnectFailed;
     }
-    box_.DrainInput();
-    if (box_.LinkTest())
+    if (LinkWorks())
       return std::nullopt;
+    if (!blocking_) {
+      if (!ReopenBlocking()) {
+        Print(kConnectFail);
+        return kConnectFailed;
+      }
+      if (LinkWorks())
+        return std::nullopt;
+    }
     Print(kOperationFail);
     box_.Close();
     return kLinkFailed;
+  }
+
+  bool ReopenBlocking() {
+    blocking_ = true;
+    return box_.Open(blocking_);
+  }
+
+  bool LinkWorks() {
+    box_.DrainInput();
+    return box_.LinkTest();
   }
 
   // Sends the switch command and reconnects once the box is back on the bus.
@@ -182,12 +183,13 @@ class UpdateRun {
     box_.DrainInput();
     // Without the kit's key the image cannot be deciphered: stop before anything is erased.
     std::string key_error;
-    if (!cipher::cipher_key_installed() && !cipher::load_cipher_key("", key_error)) {
+    const bool cipher_ready =
+        env_.prepare_cipher ? env_.prepare_cipher(key_error) : PrepareKitCipher(key_error);
+    if (!cipher_ready) {
       Print("     " + key_error + "\n     Firmware download fail.\n");
       box_.Close();
       return kDownloadFailed;
     }
-    cipher::prepare_keys();
     const bool downloaded = DownloadFirmware(box_, env_.console, env_.firmware);
     Print(downloaded ? "     Firmware download succ.\n" : "     Firmware download fail.\n");
     box_.Close();
@@ -201,6 +203,13 @@ class UpdateRun {
 };
 
 }  // namespace
+
+bool PrepareKitCipher(std::string& error) {
+  if (!cipher::cipher_key_installed() && !cipher::load_cipher_key("", error))
+    return false;
+  cipher::prepare_keys();
+  return true;
+}
 
 int RunUpdater(const Arguments& arguments, RunEnvironment& environment) {
   return UpdateRun(arguments, environment).Run();

@@ -33,7 +33,14 @@ struct RunEnvironment {
   // code; the box needs it to come back on the bus.
   std::chrono::milliseconds switch_pause{1500};
   std::function<void(std::chrono::milliseconds)> sleep{};
+  // Makes the cipher ready to decipher the firmware; false with a reason when the kit's key
+  // cannot be had. Defaults to PrepareKitCipher.
+  std::function<bool(std::string& error)> prepare_cipher{};
 };
+
+// Installs the kit's cipher key (cipher.key beside the program, or $VOX_CIPHER_KEY) unless a key
+// is installed already, and prepares the key schedules.
+bool PrepareKitCipher(std::string& error);
 
 // Runs the updater with parsed arguments: reports the box's version against the carried
 // release (version mode), or replaces the box's application with the carried firmware

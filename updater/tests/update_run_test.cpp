@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ class UpdateRunTest : public ::testing::Test {
     RunEnvironment environment{box_, console_, FirmwareImage(firmware_.data(), kFirmwareSize),
                                "bin/Update110"};
     environment.sleep = [this](std::chrono::milliseconds pause) { pauses_.push_back(pause); };
+    environment.prepare_cipher = prepare_cipher_;
     return RunUpdater(ParseArguments(words), environment);
   }
   // Versions that GetVersion answers: first the boot code's, then the application's.
@@ -42,6 +44,7 @@ class UpdateRunTest : public ::testing::Test {
   FakeBox box_;
   RecordingConsole console_;
   std::vector<std::chrono::milliseconds> pauses_;
+  std::function<bool(std::string&)> prepare_cipher_;
 };
 
 struct VersionCase {
@@ -101,6 +104,19 @@ TEST_F(UpdateRunTest, WrongReadBackEndsWithDownloadFail) {
   EXPECT_EQ(Run({"upd", "non"}), -9);
   EXPECT_THAT(console_.printed, HasSubstr("     Firmware download fail.\n"));
   EXPECT_TRUE(Downloaded());
+}
+
+// Without the kit's key nothing may be erased: the box keeps the application it has.
+TEST_F(UpdateRunTest, MissingCipherKeyFailsTheDownloadBeforeErasing) {
+  prepare_cipher_ = [](std::string& error) {
+    error = "cipher key file /nowhere/cipher.key: missing";
+    return false;
+  };
+  EXPECT_EQ(Run({"update", "nonwait"}), -9);
+  EXPECT_THAT(console_.printed, HasSubstr("     cipher key file /nowhere/cipher.key: missing\n"
+                                          "     Firmware download fail.\n"));
+  EXPECT_TRUE(box_.requests.empty());
+  EXPECT_EQ(box_.calls.back(), "Close");
 }
 
 // A box whose application does not come back is repaired at once, even when only asked for

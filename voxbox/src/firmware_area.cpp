@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "file_io.h"
 #include "protocol/box_commands.h"
@@ -95,10 +96,17 @@ bool FirmwareArea::HoldsApplication() const {
 }
 
 std::optional<Version> FirmwareArea::StatedRelease() const {
-  if (!std::equal(box::kFirmwareReleaseTag.begin(), box::kFirmwareReleaseTag.end(), bytes_.begin()))
-    return std::nullopt;
-  std::size_t at = box::kFirmwareReleaseAddress - box::kFirmwareStart;
-  return Version{bytes_[at], bytes_[at + 1]};
+  if (std::equal(box::kFirmwareReleaseTag.begin(), box::kFirmwareReleaseTag.end(), bytes_.begin())) {
+    std::size_t at = box::kFirmwareReleaseAddress - box::kFirmwareStart;
+    return Version{bytes_[at], bytes_[at + 1]};
+  }
+  // The firmware the kit's updater downloads (kitdata/firmware_image.h): an identity record
+  // "VOXBOX-APP", then a record that begins with major and minor.
+  static constexpr std::string_view kKitIdentity = "VOXBOX-APP";
+  constexpr std::size_t kKitReleaseOffset = 0x10;
+  if (std::equal(kKitIdentity.begin(), kKitIdentity.end(), bytes_.begin()))
+    return Version{bytes_[kKitReleaseOffset], bytes_[kKitReleaseOffset + 1]};
+  return std::nullopt;
 }
 
 }  // namespace voxbox

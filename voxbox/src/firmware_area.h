@@ -33,7 +33,8 @@ class FirmwareArea {
 
   // An application is present unless its first record is blank.
   bool HoldsApplication() const;
-  // The release the firmware states at its release tag, if any.
+  // The release the firmware states at its release tag, or in the layout of the kit's
+  // generated firmware image; nothing when it states none.
   std::optional<Version> StatedRelease() const;
 
  private:
