@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace workbench {
@@ -16,6 +17,9 @@ struct Header {
 
 Header ReadHeader(const std::string& path) {
   Header header;
+  // Only plain files: a FIFO or device chosen by mistake would block the read.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return header;
   std::ifstream stream(path, std::ios::binary);
   if (!stream) return header;
   stream.read(reinterpret_cast<char*>(header.bytes.data()), kHeaderSize);

@@ -1,6 +1,7 @@
 #include "project_editing.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "test_support.h"
 
@@ -36,12 +37,13 @@ TEST_F(ProjectEditingTest, RefusesFilesThatAreNotEightBitMono) {
   testing::WriteWave(folder.File("stereo.wav"), 8000, 100, 2);
   testing::WriteWave(folder.File("deep.wav"), 8000, 100, 1, 16);
   testing::WriteText(folder.File("short.wav"), "RIFF");
+  ASSERT_EQ(mkfifo(folder.File("pipe.wav").c_str(), 0600), 0);
   AddWaveFiles(project,
                {folder.File("stereo.wav"), folder.File("deep.wav"), folder.File("short.wav"),
-                folder.File("absent.wav")},
+                folder.File("absent.wav"), folder.File("pipe.wav"), folder.Path()},
                catalogue, prompts);
   EXPECT_TRUE(project.Items().empty());
-  ASSERT_EQ(prompts.shown.size(), 4u);
+  ASSERT_EQ(prompts.shown.size(), 6u);
   EXPECT_EQ(prompts.shown[0].text, "File\"stereo.wav\"is not a 8-bit mono wave file!");
   EXPECT_EQ(prompts.shown[0].caption, "Add File Error!");
   EXPECT_EQ(prompts.shown[0].icon, PromptIcon::kError);

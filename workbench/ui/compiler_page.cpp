@@ -17,6 +17,7 @@
 #include "memory_gauge.h"
 #include "script_writer.h"
 #include "status_tips.h"
+#include "widget_helpers.h"
 
 namespace workbench {
 namespace {
@@ -50,14 +51,6 @@ QLabel* MakeLabel(const QString& text, QWidget* parent, const QRect& geometry) {
   auto* label = new QLabel(text, parent);
   label->setGeometry(geometry);
   return label;
-}
-
-QPushButton* MakeButton(const QString& name, const QString& text, QWidget* parent,
-                        const QRect& geometry) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(name);
-  button->setGeometry(geometry);
-  return button;
 }
 
 QFrame* MakePanel(const QString& name, QWidget* parent, const QRect& geometry) {
@@ -286,9 +279,7 @@ void CompilerPage::BuildMenus() {
 
 void CompilerPage::RegisterTips(StatusTips& tips) const {
   const MessageCatalogue& catalogue = settings_.catalogue;
-  auto tip = [&](QWidget* control, const char* entry) {
-    tips.Register(control, QString::fromStdString(catalogue.StatusTip(entry)));
-  };
+  auto tip = [&](QWidget* control, const char* entry) { tips.Register(control, catalogue, entry); };
   tip(CB_Device_, "Tip001");
   tip(CB_VoutSel_, "Tip002");
   tip(CB_TgMode_, "Tip003");

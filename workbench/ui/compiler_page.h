@@ -126,6 +126,9 @@ class CompilerPage : public QWidget {
   void RefreshFileList(int select_row);
   void RefreshGroupTable(int select_row);
   void ApplyMuteTime();
+  // Runs a VoiceProject entry edit on the selected row of the group table.
+  template <typename Edit>
+  void EditSelectedEntry(Edit edit);
 
   WorkbenchSettings& settings_;
   Prompts& prompts_;

@@ -105,38 +105,26 @@ void CompilerPage::SG_GrpTabMouseDown(const QPoint& position) {
   if (row < entries) PM_GrpTab_->popup(SG_GrpTab_->viewport()->mapToGlobal(position));
 }
 
-void CompilerPage::PMB_GrpRemoveClick() {
+template <typename Edit>
+void CompilerPage::EditSelectedEntry(Edit edit) {
   int group = table_model_->Group();
   int row = SelectedGroupEntry();
   if (group < 0 || row < 0) return;
-  project_.RemoveEntry(static_cast<size_t>(group), static_cast<size_t>(row));
+  (project_.*edit)(static_cast<size_t>(group), static_cast<size_t>(row));
+  // The selection stays on the same row number.
   RefreshGroupTable(row);
+}
+
+void CompilerPage::PMB_GrpRemoveClick() {
+  EditSelectedEntry(&VoiceProject::RemoveEntry);
   UpdateMemoryUsage();
 }
 
-void CompilerPage::PMB_MoveUpClick() {
-  int group = table_model_->Group();
-  int row = SelectedGroupEntry();
-  if (group < 0 || row < 0) return;
-  project_.MoveEntryUp(static_cast<size_t>(group), static_cast<size_t>(row));
-  RefreshGroupTable(row);
-}
+void CompilerPage::PMB_MoveUpClick() { EditSelectedEntry(&VoiceProject::MoveEntryUp); }
 
-void CompilerPage::PMB_MoveDnClick() {
-  int group = table_model_->Group();
-  int row = SelectedGroupEntry();
-  if (group < 0 || row < 0) return;
-  project_.MoveEntryDown(static_cast<size_t>(group), static_cast<size_t>(row));
-  RefreshGroupTable(row);
-}
+void CompilerPage::PMB_MoveDnClick() { EditSelectedEntry(&VoiceProject::MoveEntryDown); }
 
-void CompilerPage::SG_GrpTabDblClick() {
-  int group = table_model_->Group();
-  int row = SelectedGroupEntry();
-  if (group < 0 || row < 0) return;
-  project_.ToggleBusy(static_cast<size_t>(group), static_cast<size_t>(row));
-  RefreshGroupTable(row);
-}
+void CompilerPage::SG_GrpTabDblClick() { EditSelectedEntry(&VoiceProject::ToggleBusy); }
 
 void CompilerPage::PMB_GrpPlayClick() {
   if (BT_PlayVoice_->text() != "Play") {

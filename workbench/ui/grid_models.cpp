@@ -7,20 +7,27 @@ namespace {
 
 QVariant Text(const std::string& text) { return QString::fromStdString(text); }
 
-QVariant Header(int section, Qt::Orientation orientation, int role,
-                std::initializer_list<const char*> names) {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  if (section < 0 || section >= static_cast<int>(names.size())) return {};
-  return QString(*(names.begin() + section));
-}
 
 }  // namespace
+
+int ProjectGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(headers_.size());
+}
+
+QVariant ProjectGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  if (section < 0 || section >= headers_.size()) return {};
+  return headers_[section];
+}
+
+void ProjectGridModel::Refresh() {
+  beginResetModel();
+  endResetModel();
+}
 
 int FileListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : project_.FileListRowCount() - 1;
 }
-
-int FileListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 7; }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (index.row() >= static_cast<int>(project_.Items().size())) return {};
@@ -39,21 +46,9 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  return Header(section, orientation, role,
-                {"File Name", "Rate", "Size", "Type", "", "File Path", "I0000"});
-}
-
-void FileListModel::Refresh() {
-  beginResetModel();
-  endResetModel();
-}
-
 int GroupListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : project_.GroupCount();
 }
-
-int GroupListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 6; }
 
 QVariant GroupListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || index.row() >= project_.GroupCount()) return {};
@@ -68,23 +63,11 @@ QVariant GroupListModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-QVariant GroupListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  return Header(section, orientation, role,
-                {"Group", "Edge", "Holdable", "ReTrigger", "", "ItemList"});
-}
-
-void GroupListModel::Refresh() {
-  beginResetModel();
-  endResetModel();
-}
-
 int GroupTableModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
   if (group_ < 0) return VoiceProject::kMinGroupTableRows - 1;
   return project_.GroupTableRowCount(static_cast<size_t>(group_)) - 1;
 }
-
-int GroupTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 7; }
 
 QVariant GroupTableModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || index.row() >= static_cast<int>(entries_.size())) return {};
@@ -99,11 +82,6 @@ QVariant GroupTableModel::data(const QModelIndex& index, int role) const {
     case 5: return Text(entry.Code());
     default: return QString();
   }
-}
-
-QVariant GroupTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  return Header(section, orientation, role,
-                {"Voice File", "Rate", "Type", "Busy Enable", "", "Code", ""});
 }
 
 void GroupTableModel::ShowGroup(int group) {

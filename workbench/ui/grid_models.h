@@ -9,59 +9,62 @@
 
 namespace workbench {
 
+// What the three grids share: the project they show, fixed headers, and a
+// full refresh after each edit.
+class ProjectGridModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  ProjectGridModel(const VoiceProject& project, QStringList headers, QObject* parent)
+      : QAbstractTableModel(parent), project_(project), headers_(std::move(headers)) {}
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  virtual void Refresh();
+
+ protected:
+  const VoiceProject& project_;
+
+ private:
+  QStringList headers_;
+};
+
 // SG_FileList: 7 columns, the items and then 22 blank rows.
-class FileListModel : public QAbstractTableModel {
+class FileListModel : public ProjectGridModel {
   Q_OBJECT
  public:
   static constexpr int kColumnWidths[7] = {100, 40, 55, 70, 100, 0, 0};
   explicit FileListModel(const VoiceProject& project, QObject* parent = nullptr)
-      : QAbstractTableModel(parent), project_(project) {}
+      : ProjectGridModel(project, {"File Name", "Rate", "Size", "Type", "", "File Path", "I0000"}, parent) {}
   int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  void Refresh();
-
- private:
-  const VoiceProject& project_;
 };
 
 // SG_GrpList: 6 columns, one row per group.
-class GroupListModel : public QAbstractTableModel {
+class GroupListModel : public ProjectGridModel {
   Q_OBJECT
  public:
   static constexpr int kColumnWidths[6] = {100, 100, 100, 100, 100, 0};
   explicit GroupListModel(const VoiceProject& project, QObject* parent = nullptr)
-      : QAbstractTableModel(parent), project_(project) {}
+      : ProjectGridModel(project, {"Group", "Edge", "Holdable", "ReTrigger", "", "ItemList"}, parent) {}
   int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  void Refresh();
-
- private:
-  const VoiceProject& project_;
 };
 
 // SG_GrpTab: the entries of one group, 12 rows at least and always one blank
 // row after the last entry; a seventh unnamed column stays empty.
-class GroupTableModel : public QAbstractTableModel {
+class GroupTableModel : public ProjectGridModel {
   Q_OBJECT
  public:
   static constexpr int kColumnWidths[7] = {150, 50, 100, 100, 100, 0, 50};
   explicit GroupTableModel(const VoiceProject& project, QObject* parent = nullptr)
-      : QAbstractTableModel(parent), project_(project) {}
+      : ProjectGridModel(project, {"Voice File", "Rate", "Type", "Busy Enable", "", "Code", ""}, parent) {}
   int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   // Shows the entries of group `group` (0-based); -1 shows none.
   void ShowGroup(int group);
   int Group() const { return group_; }
-  void Refresh();
+  void Refresh() override;
 
  private:
-  const VoiceProject& project_;
   int group_ = -1;
   std::vector<GroupEntry> entries_;
 };

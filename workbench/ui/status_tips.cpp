@@ -13,6 +13,10 @@ void StatusTips::Register(QWidget* control, const QString& tip) {
   control->installEventFilter(this);
 }
 
+void StatusTips::Register(QWidget* control, const MessageCatalogue& catalogue, const char* entry) {
+  Register(control, QString::fromStdString(catalogue.StatusTip(entry)));
+}
+
 bool StatusTips::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Enter) {
     status_bar_->showMessage(tips_.value(watched));

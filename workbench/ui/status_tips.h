@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QStatusBar>
 
+#include "message_catalogue.h"
+
 namespace workbench {
 
 class StatusTips : public QObject {
@@ -13,6 +15,8 @@ class StatusTips : public QObject {
  public:
   explicit StatusTips(QStatusBar* status_bar, QObject* parent = nullptr);
   void Register(QWidget* control, const QString& tip);
+  // Registers the catalogue's tip `entry` ("Tip001"...).
+  void Register(QWidget* control, const MessageCatalogue& catalogue, const char* entry);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

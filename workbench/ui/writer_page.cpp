@@ -10,6 +10,7 @@
 #include "device_catalogue.h"
 #include "message_catalogue.h"
 #include "status_tips.h"
+#include "widget_helpers.h"
 
 namespace workbench {
 namespace {
@@ -18,14 +19,6 @@ QGroupBox* MakeFrame(const QString& title, QWidget* parent, const QRect& geometr
   auto* frame = new QGroupBox(title, parent);
   frame->setGeometry(geometry);
   return frame;
-}
-
-QPushButton* MakeButton(const QString& name, const QString& text, QWidget* parent,
-                        const QRect& geometry) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(name);
-  button->setGeometry(geometry);
-  return button;
 }
 
 }  // namespace
@@ -86,9 +79,7 @@ void WriterPage::LoadDevices(const DeviceCatalogue& devices) {
 }
 
 void WriterPage::RegisterTips(StatusTips& tips, const MessageCatalogue& catalogue) const {
-  auto tip = [&](QWidget* control, const char* entry) {
-    tips.Register(control, QString::fromStdString(catalogue.StatusTip(entry)));
-  };
+  auto tip = [&](QWidget* control, const char* entry) { tips.Register(control, catalogue, entry); };
   tip(CB_Wrt_Device, "Tip005");
   tip(B_LoadFile, "Tip020");
   tip(B_BlankCheck, "Tip021");
