@@ -7,22 +7,12 @@
 
 namespace kit {
 
-namespace {
-
-#ifdef _WIN32
-constexpr const char* kProgramSuffix = ".exe";
-#else
-constexpr const char* kProgramSuffix = "";
-#endif
-
-}  // namespace
-
 CompilePipeline::CompilePipeline(const CompileCatalogue& catalogue, ToolRunner& runner,
                                  std::string programFolder)
     : catalogue_(catalogue), runner_(runner), programFolder_(std::move(programFolder)) {}
 
 std::string CompilePipeline::ToolPath(const std::string& name) const {
-  return programFolder_ + "bin/" + name + kProgramSuffix;
+  return ToolProgramPath(programFolder_, name);
 }
 
 std::string CompilePipeline::TempPath(const std::string& name) const {

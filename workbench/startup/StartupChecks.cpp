@@ -15,12 +15,6 @@ namespace workbench {
 
 namespace {
 
-#ifdef _WIN32
-constexpr const char* kProgramSuffix = ".exe";
-#else
-constexpr const char* kProgramSuffix = "";
-#endif
-
 constexpr const char* kDotFrames[] = {"..", "...", "."};
 
 std::string Hex6(uint32_t value) {
@@ -159,7 +153,7 @@ int32_t StartupChecks::RunUpdater(const std::string& mode) {
   if (!IsPlainReleaseName(release))
     return kit::kToolNotStarted;
   kit::ToolCommand command;
-  command.AddQuotedPath(programFolder_ + "/bin/Update" + release + kProgramSuffix);
+  command.AddQuotedPath(kit::ToolProgramPath(programFolder_ + "/", "Update" + release));
   command.AddWord(mode, true);
   command.AddWord("nonwait", false);
   view_.SetFirmwareLabelColour(LabelColour::kBlack);

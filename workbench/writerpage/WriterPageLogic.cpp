@@ -16,12 +16,6 @@ namespace workbench {
 
 namespace {
 
-#ifdef _WIN32
-constexpr const char* kProgramSuffix = ".exe";
-#else
-constexpr const char* kProgramSuffix = "";
-#endif
-
 // The ROM size as voxchk takes it: upper-case hexadecimal, at least six digits. A size the
 // catalogue does not know becomes "NULL", which the image check refuses at once.
 std::string RomSizeText(int32_t size) {
@@ -97,6 +91,13 @@ void WriterPageLogic::LoadChosenFile(const std::string& path) {
                   "\n\n" + messages_.MessageText("Msg024") + check.text);
 }
 
+kit::ToolCommand WriterPageLogic::WriterCommand(const std::string& function) const {
+  kit::ToolCommand command;
+  command.AddQuotedPath(kit::ToolProgramPath(programFolder_ + "/", "voxwriter"));
+  command.AddWord(function, true);
+  return command;
+}
+
 int32_t WriterPageLogic::RunWriter(const kit::ToolCommand& command) {
   const int index = view_.DeviceIndex();
   kit::PacingStep pacing;
@@ -111,9 +112,7 @@ void WriterPageLogic::B_BlankCheckClick() {
   view_.ResetProgress();
   view_.SetStatus("Blank Checking...");
 
-  kit::ToolCommand command;
-  command.AddQuotedPath(programFolder_ + "/bin/voxwriter" + kProgramSuffix);
-  command.AddWord("Blank", true);
+  kit::ToolCommand command = WriterCommand("Blank");
   // Without a selected device no chip name goes on the line and the tool identifies the chip.
   if (const std::string family = SelectedFamily(); !family.empty())
     command.AddWord(family, false);
@@ -154,9 +153,7 @@ void WriterPageLogic::RunWriterFunction(const std::string& operation, const std:
     return;
   }
 
-  kit::ToolCommand command;
-  command.AddQuotedPath(programFolder_ + "/bin/voxwriter" + kProgramSuffix);
-  command.AddWord(function, true);
+  kit::ToolCommand command = WriterCommand(function);
   command.AddQuotedPath(view_.FileName());
   if (!family.empty())
     command.AddWord(family, false);

@@ -74,6 +74,8 @@ class WriterPageLogic {
  private:
   void RunWriterFunction(const std::string& operation, const std::string& function,
                          const std::string& busyText);
+  // bin/voxwriter and its function word.
+  kit::ToolCommand WriterCommand(const std::string& function) const;
   int32_t RunWriter(const kit::ToolCommand& command);
   void LoadChosenFile(const std::string& path);
 
