@@ -63,7 +63,7 @@ void ShowLabel(QLabel& label, const LabelText& text) {
 QCheckBox* MakeCheckLine(const QString& name, const QString& text, QWidget* parent, int top) {
   auto* box = new QCheckBox(text, parent);
   box->setObjectName(name);
-  box->setGeometry(10, top, 140, 20);
+  box->setGeometry(6, top, 156, 20);
   box->setEnabled(false);
   box->setAttribute(Qt::WA_TransparentForMouseEvents);
   box->setFocusPolicy(Qt::NoFocus);
@@ -98,7 +98,7 @@ StartupWindow::StartupWindow(Prompts& prompts, kit::SystemSound& sound, kit::Too
   // The frame only holds the lines; the user changes nothing in it.
   GP_InitialList_ = new QGroupBox(this);
   GP_InitialList_->setObjectName("GP_InitialList");
-  GP_InitialList_->setGeometry(8, 78, 354, 62);
+  GP_InitialList_->setGeometry(4, 78, 362, 62);
   GP_InitialList_->setFocusPolicy(Qt::NoFocus);
   GP_InitialList_->setAttribute(Qt::WA_TransparentForMouseEvents);
   CB_Ini_SysFileChk_ =
@@ -107,10 +107,10 @@ StartupWindow::StartupWindow(Prompts& prompts, kit::SystemSound& sound, kit::Too
       MakeCheckLine("CB_Ini_SysFirmChk", "Firmware Checking...", GP_InitialList_, 34);
   L_Ini_SysFileChk_ = new QLabel(GP_InitialList_);
   L_Ini_SysFileChk_->setObjectName("L_Ini_SysFileChk");
-  L_Ini_SysFileChk_->setGeometry(150, 10, 200, 20);
+  L_Ini_SysFileChk_->setGeometry(162, 10, 198, 20);
   L_Ini_SysFirmChk_ = new QLabel(GP_InitialList_);
   L_Ini_SysFirmChk_->setObjectName("L_Ini_SysFirmChk");
-  L_Ini_SysFirmChk_->setGeometry(150, 34, 200, 20);
+  L_Ini_SysFirmChk_->setGeometry(162, 34, 198, 20);
 
   B_Ini_Cancel_ = new QPushButton("Cancel", this);
   B_Ini_Cancel_->setObjectName("B_Ini_Cancel");

@@ -172,6 +172,10 @@ TEST_F(StartupWindowTest, EveryReasonFitsItsLabel) {
     }
     EXPECT_LE(label->fontMetrics().horizontalAdvance("System Files Missed!"), label->width());
   }
+  for (const char* name : {"CB_Ini_SysFileChk", "CB_Ini_SysFirmChk"}) {
+    const QCheckBox* box = Find<QCheckBox>(name);
+    EXPECT_LE(box->sizeHint().width(), box->width()) << name;
+  }
 }
 
 TEST_F(StartupWindowTest, EmptyFwVerFailsTheFirmwareCheckWithoutText) {
