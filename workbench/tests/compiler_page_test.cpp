@@ -201,6 +201,12 @@ TEST_F(CompilerPageTest, ScriptFilesAreWrittenFromTheSelections) {
             std::string::npos);
 }
 
+TEST_F(CompilerPageTest, ApplicationNoteOpensTheDeviceFolderDocument) {
+  Find<QPushButton>("BT_AppNote")->click();
+  ASSERT_EQ(prompts.opened_urls.size(), 1u);
+  EXPECT_EQ(prompts.opened_urls[0], folder.Path() + "/bin/1x1/Z1x1.pdf");
+}
+
 TEST_F(CompilerPageTest, StatusBarShowsTipWhileMouseIsOverControl) {
   auto* list = Find<QTableView>("SG_FileList");
   QEvent enter(QEvent::Enter);
