@@ -75,6 +75,10 @@ std::vector<std::uint8_t> BuildProgramFile(const Device& device, const DeviceFol
   rom[3] = static_cast<std::uint8_t>(codec.code - '0');
   rom[4] = static_cast<std::uint8_t>(folder.offset);
   rom[5] = static_cast<std::uint8_t>(folder.offset >> 8);
+  // The test area and the slave marker (L-10 to L-7) stay erased: the writer's write test and
+  // "Slave" turn bits of them, and "Verify" accepts only 0x5A or 0xFF at L-8.
+  if (block_length >= 10)
+    std::fill(rom + block_length - 10, rom + block_length - 6, 0xFF);
   std::fill(rom + block_length, rom + cipher_start, 0xFF);
 
   const std::vector<std::uint8_t> program =

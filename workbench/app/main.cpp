@@ -1,6 +1,6 @@
 // Velmora_Sound_Compiler: the workbench. One instance per desktop; the main
-// window is built hidden and shown by the start-up gate. With --build (or --help)
-// it compiles a saved voice project without a window instead.
+// window is built hidden and shown when the start-up window's checks pass. With --build
+// (or --help) it compiles a saved voice project without a window instead.
 #include <QApplication>
 #include <QStandardPaths>
 
@@ -15,7 +15,9 @@
 #include "sound/QtSystemSound.h"
 #include "qt_prompts.h"
 #include "single_instance.h"
-#include "startup_gate.h"
+#include "preview/PreviewController.h"
+#include "startup/StartupWindow.h"
+#include "writerpage/QtWriterView.h"
 
 int main(int argc, char* argv[]) {
   // A build from the command line opens no window and takes no single-instance lock.
@@ -40,6 +42,19 @@ int main(int argc, char* argv[]) {
   // The recent projects are the user's, not the kit's: setup.ini is never written.
   const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   workbench::ProjectMenu project_menu(window, prompts, (config + "/recent-projects.ini").toStdString());
-  workbench::ShowAfterStartupChecks(window);
+  const workbench::WorkbenchSettings& settings = window.Settings();
+  workbench::QtWriterView writer(*window.Writer(), prompts, sound, runner, settings.devices,
+                                 settings.catalogue, settings.program_folder);
+  workbench::PreviewController preview(*window.Compiler(), settings.program_folder);
+
+  workbench::StartupWindow startup(prompts, sound, runner, settings.setup, settings.catalogue,
+                                   settings.program_folder);
+  QObject::connect(&startup, &workbench::StartupWindow::passed, &window, &QWidget::show);
+  QObject::connect(&startup, &workbench::StartupWindow::cancelled, &application, [&] {
+    window.close();
+    QCoreApplication::quit();
+  });
+  startup.show();
+  sound.Play(kit::SystemSoundAlias::kSystemDefault);
   return application.exec();
 }

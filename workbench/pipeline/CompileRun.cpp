@@ -7,16 +7,6 @@
 
 namespace kit {
 
-namespace {
-
-#ifdef _WIN32
-constexpr const char* kProgramSuffix = ".exe";
-#else
-constexpr const char* kProgramSuffix = "";
-#endif
-
-}  // namespace
-
 CompilePipeline::CompilePipeline(const CompileCatalogue& catalogue, ToolRunner& runner,
                                  std::string programFolder, std::string workFolder)
     : catalogue_(catalogue),
@@ -25,7 +15,7 @@ CompilePipeline::CompilePipeline(const CompileCatalogue& catalogue, ToolRunner& 
       workFolder_(workFolder.empty() ? programFolder_ : std::move(workFolder)) {}
 
 std::string CompilePipeline::ToolPath(const std::string& name) const {
-  return programFolder_ + "bin/" + name + kProgramSuffix;
+  return ToolProgramPath(programFolder_, name);
 }
 
 std::string CompilePipeline::TempPath(const std::string& name) const {

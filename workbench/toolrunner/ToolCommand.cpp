@@ -2,6 +2,14 @@
 
 namespace kit {
 
+std::string ToolProgramPath(const std::string& programFolder, const std::string& name) {
+#ifdef _WIN32
+  return programFolder + "bin/" + name + ".exe";
+#else
+  return programFolder + "bin/" + name;
+#endif
+}
+
 std::string QuotedShortPath(const std::string& folder, const std::string& name) {
   return "\"" + folder + name + "\" ";
 }

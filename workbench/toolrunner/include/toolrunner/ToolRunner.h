@@ -38,6 +38,10 @@ inline constexpr int32_t kToolNoExitCode = 98;
 // name, a double quote and one blank. `folder` ends with '/' when a name follows.
 std::string QuotedShortPath(const std::string& folder, const std::string& name);
 
+// The path of the kit's console tool `name` in the bin/ folder of `programFolder` (which ends
+// with '/'), with the platform's program suffix (".exe" on Windows).
+std::string ToolProgramPath(const std::string& programFolder, const std::string& name);
+
 // One tool command: the argument vector that is started and the text shown for it.
 class ToolCommand {
  public:

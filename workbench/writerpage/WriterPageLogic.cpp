@@ -1,0 +1,186 @@
+#include "writerpage/WriterPageLogic.h"
+
+#include "device_catalogue.h"
+#include "message_catalogue.h"
+#include "pipeline/CompileClick.h"
+#include "pipeline/CompilePipeline.h"
+#include "pipeline/KitCompileCatalogue.h"
+#include "prompts.h"
+#include "toolrunner/ToolRunner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+namespace workbench {
+
+namespace {
+
+// The ROM size as voxchk takes it: upper-case hexadecimal, at least six digits. A size the
+// catalogue does not know becomes "NULL", which the image check refuses at once.
+std::string RomSizeText(int32_t size) {
+  if (size <= 0)
+    return "NULL";
+  char text[16];
+  std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(size));
+  return text;
+}
+
+}  // namespace
+
+WriterPageLogic::WriterPageLogic(WriterView& view, Prompts& prompts, kit::SystemSound& sound,
+                                 kit::ToolRunner& runner, const DeviceCatalogue& devices,
+                                 const MessageCatalogue& messages, std::string programFolder)
+    : view_(view),
+      prompts_(prompts),
+      sound_(sound),
+      runner_(runner),
+      devices_(devices),
+      messages_(messages),
+      programFolder_(std::move(programFolder)) {}
+
+std::string WriterPageLogic::SelectedFamily() const {
+  return FamilyOfSection(devices_.DeviceSectionOf(view_.DeviceText()));
+}
+
+void WriterPageLogic::B_LoadFileClick() {
+  view_.DisableWriterControls();
+  view_.ResetProgress();
+  view_.SetFileName("");
+  view_.SetCheckSum("");
+  view_.ClearVerdict();
+  view_.SetStatus("Loading file...");
+
+  // A report that cannot be deleted stays; the image check empties it before it runs.
+  std::error_code ignored;
+  std::filesystem::remove(programFolder_ + "/temp/temp.csm", ignored);
+
+  const std::optional<std::string> chosen = prompts_.ChooseFileToOpen(kDatFileOpenFilter);
+  if (!chosen) {
+    view_.SetStatus("Load File Cancelled!");
+    view_.EnableWriterControls();
+    return;
+  }
+  LoadChosenFile(*chosen);
+  view_.EnableWriterControls();
+}
+
+void WriterPageLogic::LoadChosenFile(const std::string& path) {
+  const std::string family = kit::ReadImageFamily(path);
+  const int previousIndex = view_.DeviceIndex();
+  view_.SetDeviceIndex(view_.IndexOfDevice(devices_.DeviceSymbolOf(SectionOfFamily(family))));
+  if (family.empty() || view_.DeviceIndex() < 0) {
+    view_.SetDeviceIndex(previousIndex);
+    view_.SetStatus(messages_.MessageText("Msg021"));
+    return;
+  }
+
+  view_.SetFileName(path);
+  const std::string section = SectionOfFamily(kit::ReadImageFamily(view_.FileName()));
+  kit::KitCompileCatalogue catalogue(devices_, messages_, programFolder_ + "/");
+  kit::CompilePipeline pipeline(catalogue, runner_, programFolder_ + "/");
+  const kit::ImageCheck check =
+      pipeline.CheckImage(view_.FileName(), RomSizeText(devices_.DeviceSizeOf(section)));
+  if (check.text.size() != 4) {
+    view_.SetCheckSum("");
+    view_.SetStatus(check.text);
+    return;
+  }
+  view_.SetCheckSum(check.text);
+  view_.SetStatus("Load file finished!\n\n" + messages_.MessageText("Msg023") + view_.DeviceText() +
+                  "\n\n" + messages_.MessageText("Msg024") + check.text);
+}
+
+kit::ToolCommand WriterPageLogic::WriterCommand(const std::string& function) const {
+  kit::ToolCommand command;
+  command.AddQuotedPath(kit::ToolProgramPath(programFolder_ + "/", "voxwriter"));
+  command.AddWord(function, true);
+  return command;
+}
+
+int32_t WriterPageLogic::RunWriter(const kit::ToolCommand& command) {
+  const int index = view_.DeviceIndex();
+  kit::PacingStep pacing;
+  pacing.interval = std::chrono::milliseconds(250 * (index + 1));
+  pacing.step = [this] { view_.AdvanceProgress(); };
+  return runner_.RunAndWait(command, pacing);
+}
+
+void WriterPageLogic::B_BlankCheckClick() {
+  view_.DisableWriterControls();
+  view_.ClearVerdict();
+  view_.ResetProgress();
+  view_.SetStatus("Blank Checking...");
+
+  kit::ToolCommand command = WriterCommand("Blank");
+  // Without a selected device no chip name goes on the line and the tool identifies the chip.
+  if (const std::string family = SelectedFamily(); !family.empty())
+    command.AddWord(family, false);
+  const int32_t result = RunWriter(command);
+  view_.FillProgress();
+  ShowWriterResult("Blank Check", result);
+}
+
+void WriterPageLogic::B_ProgramClick() { RunWriterFunction("Program", "Program", "Programming..."); }
+
+void WriterPageLogic::B_VerifyClick() { RunWriterFunction("Verify", "Verify", "Verifying..."); }
+
+void WriterPageLogic::RunWriterFunction(const std::string& operation, const std::string& function,
+                                        const std::string& busyText) {
+  view_.DisableWriterControls();
+  view_.ClearVerdict();
+  view_.ResetProgress();
+  view_.SetStatus(busyText);
+
+  if (view_.FileName().empty()) {
+    prompts_.ShowMessage(messages_.MessageText("Msg009"), "Warning!", PromptIcon::kInformation,
+                         PromptButtons::kOk);
+    view_.SetStatus(messages_.MessageText("Msg010"));
+    view_.EnableWriterControls();
+    return;
+  }
+
+  const std::string family = SelectedFamily();
+  const std::string loadedFamily = kit::ReadImageFamily(view_.FileName());
+  if (family != loadedFamily) {
+    prompts_.ShowMessage(messages_.MessageText("Msg011"), "Warning!", PromptIcon::kInformation,
+                         PromptButtons::kOk);
+    view_.SetStatus(messages_.MessageText("Msg012") + "\n\n" + messages_.MessageText("Msg013") +
+                    devices_.DeviceSymbolOf(SectionOfFamily(loadedFamily)) + "\n" +
+                    messages_.MessageText("Msg014") + view_.DeviceText() + "\n\n" +
+                    messages_.MessageText("Msg015"));
+    view_.EnableWriterControls();
+    return;
+  }
+
+  kit::ToolCommand command = WriterCommand(function);
+  command.AddQuotedPath(view_.FileName());
+  if (!family.empty())
+    command.AddWord(family, false);
+  const int32_t result = RunWriter(command);
+  view_.FillProgress();
+  ShowWriterResult(operation, result);
+}
+
+void WriterPageLogic::ShowWriterResult(const std::string& operation, int32_t result) {
+  if (result == 0 || result == -6) {
+    const bool passed = result == 0;
+    view_.SetStatus(operation + "Finish!");
+    view_.SetVerdict(operation + (passed ? "Passed!" : "Failed!"),
+                     passed ? VerdictColour::kBlue : VerdictColour::kRed);
+    sound_.Play(passed ? kit::SystemSoundAlias::kSystemDefault : kit::SystemSoundAlias::kSystemHand);
+    view_.EnableWriterControls();
+    return;
+  }
+  if (result == -4)
+    view_.SetStatus("USB writer not found!");
+  else if (result == -7)
+    view_.SetStatus("IC detection failed!");
+  else
+    view_.SetStatus("Unknown Failed!");
+  sound_.Play(kit::SystemSoundAlias::kSystemHand);
+  view_.ResetProgress();
+  view_.EnableWriterControls();
+}
+
+}  // namespace workbench
