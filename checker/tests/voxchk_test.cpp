@@ -20,7 +20,7 @@
 namespace {
 
 using image_testing::Bytes;
-using image_testing::ImageSpec;
+using image_testing::ImageLayout;
 
 const std::string kBegin = "(========================<Header Begin>========================)\n";
 const std::string kEnd = "(========================<Header   End>========================)\n";
@@ -49,8 +49,8 @@ class Voxchk : public testing::Test {
   std::string path(const std::string& name) const { return dir_.file(name); }
 
   // Writes the image and stores its correct checksum for rom_size.
-  void write_image(const std::string& name, const ImageSpec& spec, std::int32_t rom_size) {
-    image_testing::write_bytes(path(name), image_testing::image_bytes(spec));
+  void write_image(const std::string& name, const ImageLayout& layout, std::int32_t rom_size) {
+    image_testing::write_bytes(path(name), image_testing::image_bytes(layout));
     std::FILE* file = std::fopen(path(name).c_str(), "r+b");
     image::ImageHeader header;
     ASSERT_TRUE(image::read_image_header(file, header));
@@ -71,11 +71,11 @@ class Voxchk : public testing::Test {
   std::string console() { return image_testing::read_stream(console_); }
   std::string report() { return image_testing::read_text(path("temp.csm")); }
 
-  static ImageSpec level_one_example() {
-    ImageSpec spec;
-    spec.rom = Bytes(16, 0x00);
-    spec.rom[0] = 0x08;
-    return spec;
+  static ImageLayout level_one_example() {
+    ImageLayout layout;
+    layout.rom = Bytes(16, 0x00);
+    layout.rom[0] = 0x08;
+    return layout;
   }
 
   image_testing::TempDir dir_;
@@ -98,11 +98,11 @@ TEST_F(Voxchk, GoodImageReportLayoutAndWorkbenchDigits) {
 }
 
 TEST_F(Voxchk, FrequencyLineGoesToConsoleOnly) {
-  ImageSpec spec;
-  spec.rom = image_testing::level_two_rom(0x400, 123);
-  spec.cipher_start = 0x40 + 8;
-  spec.cipher_end = 0x300;
-  write_image("b.dat", spec, 0x800);
+  ImageLayout layout;
+  layout.rom = image_testing::level_two_rom(0x400, 123);
+  layout.cipher_start = 0x40 + 8;
+  layout.cipher_end = 0x300;
+  write_image("b.dat", layout, 0x800);
   EXPECT_EQ(run({path("b.dat"), "800", path("temp.csm")}), checker::kCheckOk);
   char verdict[64];
   std::snprintf(verdict, sizeof verdict, "Check Sum: [%04X] Verify OK.\n", checksum_);
@@ -113,21 +113,21 @@ TEST_F(Voxchk, FrequencyLineGoesToConsoleOnly) {
 }
 
 TEST_F(Voxchk, HeaderTextPrintsOnlyPairsWithoutFiller) {
-  ImageSpec spec = level_one_example();
-  spec.image_base = 32 + 64 + 64 + 8;
-  spec.header_text = std::string("_Nzz42\xFF\xFF", 8) + std::string(56, '\xFF') +  // group 1
+  ImageLayout layout = level_one_example();
+  layout.image_base = 32 + 64 + 64 + 8;
+  layout.header_text = std::string("_Nzz42\xFF\xFF", 8) + std::string(56, '\xFF') +  // group 1
                      std::string(64, '\xFF') +                                     // group 2: filler
                      std::string("A\xFF" "AB", 4) + std::string(4, '\xFF');        // group 3
-  write_image("c.dat", spec, 0x20);
+  write_image("c.dat", layout, 0x20);
   EXPECT_EQ(run({path("c.dat"), "20"}), checker::kCheckOk);
   std::string text = console();
   EXPECT_NE(text.find(kBegin + "_Nzz42\nAB\n" + kEnd), std::string::npos) << text;
 }
 
 TEST_F(Voxchk, RomSizeDigitsEndAtFirstOtherCharacter) {
-  ImageSpec spec;
-  spec.rom = image_testing::level_two_rom(0x1000);
-  write_image("d.dat", spec, 0x1F400);
+  ImageLayout layout;
+  layout.rom = image_testing::level_two_rom(0x1000);
+  write_image("d.dat", layout, 0x1F400);
   EXPECT_EQ(run({path("d.dat"), "1F400xyz"}), checker::kCheckOk);
   EXPECT_EQ(run({path("d.dat"), "1F3FF"}), checker::kCheckMismatch);
 }
@@ -141,9 +141,9 @@ TEST_F(Voxchk, MismatchNamesComputedValueFirst) {
 }
 
 TEST_F(Voxchk, MissingStoredChecksumComparesAgainstFFFF) {
-  ImageSpec spec = level_one_example();
-  spec.rom.resize(10);  // ends inside the system-information block
-  image_testing::write_bytes(path("f.dat"), image_testing::image_bytes(spec));
+  ImageLayout layout = level_one_example();
+  layout.rom.resize(10);  // ends inside the system-information block
+  image_testing::write_bytes(path("f.dat"), image_testing::image_bytes(layout));
   EXPECT_EQ(run({path("f.dat"), "20"}), checker::kCheckMismatch);
   EXPECT_NE(console().find("] unmatched with[FFFF]\n"), std::string::npos);
 }
@@ -166,12 +166,12 @@ TEST_P(VoxchkInvalidImage, ReportsInvalidWithoutHeaderDump) {
 }
 
 Bytes with_header(const char* magic, std::int32_t start, std::int32_t end, std::int16_t base = 64) {
-  ImageSpec spec;
-  spec.image_base = base;
-  spec.rom = Bytes(16, 0);
-  spec.cipher_start = start;
-  spec.cipher_end = end;
-  Bytes bytes = image_testing::image_bytes(spec);
+  ImageLayout layout;
+  layout.image_base = base;
+  layout.rom = Bytes(16, 0);
+  layout.cipher_start = start;
+  layout.cipher_end = end;
+  Bytes bytes = image_testing::image_bytes(layout);
   std::copy(magic, magic + 4, bytes.begin());
   return bytes;
 }
@@ -185,10 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadImage>& info) { return std::string(info.param.name); });
 
 TEST_F(Voxchk, HeaderCutByEndOfFileHasNoEndMarker) {
-  ImageSpec spec = level_one_example();
-  spec.image_base = 400;
-  spec.rom.clear();
-  Bytes bytes = image_testing::image_bytes(spec);
+  ImageLayout layout = level_one_example();
+  layout.image_base = 400;
+  layout.rom.clear();
+  Bytes bytes = image_testing::image_bytes(layout);
   bytes.resize(200);
   image_testing::write_bytes(path("g.dat"), bytes);
   EXPECT_EQ(run({path("g.dat"), "20"}), checker::kCheckMismatch);

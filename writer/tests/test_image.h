@@ -51,13 +51,13 @@ struct ImageLayout {
 
 inline std::vector<uint8_t> ImageFileBytes(const std::vector<uint8_t>& rom,
                                            const ImageLayout& layout) {
-  image_testing::ImageSpec spec;
-  spec.image_base = kTestImageBase;
-  spec.header_text = layout.family;
-  spec.rom = rom;
-  spec.cipher_start = layout.cipher_start;
-  spec.cipher_end = layout.cipher_end;
-  return image_testing::image_bytes(spec);
+  image_testing::ImageLayout file;
+  file.image_base = kTestImageBase;
+  file.header_text = layout.family;
+  file.rom = rom;
+  file.cipher_start = layout.cipher_start;
+  file.cipher_end = layout.cipher_end;
+  return image_testing::image_bytes(file);
 }
 
 inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -20,7 +20,7 @@ namespace image_testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct ImageSpec {
+struct ImageLayout {
   std::int16_t image_base = 64;
   std::string header_text = "_Nzz42";
   Bytes rom;  // plain ROM bytes from address 0
@@ -28,23 +28,23 @@ struct ImageSpec {
   std::int32_t cipher_end = 0;
 };
 
-inline Bytes image_bytes(const ImageSpec& spec) {
+inline Bytes image_bytes(const ImageLayout& layout) {
   image::ImageHeader header;
-  header.image_base = spec.image_base;
-  header.cipher_start = spec.cipher_start;
-  header.cipher_end = spec.cipher_end;
+  header.image_base = layout.image_base;
+  header.cipher_start = layout.cipher_start;
+  header.cipher_end = layout.cipher_end;
   auto head = image::encode_image_header(header);
-  std::size_t text_end = head.size() + spec.header_text.size();
-  std::size_t base = spec.image_base > 0 ? static_cast<std::size_t>(spec.image_base) : 0;
+  std::size_t text_end = head.size() + layout.header_text.size();
+  std::size_t base = layout.image_base > 0 ? static_cast<std::size_t>(layout.image_base) : 0;
   Bytes bytes(std::max(text_end, base), 0xFF);
   std::copy(head.begin(), head.end(), bytes.begin());
-  std::copy(spec.header_text.begin(), spec.header_text.end(), bytes.begin() + static_cast<long>(head.size()));
-  Bytes stored = spec.rom;
+  std::copy(layout.header_text.begin(), layout.header_text.end(), bytes.begin() + static_cast<long>(head.size()));
+  Bytes stored = layout.rom;
   if (!cipher::keys_prepared())
     cipher::prepare_keys();
-  for (std::int32_t a = spec.cipher_start;
-       a >= 0 && a + 8 <= spec.cipher_end && a + 8 <= static_cast<std::int32_t>(stored.size()); a += 8)
-    cipher::encipher_block(spec.rom.data() + a, stored.data() + a, a + 8);
+  for (std::int32_t a = layout.cipher_start;
+       a >= 0 && a + 8 <= layout.cipher_end && a + 8 <= static_cast<std::int32_t>(stored.size()); a += 8)
+    cipher::encipher_block(layout.rom.data() + a, stored.data() + a, a + 8);
   bytes.insert(bytes.end(), stored.begin(), stored.end());
   return bytes;
 }

@@ -21,7 +21,7 @@
 namespace {
 
 using image_testing::Bytes;
-using image_testing::ImageSpec;
+using image_testing::ImageLayout;
 using image_testing::read_stream;
 using image_testing::write_bytes;
 using image_testing::write_text;
@@ -45,7 +45,7 @@ class Voxgen : public testing::Test {
       keys_.pop_front();
       return key;
     };
-    ImageSpec program;
+    ImageLayout program;
     program.image_base = kBase;
     program.rom = image_testing::level_two_rom(kOffset, 123);
     program.cipher_start = 0x100;
@@ -241,7 +241,7 @@ TEST_F(Voxgen, KeywordsAndGenerateIgnoreCase) {
 }
 
 TEST_F(Voxgen, MaxSizeCutsSecondFileAndAsksBeforeKeepingIt) {
-  ImageSpec first;
+  ImageLayout first;
   first.image_base = 0x200;
   first.rom = image_testing::level_two_rom(0x80);
   write_bytes(path("first.pgm"), image_testing::image_bytes(first));  // 0x280 bytes
