@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "compile/CompileController.h"
-#include "headless_build.h"
-#include "main_window.h"
-#include "project_menu.h"
-#include "sound/QtSystemSound.h"
-#include "qt_prompts.h"
-#include "single_instance.h"
-#include "preview/PreviewController.h"
-#include "startup/StartupWindow.h"
-#include "writerpage/QtWriterView.h"
+#include "compile/compile_controller.h"
+#include "headless/headless_build.h"
+#include "ui/main_window.h"
+#include "project_menu/project_menu.h"
+#include "sound/qt_system_sound.h"
+#include "ui/qt_prompts.h"
+#include "ui/single_instance.h"
+#include "preview/preview_controller.h"
+#include "startup/startup_window.h"
+#include "writerpage/qt_writer_view.h"
 
 int main(int argc, char* argv[]) {
   // A build from the command line opens no window and takes no single-instance lock.
@@ -36,9 +36,9 @@ int main(int argc, char* argv[]) {
   }
   workbench::MainWindow window(QCoreApplication::applicationDirPath().toStdString(), prompts);
   prompts.SetOwner(&window);
-  kit::ToolRunner runner(kit::WorkbenchToolRunOptions(window.Settings(), prompts));
-  kit::QtSystemSound sound(window.Settings().program_folder + "/");
-  kit::CompileController compile(window, prompts, sound, runner);
+  workbench::ToolRunner runner(workbench::WorkbenchToolRunOptions(window.Settings(), prompts));
+  workbench::QtSystemSound sound(window.Settings().program_folder + "/");
+  workbench::CompileController compile(window, prompts, sound, runner);
   // The recent projects are the user's, not the kit's: setup.ini is never written.
   const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   workbench::ProjectMenu project_menu(window, prompts, (config + "/recent-projects.ini").toStdString());
@@ -55,6 +55,6 @@ int main(int argc, char* argv[]) {
     QCoreApplication::quit();
   });
   startup.show();
-  sound.Play(kit::SystemSoundAlias::kSystemDefault);
+  sound.Play(workbench::SystemSoundAlias::kSystemDefault);
   return application.exec();
 }

@@ -1,8 +1,8 @@
-#include "device_catalogue.h"
+#include "core/device_catalogue.h"
 
 #include <algorithm>
 
-#include "text_util.h"
+#include "core/text_util.h"
 
 namespace workbench {
 namespace {

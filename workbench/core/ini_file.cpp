@@ -1,11 +1,11 @@
-#include "ini_file.h"
+#include "core/ini_file.h"
 
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "text_util.h"
+#include "core/text_util.h"
 
 namespace workbench {
 namespace {

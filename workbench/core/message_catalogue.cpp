@@ -1,4 +1,4 @@
-#include "message_catalogue.h"
+#include "core/message_catalogue.h"
 
 #include <array>
 #include <utility>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ini_file.h"
+#include "core/ini_file.h"
 
 namespace workbench {
 

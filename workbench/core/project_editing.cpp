@@ -1,9 +1,9 @@
-#include "project_editing.h"
+#include "core/project_editing.h"
 
 #include <filesystem>
 
-#include "text_util.h"
-#include "wave_header.h"
+#include "core/text_util.h"
+#include "core/wave_header.h"
 
 namespace workbench {
 namespace {
@@ -24,7 +24,8 @@ std::string FileNameOf(const std::string& path) {
 std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std::string>& paths,
                                    const MessageCatalogue& catalogue, Prompts& prompts) {
   for (const std::string& path : paths) {
-    if (CheckWaveHeader(path) != 0) {
+    const WaveInfo wave = ReadWaveInfo(path);
+    if (!wave.Acceptable()) {
       prompts.ShowMessage(catalogue.MessageText("Msg006") + "\"" + FileNameOf(path) + "\"" +
                               catalogue.MessageText("Msg004"),
                           "Add File Error!", PromptIcon::kError, PromptButtons::kOk);
@@ -37,9 +38,9 @@ std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std:
     }
     VoiceItem item;
     item.name = FileNameOf(path);
-    item.rate = std::to_string(WaveSampleRate(path));
+    item.rate = std::to_string(wave.sample_rate);
     item.type = std::string(kTypeRaw);
-    item.size = std::to_string(WaveDataSize(path));
+    item.size = std::to_string(wave.data_size);
     item.path = path;
     if (!project.AddItem(std::move(item))) break;
   }
@@ -61,7 +62,7 @@ EditOutcome EditItem(VoiceProject& project, size_t index) {
   if (item.type.empty()) return EditOutcome::kNothing;
   if (item.IsMute()) return EditOutcome::kOpenMuteBox;
   item.type = std::string(item.type == kTypeRaw ? project.CompressionText() : kTypeRaw);
-  item.size = std::to_string(VoiceSizeFor(item.type, WaveDataSize(item.path)));
+  item.size = std::to_string(VoiceSizeFor(item.type, ReadWaveInfo(item.path).data_size));
   return EditOutcome::kRetyped;
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "message_catalogue.h"
-#include "prompts.h"
-#include "voice_project.h"
+#include "core/message_catalogue.h"
+#include "core/prompts.h"
+#include "core/voice_project.h"
 
 namespace workbench {
 

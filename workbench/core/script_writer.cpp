@@ -1,9 +1,9 @@
-#include "script_writer.h"
+#include "core/script_writer.h"
 
 #include <fstream>
 
-#include "project_editing.h"
-#include "text_util.h"
+#include "core/project_editing.h"
+#include "core/text_util.h"
 
 namespace workbench {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "voice_project.h"
+#include "core/voice_project.h"
 
 namespace workbench {
 

@@ -1,8 +1,8 @@
-#include "voice_project.h"
+#include "core/voice_project.h"
 
 #include <algorithm>
 
-#include "text_util.h"
+#include "core/text_util.h"
 
 namespace workbench {
 

@@ -1,4 +1,4 @@
-#include "wave_header.h"
+#include "core/wave_header.h"
 
 #include <array>
 #include <cstring>
@@ -46,21 +46,19 @@ uint32_t LittleEndian32(const Header& header, size_t offset) {
 
 }  // namespace
 
-int CheckWaveHeader(const std::string& path) {
-  Header header = ReadHeader(path);
-  int mismatches = 0;
-  mismatches += !BytesAre(header, 0, "RIFF");
-  mismatches += !BytesAre(header, 8, "WAVE");
-  mismatches += !BytesAre(header, 12, "fmt ");
-  mismatches += !ByteIs(header, 20, 1);
-  mismatches += !ByteIs(header, 22, 1);
-  mismatches += !ByteIs(header, 34, 8);
-  mismatches += !ByteIs(header, 35, 0);
-  return mismatches;
+WaveInfo ReadWaveInfo(const std::string& path) {
+  const Header header = ReadHeader(path);
+  WaveInfo info;
+  info.header_mismatches += !BytesAre(header, 0, "RIFF");
+  info.header_mismatches += !BytesAre(header, 8, "WAVE");
+  info.header_mismatches += !BytesAre(header, 12, "fmt ");
+  info.header_mismatches += !ByteIs(header, 20, 1);
+  info.header_mismatches += !ByteIs(header, 22, 1);
+  info.header_mismatches += !ByteIs(header, 34, 8);
+  info.header_mismatches += !ByteIs(header, 35, 0);
+  info.sample_rate = LittleEndian32(header, 24);
+  info.data_size = LittleEndian32(header, 40);
+  return info;
 }
-
-uint32_t WaveSampleRate(const std::string& path) { return LittleEndian32(ReadHeader(path), 24); }
-
-uint32_t WaveDataSize(const std::string& path) { return LittleEndian32(ReadHeader(path), 40); }
 
 }  // namespace workbench

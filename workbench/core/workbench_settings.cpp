@@ -1,4 +1,4 @@
-#include "workbench_settings.h"
+#include "core/workbench_settings.h"
 
 namespace workbench {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "device_catalogue.h"
-#include "ini_file.h"
-#include "message_catalogue.h"
+#include "core/device_catalogue.h"
+#include "core/ini_file.h"
+#include "core/message_catalogue.h"
 
 namespace workbench {
 

@@ -1,4 +1,4 @@
-#include "headless_build.h"
+#include "headless/headless_build.h"
 
 #include <stdlib.h>
 
@@ -7,12 +7,11 @@
 #include <ostream>
 #include <system_error>
 
-#include "pipeline/CompilePipeline.h"
-#include "pipeline/KitCompileCatalogue.h"
-#include "project_file.h"
-#include "script_writer.h"
-#include "toolrunner/ToolRunner.h"
-#include "workbench_settings.h"
+#include "core/compile_job.h"
+#include "core/workbench_settings.h"
+#include "pipeline/run_compile.h"
+#include "project_file/project_file.h"
+#include "toolrunner/tool_runner.h"
 
 namespace workbench {
 
@@ -40,34 +39,56 @@ std::string MakeFreshWorkFolder() {
   return pattern;
 }
 
-std::string StepFailureText(kit::CompileStep step, int32_t result, const std::string& temp) {
+std::string StepFailureText(CompileStep step, int32_t result, const std::string& temp) {
   const std::string code = " (result " + std::to_string(result) + ")";
   const std::string tool_output = temp + kToolOutputLog;
   switch (step) {
-    case kit::CompileStep::kScriptFiles:
+    case CompileStep::kScriptFiles:
       return "writing the voice script and table into " + temp + " failed" + code;
-    case kit::CompileStep::kScriptCompiler:
+    case CompileStep::kScriptCompiler:
       return "qv7gen failed" + code + "; its messages are in " + tool_output;
-    case kit::CompileStep::kLinkScript:
+    case CompileStep::kLinkScript:
       return "writing the link script " + temp + "result.lns failed" + code;
-    case kit::CompileStep::kImageLinker:
+    case CompileStep::kImageLinker:
       return "voxgen failed" + code + "; its log is " + temp + "VoxGen.log (console: " + tool_output + ")";
-    case kit::CompileStep::kSetupLog:
+    case CompileStep::kSetupLog:
       return "the image check or the setup log failed" + code + "; the checker's report is " + temp +
              "temp.csm (console: " + tool_output + ")";
-    case kit::CompileStep::kNone:
+    case CompileStep::kNone:
       break;
   }
   return "the compile failed" + code;
 }
 
-class HeadlessBuild {
+class HeadlessBuild : public CompileReporter {
  public:
   HeadlessBuild(const HeadlessOptions& options, const std::string& program_folder, std::ostream& out,
                 std::ostream& err)
       : options_(options), program_folder_(program_folder), out_(out), err_(err) {}
 
   int Run();
+
+  // The compile's side, on the console.
+  void Refused(CompileEnd reason, const std::string& text) override {
+    if (reason == CompileEnd::kTooLarge) {
+      code_ = Fail(kBuildProjectError, "the project does not fit the device: " + text);
+      return;
+    }
+    code_ = Fail(kBuildProjectError, text);
+  }
+  void Warn(const std::string& text) override { err_ << "Warning! " << text << "\n"; }
+  CompileEnd ChooseOutput(CompileJob& job) override;
+  void Failed(const std::string& text, const CompileOutcome& outcome) override {
+    code_ = Fail(kBuildCompileFailed, text + " " + StepFailureText(outcome.failed_step, outcome.result, Temp()));
+  }
+  void Succeeded(const CompileJob&) override {
+    out_ << "built " << out_path_.string() << " and " << SetupLogPath(out_path_.string()) << "\n";
+    if (fresh_work_folder_) {
+      std::error_code ignored;
+      fs::remove_all(work_folder_, ignored);
+    }
+    code_ = kBuildSucceeded;
+  }
 
  private:
   int Fail(int code, const std::string& message) {
@@ -79,6 +100,7 @@ class HeadlessBuild {
   }
   int CheckPaths();
   int PrepareWorkFolder();
+  std::string Temp() const { return WithSlash(work_folder_) + "temp/"; }
 
   const HeadlessOptions& options_;
   const std::string& program_folder_;
@@ -88,6 +110,9 @@ class HeadlessBuild {
   fs::path out_path_;
   std::string work_folder_;
   bool fresh_work_folder_ = false;
+  int code_ = kBuildCompileFailed;
+  ToolRunner* runner_ = nullptr;
+  CompilePipeline* pipeline_ = nullptr;
 };
 
 int HeadlessBuild::CheckPaths() {
@@ -102,7 +127,7 @@ int HeadlessBuild::CheckPaths() {
     err_ << "--out names a folder: " << out.string() << "\n";
     return kBuildUsageError;
   }
-  const fs::path setup_log = kit::SetupLogPath(out.string());
+  const fs::path setup_log = SetupLogPath(out.string());
   if (SamePath(out, project_path_) || SamePath(setup_log, project_path_)) {
     err_ << "the DAT file or its setup log would overwrite the project file\n";
     return kBuildUsageError;
@@ -125,6 +150,17 @@ int HeadlessBuild::PrepareWorkFolder() {
   return kBuildSucceeded;
 }
 
+CompileEnd HeadlessBuild::ChooseOutput(CompileJob& job) {
+  if (const int code = PrepareWorkFolder(); code != kBuildSucceeded) {
+    code_ = code;
+    return CompileEnd::kNoOutput;
+  }
+  runner_->SetDebugOutputPath(Temp() + kToolOutputLog);
+  pipeline_->SetWorkFolder(WithSlash(work_folder_));
+  job.output_path = out_path_.string();
+  return CompileEnd::kSucceeded;
+}
+
 int HeadlessBuild::Run() {
   if (const int code = CheckPaths(); code != kBuildSucceeded) return code;
 
@@ -136,52 +172,19 @@ int HeadlessBuild::Run() {
   if (!restore.restored) return Fail(kBuildProjectError, project_path_.string() + ": " + restore.error.Text());
   const RestoredProject& restored = *restore.restored;
   if (!restored.missing_paths.empty()) return Fail(kBuildProjectError, MissingFilesMessage(restored.missing_paths));
-  if (restored.project.HighestUsedGroup() == 0)
-    return Fail(kBuildProjectError, settings.catalogue.MessageText("Msg005"));
 
-  const std::string offset = settings.OffsetText(restored.device_section, restored.pack_number);
-  const MemoryGaugeState memory = EvaluateMemory(MemoryUsage(restored.project, offset),
-                                                 settings.devices.DeviceSizeOf(restored.device_section));
-  if (!memory.compile_enabled)
-    return Fail(kBuildProjectError, "the project does not fit the device: " + memory.label);
-
-  const kit::KitCompileCatalogue catalogue(settings.devices, settings.catalogue, WithSlash(program_folder_));
-  if (kit::NeedsSpeakerCurrentWarning(restored.selection.voice_output))
-    err_ << "Warning! " << kit::SpeakerCurrentWarningText(catalogue, restored.device_section) << "\n";
-
-  if (const int code = PrepareWorkFolder(); code != kBuildSucceeded) return code;
-  const std::string temp = WithSlash(work_folder_) + "temp/";
-
-  kit::ToolRunOptions run_options;
+  ToolRunOptions run_options;
   // Debug mode keeps the tools' console output, in the work folder's log.
-  run_options.debugMode = true;
-  run_options.debugOutputPath = temp + kToolOutputLog;
-  run_options.showCommandLine = [this](const std::string& command_line) { out_ << command_line << "\n"; };
-  kit::ToolRunner runner(run_options);
-  kit::CompilePipeline pipeline(catalogue, runner, WithSlash(program_folder_), WithSlash(work_folder_));
-
-  ScriptSettings script;
-  script.device_section = restored.device_section;
-  script.pack_number = restored.pack_number;
-  script.offset_text = offset;
-  script.voice_output = restored.selection.voice_output;
-  script.trigger_mode = restored.selection.trigger_mode;
-  script.busy_mode_name = settings.setup.ReadString("PackName", "Pack02", "");
-  const kit::CompileSelection selection{restored.selection.device, restored.project.CompressionIndex(),
-                                        restored.pack_number, restored.selection.voice_output};
-  const kit::CompileOutcome outcome = pipeline.Run(selection, out_path_.string(), [&] {
-    return static_cast<int32_t>(WriteScriptFiles(restored.project, script, temp));
-  });
-  if (outcome.result != 0)
-    return Fail(kBuildCompileFailed,
-                settings.catalogue.MessageText("Msg008") + " " + StepFailureText(outcome.failedStep, outcome.result, temp));
-
-  out_ << "built " << out_path_.string() << " and " << kit::SetupLogPath(out_path_.string()) << "\n";
-  if (fresh_work_folder_) {
-    std::error_code ignored;
-    fs::remove_all(work_folder_, ignored);
-  }
-  return kBuildSucceeded;
+  run_options.debug_mode = true;
+  run_options.show_command_line = [this](const std::string& command_line) { out_ << command_line << "\n"; };
+  ToolRunner runner(run_options);
+  CompilePipeline pipeline(settings.devices, settings.catalogue, runner, WithSlash(program_folder_));
+  runner_ = &runner;
+  pipeline_ = &pipeline;
+  CompileJob job(restored.project, settings, restored.selection.device, restored.selection.trigger_mode,
+                 restored.selection.voice_output);
+  RunCompile(job, pipeline, *this);
+  return code_;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "project_file.h"
+#include "project_file/project_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "text_util.h"
+#include "core/text_util.h"
 
 namespace workbench {
 

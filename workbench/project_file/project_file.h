@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "device_catalogue.h"
-#include "ini_file.h"
-#include "voice_project.h"
+#include "core/device_catalogue.h"
+#include "core/ini_file.h"
+#include "core/voice_project.h"
 
 namespace workbench {
 

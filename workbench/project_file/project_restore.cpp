@@ -1,11 +1,11 @@
 // Between a project document and the voice project of the Compiler page.
-#include "project_file.h"
+#include "project_file/project_file.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "wave_header.h"
+#include "core/wave_header.h"
 
 namespace workbench {
 
@@ -21,12 +21,6 @@ bool Contains(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-// Only regular files are read: a fifo or device named by a project must not
-// block the workbench on its first header byte.
-bool IsUsableWave(const std::string& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error) && CheckWaveHeader(path) == 0;
-}
 
 VoiceItem MuteItem(const std::string& time_text) {
   VoiceItem item;
@@ -45,7 +39,10 @@ VoiceItem WaveItem(const std::string& path, std::string_view type, std::vector<s
   item.type = std::string(type);
   item.path = path;
   const std::string file_name = fs::path(path).filename().string();
-  if (!IsUsableWave(path)) {
+  // Only regular files are read: a fifo or device named by a project must not block the
+  // workbench on its first header byte.
+  const WaveInfo wave = ReadWaveInfo(path);
+  if (!wave.Acceptable()) {
     item.name = std::string(kMissingMark) + file_name;
     item.rate = "0";
     item.size = "0";
@@ -53,8 +50,8 @@ VoiceItem WaveItem(const std::string& path, std::string_view type, std::vector<s
     return item;
   }
   item.name = file_name;
-  item.rate = std::to_string(WaveSampleRate(path));
-  item.size = std::to_string(VoiceSizeFor(type, WaveDataSize(path)));
+  item.rate = std::to_string(wave.sample_rate);
+  item.size = std::to_string(VoiceSizeFor(type, wave.data_size));
   return item;
 }
 

@@ -1,4 +1,4 @@
-#include "project_menu.h"
+#include "project_menu/project_menu.h"
 
 #include <QAbstractItemModel>
 #include <QCloseEvent>
@@ -12,10 +12,10 @@
 
 #include <filesystem>
 
-#include "compiler_page.h"
-#include "main_window.h"
-#include "project_file.h"
-#include "prompts.h"
+#include "ui/compiler_page.h"
+#include "ui/main_window.h"
+#include "project_file/project_file.h"
+#include "core/prompts.h"
 
 namespace workbench {
 

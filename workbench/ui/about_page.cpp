@@ -1,4 +1,4 @@
-#include "about_page.h"
+#include "ui/about_page.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "workbench_settings.h"
+#include "core/workbench_settings.h"
 
 namespace workbench {
 namespace {

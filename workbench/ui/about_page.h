@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "prompts.h"
+#include "core/prompts.h"
 
 class QLineEdit;
 

@@ -1,4 +1,4 @@
-#include "compiler_page.h"
+#include "ui/compiler_page.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -13,11 +13,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "grid_models.h"
-#include "memory_gauge.h"
-#include "script_writer.h"
-#include "status_tips.h"
-#include "widget_helpers.h"
+#include "ui/grid_models.h"
+#include "ui/memory_gauge.h"
+#include "core/script_writer.h"
+#include "ui/status_tips.h"
+#include "ui/widget_helpers.h"
 
 namespace workbench {
 namespace {
@@ -300,15 +300,11 @@ void CompilerPage::RegisterTips(StatusTips& tips) const {
 
 std::string CompilerPage::DeviceSymbol() const { return CB_Device_->currentText().toStdString(); }
 
-std::string CompilerPage::DeviceSection() const {
-  return settings_.devices.DeviceSectionOf(DeviceSymbol());
-}
+std::string CompilerPage::DeviceSection() const { return Job().DeviceSection(); }
 
 std::string CompilerPage::TriggerModeText() const { return CB_TgMode_->currentText().toStdString(); }
 
-std::string CompilerPage::PackNumberText() const {
-  return PackNumber(settings_.setup, TriggerModeText());
-}
+std::string CompilerPage::PackNumberText() const { return Job().PackNumber(); }
 
 std::string CompilerPage::VoiceOutputText() const {
   return CB_VoutSel_->currentText().toStdString();
@@ -318,15 +314,8 @@ int32_t CompilerPage::DeviceSize() const {
   return settings_.devices.DeviceSizeOf(DeviceSection());
 }
 
-int CompilerPage::WriteScriptFiles() const {
-  ScriptSettings script;
-  script.device_section = DeviceSection();
-  script.pack_number = PackNumberText();
-  script.offset_text = settings_.OffsetText(script.device_section, script.pack_number);
-  script.voice_output = VoiceOutputText();
-  script.trigger_mode = TriggerModeText();
-  script.busy_mode_name = settings_.setup.ReadString("PackName", "Pack02", "");
-  return workbench::WriteScriptFiles(project_, script, settings_.program_folder + "/temp");
+CompileJob CompilerPage::Job() const {
+  return CompileJob(project_, settings_, DeviceSymbol(), TriggerModeText(), VoiceOutputText());
 }
 
 void CompilerPage::SetCompileEnabled(bool enabled) { BT_Compile_->setEnabled(enabled); }
@@ -339,12 +328,11 @@ void CompilerPage::SetPreviewCaptions(bool playing) {
 }
 
 void CompilerPage::UpdateMemoryUsage() {
-  std::string offset = settings_.OffsetText(DeviceSection(), PackNumberText());
-  MemoryGaugeState state = EvaluateMemory(MemoryUsage(project_, offset), DeviceSize());
+  MemoryGaugeState state = Job().Memory();
   CG_MemUsg_->Show(state);
   BT_Compile_->setEnabled(state.compile_enabled);
 }
 
-void CompilerPage::BT_CompileClick() { emit compileRequested(); }
+void CompilerPage::BT_CompileClick() { emit CompileRequested(); }
 
 }  // namespace workbench

@@ -4,18 +4,19 @@
 // Handlers carry the names of the controls and events they serve.
 //
 // Seams for later work:
-// - "Compile" emits compileRequested(); the compile pipeline connects to it and
-//   uses WriteScriptFiles(), the selection getters and SetCompileEnabled().
-// - "Play" (button and the two pop-up entries) emits playFileRequested() and
-//   playGroupRequested() with the paths to preview, or stopPreviewRequested()
+// - "Compile" emits CompileRequested(); the compile controller connects to it,
+//   compiles the page's Job() and uses SetCompileEnabled().
+// - "Play" (button and the two pop-up entries) emits PlayFileRequested() and
+//   PlayGroupRequested() with the paths to preview, or StopPreviewRequested()
 //   while the captions read "Stop"; the preview switches the captions with
 //   SetPreviewCaptions().
 #pragma once
 
 #include <QWidget>
 
-#include "voice_project.h"
-#include "workbench_settings.h"
+#include "core/compile_job.h"
+#include "core/voice_project.h"
+#include "core/workbench_settings.h"
 
 class QComboBox;
 class QGroupBox;
@@ -62,8 +63,9 @@ class CompilerPage : public QWidget {
   std::string PackNumberText() const;
   std::string VoiceOutputText() const;
   int32_t DeviceSize() const;  // -1 without a device
-  // Writes temp/Script.txt and temp/Table.txt of the program folder.
-  int WriteScriptFiles() const;
+  // The compile the page's choices and project describe; it refers to the
+  // page's project and settings.
+  CompileJob Job() const;
   void SetCompileEnabled(bool enabled);
   void SetPreviewCaptions(bool playing);
   // Paths a group preview plays: its entries' files in order, mutes left out.
@@ -78,11 +80,11 @@ class CompilerPage : public QWidget {
   void SelectGroupEntry(int row);
 
  signals:
-  void compileRequested();
-  void playFileRequested(const QString& path);
-  void playGroupRequested(const QStringList& paths);
+  void CompileRequested();
+  void PlayFileRequested(const QString& path);
+  void PlayGroupRequested(const QStringList& paths);
   // "Stop" clicked while a preview runs.
-  void stopPreviewRequested();
+  void StopPreviewRequested();
 
  public slots:
   // Device catalogue.

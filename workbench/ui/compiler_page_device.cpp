@@ -6,10 +6,10 @@
 #include <QTableView>
 #include <QTableWidget>
 
-#include "compiler_page.h"
-#include "grid_models.h"
-#include "prompts.h"
-#include "text_util.h"
+#include "ui/compiler_page.h"
+#include "ui/grid_models.h"
+#include "core/prompts.h"
+#include "core/text_util.h"
 
 namespace workbench {
 

@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "compiler_page.h"
-#include "grid_models.h"
-#include "project_editing.h"
-#include "text_util.h"
-#include "wave_header.h"
+#include "ui/compiler_page.h"
+#include "ui/grid_models.h"
+#include "core/project_editing.h"
+#include "core/text_util.h"
+#include "core/wave_header.h"
 
 namespace workbench {
 
@@ -191,7 +191,7 @@ void CompilerPage::SG_FileListDblClick() {
 
 void CompilerPage::CB_ComFmtChange() {
   project_.SetCompression(CB_ComFmt_->currentIndex(),
-                          [](const std::string& path) { return WaveDataSize(path); });
+                          [](const std::string& path) { return ReadWaveInfo(path).data_size; });
   RefreshFileList(SelectedFileRow());
   RefreshGroupTable(SelectedGroupEntry());
   UpdateMemoryUsage();
@@ -199,12 +199,12 @@ void CompilerPage::CB_ComFmtChange() {
 
 void CompilerPage::BT_PlayVoiceClick() {
   if (BT_PlayVoice_->text() != "Play") {
-    emit stopPreviewRequested();
+    emit StopPreviewRequested();
     return;
   }
   int row = SelectedFileRow();
   if (row < 0 || row >= static_cast<int>(project_.Items().size())) return;
-  emit playFileRequested(QString::fromStdString(project_.Item(static_cast<size_t>(row)).path));
+  emit PlayFileRequested(QString::fromStdString(project_.Item(static_cast<size_t>(row)).path));
 }
 
 }  // namespace workbench

@@ -9,8 +9,8 @@
 #include <QRadioButton>
 #include <QTableView>
 
-#include "compiler_page.h"
-#include "grid_models.h"
+#include "ui/compiler_page.h"
+#include "ui/grid_models.h"
 
 namespace workbench {
 
@@ -128,10 +128,10 @@ void CompilerPage::SG_GrpTabDblClick() { EditSelectedEntry(&VoiceProject::Toggle
 
 void CompilerPage::PMB_GrpPlayClick() {
   if (BT_PlayVoice_->text() != "Play") {
-    emit stopPreviewRequested();
+    emit StopPreviewRequested();
     return;
   }
-  emit playGroupRequested(GroupPreviewPaths(table_model_->Group()));
+  emit PlayGroupRequested(GroupPreviewPaths(table_model_->Group()));
 }
 
 }  // namespace workbench

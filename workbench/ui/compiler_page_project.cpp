@@ -4,8 +4,8 @@
 #include <QFrame>
 #include <QSignalBlocker>
 
-#include "compiler_page.h"
-#include "grid_models.h"
+#include "ui/compiler_page.h"
+#include "ui/grid_models.h"
 
 namespace workbench {
 

@@ -1,6 +1,6 @@
-#include "grid_models.h"
+#include "ui/grid_models.h"
 
-#include "text_util.h"
+#include "core/text_util.h"
 
 namespace workbench {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <QAbstractTableModel>
 
-#include "voice_project.h"
+#include "core/voice_project.h"
 
 namespace workbench {
 

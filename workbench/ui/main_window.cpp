@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "ui/main_window.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -6,10 +6,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "about_page.h"
-#include "compiler_page.h"
-#include "status_tips.h"
-#include "writer_page.h"
+#include "ui/about_page.h"
+#include "ui/compiler_page.h"
+#include "ui/status_tips.h"
+#include "ui/writer_page.h"
 
 namespace workbench {
 

@@ -7,7 +7,7 @@
 
 #include <QMainWindow>
 
-#include "workbench_settings.h"
+#include "core/workbench_settings.h"
 
 class QTabWidget;
 

@@ -1,4 +1,4 @@
-#include "memory_gauge.h"
+#include "ui/memory_gauge.h"
 
 #include <QPainter>
 

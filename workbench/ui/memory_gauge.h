@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "voice_project.h"
+#include "core/voice_project.h"
 
 namespace workbench {
 

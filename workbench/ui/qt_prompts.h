@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "prompts.h"
+#include "core/prompts.h"
 
 namespace workbench {
 

@@ -1,4 +1,4 @@
-#include "status_tips.h"
+#include "ui/status_tips.h"
 
 #include <QEvent>
 #include <QWidget>

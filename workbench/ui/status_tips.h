@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QStatusBar>
 
-#include "message_catalogue.h"
+#include "core/message_catalogue.h"
 
 namespace workbench {
 

@@ -1,4 +1,4 @@
-#include "writer_page.h"
+#include "ui/writer_page.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -7,10 +7,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "device_catalogue.h"
-#include "message_catalogue.h"
-#include "status_tips.h"
-#include "widget_helpers.h"
+#include "core/device_catalogue.h"
+#include "core/message_catalogue.h"
+#include "ui/status_tips.h"
+#include "ui/widget_helpers.h"
 
 namespace workbench {
 namespace {

@@ -1,6 +1,6 @@
 // The headless build against the window's "Compile" of the same project, its failure paths,
 // and the program started as a process.
-#include "headless_build.h"
+#include "headless/headless_build.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,13 @@
 #include <future>
 #include <sstream>
 
-#include "RealToolsFixture.h"
-#include "compile/CompileController.h"
-#include "project_file.h"
-#include "project_menu.h"
-#include "single_instance.h"
-#include "ui_test_support.h"
+#include "testing/real_tools_fixture.h"
+#include "testing/test_support.h"
+#include "compile/compile_controller.h"
+#include "project_file/project_file.h"
+#include "project_menu/project_menu.h"
+#include "ui/single_instance.h"
+#include "testing/ui_test_support.h"
 
 namespace workbench {
 namespace {
@@ -57,9 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"Unknown", {"--build", "a", "--out", "o", "--fast"}, LaunchMode::kUsageError, "--fast"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class RecordingSound : public kit::SystemSound {
+class RecordingSound : public workbench::SystemSound {
  public:
-  void Play(kit::SystemSoundAlias) override {}
+  void Play(workbench::SystemSoundAlias) override {}
 };
 
 // A program folder over the kit's real tools, voices and a project file of every item type.
@@ -67,11 +68,9 @@ class HeadlessBuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::Application();
-    root_ = fs::temp_directory_path() /
-            ("headless_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = scratch_.Path();
     folder_ = root_ / "kit";
-    if (!kit::MakeRealProgramFolder(root_, folder_)) GTEST_SKIP() << "the kit's tools and data are not built";
+    if (!workbench::MakeRealProgramFolder(root_, folder_)) GTEST_SKIP() << "the kit's tools and data are not built";
     project_ = (root_ / "song" / "song.vvp").string();
     dat_ = (root_ / "out" / "song.dat").string();
     fs::create_directories(root_ / "out");
@@ -79,11 +78,6 @@ class HeadlessBuildTest : public ::testing::Test {
     WriteWave((root_ / "song/voices/bye.wav").string(), 16000, 2400);
     WriteWave((root_ / "shared/beep.wav").string(), 12000, 800);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
   void WriteProject(const std::string& device, const std::string& output, const std::string& compression) {
     WriteText(project_, "Velmora voice project 1\r\ndevice = " + device +
                             "\r\ntrigger mode = Key Trigger with Busy\r\nvoice output = " + output +
@@ -100,6 +94,8 @@ class HeadlessBuildTest : public ::testing::Test {
     if (errors != nullptr) *errors = err.str();
     return code;
   }
+
+  workbench::testing::ScratchFolder scratch_;
 
   fs::path root_;
   fs::path folder_;
@@ -126,26 +122,26 @@ TEST_P(HeadlessSameAsWindowTest, BuildWritesWhatCompileInTheWindowWrites) {
   {
     MainWindow window(folder_.string(), prompts);
     ProjectMenu menu(window, prompts, (root_ / "recent.ini").string());
-    kit::ToolRunner runner;
+    workbench::ToolRunner runner;
     RecordingSound sound;
-    kit::CompileController controller(window, prompts, sound, runner);
+    workbench::CompileController controller(window, prompts, sound, runner);
     ASSERT_TRUE(menu.OpenProjectFile(project_));
     prompts.files_to_save.push_back(dat_);
-    ASSERT_EQ(controller.Compile().end, kit::CompileEnd::kSucceeded);
+    ASSERT_EQ(controller.Compile().end, workbench::CompileEnd::kSucceeded);
   }
   const std::string window_dat = ReadText(dat_);
-  const std::string window_log = ReadText(kit::SetupLogPath(dat_));
+  const std::string window_log = ReadText(workbench::SetupLogPath(dat_));
   const std::string window_script = ReadText((folder_ / "temp/Script.txt").string());
   const std::string window_table = ReadText((folder_ / "temp/Table.txt").string());
   fs::remove(dat_);
-  fs::remove(kit::SetupLogPath(dat_));
+  fs::remove(workbench::SetupLogPath(dat_));
   ASSERT_FALSE(window_dat.empty());
 
   const std::string work = (root_ / "work").string();
   std::string errors;
   ASSERT_EQ(Build(&errors, work), kBuildSucceeded) << errors;
   EXPECT_EQ(ReadText(dat_), window_dat);
-  EXPECT_EQ(ReadText(kit::SetupLogPath(dat_)), window_log);
+  EXPECT_EQ(ReadText(workbench::SetupLogPath(dat_)), window_log);
   EXPECT_EQ(ReadText(work + "/temp/Script.txt"), window_script);
   EXPECT_EQ(ReadText(work + "/temp/Table.txt"), window_table);
 }
@@ -191,7 +187,7 @@ TEST_F(HeadlessBuildTest, FailingToolNamesItsLogKeepsTheWorkFolderAndLeavesNoIma
   const std::string log_path = errors.substr(start, log + 20 - start);
   EXPECT_TRUE(fs::exists(log_path)) << log_path;
   EXPECT_FALSE(fs::exists(dat_));
-  EXPECT_FALSE(fs::exists(kit::SetupLogPath(dat_)));
+  EXPECT_FALSE(fs::exists(workbench::SetupLogPath(dat_)));
   fs::remove_all(fs::path(log_path).parent_path().parent_path());
 }
 

@@ -1,14 +1,14 @@
-#include "project_file.h"
+#include "project_file/project_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "project_editing.h"
-#include "test_support.h"
-#include "wave_header.h"
-#include "workbench_settings.h"
+#include "core/project_editing.h"
+#include "testing/test_support.h"
+#include "core/wave_header.h"
+#include "core/workbench_settings.h"
 
 namespace workbench {
 namespace {
@@ -65,7 +65,7 @@ class ProjectFileTest : public ::testing::TestWithParam<int> {
   void BuildProject(int compression) {
     ScriptedPrompts prompts;
     project_.SetGroupCount(8);
-    project_.SetCompression(compression, WaveDataSize);
+    project_.SetCompression(compression, [](const std::string& path) { return ReadWaveInfo(path).data_size; });
     AddWaveFiles(project_, {project_folder_ + "/voices/hello.wav", project_folder_ + "/voices/bye.wav"},
                  settings_.catalogue, prompts);
     EditItem(project_, 1);  // bye.wav compressed

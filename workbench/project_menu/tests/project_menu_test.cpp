@@ -1,6 +1,6 @@
 // The File menu on the main window, offscreen: save, open and compare the three grids, the
 // caption's unsaved mark, the questions before work is set aside, missing voices, bad files.
-#include "project_menu.h"
+#include "project_menu/project_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 
 #include <filesystem>
 
-#include "project_file.h"
-#include "ui_test_support.h"
+#include "project_file/project_file.h"
+#include "testing/ui_test_support.h"
 
 namespace workbench {
 namespace {

@@ -1,0 +1,57 @@
+#include "compile/compile_controller.h"
+
+#include "ui/compiler_page.h"
+#include "ui/main_window.h"
+#include "core/workbench_settings.h"
+
+#include <unistd.h>
+
+namespace workbench {
+
+namespace {
+
+std::string FolderWithSlash(const std::string& folder) {
+  return folder.ends_with('/') ? folder : folder + "/";
+}
+
+}  // namespace
+
+ToolRunOptions WorkbenchToolRunOptions(const WorkbenchSettings& settings, Prompts& prompts) {
+  ToolRunOptions options;
+  options.debug_mode = settings.debug_mode;
+  options.show_command_line = [&prompts](const std::string& command_line) {
+    prompts.ShowMessage(command_line, "Thread!", PromptIcon::kInformation, PromptButtons::kOk);
+  };
+  if (isatty(STDOUT_FILENO) == 0)
+    options.debug_output_path = FolderWithSlash(settings.program_folder) + "temp/ToolOutput.log";
+  return options;
+}
+
+CompileController::CompileController(MainWindow& window, Prompts& prompts, SystemSound& sound,
+                                     ToolRunner& runner)
+    : QObject(&window),
+      window_(window),
+      prompts_(prompts),
+      sound_(sound),
+      pipeline_(window.Settings().devices, window.Settings().catalogue, runner,
+                FolderWithSlash(window.Settings().program_folder)) {
+  connect(window.Compiler(), &CompilerPage::CompileRequested, this, [this] { Compile(); });
+}
+
+void CompileController::SetCompileControlsEnabled(bool enabled) {
+  window_.Compiler()->SetCompileEnabled(enabled);
+  window_.SetPageSelectorEnabled(enabled);
+  // The memory gauge keeps "Compile" off for a project that does not fit the device.
+  if (enabled)
+    window_.Compiler()->UpdateMemoryUsage();
+}
+
+CompileResult CompileController::Compile() {
+  SetCompileControlsEnabled(false);
+  CompileJob job = window_.Compiler()->Job();
+  CompileResult result = RunCompileClick(job, pipeline_, prompts_, sound_);
+  SetCompileControlsEnabled(true);
+  return result;
+}
+
+}  // namespace workbench

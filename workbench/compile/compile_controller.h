@@ -1,0 +1,42 @@
+// Wires "Compile" of the Compiler page to the compile pipeline: the page's CompileRequested()
+// runs the whole click (checks, questions, the tools, the failure box and the sounds) over the
+// page's job while "Compile" and the page selector are disabled. Also makes the tool runner's
+// options from the workbench settings: debug mode from System/DbgMode, its "Thread!" box
+// through the prompts.
+#pragma once
+
+#include <QObject>
+
+#include "core/prompts.h"
+#include "core/system_sound.h"
+#include "pipeline/compile_click.h"
+#include "toolrunner/tool_runner.h"
+
+namespace workbench {
+
+class MainWindow;
+struct WorkbenchSettings;
+
+// The tool runner's options for the workbench. In debug mode the tool shares the workbench's
+// console; when the workbench has no terminal its output is appended to temp/ToolOutput.log.
+ToolRunOptions WorkbenchToolRunOptions(const WorkbenchSettings& settings, Prompts& prompts);
+
+class CompileController : public QObject {
+ public:
+  // All references must outlive the controller.
+  CompileController(MainWindow& window, Prompts& prompts, SystemSound& sound, ToolRunner& runner);
+
+  // The "Compile" click; also run by the page's CompileRequested().
+  CompileResult Compile();
+
+ private:
+  // "Compile" and the page selector together.
+  void SetCompileControlsEnabled(bool enabled);
+
+  MainWindow& window_;
+  Prompts& prompts_;
+  SystemSound& sound_;
+  CompilePipeline pipeline_;
+};
+
+}  // namespace workbench

@@ -1,0 +1,147 @@
+#include "core/project_editing.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "testing/test_support.h"
+
+namespace workbench {
+namespace {
+
+class ProjectEditingTest : public ::testing::Test {
+ protected:
+  testing::ScratchFolder folder;
+  testing::ScriptedPrompts prompts;
+  MessageCatalogue catalogue;
+  VoiceProject project;
+};
+
+TEST_F(ProjectEditingTest, AddsFilesWithRateSizeAndRawType) {
+  testing::WriteWave(folder.File("hello.wav"), 8000, 1000);
+  testing::WriteWave(folder.File("bye.wav"), 16000, 16000);
+  auto last = AddWaveFiles(project, {folder.File("hello.wav"), folder.File("bye.wav")}, catalogue,
+                           prompts);
+  ASSERT_EQ(last, 1u);
+  EXPECT_TRUE(prompts.shown.empty());
+  const VoiceItem& item = project.Item(1);
+  EXPECT_EQ(item.name, "bye.wav");
+  EXPECT_EQ(item.rate, "16000");
+  EXPECT_EQ(item.size, "16000");
+  EXPECT_EQ(item.type, "8-bit PCM");
+  EXPECT_EQ(item.path, folder.File("bye.wav"));
+  EXPECT_EQ(item.id, "I0002");
+}
+
+// Catches blanks added around the quoted name, or a wrong caption or icon.
+TEST_F(ProjectEditingTest, RefusesFilesThatAreNotEightBitMono) {
+  testing::WriteWave(folder.File("stereo.wav"), 8000, 100, 2);
+  testing::WriteWave(folder.File("deep.wav"), 8000, 100, 1, 16);
+  testing::WriteText(folder.File("short.wav"), "RIFF");
+  ASSERT_EQ(mkfifo(folder.File("pipe.wav").c_str(), 0600), 0);
+  AddWaveFiles(project,
+               {folder.File("stereo.wav"), folder.File("deep.wav"), folder.File("short.wav"),
+                folder.File("absent.wav"), folder.File("pipe.wav"), folder.Path()},
+               catalogue, prompts);
+  EXPECT_TRUE(project.Items().empty());
+  ASSERT_EQ(prompts.shown.size(), 6u);
+  EXPECT_EQ(prompts.shown[0].text, "File\"stereo.wav\"is not a 8-bit mono wave file!");
+  EXPECT_EQ(prompts.shown[0].caption, "Add File Error!");
+  EXPECT_EQ(prompts.shown[0].icon, PromptIcon::kError);
+  EXPECT_EQ(prompts.shown[3].text, "File\"absent.wav\"is not a 8-bit mono wave file!");
+}
+
+TEST_F(ProjectEditingTest, RefusesTheSamePathTwiceEvenInOneChoice) {
+  testing::WriteWave(folder.File("a.wav"), 8000, 10);
+  AddWaveFiles(project, {folder.File("a.wav"), folder.File("a.wav")}, catalogue, prompts);
+  EXPECT_EQ(project.Items().size(), 1u);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].text, "Same wave file has been added:\n" + folder.File("a.wav"));
+  EXPECT_EQ(prompts.shown[0].caption, "Error");
+  EXPECT_EQ(prompts.shown[0].icon, PromptIcon::kInformation);
+}
+
+TEST_F(ProjectEditingTest, EditSwitchesBetweenRawAndProjectFormat) {
+  testing::WriteWave(folder.File("a.wav"), 8000, 16000);
+  AddWaveFiles(project, {folder.File("a.wav")}, catalogue, prompts);
+  project.SetCompression(1, [](const std::string&) { return 0u; });
+  EXPECT_EQ(EditItem(project, 0), EditOutcome::kRetyped);
+  EXPECT_EQ(project.Item(0).type, "5-bit u-Law");
+  EXPECT_EQ(project.Item(0).size, "10014");
+  EXPECT_EQ(EditItem(project, 0), EditOutcome::kRetyped);
+  EXPECT_EQ(project.Item(0).type, "8-bit PCM");
+  EXPECT_EQ(project.Item(0).size, "16000");
+  EXPECT_EQ(EditItem(project, 5), EditOutcome::kNothing);
+}
+
+TEST_F(ProjectEditingTest, NewMuteOpensTheBoxWithOne) {
+  auto index = AddMute(project);
+  ASSERT_EQ(index, 0u);
+  EXPECT_EQ(project.Item(0).rate, "--");
+  EXPECT_EQ(project.Item(0).size, "0");
+  EXPECT_EQ(EditItem(project, 0), EditOutcome::kOpenMuteBox);
+  EXPECT_EQ(MuteTimeText(project.Item(0)), "1");
+}
+
+struct MuteTimeCase {
+  const char* text;
+  bool accepted;
+};
+void PrintTo(const MuteTimeCase& row, std::ostream* out) { *out << '"' << row.text << '"'; }
+
+class MuteTimeRangeTest : public ProjectEditingTest,
+                          public ::testing::WithParamInterface<MuteTimeCase> {};
+
+// Catches accepting 0, negatives, text or values above 60000.
+TEST_P(MuteTimeRangeTest, AcceptsOneTo60000) {
+  AddMute(project);
+  auto [text, accepted] = GetParam();
+  MuteTimeOutcome outcome = ApplyMuteTime(project, 0, text, catalogue, prompts);
+  EXPECT_EQ(outcome == MuteTimeOutcome::kAccepted, accepted);
+  if (accepted) {
+    EXPECT_EQ(project.Item(0).name, std::string("Mute: ") + text + " mS");
+    EXPECT_EQ(project.Item(0).path, std::string("*Mute") + text);
+    return;
+  }
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].text, "Mute time must be a number  between 1 to 60,000!");
+  EXPECT_EQ(prompts.shown[0].caption, "Warning!");
+  EXPECT_EQ(project.Item(0).name, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, MuteTimeRangeTest,
+                         ::testing::Values(MuteTimeCase{"0", false}, MuteTimeCase{"-5", false},
+                                           MuteTimeCase{"60001", false}, MuteTimeCase{"abc", false},
+                                           MuteTimeCase{"", false}, MuteTimeCase{"60000", true},
+                                           MuteTimeCase{"0500", true}, MuteTimeCase{"1", true}));
+
+TEST_F(ProjectEditingTest, DuplicateMuteCancelKeepsNameAndOkRemovesEditedOne) {
+  AddMute(project);
+  ApplyMuteTime(project, 0, "500", catalogue, prompts);
+  AddMute(project);
+  prompts.answers = {PromptAnswer::kCancel};
+  EXPECT_EQ(ApplyMuteTime(project, 1, "500", catalogue, prompts), MuteTimeOutcome::kDuplicateKept);
+  EXPECT_EQ(project.Item(1).name, "Mute: 500 mS");
+  EXPECT_EQ(prompts.shown.back().text, "Same mute has been added! Remove this one?");
+  EXPECT_EQ(prompts.shown.back().caption, "Error!");
+  EXPECT_EQ(prompts.shown.back().buttons, PromptButtons::kOkCancel);
+
+  prompts.answers = {PromptAnswer::kOk};
+  EXPECT_EQ(ApplyMuteTime(project, 1, "500", catalogue, prompts),
+            MuteTimeOutcome::kDuplicateRemoved);
+  ASSERT_EQ(project.Items().size(), 1u);
+  EXPECT_EQ(project.Item(0).id, "I0001");
+}
+
+TEST_F(ProjectEditingTest, MuteMillisecondsReadsTheTypedTime) {
+  VoiceItem mute;
+  mute.name = "Mute: 0500 mS";
+  EXPECT_EQ(MuteMilliseconds(mute), 500);
+  EXPECT_EQ(MuteTimeText(mute), "0500");
+  mute.name = "Mute: x mS";
+  EXPECT_EQ(MuteMilliseconds(mute), 1);
+  mute.name = "odd";
+  EXPECT_EQ(MuteMilliseconds(mute), 1);
+}
+
+}  // namespace
+}  // namespace workbench

@@ -1,0 +1,195 @@
+#include "core/voice_project.h"
+
+#include <gtest/gtest.h>
+
+namespace workbench {
+namespace {
+
+VoiceItem Raw(const std::string& path, const std::string& size) {
+  VoiceItem item;
+  item.name = path;
+  item.rate = "8000";
+  item.size = size;
+  item.type = std::string(kTypeRaw);
+  item.path = path;
+  return item;
+}
+
+std::vector<std::string> Ids(const VoiceProject& project) {
+  std::vector<std::string> ids;
+  for (const VoiceItem& item : project.Items()) ids.push_back(item.id);
+  return ids;
+}
+
+// Catches ids reused in the middle of the list or not reused at its end.
+TEST(VoiceProjectTest, IdsFollowTheLastItem) {
+  VoiceProject project;
+  for (const char* name : {"a", "b", "c"}) project.AddItem(Raw(name, "1"));
+  EXPECT_EQ(Ids(project), (std::vector<std::string>{"I0001", "I0002", "I0003"}));
+  EXPECT_EQ(project.FileListRowCount(), 3 + 22 + 1);
+
+  project.RemoveItem(2);
+  project.AddItem(Raw("d", "1"));
+  EXPECT_EQ(project.Items().back().id, "I0003");
+
+  project.RemoveItem(1);
+  project.AddItem(Raw("e", "1"));
+  EXPECT_EQ(Ids(project), (std::vector<std::string>{"I0001", "I0003", "I0004"}));
+}
+
+// Catches a five-digit id, which would corrupt the six-character item codes.
+TEST(VoiceProjectTest, RefusesItemsBeyondI9999) {
+  VoiceProject project;
+  project.AddItem(Raw("a", "1"));
+  project.MutableItem(0).id = "I9999";
+  EXPECT_FALSE(project.AddItem(Raw("b", "1")).has_value());
+  EXPECT_EQ(project.Items().size(), 1u);
+}
+
+struct SizeCase {
+  std::string_view type;
+  uint32_t data_size;
+  int64_t expected;
+};
+void PrintTo(const SizeCase& row, std::ostream* out) { *out << row.type << " " << row.data_size; }
+
+class VoiceSizeTest : public ::testing::TestWithParam<SizeCase> {};
+
+// Catches a rounded-up u-Law size or integer-division slips.
+TEST_P(VoiceSizeTest, MatchesChipFormat) {
+  EXPECT_EQ(VoiceSizeFor(GetParam().type, GetParam().data_size), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, VoiceSizeTest,
+                         ::testing::Values(SizeCase{kTypeRaw, 16000, 16000},
+                                           SizeCase{kFormatAdpcm, 16000, 8004},
+                                           SizeCase{kFormatULaw, 16000, 10014},
+                                           SizeCase{kFormatULaw, 7192, 4500},
+                                           SizeCase{kFormatAdpcm, 7, 4},
+                                           SizeCase{kTypeRaw, 4294967295u, 4294967295},
+                                           SizeCase{kTypeMute, 100, 0}));
+
+TEST(VoiceProjectTest, CompressionChangeTouchesOnlyCompressedItems) {
+  VoiceProject project;
+  project.AddItem(Raw("raw.wav", "16000"));
+  VoiceItem compressed = Raw("packed.wav", "8004");
+  compressed.type = std::string(kFormatAdpcm);
+  project.AddItem(compressed);
+  VoiceItem mute;
+  mute.type = std::string(kTypeMute);
+  mute.size = "0";
+  project.AddItem(mute);
+
+  project.SetCompression(1, [](const std::string&) { return 16000u; });
+  EXPECT_EQ(project.Item(0).type, kTypeRaw);
+  EXPECT_EQ(project.Item(0).size, "16000");
+  EXPECT_EQ(project.Item(1).type, kFormatULaw);
+  EXPECT_EQ(project.Item(1).size, "10014");
+  EXPECT_EQ(project.Item(2).type, kTypeMute);
+}
+
+TEST(VoiceProjectTest, GroupCountKeepsRemainingGroupsAndResetsNewOnes) {
+  VoiceProject project;
+  project.AddItem(Raw("a", "1"));
+  project.SetGroupCount(8);
+  for (size_t g = 0; g < 8; ++g) {
+    project.AppendToGroup(g, 0);
+    project.MutableGroup(g).edge = std::string(kEdge);
+  }
+  project.SetGroupCount(4);
+  EXPECT_EQ(project.GroupCount(), 4);
+  EXPECT_EQ(project.Groups()[3].edge, kEdge);
+  EXPECT_EQ(project.Groups()[3].item_list, "I00011");
+  project.SetGroupCount(8);
+  EXPECT_EQ(project.Groups()[4].edge, kLevel);
+  EXPECT_EQ(project.Groups()[4].hold, kUnHoldable);
+  EXPECT_EQ(project.Groups()[4].retrigger, kNonRetrigger);
+  EXPECT_EQ(project.Groups()[4].item_list, "");
+  project.SetGroupCount(0);
+  EXPECT_EQ(project.GroupCount(), 1);
+  project.SetGroupCount(2000000000);
+  EXPECT_EQ(project.GroupCount(), VoiceProject::kMaxGroups);
+}
+
+// Catches the loss of the last entry when the table holds exactly 12 entries.
+TEST(VoiceProjectTest, TwelveEntriesSurviveMovesTogglesAndRemoval) {
+  VoiceProject project;
+  project.SetGroupCount(1);
+  for (int i = 0; i < 12; ++i) {
+    project.AddItem(Raw("f" + std::to_string(i), "1"));
+    project.AppendToGroup(0, static_cast<size_t>(i));
+  }
+  EXPECT_EQ(project.GroupTableRowCount(0), 14);
+  project.MoveEntryDown(0, 10);
+  project.MoveEntryDown(0, 11);  // the last entry has nothing below it
+  project.MoveEntryUp(0, 0);
+  project.ToggleBusy(0, 11);
+  ASSERT_EQ(project.Groups()[0].EntryCount(), 12u);
+  auto entries = project.Groups()[0].Entries();
+  EXPECT_EQ(entries[10].id, "I0012");
+  EXPECT_EQ(entries[11].id, "I0011");
+  EXPECT_FALSE(entries[11].busy);
+  project.RemoveEntry(0, 0);
+  EXPECT_EQ(project.Groups()[0].EntryCount(), 11u);
+  EXPECT_EQ(project.GroupTableRowCount(0), 13);
+}
+
+TEST(VoiceProjectTest, RemovingAnItemRemovesEveryCodeOfIt) {
+  VoiceProject project;
+  project.AddItem(Raw("a", "1"));
+  project.AddItem(Raw("b", "1"));
+  project.SetGroupCount(2);
+  project.AppendToGroup(0, 0);
+  project.AppendToGroup(0, 1);
+  project.AppendToGroup(0, 0);
+  project.ToggleBusy(0, 2);
+  project.AppendToGroup(1, 0);
+  project.RemoveItem(0);
+  EXPECT_EQ(project.Groups()[0].item_list, "I00021");
+  EXPECT_EQ(project.Groups()[1].item_list, "");
+  EXPECT_EQ(project.HighestUsedGroup(), 1);
+}
+
+// Offset + 48 + the item sizes + 4 per group + 8 per entry (8 for an empty group).
+TEST(VoiceProjectTest, MemoryUsageCountsOffsetHeaderSizesGroupsAndEntries) {
+  VoiceProject project;
+  project.AddItem(Raw("a", "1000"));
+  project.AddItem(Raw("b", "0"));
+  project.SetGroupCount(2);
+  project.AppendToGroup(0, 0);
+  project.AppendToGroup(0, 1);
+  EXPECT_EQ(MemoryUsage(project, "600"), 2616);
+  // A missing or non-hexadecimal Offset counts as 600h as well.
+  EXPECT_EQ(MemoryUsage(project, ""), 2616);
+  EXPECT_EQ(MemoryUsage(project, "60G"), 2616);
+  EXPECT_EQ(MemoryUsage(project, "A00"), 2616 - 0x600 + 0xA00);
+}
+
+struct GaugeCase {
+  int64_t usage;
+  int64_t size;
+  int percent;
+  bool compile_enabled;
+};
+void PrintTo(const GaugeCase& row, std::ostream* out) { *out << row.usage << " of " << row.size; }
+
+class MemoryGaugeTest : public ::testing::TestWithParam<GaugeCase> {};
+
+// Catches an off-by-one at the 16-byte margin and a division by a zero size.
+TEST_P(MemoryGaugeTest, LabelAndCompileState) {
+  MemoryGaugeState state = EvaluateMemory(GetParam().usage, GetParam().size);
+  EXPECT_EQ(state.percent, GetParam().percent);
+  EXPECT_EQ(state.compile_enabled, GetParam().compile_enabled);
+  EXPECT_EQ(state.label, "Memory Usage: " + std::to_string(GetParam().percent) + "%");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, MemoryGaugeTest,
+                         ::testing::Values(GaugeCase{2616, 32768, 7, true},
+                                           GaugeCase{32751, 32768, 99, true},
+                                           GaugeCase{32752, 32768, 99, false},
+                                           GaugeCase{40000, 32768, 122, false},
+                                           GaugeCase{2616, 0, 0, false},
+                                           GaugeCase{2616, -1, 0, false}));
+
+}  // namespace
+}  // namespace workbench

@@ -1,0 +1,37 @@
+// "Compile" on the Compiler page, below the widgets: RunCompile with message boxes and sounds.
+//
+// No group entry -> Msg005 box; a loud PWM voice output -> speaker-current warning box; save
+// dialog (cancel: stop); an existing file -> the replace question (No: stop); failure -> Msg008
+// "Compile failed!" box and the "SYSTEMHAND" sound, success -> "SYSTEMDEFAULT". A project too
+// large for the device shows nothing: the memory gauge keeps "Compile" off for it.
+#pragma once
+
+#include "core/prompts.h"
+#include "core/system_sound.h"
+#include "pipeline/run_compile.h"
+
+namespace workbench {
+
+inline constexpr const char* kDatFileFilter = "DAT file(*.dat)|*.dat";
+
+class CompileClickReporter : public CompileReporter {
+ public:
+  // Both must outlive the reporter.
+  CompileClickReporter(Prompts& prompts, SystemSound& sound) : prompts_(prompts), sound_(sound) {}
+
+  void Refused(CompileEnd reason, const std::string& text) override;
+  void Warn(const std::string& text) override;
+  CompileEnd ChooseOutput(CompileJob& job) override;
+  void Failed(const std::string& text, const CompileOutcome& outcome) override;
+  void Succeeded(const CompileJob& job) override;
+
+ private:
+  Prompts& prompts_;
+  SystemSound& sound_;
+};
+
+// The whole click over a job of the page's choices.
+CompileResult RunCompileClick(CompileJob& job, CompilePipeline& pipeline, Prompts& prompts,
+                              SystemSound& sound);
+
+}  // namespace workbench

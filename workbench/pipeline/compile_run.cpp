@@ -1,0 +1,66 @@
+#include "pipeline/compile_pipeline.h"
+
+#include "toolrunner/tool_runner.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace workbench {
+
+CompilePipeline::CompilePipeline(const DeviceCatalogue& devices, const MessageCatalogue& messages,
+                                 ToolRunner& runner,
+                                 std::string program_folder, std::string work_folder)
+    : devices_(devices),
+      messages_(messages),
+      runner_(runner),
+      program_folder_(std::move(program_folder)),
+      work_folder_(work_folder.empty() ? program_folder_ : std::move(work_folder)) {}
+
+std::string CompilePipeline::ToolPath(const std::string& name) const {
+  return ToolProgramPath(program_folder_, name);
+}
+
+std::string CompilePipeline::TempPath(const std::string& name) const {
+  return work_folder_ + "temp/" + name;
+}
+
+int32_t CompilePipeline::RunScriptCompiler() {
+  ToolCommand command;
+  command.AddQuotedPath(ToolPath("qv7gen"));
+  command.AddQuotedPath(TempPath("Script.txt"));
+  command.AddQuotedPath(TempPath("Script.qv7"));
+  return runner_.RunAndWait(command);
+}
+
+int32_t CompilePipeline::RunImageLinker() {
+  std::error_code ignored;
+  std::filesystem::remove(TempPath("VoxGen.log"), ignored);
+  ToolCommand command;
+  command.AddQuotedPath(ToolPath("voxgen"));
+  command.AddQuotedPath(TempPath("result.lns"));
+  command.AddQuotedPath(TempPath("VoxGen.log"));
+  command.AddWord("+w", false);
+  return runner_.RunAndWait(command);
+}
+
+CompileOutcome CompilePipeline::Run(const CompileSelection& selection, const std::string& dat_path,
+                                    const std::function<int32_t()>& write_script_files) {
+  const std::pair<CompileStep, std::function<int32_t()>> steps[] = {
+      {CompileStep::kScriptFiles, write_script_files},
+      {CompileStep::kScriptCompiler, [this] { return RunScriptCompiler(); }},
+      {CompileStep::kLinkScript, [&] { return WriteLinkScript(selection, dat_path); }},
+      {CompileStep::kImageLinker, [this] { return RunImageLinker(); }},
+      {CompileStep::kSetupLog, [&] { return WriteSetupLog(selection.device_symbol, dat_path); }},
+  };
+  for (const auto& [step, run] : steps) {
+    const int32_t result = run ? run() : -1;
+    if (result == 0)
+      continue;
+    std::error_code ignored;
+    std::filesystem::remove(dat_path, ignored);
+    return {result, step};
+  }
+  return {};
+}
+
+}  // namespace workbench

@@ -1,0 +1,50 @@
+#include "pipeline/run_compile.h"
+
+#include "core/message_catalogue.h"
+#include "core/script_writer.h"
+
+namespace workbench {
+
+CompileSelection SelectionOf(const CompileJob& job) {
+  return {job.Device(), job.CompressionIndex(), job.PackNumber(), job.VoiceOutput()};
+}
+
+CompileResult RunCompile(CompileJob& job, CompilePipeline& pipeline, CompileReporter& reporter) {
+  CompileResult result;
+  const MessageCatalogue& messages = pipeline.Messages();
+  if (!job.HasGroupEntry()) {
+    reporter.Refused(CompileEnd::kNoGroupEntry, messages.MessageText("Msg005"));
+    return result;
+  }
+  const MemoryGaugeState memory = job.Memory();
+  if (!memory.compile_enabled) {
+    result.end = CompileEnd::kTooLarge;
+    reporter.Refused(result.end, memory.label);
+    return result;
+  }
+  if (job.NeedsSpeakerCurrentWarning())
+    reporter.Warn(SpeakerCurrentWarningText(messages, job.DeviceSection()));
+  result.end = reporter.ChooseOutput(job);
+  if (result.end != CompileEnd::kSucceeded)
+    return result;
+  result.dat_path = job.output_path;
+
+  // The selection and script settings are taken once, so every step works from the same choices.
+  const CompileSelection selection = SelectionOf(job);
+  const ScriptSettings script = job.Script();
+  std::string temp_folder = pipeline.TempPath("");
+  temp_folder.pop_back();  // the script writer adds its own separator
+  result.outcome = pipeline.Run(selection, result.dat_path, [&] {
+    return static_cast<int32_t>(WriteScriptFiles(job.Project(), script, temp_folder));
+  });
+  if (result.outcome.result != 0) {
+    result.end = CompileEnd::kFailed;
+    reporter.Failed(messages.MessageText("Msg008"), result.outcome);
+    return result;
+  }
+  result.end = CompileEnd::kSucceeded;
+  reporter.Succeeded(job);
+  return result;
+}
+
+}  // namespace workbench

@@ -1,0 +1,53 @@
+// One compile from a job to a checked DAT file, shared by the Compile button and the command-line
+// build. The checks, the speaker-current warning and the failure handling live here once; what
+// the user sees of them (boxes and sounds, or console lines) is the reporter's business.
+//
+// Order: no group entry -> Refused(kNoGroupEntry, Msg005), stop; a project too large for the
+// device -> Refused(kTooLarge, the gauge's label), stop; a loud PWM voice output -> Warn(the
+// speaker-current warning); ChooseOutput (it settles job.output_path or ends the compile); the
+// pipeline, whose step 1 writes the voice script and table into its work folder; failure ->
+// Failed(Msg008, outcome) (the pipeline has deleted the DAT file), success -> Succeeded().
+#pragma once
+
+#include <string>
+
+#include "core/compile_job.h"
+#include "pipeline/compile_pipeline.h"
+
+namespace workbench {
+
+enum class CompileEnd {
+  kNoGroupEntry,
+  kTooLarge,
+  kSaveCancelled,
+  kReplaceDeclined,
+  kNoOutput,
+  kFailed,
+  kSucceeded
+};
+
+struct CompileResult {
+  CompileEnd end = CompileEnd::kNoGroupEntry;
+  std::string dat_path;
+  CompileOutcome outcome;
+};
+
+class CompileReporter {
+ public:
+  virtual ~CompileReporter() = default;
+  // The job was refused before anything was written; `text` says why.
+  virtual void Refused(CompileEnd reason, const std::string& text) = 0;
+  virtual void Warn(const std::string& text) = 0;
+  // Settles job.output_path; anything but kSucceeded ends the compile with that end.
+  virtual CompileEnd ChooseOutput(CompileJob& job) = 0;
+  // `text` is the catalogue's Msg008.
+  virtual void Failed(const std::string& text, const CompileOutcome& outcome) = 0;
+  virtual void Succeeded(const CompileJob& job) = 0;
+};
+
+// The choices of a job as the pipeline reads them.
+CompileSelection SelectionOf(const CompileJob& job);
+
+CompileResult RunCompile(CompileJob& job, CompilePipeline& pipeline, CompileReporter& reporter);
+
+}  // namespace workbench

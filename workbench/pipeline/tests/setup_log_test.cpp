@@ -1,0 +1,101 @@
+#include "testing/pipeline_fixture.h"
+
+namespace workbench {
+namespace {
+
+using namespace workbench::testing;
+
+namespace fs = std::filesystem;
+
+struct LogNameCase {
+  std::string dat;
+  std::string log;
+};
+
+class SetupLogNameTest : public ::testing::TestWithParam<LogNameCase> {};
+
+// The last four characters are replaced whatever they are.
+TEST_P(SetupLogNameTest, LastFourCharactersBecomeLog) {
+  EXPECT_EQ(SetupLogPath(GetParam().dat), GetParam().log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SetupLogNameTest,
+                         ::testing::Values(LogNameCase{"/d/voice.dat", "/d/voice.log"},
+                                         LogNameCase{"/d/voice.DAT", "/d/voice.log"},
+                                         LogNameCase{"/d/v.data", "/d/v..log"},
+                                         LogNameCase{"/d/a b/Ä.dat", "/d/a b/Ä.log"},
+                                         LogNameCase{"/d/x.bin", "/d/x.log"},
+                                         LogNameCase{"ab", ".log"}),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+class SetupLogTest : public PipelineTest {
+ protected:
+  SetupLogTest() {
+    dat_ = (root_ / "Mein \"Bild\" ü.dat").string();
+    log_ = (root_ / "Mein \"Bild\" ü.log").string();
+    WriteFileBytes(dat_, std::string(32, '\xff') + "_Nzz85 image" + std::string(16, '\0'));
+    WriteFileBytes(Temp("Table.txt"), kTable);
+  }
+
+  static constexpr const char* kTable = "[Source]    [Type]\r\n I0001       8-bit PCM\r\n";
+  std::string dat_;
+  std::string log_;
+};
+
+const std::string kHead =
+    std::string(80, '=') + "\r\n" +
+    "=            Velmora Zared Ivavudov Setup File Ver: 1.0.0                      =\r\n" +
+    std::string(80, '=') + "\r\n";
+
+TEST_F(SetupLogTest, LogHoldsHeaderChecksumAndExactTableCopy) {
+  ASSERT_EQ(pipeline_.WriteSetupLog("VX085", dat_), 0);
+  EXPECT_EQ(ReadFileBytes(log_), kHead + "Device      : VX085\r\nOutput File : " + dat_ +
+                                     "\r\nCheck Sum   : 1A2B\r\n" + kTable);
+  // The ROM size comes from the image's family code and the catalogue: Z4 has 1F400.
+  const std::vector<std::string> arguments = ToolArguments("voxchk");
+  ASSERT_EQ(arguments.size(), 4u);
+  EXPECT_EQ(arguments[1], dat_);
+  EXPECT_EQ(arguments[2], "01F400");
+  EXPECT_EQ(arguments[3], Temp("temp.csm").string());
+}
+
+// A failed check leaves the log begun, ending at "Check Sum   : ".
+TEST_F(SetupLogTest, FailedCheckKeepsLinesWrittenSoFar) {
+  SetToolExit("voxchk", -5);
+  EXPECT_EQ(pipeline_.WriteSetupLog("VX085", dat_), -3);
+  EXPECT_EQ(ReadFileBytes(log_),
+            kHead + "Device      : VX085\r\nOutput File : " + dat_ + "\r\nCheck Sum   : ");
+}
+
+// An image without a known family has no ROM size: the check fails without running voxchk.
+TEST_F(SetupLogTest, ImageWithoutFamilyFailsWithoutRunningChecker) {
+  WriteFileBytes(dat_, std::string(32, '\xff') + "no family" + std::string(16, '\0'));
+  EXPECT_EQ(pipeline_.WriteSetupLog("VX085", dat_), -3);
+  EXPECT_FALSE(fs::exists(Temp("voxchk.args")));
+}
+
+TEST_F(SetupLogTest, EmptyTableStillGivesLog) {
+  WriteFileBytes(Temp("Table.txt"), "");
+  EXPECT_EQ(pipeline_.WriteSetupLog("VX085", dat_), 0);
+  EXPECT_TRUE(ReadFileBytes(log_).ends_with("Check Sum   : 1A2B\r\n"));
+}
+
+TEST_F(SetupLogTest, MissingTableFails) {
+  fs::remove(Temp("Table.txt"));
+  EXPECT_EQ(pipeline_.WriteSetupLog("VX085", dat_), -2);
+}
+
+TEST_F(SetupLogTest, UncreatableLogFails) {
+  EXPECT_EQ(pipeline_.WriteSetupLog("VX085", (root_ / "no folder" / "x.dat").string()), -1);
+}
+
+// A DAT file named *.log would be overwritten by its own setup log.
+TEST_F(SetupLogTest, LogNeverReplacesTheDatFile) {
+  const std::string dat = (root_ / "image.log").string();
+  WriteFileBytes(dat, "image");
+  EXPECT_EQ(pipeline_.WriteSetupLog("VX085", dat), -1);
+  EXPECT_EQ(ReadFileBytes(dat), "image");
+}
+
+}  // namespace
+}  // namespace workbench

@@ -1,0 +1,36 @@
+// The system sounds through Qt Multimedia: "SYSTEMDEFAULT" plays bin/SystemDefault.wav and
+// "SYSTEMHAND" bin/SystemHand.wav of the program folder, asynchronously. A missing file or a
+// machine without an audio device makes the sound silent; it is never reported as a failure.
+// Lives on the thread of the Qt application (the main thread).
+#ifndef KIT_WORKBENCH_SOUND_QTSYSTEMSOUND_H
+#define KIT_WORKBENCH_SOUND_QTSYSTEMSOUND_H
+
+#include "core/system_sound.h"
+
+#include <memory>
+#include <string>
+
+class QSoundEffect;
+
+namespace workbench {
+
+class QtSystemSound : public SystemSound {
+ public:
+  // `program_folder` ends with '/'.
+  explicit QtSystemSound(const std::string& program_folder);
+  ~QtSystemSound() override;
+
+  void Play(SystemSoundAlias alias) override;
+  // The file `alias` plays.
+  std::string FileOf(SystemSoundAlias alias) const;
+
+ private:
+  QSoundEffect& EffectOf(SystemSoundAlias alias) const;
+
+  std::unique_ptr<QSoundEffect> default_;
+  std::unique_ptr<QSoundEffect> hand_;
+};
+
+}  // namespace workbench
+
+#endif

@@ -1,0 +1,46 @@
+#include "sound/qt_system_sound.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <filesystem>
+
+namespace workbench {
+namespace {
+
+QCoreApplication& Application() {
+  static int argc = 1;
+  static char name[] = "sound";
+  static char* argv[] = {name, nullptr};
+  // Never destroyed: Qt Multimedia's own static objects must not outlive it at process exit.
+  static QCoreApplication* application = new QCoreApplication(argc, argv);
+  return *application;
+}
+
+// Swapped or mistyped file names would play the wrong sound after a compile or a writer verdict.
+TEST(QtSystemSoundTest, EachAliasPlaysItsOwnFileOfTheKit) {
+  Application();
+  const std::string kit = std::string(KIT_DIR) + "/";
+  const QtSystemSound sound(kit);
+  EXPECT_EQ(sound.FileOf(SystemSoundAlias::kSystemDefault), kit + "bin/SystemDefault.wav");
+  EXPECT_EQ(sound.FileOf(SystemSoundAlias::kSystemHand), kit + "bin/SystemHand.wav");
+  EXPECT_TRUE(std::filesystem::exists(sound.FileOf(SystemSoundAlias::kSystemDefault)));
+  EXPECT_TRUE(std::filesystem::exists(sound.FileOf(SystemSoundAlias::kSystemHand)));
+}
+
+// Where no sound file or no audio device exists the sounds stay silent and nothing fails.
+TEST(QtSystemSoundTest, MissingFilesAndDevicesAreSilent) {
+  QCoreApplication& application = Application();
+  for (const std::string& folder : {std::string("/nonexistent/kit/"), std::string(KIT_DIR) + "/"}) {
+    QtSystemSound sound(folder);
+    sound.Play(SystemSoundAlias::kSystemDefault);
+    sound.Play(SystemSoundAlias::kSystemHand);
+    QTimer::singleShot(50, &application, &QCoreApplication::quit);
+    application.exec();
+  }
+}
+
+}  // namespace
+}  // namespace workbench

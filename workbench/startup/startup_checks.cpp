@@ -1,0 +1,190 @@
+#include "startup/startup_checks.h"
+
+#include "core/ini_file.h"
+#include "core/message_catalogue.h"
+#include "core/system_sound.h"
+#include "core/prompts.h"
+#include "toolrunner/tool_runner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+namespace workbench {
+
+namespace {
+
+constexpr const char* kDotFrames[] = {"..", "...", "."};
+
+std::string Hex6(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%06X", value);
+  return text;
+}
+
+// A release name that stays a file name inside bin/.
+bool IsPlainReleaseName(const std::string& release) {
+  return release.find('/') == std::string::npos && release.find('\\') == std::string::npos &&
+         release.find("..") == std::string::npos;
+}
+
+}  // namespace
+
+std::optional<uint32_t> FileSum24(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    return std::nullopt;
+  uint32_t sum = 0;
+  char buffer[65536];
+  while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+    for (std::streamsize i = 0; i < file.gcount(); ++i)
+      sum += static_cast<unsigned char>(buffer[i]);
+    sum &= 0xFFFFFF;
+  }
+  if (file.bad())
+    return std::nullopt;
+  return sum;
+}
+
+bool OffersFirmwareUpdate(int32_t result) { return result == -6 || result == -7 || result == -8; }
+
+LabelText FirmwareVersionLabel(int32_t result) {
+  if (OffersFirmwareUpdate(result))
+    return {"Incorrect writer firmware detected."};
+  return FirmwareUpdateLabel(result);
+}
+
+LabelText FirmwareUpdateLabel(int32_t result) {
+  switch (result) {
+    case 0:
+      return {"Done", LabelColour::kBlue};
+    case -6:
+    case -7:
+    case -8:
+      return {"Firmware update Failed!"};
+    case -5:
+      return {"FCS error: 0002"};
+    case -4:
+      return {"USB writer connection Failure!"};
+    case -1:
+      return {"FCS error: 0001"};
+    default:
+      return {"FCS error: 0004"};
+  }
+}
+
+StartupChecks::StartupChecks(StartupView& view, Prompts& prompts, workbench::SystemSound& sound,
+                             workbench::ToolRunner& runner, const IniFile& setup,
+                             const IniFile& check_list, const MessageCatalogue& messages,
+                             std::string program_folder)
+    : view_(view),
+      prompts_(prompts),
+      sound_(sound),
+      runner_(runner),
+      setup_(setup),
+      check_list_(check_list),
+      messages_(messages),
+      program_folder_(std::move(program_folder)) {}
+
+bool StartupChecks::Run() {
+  if (!setup_.ReadFlag("System", "SysChk", true))
+    return true;
+
+  view_.SetSystemFileBox(true, true);
+  if (!SystemFileCheck()) {
+    view_.SetSystemFileLabel({"System Files Missed!"});
+    Fail();
+    return false;
+  }
+  view_.SetSystemFileBox(false, true);
+  view_.SetFirmwareBox(true, true);
+  if (!FirmwareCheck()) {
+    Fail();
+    return false;
+  }
+  view_.SetFirmwareBox(false, true);
+  return true;
+}
+
+void StartupChecks::Fail() {
+  view_.EnableCancel();
+  sound_.Play(workbench::SystemSoundAlias::kSystemHand);
+  view_.BringToFront();
+}
+
+bool StartupChecks::SystemFileCheck() {
+  const bool print_failures = setup_.ReadFlag("System", "PrtSysFail", false);
+  const int32_t file_count = check_list_.ReadInteger("Info", "FileNo", 0);
+  if (file_count <= 5)
+    return false;
+  for (int32_t i = 1; i <= file_count; ++i) {
+    view_.ProcessEvents();
+    const std::string section = "File." + std::to_string(i);
+    std::string relative = check_list_.ReadString(section, "FilePath", "");
+    if (relative.empty())
+      return false;
+    const int32_t code = check_list_.ReadInteger(section, "ChkCode", 0);
+    if (code <= 0)
+      return false;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    const std::string path = program_folder_ + "/bin" + relative;
+    const std::optional<uint32_t> sum = FileSum24(path);
+    if (!sum) {
+      if (print_failures)
+        prompts_.ShowMessage("System files missed: " + path, "ERROR", PromptIcon::kError,
+                             PromptButtons::kOk);
+      return false;
+    }
+    if (*sum == static_cast<uint32_t>(code))
+      continue;
+    if (print_failures)
+      prompts_.ShowMessage("File:        " + path + "\nCode:    0x" +
+                               Hex6(static_cast<uint32_t>(code)) + "\nFileSum: 0x" + Hex6(*sum),
+                           "ERROR", PromptIcon::kError, PromptButtons::kOk);
+    return false;
+  }
+  view_.SetSystemFileLabel({"Done", LabelColour::kBlue});
+  return true;
+}
+
+int32_t StartupChecks::RunUpdater(const std::string& mode) {
+  const std::string release = setup_.ReadString("System", "FwVer", "");
+  if (!IsPlainReleaseName(release))
+    return workbench::kToolNotStarted;
+  workbench::ToolCommand command;
+  command.AddQuotedPath(workbench::ToolProgramPath(program_folder_ + "/", "Update" + release));
+  command.AddWord(mode, true);
+  command.AddWord("nonwait", false);
+  view_.SetFirmwareLabelColour(LabelColour::kBlack);
+  workbench::PacingStep pacing;
+  pacing.interval = std::chrono::milliseconds(200);
+  pacing.step = [this] {
+    view_.SetFirmwareLabel({kDotFrames[dot_frame_], LabelColour::kBlack});
+    dot_frame_ = (dot_frame_ + 1) % 3;
+  };
+  return runner_.RunAndWait(command, pacing);
+}
+
+bool StartupChecks::FirmwareCheck() {
+  if (setup_.ReadString("System", "FwVer", "").empty())
+    return false;
+  int32_t result = RunUpdater("version");
+  if (!OffersFirmwareUpdate(result)) {
+    view_.SetFirmwareLabel(FirmwareVersionLabel(result));
+    return result == 0;
+  }
+  view_.SetFirmwareLabel(FirmwareVersionLabel(result));
+  const PromptAnswer answer = prompts_.ShowMessage(messages_.MessageText("Msg016"), "Warning!",
+                                                   PromptIcon::kQuestion, PromptButtons::kYesNo);
+  if (answer == PromptAnswer::kYes) {
+    prompts_.ShowMessage(messages_.MessageText("Msg017") + "\n" + messages_.MessageText("Msg018"),
+                         "Warning!", PromptIcon::kInformation, PromptButtons::kOk);
+    result = RunUpdater("update");
+  }
+  const LabelText label = FirmwareUpdateLabel(result);
+  view_.SetFirmwareLabel(label);
+  return result == 0;
+}
+
+}  // namespace workbench

@@ -1,0 +1,99 @@
+// The start-up checks below the widgets (window Form2): the system files listed in
+// bin/ChkList.ini by their 24-bit byte sums, then the writer firmware through bin/Update<FwVer>
+// with "version" (and "update" when the user accepts the offer). The main window may be shown
+// only when Run() returns true; otherwise the view shows the reason and only Cancel is left.
+//
+// Contract:
+// - setup.ini's System/SysChk off: nothing is checked and Run() passes.
+// - System files: FileNo must be above 5; for File.1..File.<FileNo> in order, FilePath must be
+//   set and ChkCode above 0; the file is the program folder, "bin" and FilePath ('\' read as
+//   '/'), and its sum (all bytes, modulo 2^24) must equal ChkCode. The first failing entry
+//   ends the check; with System/PrtSysFail on, a file that cannot be opened or whose sum differs
+//   gets an "ERROR" box.
+// - Firmware: FwVer empty fails at once with an empty label. A FwVer holding a path separator
+//   or ".." would name a program outside bin/: it is treated as an updater that cannot start.
+//   Tool runs are paced at 200 ms with the dot frames "..", "...", "." in the label.
+// - Every failure: red reason (none for unusable check list entries besides "System Files
+//   Missed!"), the "SYSTEMHAND" sound, Cancel enabled, window brought to the front.
+#ifndef KIT_WORKBENCH_STARTUP_STARTUPCHECKS_H
+#define KIT_WORKBENCH_STARTUP_STARTUPCHECKS_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace workbench {
+class SystemSound;
+class ToolRunner;
+}  // namespace workbench
+
+namespace workbench {
+
+class IniFile;
+class MessageCatalogue;
+class Prompts;
+
+enum class LabelColour { kBlack, kBlue, kRed };
+
+struct LabelText {
+  std::string text;
+  LabelColour colour = LabelColour::kRed;
+  bool operator==(const LabelText&) const = default;
+};
+
+// What the checks change on the start-up window.
+class StartupView {
+ public:
+  virtual ~StartupView() = default;
+  virtual void SetSystemFileBox(bool enabled, bool checked) = 0;  // CB_Ini_SysFileChk
+  virtual void SetSystemFileLabel(const LabelText& label) = 0;    // L_Ini_SysFileChk
+  virtual void SetFirmwareBox(bool enabled, bool checked) = 0;    // CB_Ini_SysFirmChk
+  virtual void SetFirmwareLabel(const LabelText& label) = 0;      // L_Ini_SysFirmChk
+  virtual void SetFirmwareLabelColour(LabelColour colour) = 0;
+  virtual void EnableCancel() = 0;                                // B_Ini_Cancel
+  virtual void BringToFront() = 0;
+  // Lets the application handle pending window messages.
+  virtual void ProcessEvents() = 0;
+};
+
+// The sum of all bytes of a file modulo 2^24; nullopt when it cannot be opened or read.
+std::optional<uint32_t> FileSum24(const std::string& path);
+
+// Label of the version query's result, and of the result after the update offer.
+LabelText FirmwareVersionLabel(int32_t result);
+LabelText FirmwareUpdateLabel(int32_t result);
+// Whether a version query's result leads to the update offer (-6, -7, -8).
+bool OffersFirmwareUpdate(int32_t result);
+
+class StartupChecks {
+ public:
+  // All references must outlive the object. `program_folder` has no trailing separator;
+  // `setup` is setup.ini, `check_list` bin/ChkList.ini.
+  StartupChecks(StartupView& view, Prompts& prompts, workbench::SystemSound& sound,
+                workbench::ToolRunner& runner, const IniFile& setup, const IniFile& check_list,
+                const MessageCatalogue& messages, std::string program_folder);
+
+  // Steps 1 to 5; true when the main window may be shown.
+  bool Run();
+
+  bool SystemFileCheck();
+  bool FirmwareCheck();
+
+ private:
+  int32_t RunUpdater(const std::string& mode);
+  void Fail();
+
+  StartupView& view_;
+  Prompts& prompts_;
+  workbench::SystemSound& sound_;
+  workbench::ToolRunner& runner_;
+  const IniFile& setup_;
+  const IniFile& check_list_;
+  const MessageCatalogue& messages_;
+  std::string program_folder_;
+  int dot_frame_ = 0;
+};
+
+}  // namespace workbench
+
+#endif

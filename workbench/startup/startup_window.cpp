@@ -1,0 +1,181 @@
+#include "startup/startup_window.h"
+
+#include "core/ini_file.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace workbench {
+
+namespace {
+
+QPixmap LogoPicture() {
+  QPixmap picture(370, 75);
+  QPainter painter(&picture);
+  QLinearGradient gradient(0, 0, 370, 75);
+  gradient.setColorAt(0, QColor(0x10, 0x2A, 0x5C));
+  gradient.setColorAt(1, QColor(0x2B, 0x6C, 0xB0));
+  painter.fillRect(picture.rect(), gradient);
+  painter.setPen(Qt::white);
+  QFont title("Tahoma");
+  title.setPixelSize(28);
+  title.setBold(true);
+  painter.setFont(title);
+  painter.drawText(QRect(16, 6, 340, 40), Qt::AlignLeft | Qt::AlignVCenter, "Velmora eVOX");
+  QFont subtitle("Tahoma");
+  subtitle.setPixelSize(12);
+  painter.setFont(subtitle);
+  painter.drawText(QRect(18, 44, 340, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                   "Voice chip development kit");
+  return picture;
+}
+
+QColor ColourOf(LabelColour colour) {
+  switch (colour) {
+    case LabelColour::kBlue:
+      return Qt::blue;
+    case LabelColour::kRed:
+      return Qt::red;
+    case LabelColour::kBlack:
+      break;
+  }
+  return Qt::black;
+}
+
+void ShowLabel(QLabel& label, const LabelText& text) {
+  QPalette palette = label.palette();
+  palette.setColor(QPalette::WindowText, ColourOf(text.colour));
+  label.setPalette(palette);
+  label.setText(QString::fromStdString(text.text));
+}
+
+// A check line's box: shown enabled or not, but never changed by the user (its frame is
+// disabled).
+QCheckBox* MakeCheckLine(const QString& name, const QString& text, QWidget* parent, int top) {
+  auto* box = new QCheckBox(text, parent);
+  box->setObjectName(name);
+  box->setGeometry(6, top, 156, 20);
+  box->setEnabled(false);
+  box->setAttribute(Qt::WA_TransparentForMouseEvents);
+  box->setFocusPolicy(Qt::NoFocus);
+  return box;
+}
+
+}  // namespace
+
+StartupWindow::StartupWindow(Prompts& prompts, workbench::SystemSound& sound, workbench::ToolRunner& runner,
+                             const IniFile& setup, const MessageCatalogue& messages,
+                             const std::string& program_folder, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      check_list_(std::make_unique<IniFile>(program_folder + "/bin/ChkList.ini")) {
+  checks_ = std::make_unique<StartupChecks>(*this, prompts, sound, runner, setup, *check_list_,
+                                            messages, program_folder);
+  setObjectName("Form2");
+  setWindowTitle("eVOX20W");
+  setFixedSize(370, 172);
+  setAutoFillBackground(true);
+  QPalette white = palette();
+  white.setColor(QPalette::Window, Qt::white);
+  setPalette(white);
+  QFont font("Tahoma");
+  font.setPointSize(8);
+  setFont(font);
+
+  IM_Logo_ = new QLabel(this);
+  IM_Logo_->setObjectName("IM_Logo");
+  IM_Logo_->setGeometry(0, 0, 370, 75);
+  IM_Logo_->setPixmap(LogoPicture());
+
+  // The frame only holds the lines; the user changes nothing in it.
+  GP_InitialList_ = new QGroupBox(this);
+  GP_InitialList_->setObjectName("GP_InitialList");
+  GP_InitialList_->setGeometry(4, 78, 362, 62);
+  GP_InitialList_->setFocusPolicy(Qt::NoFocus);
+  GP_InitialList_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  CB_Ini_SysFileChk_ =
+      MakeCheckLine("CB_Ini_SysFileChk", "System File Checking...", GP_InitialList_, 10);
+  CB_Ini_SysFirmChk_ =
+      MakeCheckLine("CB_Ini_SysFirmChk", "Firmware Checking...", GP_InitialList_, 34);
+  L_Ini_SysFileChk_ = new QLabel(GP_InitialList_);
+  L_Ini_SysFileChk_->setObjectName("L_Ini_SysFileChk");
+  L_Ini_SysFileChk_->setGeometry(162, 10, 198, 20);
+  L_Ini_SysFirmChk_ = new QLabel(GP_InitialList_);
+  L_Ini_SysFirmChk_->setObjectName("L_Ini_SysFirmChk");
+  L_Ini_SysFirmChk_->setGeometry(162, 34, 198, 20);
+
+  B_Ini_Cancel_ = new QPushButton("Cancel", this);
+  B_Ini_Cancel_->setObjectName("B_Ini_Cancel");
+  B_Ini_Cancel_->setGeometry(0, 146, 370, 26);
+  B_Ini_Cancel_->setEnabled(false);
+  connect(B_Ini_Cancel_, &QPushButton::clicked, this, &StartupWindow::B_Ini_CancelClick);
+
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+StartupWindow::~StartupWindow() = default;
+
+void StartupWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // After the window has painted itself once.
+  if (!activated_)
+    QTimer::singleShot(0, this, &StartupWindow::RunChecksOnce);
+}
+
+void StartupWindow::RunChecksOnce() {
+  if (activated_)
+    return;
+  activated_ = true;
+  if (!checks_->Run())
+    return;
+  // The main window shows before this one closes, so the program never has no window.
+  emit Passed();
+  close();
+}
+
+void StartupWindow::B_Ini_CancelClick() {
+  emit Cancelled();
+  close();
+}
+
+void StartupWindow::SetSystemFileBox(bool enabled, bool checked) {
+  CB_Ini_SysFileChk_->setEnabled(enabled);
+  CB_Ini_SysFileChk_->setChecked(checked);
+}
+
+void StartupWindow::SetSystemFileLabel(const LabelText& label) {
+  ShowLabel(*L_Ini_SysFileChk_, label);
+}
+
+void StartupWindow::SetFirmwareBox(bool enabled, bool checked) {
+  CB_Ini_SysFirmChk_->setEnabled(enabled);
+  CB_Ini_SysFirmChk_->setChecked(checked);
+}
+
+void StartupWindow::SetFirmwareLabel(const LabelText& label) {
+  ShowLabel(*L_Ini_SysFirmChk_, label);
+}
+
+void StartupWindow::SetFirmwareLabelColour(LabelColour colour) {
+  ShowLabel(*L_Ini_SysFirmChk_, {L_Ini_SysFirmChk_->text().toStdString(), colour});
+}
+
+void StartupWindow::EnableCancel() { B_Ini_Cancel_->setEnabled(true); }
+
+void StartupWindow::BringToFront() {
+  raise();
+  activateWindow();
+}
+
+void StartupWindow::ProcessEvents() { QCoreApplication::processEvents(); }
+
+}  // namespace workbench

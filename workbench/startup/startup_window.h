@@ -1,0 +1,67 @@
+// The start-up window Form2: a borderless white 370 x 172 window centred on the screen with the
+// logo, the two check lines and Cancel. Its first showing runs StartupChecks once; it emits
+// passed() (and closes) when the main window may be shown, or stays with Cancel enabled, which
+// emits cancelled() and closes.
+#ifndef KIT_WORKBENCH_STARTUP_STARTUPWINDOW_H
+#define KIT_WORKBENCH_STARTUP_STARTUPWINDOW_H
+
+#include "startup/startup_checks.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace workbench {
+
+class StartupWindow : public QWidget, public StartupView {
+  Q_OBJECT
+ public:
+  // The references must outlive the window. `check_list_path` is bin/ChkList.ini.
+  StartupWindow(Prompts& prompts, workbench::SystemSound& sound, workbench::ToolRunner& runner,
+                const IniFile& setup, const MessageCatalogue& messages,
+                const std::string& program_folder, QWidget* parent = nullptr);
+  ~StartupWindow() override;
+
+  // Runs the checks now unless they ran already (the first activation does this).
+  void RunChecksOnce();
+
+  void SetSystemFileBox(bool enabled, bool checked) override;
+  void SetSystemFileLabel(const LabelText& label) override;
+  void SetFirmwareBox(bool enabled, bool checked) override;
+  void SetFirmwareLabel(const LabelText& label) override;
+  void SetFirmwareLabelColour(LabelColour colour) override;
+  void EnableCancel() override;
+  void BringToFront() override;
+  void ProcessEvents() override;
+
+ signals:
+  void Passed();
+  void Cancelled();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void B_Ini_CancelClick();
+
+  std::unique_ptr<IniFile> check_list_;
+  std::unique_ptr<StartupChecks> checks_;
+  bool activated_ = false;
+
+  QLabel* IM_Logo_ = nullptr;
+  QGroupBox* GP_InitialList_ = nullptr;
+  QCheckBox* CB_Ini_SysFileChk_ = nullptr;
+  QLabel* L_Ini_SysFileChk_ = nullptr;
+  QCheckBox* CB_Ini_SysFirmChk_ = nullptr;
+  QLabel* L_Ini_SysFirmChk_ = nullptr;
+  QPushButton* B_Ini_Cancel_ = nullptr;
+};
+
+}  // namespace workbench
+
+#endif

@@ -1,0 +1,29 @@
+#include "toolrunner/tool_runner.h"
+
+namespace workbench {
+
+std::string ToolProgramPath(const std::string& program_folder, const std::string& name) {
+#ifdef _WIN32
+  return program_folder + "bin/" + name + ".exe";
+#else
+  return program_folder + "bin/" + name;
+#endif
+}
+
+std::string QuotedShortPath(const std::string& folder, const std::string& name) {
+  return "\"" + folder + name + "\" ";
+}
+
+void ToolCommand::AddQuotedPath(const std::string& path) {
+  arguments_.push_back(path);
+  text_ += QuotedShortPath(path, "");
+}
+
+void ToolCommand::AddWord(const std::string& word, bool blank_after) {
+  arguments_.push_back(word);
+  text_ += word;
+  if (blank_after)
+    text_ += ' ';
+}
+
+}  // namespace workbench

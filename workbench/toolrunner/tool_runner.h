@@ -1,0 +1,106 @@
+// The workbench's tool runner: runs one console tool of the kit at a time in a child process,
+// waits for it on a worker thread and hands its exit code back through `ToolResult`, while the
+// calling (user-interface) thread keeps processing its events without spinning a core.
+//
+// Contract:
+// - A tool is started from an argument vector (program path first), never from a re-split
+//   text, so a path with blanks, quotes or non-ASCII letters reaches the tool unchanged.
+//   `ToolCommandLine` is the same command as one text, shown in debug mode only.
+// - Results: the tool's exit code as a signed number (POSIX keeps 8 bits, so a status of
+//   128..255 is mapped back to status - 256: a tool's -5 arrives as -5); kToolNotStarted (97)
+//   when the program cannot be started; kToolNoExitCode (98) when it ended without an exit
+//   code (killed by a signal) or the wait for it failed. kToolRunning (99) only while it runs.
+// - Outside debug mode the tool's console is hidden: its standard input, output and error are
+//   the null device, so a tool that asks a question reads end of input instead of waiting
+//   forever. In debug mode the tool shares the workbench's console (or appends its output to
+//   `ToolRunOptions::debug_output_path` when that is set), and `show_command_line` is called with
+//   `ToolCommandLine` before the tool starts; the run waits until it returns.
+// - No descriptor of the workbench other than the three standard ones reaches the tool.
+// - One run at a time per runner: `RunAndWait` called again while a run is in progress (from an
+//   event handled during the wait) returns kToolNotStarted and leaves the running tool alone.
+#ifndef KIT_WORKBENCH_TOOLRUNNER_TOOLRUNNER_H
+#define KIT_WORKBENCH_TOOLRUNNER_TOOLRUNNER_H
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace workbench {
+
+inline constexpr int32_t kToolRunning = 99;
+inline constexpr int32_t kToolNotStarted = 97;
+inline constexpr int32_t kToolNoExitCode = 98;
+
+// `QuotedShortPath`: a double quote, the folder (POSIX has no short form: the path itself), the
+// name, a double quote and one blank. `folder` ends with '/' when a name follows.
+std::string QuotedShortPath(const std::string& folder, const std::string& name);
+
+// The path of the kit's console tool `name` in the bin/ folder of `program_folder` (which ends
+// with '/'), with the platform's program suffix (".exe" on Windows).
+std::string ToolProgramPath(const std::string& program_folder, const std::string& name);
+
+// One tool command: the argument vector that is started and the text shown for it.
+class ToolCommand {
+ public:
+  // The program or another path: one argument, shown as QuotedShortPath does.
+  void AddQuotedPath(const std::string& path);
+  // A word shown unquoted (a switch, a number), followed by one blank when `blank_after`.
+  void AddWord(const std::string& word, bool blank_after);
+
+  const std::vector<std::string>& Arguments() const { return arguments_; }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::vector<std::string> arguments_;
+  std::string text_;
+};
+
+// The process exit code as the workbench sees it, from a waitpid() status.
+int32_t ToolExitCodeOfStatus(int wait_status);
+
+struct ToolRunOptions {
+  bool debug_mode = false;
+  // Debug mode only: shows the command line (the "Thread!" box); called on the waiting thread.
+  std::function<void(const std::string& command_line)> show_command_line;
+  // Debug mode only: when not empty, the tool's output is appended to this file.
+  std::string debug_output_path;
+};
+
+// What the waiting thread does in each round of the wait. With interval 0 a round lasts until
+// the tool ends; otherwise each round lasts `interval` (or less, when the tool ends first) and
+// is followed by `step`.
+struct PacingStep {
+  std::chrono::milliseconds interval{0};
+  std::function<void()> step;
+};
+
+class ToolRunner {
+ public:
+  explicit ToolRunner(ToolRunOptions options = {});
+  ~ToolRunner();
+  ToolRunner(const ToolRunner&) = delete;
+  ToolRunner& operator=(const ToolRunner&) = delete;
+
+  // Runs `command` and waits for it. Events of the calling thread's Qt event loop (when a
+  // QCoreApplication lives on this thread) are processed during the wait. Returns ToolResult.
+  int32_t RunAndWait(const ToolCommand& command, const PacingStep& pacing = {});
+
+  const std::string& ToolCommandLine() const { return tool_command_line_; }
+  int32_t Result() const { return ToolResult.load(); }
+  const ToolRunOptions& Options() const { return options_; }
+  // Points debug output at another file from the next run on.
+  void SetDebugOutputPath(std::string path) { options_.debug_output_path = std::move(path); }
+
+ private:
+  ToolRunOptions options_;
+  std::string tool_command_line_;
+  std::atomic<int32_t> ToolResult{0};
+  bool running_ = false;
+};
+
+}  // namespace workbench
+
+#endif

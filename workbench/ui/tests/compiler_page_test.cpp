@@ -1,0 +1,238 @@
+#include "ui/compiler_page.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+#include "core/script_writer.h"
+#include "ui/memory_gauge.h"
+#include "testing/ui_test_support.h"
+
+namespace workbench {
+namespace {
+
+using CompilerPageTest = testing::MainWindowFixture;
+
+TEST_F(CompilerPageTest, StartsWithFirstDeviceItsModesPinsAndGroups) {
+  EXPECT_EQ(Find<QComboBox>("CB_Device")->currentText(), "VX10");
+  EXPECT_EQ(Find<QComboBox>("CB_TgMode")->count(), 2);
+  EXPECT_EQ(Find<QComboBox>("CB_VoutSel")->currentText(), "VOUT[PWM] - Level 1");
+  EXPECT_EQ(Find<QComboBox>("CB_VoutSel")->count(), 4);
+  EXPECT_EQ(Find<QTableWidget>("SG_IOSetting")->item(1, 10)->text(), "S11");
+  EXPECT_EQ(Grid("SG_GrpList")->rowCount(), 8);
+  EXPECT_EQ(Cell("SG_GrpList", 7, 0), "Group: 008");
+  EXPECT_EQ(Cell("SG_GrpList", 0, 1), "Level");
+  EXPECT_EQ(Grid("SG_FileList")->rowCount(), 22);
+  EXPECT_EQ(Grid("SG_GrpTab")->rowCount(), 12);
+  EXPECT_EQ(Grid("SG_FileList")->headerData(6, Qt::Horizontal).toString(), "I0000");
+  // Empty project: 1536 + 48 + 4 * 8 + 8 * 8 = 1680 of 32768 bytes.
+  EXPECT_EQ(Find<QLabel>("LB_MemUsg")->text(), "Memory Usage: 5%");
+  EXPECT_TRUE(Find<QPushButton>("BT_Compile")->isEnabled());
+}
+
+TEST_F(CompilerPageTest, AddingFilesFillsTheListAndTheGauge) {
+  AddFiles({{"hello.wav", 1000}, {"bye.wav", 2000}});
+  EXPECT_EQ(Grid("SG_FileList")->rowCount(), 2 + 22);
+  EXPECT_EQ(Cell("SG_FileList", 1, 0), "bye.wav");
+  EXPECT_EQ(Cell("SG_FileList", 1, 1), "8000");
+  EXPECT_EQ(Cell("SG_FileList", 1, 2), "2000");
+  EXPECT_EQ(Cell("SG_FileList", 1, 3), "8-bit PCM");
+  EXPECT_EQ(Cell("SG_FileList", 1, 6), "I0002");
+  EXPECT_EQ(Page().SelectedFileRow(), 1);
+  EXPECT_TRUE(Find<QPushButton>("BT_Remove")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>("BT_PlayVoice")->isEnabled());
+  // 1680 + 3000 = 4680 of 32768 bytes.
+  EXPECT_EQ(Find<QLabel>("LB_MemUsg")->text(), "Memory Usage: 14%");
+  EXPECT_EQ(Find<MemoryGauge>("CG_MemUsg")->Value(), 4680);
+}
+
+TEST_F(CompilerPageTest, RefusedFileShowsItsBoxAndAddsNothing) {
+  testing::WriteWave(folder.File("stereo.wav"), 8000, 100, 2);
+  prompts.files_to_open.push_back({folder.File("stereo.wav")});
+  Trigger("PMB_Add");
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].caption, "Add File Error!");
+  EXPECT_EQ(Grid("SG_FileList")->rowCount(), 22);
+}
+
+// Catches a gauge or Compile button that ignores the chip size.
+TEST_F(CompilerPageTest, ProjectTooLargeForChipTurnsLabelRedAndDisablesCompile) {
+  AddFiles({{"long.wav", 40000}});
+  EXPECT_FALSE(Find<QPushButton>("BT_Compile")->isEnabled());
+  EXPECT_TRUE(Find<QLabel>("LB_MemUsg")->styleSheet().contains("#ff0000"));
+  Find<QPushButton>("BT_Remove")->click();
+  EXPECT_TRUE(Find<QPushButton>("BT_Compile")->isEnabled());
+  EXPECT_TRUE(Find<QLabel>("LB_MemUsg")->styleSheet().contains("#0000ff"));
+}
+
+TEST_F(CompilerPageTest, AddedMuteOpensTheBoxAndOkAcceptsTheTime) {
+  Trigger("PMB_AddMute");
+  auto* box = Find<QGroupBox>("GB_MuteTime");
+  EXPECT_FALSE(box->isHidden());
+  EXPECT_EQ(Find<QLineEdit>("LE_SilTime")->text(), "1");
+  EXPECT_FALSE(Find<QTableView>("SG_FileList")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>("BT_ItemCtl")->isEnabled());
+
+  Find<QLineEdit>("LE_SilTime")->setText("0");
+  Find<QPushButton>("BT_MuteTimeSet")->click();
+  EXPECT_FALSE(box->isHidden());
+  EXPECT_EQ(prompts.shown.back().caption, "Warning!");
+
+  Find<QLineEdit>("LE_SilTime")->setText("250");
+  Find<QPushButton>("BT_MuteTimeSet")->click();
+  EXPECT_TRUE(box->isHidden());
+  EXPECT_EQ(Cell("SG_FileList", 0, 0), "Mute: 250 mS");
+  EXPECT_EQ(Cell("SG_FileList", 0, 1), "--");
+  EXPECT_EQ(Cell("SG_FileList", 0, 5), "*Mute250");
+  EXPECT_TRUE(Find<QTableView>("SG_FileList")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>("BT_EditFL")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>("BT_PlayVoice")->isEnabled());
+}
+
+TEST_F(CompilerPageTest, CancelledMuteBoxDropsTheMute) {
+  Trigger("PMB_AddMute");
+  Find<QPushButton>("BT_MuteTimeCancel")->click();
+  EXPECT_TRUE(Find<QGroupBox>("GB_MuteTime")->isHidden());
+  EXPECT_EQ(Grid("SG_FileList")->rowCount(), 22);
+  EXPECT_TRUE(Find<QPushButton>("BT_ItemCtl")->isEnabled());
+}
+
+// Catches a Cancel that deletes an existing mute the user only meant to look at.
+TEST_F(CompilerPageTest, CancelledEditOfExistingMuteKeepsItsTime) {
+  Trigger("PMB_AddMute");
+  Find<QLineEdit>("LE_SilTime")->setText("300");
+  Find<QPushButton>("BT_MuteTimeSet")->click();
+  Page().SelectGroup(0);
+  Page().SG_FileListDblClick();
+  Page().SelectFileRow(0);
+  Find<QPushButton>("BT_EditFL")->click();
+  EXPECT_EQ(Find<QLineEdit>("LE_SilTime")->text(), "300");
+  Find<QLineEdit>("LE_SilTime")->setText("0");
+  Find<QPushButton>("BT_MuteTimeSet")->click();
+  Find<QPushButton>("BT_MuteTimeCancel")->click();
+  EXPECT_EQ(Cell("SG_FileList", 0, 0), "Mute: 300 mS");
+  EXPECT_EQ(Cell("SG_FileList", 0, 5), "*Mute300");
+  EXPECT_EQ(Cell("SG_GrpList", 0, 5), "I00011");
+}
+
+TEST_F(CompilerPageTest, GroupsCollectEntriesTogglesAndAttributes) {
+  AddFiles({{"a.wav", 100}, {"b.wav", 100}});
+  Page().SelectGroup(1);
+  Page().SelectFileRow(0);
+  Page().SG_FileListDblClick();
+  Page().SelectFileRow(1);
+  Page().SG_FileListDblClick();
+  EXPECT_EQ(Cell("SG_GrpList", 1, 5), "I00011I00021");
+  EXPECT_EQ(Cell("SG_GrpTab", 0, 0), "a.wav");
+  EXPECT_EQ(Cell("SG_GrpTab", 1, 3), "Enable");
+  EXPECT_EQ(Cell("SG_GrpTab", 1, 5), "I00021");
+
+  Page().SelectGroupEntry(1);
+  Page().SG_GrpTabDblClick();
+  EXPECT_EQ(Cell("SG_GrpTab", 1, 3), "Disable");
+  Page().SelectGroupEntry(1);
+  Page().PMB_MoveUpClick();
+  EXPECT_EQ(Cell("SG_GrpList", 1, 5), "I00020I00011");
+
+  Page().SG_GrpListDblClick();
+  EXPECT_FALSE(Find<QFrame>("PL_GrpSet")->isHidden());
+  EXPECT_FALSE(Find<QTableView>("SG_GrpList")->isEnabled());
+  Find<QRadioButton>("RG_Lvl_1")->setChecked(true);
+  Find<QRadioButton>("RG_Rtg_1")->setChecked(true);
+  Find<QPushButton>("BT_GrpSetOK")->click();
+  EXPECT_TRUE(Find<QFrame>("PL_GrpSet")->isHidden());
+  EXPECT_EQ(Cell("SG_GrpList", 1, 1), "Edge");
+  EXPECT_EQ(Cell("SG_GrpList", 1, 2), "UnHoldable");
+  EXPECT_EQ(Cell("SG_GrpList", 1, 3), "Retrigger");
+
+  // Removing an item takes its codes out of every group.
+  Page().SelectFileRow(0);
+  Find<QPushButton>("BT_Remove")->click();
+  EXPECT_EQ(Cell("SG_GrpList", 1, 5), "I00020");
+}
+
+TEST_F(CompilerPageTest, DeviceChangeRebuildsOutputsModesAndGroups) {
+  AddFiles({{"a.wav", 100}});
+  Page().SelectGroup(2);
+  Page().SG_FileListDblClick();
+  Find<QComboBox>("CB_TgMode")->setCurrentIndex(1);  // "Busy Output": MaxSec 4
+  EXPECT_EQ(Grid("SG_GrpList")->rowCount(), 4);
+  EXPECT_EQ(Cell("SG_GrpList", 2, 5), "I00011");
+
+  Find<QComboBox>("CB_Device")->setCurrentText("VX85");
+  EXPECT_EQ(Find<QComboBox>("CB_TgMode")->currentText(), "Key Trigger");
+  EXPECT_EQ(Find<QComboBox>("CB_TgMode")->count(), 1);
+  EXPECT_EQ(Grid("SG_GrpList")->rowCount(), 4);
+  EXPECT_EQ(Cell("SG_GrpList", 2, 5), "I00011");
+  EXPECT_EQ(Page().DeviceSection(), "Z4");
+  EXPECT_EQ(Page().DeviceSize(), 262144);
+  EXPECT_EQ(Find<QLabel>("LB_MemUsg")->text(), "Memory Usage: 0%");
+
+  Find<QComboBox>("CB_Device")->setCurrentText("VX10");
+  EXPECT_EQ(Find<QComboBox>("CB_TgMode")->currentText(), "Key Trigger");
+  EXPECT_EQ(Grid("SG_GrpList")->rowCount(), 8);
+  EXPECT_EQ(Cell("SG_GrpList", 7, 1), "Level");
+}
+
+TEST_F(CompilerPageTest, CompressionChangeRetypesCompressedItems) {
+  AddFiles({{"a.wav", 16000}, {"b.wav", 16000}});
+  Page().SelectFileRow(0);
+  Find<QPushButton>("BT_EditFL")->click();
+  EXPECT_EQ(Cell("SG_FileList", 0, 3), "4-bit ADPCM");
+  EXPECT_EQ(Cell("SG_FileList", 0, 2), "8004");
+  Find<QComboBox>("CB_ComFmt")->setCurrentIndex(1);
+  EXPECT_EQ(Cell("SG_FileList", 0, 3), "5-bit u-Law");
+  EXPECT_EQ(Cell("SG_FileList", 0, 2), "10014");
+  EXPECT_EQ(Cell("SG_FileList", 1, 3), "8-bit PCM");
+}
+
+TEST_F(CompilerPageTest, JobTakesThePageSelectionsIntoTheScriptFiles) {
+  AddFiles({{"a.wav", 100}});
+  Page().SelectGroup(0);
+  Page().SG_FileListDblClick();
+  const CompileJob job = Page().Job();
+  EXPECT_EQ(WriteScriptFiles(job.Project(), job.Script(), folder.File("temp")), 0);
+  std::string table = testing::ReadText(folder.File("temp/Table.txt"));
+  EXPECT_NE(table.find("Mode        : Key Trigger(Z121)\r\nOutput      : N.C.\r\n"),
+            std::string::npos);
+}
+
+TEST_F(CompilerPageTest, ApplicationNoteOpensTheDeviceFolderDocument) {
+  Find<QPushButton>("BT_AppNote")->click();
+  ASSERT_EQ(prompts.opened_urls.size(), 1u);
+  EXPECT_EQ(prompts.opened_urls[0], folder.Path() + "/bin/1x1/Z1x1.pdf");
+}
+
+TEST_F(CompilerPageTest, StatusBarShowsTipWhileMouseIsOverControl) {
+  auto* list = Find<QTableView>("SG_FileList");
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(list, &enter);
+  EXPECT_EQ(window->statusBar()->currentMessage(),
+            "Double click the File Name to add sound to Group. ");
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(list, &leave);
+  EXPECT_EQ(window->statusBar()->currentMessage(), "");
+}
+
+TEST_F(CompilerPageTest, PlayRequestsCarryTheFilesOfGroupWithoutMutes) {
+  AddFiles({{"a.wav", 100}});
+  Trigger("PMB_AddMute");
+  Find<QPushButton>("BT_MuteTimeSet")->click();
+  Page().SelectGroup(0);
+  for (int row : {0, 1, 0}) {
+    Page().SelectFileRow(row);
+    Page().SG_FileListDblClick();
+  }
+  EXPECT_EQ(Page().GroupPreviewPaths(0),
+            QStringList({QString::fromStdString(folder.File("a.wav")),
+                         QString::fromStdString(folder.File("a.wav"))}));
+}
+
+}  // namespace
+}  // namespace workbench

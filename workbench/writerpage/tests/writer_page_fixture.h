@@ -1,0 +1,74 @@
+// The Writer page widget with its handlers attached, over a program folder, with scripted
+// message boxes and dialogs and a recording system sound.
+#ifndef KIT_WORKBENCH_WRITERPAGE_TESTS_WRITERPAGEFIXTURE_H
+#define KIT_WORKBENCH_WRITERPAGE_TESTS_WRITERPAGEFIXTURE_H
+
+#include "writerpage/qt_writer_view.h"
+
+#include <gtest/gtest.h>
+
+#include "core/device_catalogue.h"
+#include "core/ini_file.h"
+#include "core/message_catalogue.h"
+#include "core/system_sound.h"
+#include "testing/test_support.h"
+#include "toolrunner/tool_runner.h"
+#include "testing/ui_test_support.h"
+#include "ui/writer_page.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <memory>
+
+namespace workbench::testing {
+
+class RecordingSound : public workbench::SystemSound {
+ public:
+  void Play(workbench::SystemSoundAlias alias) override { played.push_back(alias); }
+  std::vector<workbench::SystemSoundAlias> played;
+};
+
+class WriterPageHarness {
+ public:
+  // `program_folder` holds setup.ini; no trailing separator.
+  explicit WriterPageHarness(const std::string& program_folder)
+      : setup(program_folder + "/setup.ini") {
+    devices.Load(setup);
+    page.LoadDevices(devices);
+    view = std::make_unique<QtWriterView>(page, prompts, sound, runner, devices, messages,
+                                          program_folder);
+  }
+
+  // Load File with `path` chosen in the open dialog.
+  void Load(const std::string& path) {
+    prompts.files_to_open.push_back({path});
+    page.B_LoadFile->click();
+  }
+  std::string Status() const { return page.L_Status->text().toStdString(); }
+  std::string Verdict() const { return page.P_Tip->text().toStdString(); }
+  QColor VerdictColour() const { return page.P_Tip->palette().color(QPalette::WindowText); }
+  bool ControlsEnabled() const {
+    return page.B_LoadFile->isEnabled() && page.B_BlankCheck->isEnabled() &&
+           page.B_Program->isEnabled() && page.B_Verify->isEnabled() &&
+           page.CB_Wrt_Device->isEnabled();
+  }
+
+  // The application exists before the page is built.
+  QApplication& application = Application();
+  IniFile setup;
+  DeviceCatalogue devices;
+  MessageCatalogue messages;
+  ScriptedPrompts prompts;
+  RecordingSound sound;
+  workbench::ToolRunner runner;
+  WriterPage page;
+  std::unique_ptr<QtWriterView> view;
+};
+
+}  // namespace workbench::testing
+
+#endif

@@ -1,0 +1,104 @@
+// The Writer page against the box emulator through the kit's real voxchk and voxwriter: a DAT
+// file compiled by the real tools is loaded, blank-checked, programmed and verified, and the
+// failures a user meets (a chip of another kind, no writer box) show their texts.
+#include "testing/real_tools_fixture.h"
+#include "testing/test_support.h"
+#include "writerpage/tests/writer_page_fixture.h"
+#include "voxbox/voxbox_process.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace workbench {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::WriterPageHarness;
+
+class WriterPageRealToolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = scratch_.Path();
+    folder_ = root_ / "Kit Ordner";
+    if (!workbench::MakeRealProgramFolder(root_, folder_) || !fs::exists(fs::path(KIT_BIN_DIR) / "voxwriter"))
+      GTEST_SKIP() << "the kit's tools and data are not built";
+    // One eVOX10 image, compiled by the real tools.
+    workbench::RealCompile compile(folder_.string() + "/");
+    fs::create_directories(root_ / "waves");
+    compile.MakeProject((root_ / "waves").string(), 0, 3000);
+    dat_ = (root_ / "voice \"1\".dat").string();
+    const workbench::CompileSelection selection{"eVOX10", 0, "1", "VOUT[PWM] - Level 1"};
+    ASSERT_EQ(compile.Run(selection, dat_).result, 0);
+    harness_ = std::make_unique<WriterPageHarness>(folder_.string());
+  }
+  void TearDown() override {
+    box_.Stop();
+  }
+
+  void StartBox(const std::string& chip) {
+    ASSERT_TRUE(box_.Start({"--chip", chip, "--chip-file", (root_ / "chip.bin").string()}));
+  }
+  void Click(QPushButton* button) { button->click(); }
+  void ExpectOutcome(const std::string& status, const std::string& verdict) {
+    EXPECT_EQ(harness_->Status(), status);
+    EXPECT_EQ(harness_->Verdict(), verdict);
+  }
+
+  workbench::testing::ScratchFolder scratch_;
+
+  fs::path root_;
+  fs::path folder_;
+  std::string dat_;
+  voxbox::testing::VoxboxProcess box_;
+  std::unique_ptr<WriterPageHarness> harness_;
+};
+
+// The whole path of a chip: blank, programmed, verified, and no longer blank afterwards.
+TEST_F(WriterPageRealToolsTest, LoadBlankCheckProgramVerifyOnTheEmulatedChip) {
+  StartBox("_Nzz10");
+  harness_->Load(dat_);
+  const std::string checksum = harness_->page.LE_CheckSum->text().toStdString();
+  ASSERT_EQ(checksum.size(), 4u) << harness_->Status();
+  EXPECT_EQ(harness_->page.CB_Wrt_Device->currentText(), "eVOX10");
+  EXPECT_EQ(harness_->Status(), "Load file finished!\n\nThis loaded DAT file is for: eVOX10\n\n"
+                                "DAT file Check Sum: " + checksum);
+
+  Click(harness_->page.B_BlankCheck);
+  ExpectOutcome("Blank CheckFinish!", "Blank CheckPassed!");
+  Click(harness_->page.B_Program);
+  ExpectOutcome("ProgramFinish!", "ProgramPassed!");
+  EXPECT_EQ(harness_->VerdictColour(), QColor(Qt::blue));
+  Click(harness_->page.B_Verify);
+  ExpectOutcome("VerifyFinish!", "VerifyPassed!");
+  Click(harness_->page.B_BlankCheck);
+  ExpectOutcome("Blank CheckFinish!", "Blank CheckFailed!");
+  EXPECT_EQ(harness_->VerdictColour(), QColor(Qt::red));
+  EXPECT_TRUE(harness_->ControlsEnabled());
+}
+
+// A device chosen by hand after the load that differs from the file's: the chip is not touched.
+TEST_F(WriterPageRealToolsTest, MismatchingDeviceLeavesTheChipBlank) {
+  StartBox("_Nzz10");
+  harness_->Load(dat_);
+  harness_->page.CB_Wrt_Device->setCurrentIndex(harness_->page.CB_Wrt_Device->findText("eVOX21"));
+  Click(harness_->page.B_Program);
+  ASSERT_EQ(harness_->prompts.shown.size(), 1u);
+  EXPECT_EQ(harness_->prompts.shown[0].text, "Unmatch Device!!!");
+  EXPECT_NE(harness_->Status().find("Loaded DAT file:eVOX10\nSelected Device:eVOX21"),
+            std::string::npos) << harness_->Status();
+  harness_->page.CB_Wrt_Device->setCurrentIndex(0);
+  Click(harness_->page.B_BlankCheck);
+  ExpectOutcome("Blank CheckFinish!", "Blank CheckPassed!");
+}
+
+TEST_F(WriterPageRealToolsTest, NoWriterBoxIsReportedAsSuch) {
+  harness_->Load(dat_);
+  setenv("VOXBOX_SOCKET", (root_ / "no box.sock").c_str(), 1);
+  Click(harness_->page.B_Verify);
+  unsetenv("VOXBOX_SOCKET");
+  ExpectOutcome("USB writer not found!", "");
+}
+
+}  // namespace
+}  // namespace workbench

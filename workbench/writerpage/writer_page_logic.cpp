@@ -1,0 +1,184 @@
+#include "writerpage/writer_page_logic.h"
+
+#include "core/device_catalogue.h"
+#include "core/message_catalogue.h"
+#include "core/system_sound.h"
+#include "pipeline/compile_pipeline.h"
+#include "core/prompts.h"
+#include "toolrunner/tool_runner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+namespace workbench {
+
+namespace {
+
+// The ROM size as voxchk takes it: upper-case hexadecimal, at least six digits. A size the
+// catalogue does not know becomes "NULL", which the image check refuses at once.
+std::string RomSizeText(int32_t size) {
+  if (size <= 0)
+    return "NULL";
+  char text[16];
+  std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(size));
+  return text;
+}
+
+}  // namespace
+
+WriterPageLogic::WriterPageLogic(WriterView& view, Prompts& prompts, workbench::SystemSound& sound,
+                                 workbench::ToolRunner& runner, const DeviceCatalogue& devices,
+                                 const MessageCatalogue& messages, std::string program_folder)
+    : view_(view),
+      prompts_(prompts),
+      sound_(sound),
+      runner_(runner),
+      devices_(devices),
+      messages_(messages),
+      program_folder_(std::move(program_folder)) {}
+
+std::string WriterPageLogic::SelectedFamily() const {
+  return FamilyOfSection(devices_.DeviceSectionOf(view_.DeviceText()));
+}
+
+void WriterPageLogic::B_LoadFileClick() {
+  view_.DisableWriterControls();
+  view_.ResetProgress();
+  view_.SetFileName("");
+  view_.SetCheckSum("");
+  view_.ClearVerdict();
+  view_.SetStatus("Loading file...");
+
+  // A report that cannot be deleted stays; the image check empties it before it runs.
+  std::error_code ignored;
+  std::filesystem::remove(program_folder_ + "/temp/temp.csm", ignored);
+
+  const std::optional<std::string> chosen = prompts_.ChooseFileToOpen(kDatFileOpenFilter);
+  if (!chosen) {
+    view_.SetStatus("Load File Cancelled!");
+    view_.EnableWriterControls();
+    return;
+  }
+  LoadChosenFile(*chosen);
+  view_.EnableWriterControls();
+}
+
+void WriterPageLogic::LoadChosenFile(const std::string& path) {
+  const std::string family = workbench::ReadImageFamily(path);
+  const int previous_index = view_.DeviceIndex();
+  view_.SetDeviceIndex(view_.IndexOfDevice(devices_.DeviceSymbolOf(SectionOfFamily(family))));
+  if (family.empty() || view_.DeviceIndex() < 0) {
+    view_.SetDeviceIndex(previous_index);
+    view_.SetStatus(messages_.MessageText("Msg021"));
+    return;
+  }
+
+  view_.SetFileName(path);
+  const std::string section = SectionOfFamily(workbench::ReadImageFamily(view_.FileName()));
+  workbench::CompilePipeline pipeline(devices_, messages_, runner_, program_folder_ + "/");
+  const workbench::ImageCheck check =
+      pipeline.CheckImage(view_.FileName(), RomSizeText(devices_.DeviceSizeOf(section)));
+  if (check.text.size() != 4) {
+    view_.SetCheckSum("");
+    view_.SetStatus(check.text);
+    return;
+  }
+  view_.SetCheckSum(check.text);
+  view_.SetStatus("Load file finished!\n\n" + messages_.MessageText("Msg023") + view_.DeviceText() +
+                  "\n\n" + messages_.MessageText("Msg024") + check.text);
+}
+
+workbench::ToolCommand WriterPageLogic::WriterCommand(const std::string& function) const {
+  workbench::ToolCommand command;
+  command.AddQuotedPath(workbench::ToolProgramPath(program_folder_ + "/", "voxwriter"));
+  command.AddWord(function, true);
+  return command;
+}
+
+int32_t WriterPageLogic::RunWriter(const workbench::ToolCommand& command) {
+  const int index = view_.DeviceIndex();
+  workbench::PacingStep pacing;
+  pacing.interval = std::chrono::milliseconds(250 * (index + 1));
+  pacing.step = [this] { view_.AdvanceProgress(); };
+  return runner_.RunAndWait(command, pacing);
+}
+
+void WriterPageLogic::B_BlankCheckClick() {
+  view_.DisableWriterControls();
+  view_.ClearVerdict();
+  view_.ResetProgress();
+  view_.SetStatus("Blank Checking...");
+
+  workbench::ToolCommand command = WriterCommand("Blank");
+  // Without a selected device no chip name goes on the line and the tool identifies the chip.
+  if (const std::string family = SelectedFamily(); !family.empty())
+    command.AddWord(family, false);
+  const int32_t result = RunWriter(command);
+  view_.FillProgress();
+  ShowWriterResult("Blank Check", result);
+}
+
+void WriterPageLogic::B_ProgramClick() { RunWriterFunction("Program", "Program", "Programming..."); }
+
+void WriterPageLogic::B_VerifyClick() { RunWriterFunction("Verify", "Verify", "Verifying..."); }
+
+void WriterPageLogic::RunWriterFunction(const std::string& operation, const std::string& function,
+                                        const std::string& busy_text) {
+  view_.DisableWriterControls();
+  view_.ClearVerdict();
+  view_.ResetProgress();
+  view_.SetStatus(busy_text);
+
+  if (view_.FileName().empty()) {
+    prompts_.ShowMessage(messages_.MessageText("Msg009"), "Warning!", PromptIcon::kInformation,
+                         PromptButtons::kOk);
+    view_.SetStatus(messages_.MessageText("Msg010"));
+    view_.EnableWriterControls();
+    return;
+  }
+
+  const std::string family = SelectedFamily();
+  const std::string loaded_family = workbench::ReadImageFamily(view_.FileName());
+  if (family != loaded_family) {
+    prompts_.ShowMessage(messages_.MessageText("Msg011"), "Warning!", PromptIcon::kInformation,
+                         PromptButtons::kOk);
+    view_.SetStatus(messages_.MessageText("Msg012") + "\n\n" + messages_.MessageText("Msg013") +
+                    devices_.DeviceSymbolOf(SectionOfFamily(loaded_family)) + "\n" +
+                    messages_.MessageText("Msg014") + view_.DeviceText() + "\n\n" +
+                    messages_.MessageText("Msg015"));
+    view_.EnableWriterControls();
+    return;
+  }
+
+  workbench::ToolCommand command = WriterCommand(function);
+  command.AddQuotedPath(view_.FileName());
+  if (!family.empty())
+    command.AddWord(family, false);
+  const int32_t result = RunWriter(command);
+  view_.FillProgress();
+  ShowWriterResult(operation, result);
+}
+
+void WriterPageLogic::ShowWriterResult(const std::string& operation, int32_t result) {
+  if (result == 0 || result == -6) {
+    const bool passed = result == 0;
+    view_.SetStatus(operation + "Finish!");
+    view_.SetVerdict(operation + (passed ? "Passed!" : "Failed!"),
+                     passed ? VerdictColour::kBlue : VerdictColour::kRed);
+    sound_.Play(passed ? workbench::SystemSoundAlias::kSystemDefault : workbench::SystemSoundAlias::kSystemHand);
+    view_.EnableWriterControls();
+    return;
+  }
+  if (result == -4)
+    view_.SetStatus("USB writer not found!");
+  else if (result == -7)
+    view_.SetStatus("IC detection failed!");
+  else
+    view_.SetStatus("Unknown Failed!");
+  sound_.Play(workbench::SystemSoundAlias::kSystemHand);
+  view_.ResetProgress();
+  view_.EnableWriterControls();
+}
+
+}  // namespace workbench

@@ -1,0 +1,93 @@
+// The Writer page below the widgets: Load File (family code, device selection, image check),
+// Blank Check, Program and Verify through voxwriter, and the verdict of each run.
+//
+// Contract:
+// - Every handler disables the five writer controls first and enables them again when it ends,
+//   whatever the outcome. The loaded DAT file is the view's file name; empty means none.
+// - Writer runs: bin/voxwriter of the program folder with "Blank", "Program" or "Verify", the
+//   loaded file where needed, and the chip family code of the selected writer device; paced at
+//   (selected device index + 1) x 250 ms per progress step.
+// - ShowWriterResult: 0 "<op>Finish!" and a blue "<op>Passed!", -6 "<op>Finish!" and a red
+//   "<op>Failed!" (progress stays full); -4 "USB writer not found!", -7 "IC detection failed!",
+//   anything else (the runner's 97 and 98 too) "Unknown Failed!" (progress back to 0, verdict
+//   unchanged). 0 sounds "SYSTEMDEFAULT", every other result "SYSTEMHAND". No message box.
+#ifndef KIT_WORKBENCH_WRITERPAGE_WRITERPAGELOGIC_H
+#define KIT_WORKBENCH_WRITERPAGE_WRITERPAGELOGIC_H
+
+#include <cstdint>
+#include <string>
+
+namespace workbench {
+class SystemSound;
+class ToolCommand;
+class ToolRunner;
+}  // namespace workbench
+
+namespace workbench {
+
+class DeviceCatalogue;
+class MessageCatalogue;
+class Prompts;
+
+enum class VerdictColour { kBlue, kRed };
+
+// What the handlers read and change on the page.
+class WriterView {
+ public:
+  virtual ~WriterView() = default;
+  // CB_Wrt_Device, B_LoadFile, B_BlankCheck, B_Program, B_Verify together.
+  virtual void DisableWriterControls() = 0;
+  virtual void EnableWriterControls() = 0;
+  virtual void SetStatus(const std::string& text) = 0;     // L_Status
+  virtual std::string FileName() const = 0;                // L_FileName
+  virtual void SetFileName(const std::string& path) = 0;
+  virtual void SetCheckSum(const std::string& digits) = 0; // LE_CheckSum
+  virtual void ClearVerdict() = 0;                         // P_Tip
+  virtual void SetVerdict(const std::string& text, VerdictColour colour) = 0;
+  virtual void ResetProgress() = 0;                        // ProgBar to 0
+  virtual void FillProgress() = 0;                         // ProgBar to its maximum
+  virtual void AdvanceProgress() = 0;                      // one step (wraps at the maximum)
+  virtual int DeviceIndex() const = 0;                     // -1: no selection
+  virtual void SetDeviceIndex(int index) = 0;              // -1 clears the selection
+  virtual int IndexOfDevice(const std::string& symbol) const = 0;  // -1 when not listed
+  virtual std::string DeviceText() const = 0;
+};
+
+inline constexpr const char* kDatFileOpenFilter = "eVOX DAT file ( *.dat )|*.dat";
+
+class WriterPageLogic {
+ public:
+  // All references must outlive the object. `program_folder` has no trailing separator.
+  WriterPageLogic(WriterView& view, Prompts& prompts, workbench::SystemSound& sound,
+                  workbench::ToolRunner& runner, const DeviceCatalogue& devices,
+                  const MessageCatalogue& messages, std::string program_folder);
+
+  void B_LoadFileClick();
+  void B_BlankCheckClick();
+  void B_ProgramClick();
+  void B_VerifyClick();
+  void ShowWriterResult(const std::string& operation, int32_t result);
+
+  // FamilyOfSection of DeviceSectionOf of the device list's text ("_Nzz42"), or empty text.
+  std::string SelectedFamily() const;
+
+ private:
+  void RunWriterFunction(const std::string& operation, const std::string& function,
+                         const std::string& busy_text);
+  // bin/voxwriter and its function word.
+  workbench::ToolCommand WriterCommand(const std::string& function) const;
+  int32_t RunWriter(const workbench::ToolCommand& command);
+  void LoadChosenFile(const std::string& path);
+
+  WriterView& view_;
+  Prompts& prompts_;
+  workbench::SystemSound& sound_;
+  workbench::ToolRunner& runner_;
+  const DeviceCatalogue& devices_;
+  const MessageCatalogue& messages_;
+  std::string program_folder_;
+};
+
+}  // namespace workbench
+
+#endif
