@@ -57,34 +57,44 @@ bool ReplacingFile::open(const std::string& path, bool keep_content) {
   destination_ = destination;
   struct stat status {};
   bool exists = stat(destination.c_str(), &status) == 0;
+  error_ = 0;
   if (exists && !S_ISREG(status.st_mode)) {
-    if (S_ISDIR(status.st_mode))
+    if (S_ISDIR(status.st_mode)) {
+      error_ = EISDIR;
       return false;
+    }
     in_place_ = true;
     written_path_ = destination;
     stream_ = std::fopen(destination.c_str(), keep_content ? "a+b" : "w+b");
+    error_ = stream_ == nullptr ? errno : 0;
     return stream_ != nullptr;
   }
   // A file that could not be opened for writing in place cannot be replaced either.
-  if (exists && access(destination.c_str(), W_OK) != 0)
+  if (exists && access(destination.c_str(), W_OK) != 0) {
+    error_ = errno;
     return false;
+  }
 
   std::filesystem::path target(destination);
   std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   int descriptor = mkstemp(pattern.data());
-  if (descriptor < 0)
+  if (descriptor < 0) {
+    error_ = errno;
     return false;
+  }
   in_place_ = false;
   pending_ = true;
   written_path_ = pattern;
   fchmod(descriptor, exists ? (status.st_mode & 07777) : new_file_mode());
   stream_ = fdopen(descriptor, "w+b");
   if (stream_ == nullptr) {
+    error_ = errno;
     ::close(descriptor);
     discard();
     return false;
   }
-  if (keep_content && exists && !copy_content(destination, stream_)) {
+  if (keep_content && exists && (!copy_content(destination, stream_) || std::fflush(stream_) != 0)) {
+    error_ = errno != 0 ? errno : EIO;
     discard();
     return false;
   }

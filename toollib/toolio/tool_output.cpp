@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <vector>
 
@@ -36,8 +37,12 @@ bool ToolOutput::open_log(const std::string& path) {
 bool ToolOutput::open_replacing_log(const std::string& path) {
   close_log();
   log_failed_ = false;
-  if (!replacing_.open(path, true))
+  if (!replacing_.open(path, true)) {
+    // A report there was no room for is a failed write, not a report that cannot be made.
+    int error = replacing_.error();
+    log_failed_ = error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
     return false;
+  }
   log_ = replacing_.stream();
   return true;
 }

@@ -25,6 +25,9 @@ class ReplacingFile {
   // missing folder, a folder, a file without write permission, a full disk.
   bool open(const std::string& path, bool keep_content);
 
+  // Why open() failed: the errno of the step that failed.
+  int error() const { return error_; }
+
   std::FILE* stream() const { return stream_; }
   const std::string& path() const { return path_; }
   // The file the path finally names: absolute, symbolic links resolved, so two paths to one
@@ -47,6 +50,7 @@ class ReplacingFile {
   std::string destination_;
   std::string written_path_;
   std::FILE* stream_ = nullptr;
+  int error_ = 0;
   bool in_place_ = false;
   bool pending_ = false;  // a temporary exists that commit() or discard() has not settled
   bool failed_ = false;   // a close failed: the temporary may lack bytes

@@ -25,6 +25,7 @@ class ToolOutput {
   bool open_log(const std::string& path);
   // As open_log, but the file at path changes only when close_log() succeeds: until then the
   // lines go to a copy beside it, so a run that fails to write or is killed leaves it as it was.
+  // A copy the disk has no room for counts as a failed write (log_failed()).
   bool open_replacing_log(const std::string& path);
   // Closes the log. False when a write, flush or close of it failed; the log then holds what
   // it held before this run (a log opened for appending is cut back to its old length).
