@@ -120,25 +120,22 @@ TEST(Run, ParameterArgumentsReachCpuAndEncoder) {
 struct FullDiskCase {
   const char* name;
   size_t free_kib;  // room left on the disk when the run starts
-  bool long_voice;  // a voice of 200,000 PCM samples, or a short silence
+  size_t samples;   // of the one PCM voice
 };
+
+void PrintTo(const FullDiskCase& full, std::ostream* out) { *out << full.name; }
 
 class FullDisk : public testing::TestWithParam<FullDiskCase> {};
 
-// A compiled-section file the disk has no room for fails the run, whether the writes fail
-// while the voices are encoded or only when the last buffered bytes go out; no cut file is
-// left to pass for a compiled one.
+// A compiled-section file the disk has no room for fails the run, and no cut file is left to
+// pass for a compiled one.
 TEST_P(FullDisk, FailsTheRunAndLeavesTheOutputEmpty) {
   toolio_testing::SmallDisk disk(64);
   if (!disk.available())
     GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
   ScratchFolder folder;
-  std::string script = ".Silence S = 10\n.Section[1] $Groups = S (8000) :0\n";
-  if (GetParam().long_voice) {
-    folder.write_wave("v.wav", std::vector<uint8_t>(200000, 0x80));
-    script = ".PCM V = \"" + folder.path("v.wav").string() + "\"\n.Section[1] $Groups = V (8000) :0\n";
-  }
-  folder.write("Script.txt", script);
+  folder.write_wave("v.wav", std::vector<uint8_t>(GetParam().samples, 0x80));
+  folder.write("Script.txt", ".PCM V = \"" + folder.path("v.wav").string() + "\"\n.Section[1] $Groups = V (8000) :0\n");
   disk.fill(GetParam().free_kib);
   RunResult result = folder.run({folder.path("Script.txt").string(), disk.file("Script.qv7")});
   EXPECT_EQ(result.exit_code, -3) << result.console;
@@ -147,8 +144,8 @@ TEST_P(FullDisk, FailsTheRunAndLeavesTheOutputEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FullDisk,
-                         testing::Values(FullDiskCase{"FullFromTheStart", 0, false},
-                                         FullDiskCase{"FillingUpWhileEncoding", 8, true}),
+                         testing::Values(FullDiskCase{"FillingUpWhileEncoding", 8, 200000},
+                                         FullDiskCase{"FillingUpInTheLastPage", 4, 5000}),
                          [](const testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.name); });
 
 // The stack limit needs more nesting than a line may hold, so the line limit is raised here.

@@ -351,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AddressCase{"RomCopyToTop", "%RomCopy@=\"[0:F][FFFFF0:FFFFFF]\"", true},
                     AddressCase{"RomCopyNearAllOnes", "%RomCopy@=\"[0:F][FFFFFFF0:FFFFFFFF]\"", false},
                     AddressCase{"InfoDupNearAllOnes", "%InfoDup@=\"[0:F][FFFFFFF0:FFFFFFFF]\"", false},
-                    AddressCase{"InfoDupSourcePastTop", "%InfoDup@=\"[1000000:100000F][0:F]\"", false}),
+                    AddressCase{"InfoDupAcrossTop", "%InfoDup@=\"[0:F][FFFFF8:1000007]\"", false}),
     [](const testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Voxgen, AddFileNeedsAnOutputNotJustADuplicate) {
