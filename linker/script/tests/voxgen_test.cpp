@@ -242,6 +242,23 @@ TEST_F(Voxgen, ImageKeepsTheModeOfTheFileItReplaces) {
   EXPECT_EQ(status.st_mode & 0777, 0640u);
 }
 
+// A path that is a link is written through it; one that is no regular file (a pipe) is
+// written in place: nothing is ever renamed over it, nor removed when the run fails.
+TEST_F(Voxgen, LinkedAndSpecialImagePathsStayWhatTheyAre) {
+  write_bytes(path("target.dat"), Bytes(4, 0x33));
+  std::filesystem::create_symlink(path("target.dat"), path("link.dat"));
+  ASSERT_EQ(mkfifo(path("pipe.dat").c_str(), 0600), 0);
+  std::string script = "%DupFile@=\"" + path("pipe.dat") + "\"\n%OutFile@=\"" + path("link.dat") +
+                       "\"\n%AddFile@=\"" + path("Script.qv7") + "\"\n";
+  ASSERT_EQ(run(script), linker::kLinkOk) << console();
+  EXPECT_TRUE(std::filesystem::is_symlink(path("link.dat")));
+  EXPECT_EQ(image_testing::read_bytes(path("target.dat")), image_testing::read_bytes(path("Script.qv7")));
+  EXPECT_TRUE(std::filesystem::is_fifo(path("pipe.dat")));
+  EXPECT_EQ(run(script + "%Bogus@\n"), linker::kLinkUnknownKeyword);
+  EXPECT_TRUE(std::filesystem::is_fifo(path("pipe.dat")));
+  EXPECT_TRUE(std::filesystem::is_symlink(path("link.dat")));
+}
+
 // kill -9 while the linker waits on a slow input (a pipe nobody writes) after the device
 // program file went in: the output path still holds the earlier image, no duplicate appears.
 TEST_F(Voxgen, KilledMidLinkLeavesOutputAsItWas) {
