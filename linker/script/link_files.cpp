@@ -1,9 +1,6 @@
 // OutFile@, DupFile@, RomSize@ and AddFile@: creating the images and appending input files.
 #include "link_state.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "image/image_format.h"
 #include "link_values.h"
 
@@ -51,12 +48,9 @@ bool open_image(LinkState& state, const std::string& path, const ImageRole& role
 // An input that is an image of this run is read where its bytes are now.
 std::string input_path(const LinkState& state, const std::string& path) {
   std::string mapped = script_path(state, path);
-  std::error_code error;
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(mapped, error);
-  if (error)
-    return mapped;
+  std::string resolved = toolio::resolved_path(mapped);
   for (auto image = state.images.rbegin(); image != state.images.rend(); ++image) {
-    if ((*image)->destination() == resolved.string())
+    if ((*image)->destination() == resolved)
       return (*image)->written_path();
   }
   return mapped;

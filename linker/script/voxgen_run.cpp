@@ -107,7 +107,6 @@ void apply_arguments(LinkState& state, int argc, const char* const* argv, const 
   }
 }
 
-
 int run_script(LinkState& state, const char* log_path) {
   char buffer[kLineBufferSize];
   int line_number = 0;

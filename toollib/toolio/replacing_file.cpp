@@ -1,6 +1,5 @@
 #include "toolio/replacing_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,14 +10,6 @@
 
 namespace toolio {
 namespace {
-
-// Where the bytes finally belong, in one spelling per file: a symbolic link is written
-// through, as an in-place open would.
-std::string destination_of(const std::string& path) {
-  std::error_code error;
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-  return error || resolved.empty() ? path : resolved.string();
-}
 
 mode_t new_file_mode() {
   mode_t mask = umask(0);
@@ -49,11 +40,17 @@ bool copy_content(const std::string& from, std::FILE* to) {
 
 }  // namespace
 
+std::string resolved_path(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+  return error || resolved.empty() ? path : resolved.string();
+}
+
 bool ReplacingFile::open(const std::string& path, bool keep_content) {
   discard();
   path_ = path;
   failed_ = false;
-  std::string destination = destination_of(path);
+  std::string destination = resolved_path(path);
   destination_ = destination;
   struct stat status {};
   bool exists = stat(destination.c_str(), &status) == 0;

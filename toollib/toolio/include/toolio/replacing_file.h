@@ -12,6 +12,10 @@
 
 namespace toolio {
 
+// The file a path names, in one spelling per file: absolute, with symbolic links resolved (a
+// link is written through, as an in-place open would).
+std::string resolved_path(const std::string& path);
+
 class ReplacingFile {
  public:
   ReplacingFile() = default;
@@ -30,8 +34,7 @@ class ReplacingFile {
 
   std::FILE* stream() const { return stream_; }
   const std::string& path() const { return path_; }
-  // The file the path finally names: absolute, symbolic links resolved, so two paths to one
-  // file give the same text.
+  // resolved_path() of the path: where the bytes go on commit().
   const std::string& destination() const { return destination_; }
   // Where the bytes are until commit(): the temporary file, or the path itself in place.
   const std::string& written_path() const { return written_path_; }
