@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sys/stat.h>
 
 namespace writer {
@@ -247,6 +249,54 @@ TEST_F(VoxwriterEndToEnd, LostReplyMidTransferAbortsTheRun) {
     const ToolRun run = Run(c.arguments, {20, false});
     EXPECT_RUN(run, -6, "\n[XX] Operation Aborted with error!\n");
     EXPECT_TRUE(Has(run, "Pass Ratio = 0.000000.")) << run.output;
+    box_.Stop();
+  }
+}
+
+// The three closing lines of a run: elapsed whole milliseconds ("%f" of ms / 1000.0, so the
+// last three digits are 0), the date on a line of its own followed by a line of five blanks,
+// and the mismatches counted before an abort kept beside a pass ratio of 0.
+TEST_F(VoxwriterEndToEnd, ClosingLinesShowMillisecondsDateLineAndErrorsCountedBeforeAnAbort) {
+  // A chip already holding a pattern: a blank check counts every byte that is not 0xFF. The
+  // reply to the 100th READ never comes, so the results of READs 1 to 98 are compared.
+  const std::vector<uint8_t> programmed = PatternRom(0x10000, 16, 11);
+  WriteFileBytes(folder_ + "/programmed.bin", programmed);
+  constexpr size_t kComparedBeforeAbort = 98 * 48;
+  const auto mismatches_before_abort =
+      std::count_if(programmed.begin(), programmed.begin() + kComparedBeforeAbort,
+                    [](uint8_t byte) { return byte != 0xFF; });
+  const std::string image = StandardImage("closing.dat", 12);
+
+  const struct {
+    const char* name;
+    std::vector<std::string> box_options;
+    std::vector<std::string> arguments;
+    int code;
+    std::string phase, range, ratio, errors;
+  } cases[] = {
+      {"blank check passes", {"--chip", "_Nzz21"}, {"Blank"}, 0, "Blank-Check", "00FFFF",
+       "100\\.000000", "0"},
+      {"program passes", {"--chip", "_Nzz21"}, {"Program", image}, 0, "Write-Check", "000FFF",
+       "100\\.000000", "0"},
+      {"blank check aborted after mismatches",
+       {"--chip", "_Nzz21", "--chip-file", folder_ + "/programmed.bin", "--fault-no-reply",
+        "0x15@100"},
+       {"Blank"}, -6, "Blank-Check", "00FFFF", "0\\.000000",
+       std::to_string(mismatches_before_abort)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartBox(c.box_options);
+    const ToolRun run = Run(c.arguments);
+    EXPECT_EQ(run.exit_code, c.code) << run.output;
+    const std::regex closing_lines(
+        "\\[  \\] It takes about [0-9]+\\.[0-9]{3}000 seconds for " + c.phase +
+        " operation\\.\n"
+        "     End of operation \\[000000:" + c.range + "\\] at "
+        "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\n"
+        "     \n"
+        "     Pass Ratio = " + c.ratio + "\\. \\(" + c.errors + " Errors\\) \n\n$");
+    EXPECT_TRUE(std::regex_search(run.output, closing_lines)) << run.output;
     box_.Stop();
   }
 }

@@ -55,14 +55,14 @@ int EndWithLink(RunContext& run, int code) {
   return CloseImageAndExit(run, code);
 }
 
-// ctime's fixed 24-character layout, e.g. "Wed Dec 16 10:20:42 2026".
+// ctime's fixed 24-character layout with its own newline, e.g. "Wed Dec 16 10:20:42 2026\n".
 std::string LocalDateAndTime() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   char text[32];
-  if (std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local) == 0)
-    return "";
+  if (std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y\n", &local) == 0)
+    return "\n";
   return text;
 }
 
@@ -129,6 +129,7 @@ int SelectChip(RunContext& run, const std::vector<std::string>& args) {
   return kExitSuccess;
 }
 
+// The date ends its own line, so the five closing blanks stand on a line of their own.
 void PrintFinalReport(const RunContext& run, const FunctionOutcome& outcome, double seconds) {
   std::printf("[  ] It takes about %f seconds for %.*s operation.\n", seconds,
               static_cast<int>(run.function->phase_name.size()), run.function->phase_name.data());
@@ -180,8 +181,11 @@ int RunVoxwriter(int argc, char** argv) {
   PrintProgress(run.end, run.end, outcome.pass ? kProgressComplete : kProgressError);
   std::fputs("\n", stdout);
   box::ReleaseChip(run.link);
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-  PrintFinalReport(run, outcome, elapsed.count());
+  // Whole milliseconds of wall time: a process clock would count only CPU time, about 0 for a
+  // run that mostly waits on the box.
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started);
+  PrintFinalReport(run, outcome, static_cast<double>(elapsed.count()) / 1000.0);
   std::fflush(stdout);
   return EndWithLink(run, outcome.pass ? kExitSuccess : kExitFunctionError);
 }
