@@ -208,14 +208,52 @@ TEST_F(VoxwriterEndToEnd, WriteTestOnAnExhaustedTestAreaAbortsInPhaseOne) {
   EXPECT_TRUE(Has(run, "(3 Errors)"));
 }
 
-TEST_F(VoxwriterEndToEnd, ChipNamesForceAndUnknownChipsAreDetectorErrors) {
+TEST_F(VoxwriterEndToEnd, UnknownChipsAreDetectorErrors) {
   StartBox({"--chip", "none"});
   EXPECT_RUN(Run({"Blank"}), -7, "[??] Velmora OTP series auto detect error.\n");
   EXPECT_RUN(Run({"Blank", "_Nzz777"}), -7, "[??] Velmora OTP series auto detect error.\n");
-  // A forced chip is worked even when the socket does not answer.
-  const ToolRun run = Run({"Empty", "_nzz42"});
-  EXPECT_RUN(run, -6, "[03] Force with  [_nzz42]     .\n");
-  EXPECT_TRUE(Has(run, "     End of operation [000000:01FFFF] at "));
+}
+
+// Forcing a chip type must not burn an empty socket or a chip that says it is another type:
+// the run stops with the detection error before the first byte is written (the chip file is
+// byte for byte what it was). A chip of the forced type is worked as before.
+TEST_F(VoxwriterEndToEnd, ForcedChipTypeIsRefusedForAnEmptySocketOrAnotherChip) {
+  const std::string image = StandardImage("forced.dat", 13);
+  const struct {
+    const char* name;
+    std::string seated;
+    std::vector<std::string> arguments;
+    int code;
+    std::string text;
+  } cases[] = {
+      {"empty socket, Program", "none", {"Program", image, "_Nzz21"}, -7,
+       "[??] Velmora OTP series auto detect error.\n     No chip answers in the socket.\n"},
+      {"empty socket, Empty", "none", {"Empty", "_nzz42"}, -7,
+       "[??] Velmora OTP series auto detect error.\n     No chip answers in the socket.\n"},
+      {"eVOX10 seated, eVOX21 forced", "_Nzz10", {"Program", image, "_Nzz21"}, -7,
+       "[??] Velmora OTP series auto detect error.\n"
+       "     The socket holds [   _Nzz1004   ], not [_Nzz21].\n"},
+      {"eVOX10 seated, eVOX21 forced, Test", "_Nzz10", {"Test", "_Nzz21"}, -7,
+       "[??] Velmora OTP series auto detect error.\n"},
+      {"eVOX21 seated, eVOX21 forced", "_Nzz21", {"Program", image, "_Nzz21"}, 0,
+       "[03] Force with  [_Nzz21]     .\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartBox({"--chip", c.seated});
+    const std::vector<uint8_t> chip_before =
+        c.seated == "none" ? std::vector<uint8_t>{} : image_testing::read_bytes(box_.ChipFile());
+    const ToolRun run = Run(c.arguments);
+    EXPECT_RUN(run, c.code, c.text);
+    if (c.code == -7) {
+      EXPECT_FALSE(Has(run, "[03] ")) << run.output;
+      if (c.seated != "none") {
+        EXPECT_EQ(image_testing::read_bytes(box_.ChipFile()), chip_before);
+      }
+    }
+    box_.Stop();
+    std::filesystem::remove(box_.ChipFile());
+  }
 }
 
 TEST_F(VoxwriterEndToEnd, AutoDetectionFindsTheLargestChip) {
