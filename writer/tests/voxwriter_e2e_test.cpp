@@ -339,6 +339,14 @@ TEST_F(VoxwriterEndToEnd, ClosingLinesShowMillisecondsDateLineAndErrorsCountedBe
   }
 }
 
+// A box that accepts the connection and never answers: the link test fails in overlapped mode,
+// again in the blocking fallback, whose reads now end after their time-out instead of never.
+TEST_F(VoxwriterEndToEnd, SilentBoxEndsTheRunInsteadOfHangingInBlockingMode) {
+  StartBox({"--chip", "_Nzz21", "--fault-no-reply", "any"});
+  const ToolRun run = Run({"Blank"}, {150, false});
+  EXPECT_RUN(run, -5, "[02] _NzzWriter operation Fail.\n");
+}
+
 // Images longer than the chip are worked over the chip's range; beyond 16 MB they are refused.
 TEST_F(VoxwriterEndToEnd, ImageSizeIsBoundedByChipAndAddressSpace) {
   StartBox({"--chip", "_Nzz21"});
