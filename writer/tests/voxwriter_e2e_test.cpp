@@ -219,28 +219,33 @@ TEST_F(VoxwriterEndToEnd, UnknownChipsAreDetectorErrors) {
 // byte for byte what it was). A chip of the forced type is worked as before.
 TEST_F(VoxwriterEndToEnd, ForcedChipTypeIsRefusedForAnEmptySocketOrAnotherChip) {
   const std::string image = StandardImage("forced.dat", 13);
+  const std::string refused = "[??] Velmora OTP series auto detect error.\n";
   const struct {
     const char* name;
     std::string seated;
+    std::string answered_byte;  // --fault-detection-byte, or empty for the chip's own
     std::vector<std::string> arguments;
     int code;
     std::string text;
   } cases[] = {
-      {"empty socket, Program", "none", {"Program", image, "_Nzz21"}, -7,
-       "[??] Velmora OTP series auto detect error.\n     No chip answers in the socket.\n"},
-      {"empty socket, Empty", "none", {"Empty", "_nzz42"}, -7,
-       "[??] Velmora OTP series auto detect error.\n     No chip answers in the socket.\n"},
-      {"eVOX10 seated, eVOX21 forced", "_Nzz10", {"Program", image, "_Nzz21"}, -7,
-       "[??] Velmora OTP series auto detect error.\n"
-       "     The socket holds [   _Nzz1004   ], not [_Nzz21].\n"},
-      {"eVOX10 seated, eVOX21 forced, Test", "_Nzz10", {"Test", "_Nzz21"}, -7,
-       "[??] Velmora OTP series auto detect error.\n"},
-      {"eVOX21 seated, eVOX21 forced", "_Nzz21", {"Program", image, "_Nzz21"}, 0,
+      {"empty socket, Program", "none", "", {"Program", image, "_Nzz21"}, -7,
+       refused + "     No chip answers in the socket.\n"},
+      {"empty socket, Empty", "none", "", {"Empty", "_nzz42"}, -7,
+       refused + "     No chip answers in the socket.\n"},
+      {"eVOX10 seated, eVOX21 forced", "_Nzz10", "", {"Program", image, "_Nzz21"}, -7,
+       refused + "     The socket holds [   _Nzz1004   ], not [_Nzz21].\n"},
+      {"eVOX10 seated, eVOX21 forced, Test", "_Nzz10", "", {"Test", "_Nzz21"}, -7, refused},
+      {"eVOX21 seated, eVOX21 forced", "_Nzz21", "", {"Program", image, "_Nzz21"}, 0,
        "[03] Force with  [_Nzz21]     .\n"},
+      {"chip that cannot identify itself, forced", "_Nzz21", "0x62", {"Program", image, "_Nzz21"},
+       0, "[03] Force with  [_Nzz21]     .\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    StartBox({"--chip", c.seated});
+    std::vector<std::string> box_options = {"--chip", c.seated};
+    if (!c.answered_byte.empty())
+      box_options.insert(box_options.end(), {"--fault-detection-byte", c.answered_byte});
+    StartBox(box_options);
     const std::vector<uint8_t> chip_before =
         c.seated == "none" ? std::vector<uint8_t>{} : image_testing::read_bytes(box_.ChipFile());
     const ToolRun run = Run(c.arguments);
