@@ -40,21 +40,9 @@ int verify_checksum(toolio::ToolOutput& out, std::FILE* image_file, const char* 
   return kCheckOk;
 }
 
-}  // namespace
-
-int run_voxchk(int argc, const char* const* argv, std::FILE* console) {
-  if (argc < 3 || argc > 4) {
-    std::fprintf(console, "Usage: %s Velmora OTP-file romsize(hex) [log-fname]\n\n",
-                 argc > 0 ? argv[0] : "voxchk");
-    return kCheckUsage;
-  }
-  toolio::ToolOutput out(console);
-  if (argc == 4)
-    out.open_log(argv[3]);
-  const char* path = argv[1];
-  std::int32_t rom_size = parse_rom_size(argv[2]);
+// Everything after the command line; the report is open when one was named and could be made.
+int check_image(toolio::ToolOutput& out, const char* path, std::int32_t rom_size) {
   out.print("\n");
-
   std::string key_error;
   if (!cipher::load_cipher_key(std::string(), key_error)) {
     out.print("Err: %s.\n", key_error.c_str());
@@ -67,8 +55,29 @@ int run_voxchk(int argc, const char* const* argv, std::FILE* console) {
   out.print("OTP input: <%s>\n", path);
   dump_header_text(out, image_file);
   int result = verify_checksum(out, image_file, path, rom_size);
-  out.close_log();
   std::fclose(image_file);
+  return result;
+}
+
+}  // namespace
+
+int run_voxchk(int argc, const char* const* argv, std::FILE* console) {
+  if (argc < 3 || argc > 4) {
+    std::fprintf(console, "Usage: %s Velmora OTP-file romsize(hex) [log-fname]\n\n",
+                 argc > 0 ? argv[0] : "voxchk");
+    return kCheckUsage;
+  }
+  toolio::ToolOutput out(console);
+  // The report replaces the file only when all of it is written: an exit 0 promises the
+  // "Check Sum:" line to whoever reads it.
+  if (argc == 4)
+    out.open_replacing_log(argv[3]);
+  int result = check_image(out, argv[1], parse_rom_size(argv[2]));
+  if (!out.close_log()) {
+    out.print_console("Err: write report file     <%s>.\n", argv[3]);
+    if (result == kCheckOk)
+      result = kCheckCannotOpen;
+  }
   return result;
 }
 

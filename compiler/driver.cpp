@@ -1,5 +1,7 @@
 #include "driver.h"
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
@@ -36,6 +38,15 @@ int compile(RunState& state, ScriptScanner& scanner) {
   }
   if (result == kScannerFatal)
     return result;
+  // Buffered bytes reach the disk here: a full disk must not pass for a complete file.
+  bool failed_before = state.output.failed();
+  if (!state.output.flush() && !failed_before) {
+    report_error(diagnostics, kWriteFailed, 0, "");
+    if (result == 0)
+      result = diagnostics.error_count;
+  }
+  if (state.output.failed())
+    state.output.empty();
   int64_t size = state.output.size();
   if (result == 0) {
     const GlobalSettings& settings = state.settings;
@@ -99,7 +110,14 @@ int run_qv7gen(int argc, const char* const* argv, std::FILE* console, std::FILE*
     print_line(state->diagnostics, line);
     return kExitOpenFailed;
   }
-  return run_on_files(*state, script.get(), error_stream);
+  int code = run_on_files(*state, script.get(), error_stream);
+  if (!state->output.close() && code == kExitSuccess) {
+    // The last bytes were lost on closing: an empty file rather than a cut one.
+    static_cast<void>(truncate(output_path.c_str(), 0));
+    print_line(state->diagnostics, "output-file " + output_path + " write error\n");
+    return kExitErrors;
+  }
+  return code;
 }
 
 }  // namespace qv7

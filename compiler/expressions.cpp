@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include "names.h"
-
 namespace qv7 {
 namespace {
 
@@ -12,18 +10,15 @@ int32_t wrap(uint32_t value) { return static_cast<int32_t>(value); }
 }  // namespace
 
 const int32_t* ConstantList::find(std::string_view name) const {
-  for (const Constant& constant : constants_) {
-    if (same_name(constant.name, name))
-      return &constant.value;
-  }
-  return nullptr;
+  auto found = constants_.find(name);
+  return found == constants_.end() ? nullptr : &found->second;
 }
 
 int ConstantList::add(std::string_view name, int32_t value) {
   if (find(name) != nullptr)
     return kConstRedefined;
   try {
-    constants_.push_back({std::string(name), value});
+    constants_.emplace(std::string(name), value);
   } catch (const std::bad_alloc&) {
     return kMallocError;
   }

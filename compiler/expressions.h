@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_map>
 
 #include "arguments.h"
 #include "diagnostics.h"
+#include "names.h"
 
 namespace qv7 {
 
@@ -23,11 +24,8 @@ public:
   void clear() { constants_.clear(); }
 
 private:
-  struct Constant {
-    std::string name;
-    int32_t value;
-  };
-  std::vector<Constant> constants_;
+  // Hashed: scripts define tens of thousands of constants.
+  std::unordered_map<std::string, int32_t, NameHash, SameName> constants_;
 };
 
 struct ExpressionScope {

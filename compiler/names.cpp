@@ -1,5 +1,7 @@
 #include "names.h"
 
+#include <cstdint>
+
 namespace qv7 {
 namespace {
 
@@ -19,6 +21,16 @@ bool starts_with_name(std::string_view text, std::string_view prefix) {
       return false;
   }
   return true;
+}
+
+// FNV-1a over the lower-case spelling.
+std::size_t NameHash::operator()(std::string_view name) const {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(lower(c));
+    hash *= 1099511628211ull;
+  }
+  return static_cast<std::size_t>(hash);
 }
 
 }  // namespace qv7

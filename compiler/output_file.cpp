@@ -1,36 +1,54 @@
 #include "output_file.h"
 
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace qv7 {
 
 bool OutputFile::create(const std::string& path) {
   close();
+  failed_ = false;
   stream_ = std::fopen(path.c_str(), "w+b");
   return stream_ != nullptr;
 }
 
-void OutputFile::close() {
+bool OutputFile::close() {
   if (stream_ == nullptr)
-    return;
-  std::fclose(stream_);
+    return !failed_;
+  if (std::fclose(stream_) != 0)
+    failed_ = true;
   stream_ = nullptr;
+  return !failed_;
 }
 
 bool OutputFile::seek(int64_t position) {
   if (stream_ == nullptr || position < 0)
     return false;
-  return fseeko(stream_, static_cast<off_t>(position), SEEK_SET) == 0;
+  // Seeking writes out buffered bytes first, so a full disk shows here too.
+  return fseeko(stream_, static_cast<off_t>(position), SEEK_SET) == 0 || fail();
 }
 
-bool OutputFile::seek_end() { return stream_ != nullptr && fseeko(stream_, 0, SEEK_END) == 0; }
+bool OutputFile::seek_end() {
+  return stream_ != nullptr && (fseeko(stream_, 0, SEEK_END) == 0 || fail());
+}
 
 bool OutputFile::write(const void* data, size_t size) {
   if (stream_ == nullptr)
     return false;
   if (size == 0)
     return true;
-  return std::fwrite(data, 1, size, stream_) == size;
+  return std::fwrite(data, 1, size, stream_) == size || fail();
+}
+
+bool OutputFile::flush() { return stream_ != nullptr && (std::fflush(stream_) == 0 || fail()); }
+
+void OutputFile::empty() {
+  if (stream_ == nullptr)
+    return;
+  // Bytes still buffered would be written again by a later flush; they go first.
+  std::fflush(stream_);
+  static_cast<void>(ftruncate(fileno(stream_), 0));
+  std::rewind(stream_);
 }
 
 int64_t OutputFile::size() {

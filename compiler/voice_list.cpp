@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include "names.h"
-
 namespace qv7 {
 
 int kind_code(VoiceKind kind) {
@@ -63,11 +61,8 @@ int64_t entry_sample_count(const Voice& voice) {
 }
 
 const Voice* VoiceList::find(std::string_view name) const {
-  for (const Voice& voice : voices_) {
-    if (same_name(voice.name, name))
-      return &voice;
-  }
-  return nullptr;
+  auto found = index_.find(name);
+  return found == index_.end() ? nullptr : &voices_[found->second];
 }
 
 int VoiceList::add(std::string_view name, VoiceKind kind, std::string_view path) {
@@ -75,7 +70,10 @@ int VoiceList::add(std::string_view name, VoiceKind kind, std::string_view path)
     return kVoiceRedefined;
   try {
     voices_.push_back({std::string(name), std::string(path), kind, 0, -1});
+    index_.emplace(std::string(name), voices_.size() - 1);
   } catch (const std::bad_alloc&) {
+    if (voices_.size() > index_.size())
+      voices_.pop_back();
     return kMallocError;
   }
   return kOk;

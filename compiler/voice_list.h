@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "diagnostics.h"
+#include "names.h"
 #include "wave.h"
 
 namespace qv7 {
@@ -38,6 +40,7 @@ public:
   int64_t data_size() const { return data_size_; }
   void clear() {
     voices_.clear();
+    index_.clear();
     data_size_ = 0;
   }
 
@@ -53,6 +56,8 @@ private:
   int add(std::string_view name, VoiceKind kind, std::string_view path);
 
   std::vector<Voice> voices_;
+  // Position in voices_ by name; scripts define tens of thousands of voices.
+  std::unordered_map<std::string, std::size_t, NameHash, SameName> index_;
   int64_t data_size_ = 0;
 };
 

@@ -28,15 +28,25 @@ void Erase(BoxPort& box, const EraseStep& step) {
   box.ReadReport(reply, kReplyTimeoutMs);  // erasing is not checked
 }
 
+// Records in a row without any reply after which the box counts as gone: each would wait its
+// full time-out for nothing. A single lost reply only fails the download.
+constexpr int kSilentRecordsOfAGoneBox = 5;
+
+enum class ReadBack { kMatches, kDiffers, kMissing };
+
 // Sends `request` and tells whether its reply carries `expected` as the read-back.
-bool ExchangeMatches(BoxPort& box, const Request& request, const FirmwareRecord& expected) {
+ReadBack Exchange(BoxPort& box, const Request& request, const FirmwareRecord& expected) {
   box.WriteReport(request);
   Reply reply{};
   const int count = box.ReadReport(reply, kReplyTimeoutMs);
+  if (count == 0)
+    return ReadBack::kMissing;
   // A short reply does not reach the read-back bytes.
   if (count < static_cast<int>(kDataOffset + kRecordSize))
-    return false;
-  return std::equal(expected.begin(), expected.end(), reply.begin() + kDataOffset);
+    return ReadBack::kDiffers;
+  return std::equal(expected.begin(), expected.end(), reply.begin() + kDataOffset)
+             ? ReadBack::kMatches
+             : ReadBack::kDiffers;
 }
 
 }  // namespace
@@ -47,6 +57,7 @@ bool DownloadFirmware(BoxPort& box, Console& console, FirmwareImage image) {
   console.Print("     Updating[");
 
   bool all_matched = true;
+  int silent_records = 0;
   Request request{};
   FirmwareRecord previous{};
   for (std::size_t offset = 0; offset < kFirmwareSize; offset += kRecordSize) {
@@ -56,16 +67,21 @@ bool DownloadFirmware(BoxPort& box, Console& console, FirmwareImage image) {
     box::PutBootAddress(request, kFirmwareBase + static_cast<std::uint32_t>(offset));
     std::copy(record.begin(), record.end(), request.begin() + kDataOffset);
     // The first reply belongs to the last erase request.
-    const bool matched = ExchangeMatches(box, request, previous);
-    if (offset != 0 && !matched)
+    const ReadBack read_back = Exchange(box, request, previous);
+    if (offset != 0 && read_back != ReadBack::kMatches)
       all_matched = false;
+    silent_records = read_back == ReadBack::kMissing ? silent_records + 1 : 0;
     previous = record;
     if (offset % kBytesPerDot == 0)
       console.Print(".");
+    if (silent_records == kSilentRecordsOfAGoneBox) {
+      console.Print("]\n");
+      return false;
+    }
   }
 
   request[box::kCommandByte] = box::kFetch;
-  if (!ExchangeMatches(box, request, previous))
+  if (Exchange(box, request, previous) != ReadBack::kMatches)
     all_matched = false;
   console.Print("]\n");
   return all_matched;

@@ -12,7 +12,8 @@ namespace updater {
 // deciphered, printing "     Updating[", one dot for every 512 bytes and "]\n".
 // Each reply carries the read-back of the record sent before it; a closing FETCH draws out
 // the last one. A missing or differing read-back fails the download but does not stop it:
-// every record is sent. Returns true when all read-backs matched.
+// every record is sent, unless five records in a row get no reply at all (the box is gone;
+// the download then ends at once with "]\n"). Returns true when all read-backs matched.
 // The box must run its boot code and the cipher keys must be prepared.
 bool DownloadFirmware(BoxPort& box, Console& console, FirmwareImage image);
 

@@ -16,6 +16,7 @@
 #include "cipher/cipher.h"
 #include "image/image_format.h"
 #include "image_test_files.h"
+#include "small_disk.h"
 
 namespace {
 
@@ -130,6 +131,37 @@ TEST_F(Voxchk, RomSizeDigitsEndAtFirstOtherCharacter) {
   write_image("d.dat", layout, 0x1F400);
   EXPECT_EQ(run({path("d.dat"), "1F400xyz"}), checker::kCheckOk);
   EXPECT_EQ(run({path("d.dat"), "1F3FF"}), checker::kCheckMismatch);
+}
+
+TEST_F(Voxchk, ReportIsAppendedToWhatTheFileHeld) {
+  write_image("a.dat", level_one_example(), 0x20);
+  image_testing::write_text(path("temp.csm"), "earlier\r\n");
+  EXPECT_EQ(run({path("a.dat"), "20", path("temp.csm")}), checker::kCheckOk);
+  EXPECT_EQ(report(), "earlier\r\n" + crlf("\nOTP input: <" + path("a.dat") + ">\n" + kBegin + "_Nzz42\n" +
+                                            kEnd + "Check Sum: [DA6B] Verify OK.\n"));
+  EXPECT_EQ(dir_.entry_count(), 2u) << "no temporary left";
+}
+
+// Exit 0 promises the "Check Sum:" line: a report the disk has no room for fails the run and
+// leaves the report path as it was (absent, or with its earlier page).
+TEST_F(Voxchk, FullDiskUnderTheReportFailsAndKeepsWhatTheReportHeld) {
+  toolio_testing::SmallDisk disk(16);
+  if (!disk.available())
+    GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+  write_image("a.dat", level_one_example(), 0x20);
+  for (bool earlier_report : {false, true}) {
+    std::string earlier = std::string(4094, 'x') + "\r\n";  // a whole page
+    if (earlier_report)
+      image_testing::write_text(disk.file("temp.csm"), earlier);
+    disk.fill();
+    EXPECT_EQ(run({path("a.dat"), "20", disk.file("temp.csm")}), checker::kCheckCannotOpen) << earlier_report;
+    EXPECT_NE(console().find("Err: write report file     <" + disk.file("temp.csm") + ">.\n"), std::string::npos);
+    if (earlier_report) {
+      EXPECT_EQ(image_testing::read_text(disk.file("temp.csm")), earlier);
+    }
+    EXPECT_EQ(disk.entries(), earlier_report ? std::vector<std::string>{"temp.csm"} : std::vector<std::string>{});
+    std::remove(disk.file("filler").c_str());
+  }
 }
 
 TEST_F(Voxchk, MismatchNamesComputedValueFirst) {

@@ -6,6 +6,7 @@
 
 #include "run_state.h"
 #include "script_scanner.h"
+#include "small_disk.h"
 #include "test_support.h"
 #include "voice_script.h"
 
@@ -115,6 +116,37 @@ TEST(Run, ParameterArgumentsReachCpuAndEncoder) {
   EXPECT_NE(result.console.find("MaxSize     = 10 (hex)"), std::string::npos) << result.console;
   EXPECT_EQ(result.console.find("Internal error"), std::string::npos) << "EQ01 configured";
 }
+
+struct FullDiskCase {
+  const char* name;
+  size_t free_kib;  // room left on the disk when the run starts
+  size_t samples;   // of the one PCM voice
+};
+
+void PrintTo(const FullDiskCase& full, std::ostream* out) { *out << full.name; }
+
+class FullDisk : public testing::TestWithParam<FullDiskCase> {};
+
+// A compiled-section file the disk has no room for fails the run, and no cut file is left to
+// pass for a compiled one.
+TEST_P(FullDisk, FailsTheRunAndLeavesTheOutputEmpty) {
+  toolio_testing::SmallDisk disk(64);
+  if (!disk.available())
+    GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+  ScratchFolder folder;
+  folder.write_wave("v.wav", std::vector<uint8_t>(GetParam().samples, 0x80));
+  folder.write("Script.txt", ".PCM V = \"" + folder.path("v.wav").string() + "\"\n.Section[1] $Groups = V (8000) :0\n");
+  disk.fill(GetParam().free_kib);
+  RunResult result = folder.run({folder.path("Script.txt").string(), disk.file("Script.qv7")});
+  EXPECT_EQ(result.exit_code, -3) << result.console;
+  EXPECT_NE(result.console.find(": Fatel Write Operation.\n"), std::string::npos) << result.console;
+  EXPECT_TRUE(result.output.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullDisk,
+                         testing::Values(FullDiskCase{"FillingUpWhileEncoding", 8, 200000},
+                                         FullDiskCase{"FillingUpInTheLastPage", 4, 5000}),
+                         [](const testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.name); });
 
 // The stack limit needs more nesting than a line may hold, so the line limit is raised here.
 TEST(Run, DeepNestingExhaustsTheParserStack) {

@@ -18,20 +18,42 @@ struct ImageRole {
   const char* success_message;
 };
 
-// Creates (or truncates) an image for reading and writing and remembers it for the
-// failure close-down.
+// Creates an image for reading and writing, under a temporary name until the run ends.
 bool open_image(LinkState& state, const std::string& path, const ImageRole& role) {
-  if (role.file != nullptr)
-    std::fclose(role.file);
+  std::string closed_path = role.path;
+  if (!close_image(state, role.file)) {
+    state.out.print("Err: write output file     <%s>.\n", closed_path.c_str());
+    return false;
+  }
   role.path = path;
-  role.file = state.environment.open_file(path, "w+b");
-  if (role.file == nullptr) {
+  auto image = std::make_unique<toolio::ReplacingFile>();
+  if (!image->open(script_path(state, path), false)) {
     state.out.print(role.failure_message, path.c_str());
     return false;
   }
-  state.created_images.push_back(path);
+  // An earlier image of this run at the same place is gone, as truncating the file would
+  // have lost it.
+  std::erase_if(state.images, [&image](const std::unique_ptr<toolio::ReplacingFile>& earlier) {
+    if (earlier->stream() != nullptr || earlier->destination() != image->destination())
+      return false;
+    earlier->discard();
+    return true;
+  });
+  role.file = image->stream();
+  state.images.push_back(std::move(image));
   state.out.print(role.success_message, path.c_str());
   return true;
+}
+
+// An input that is an image of this run is read where its bytes are now.
+std::string input_path(const LinkState& state, const std::string& path) {
+  std::string mapped = script_path(state, path);
+  std::string resolved = toolio::resolved_path(mapped);
+  for (auto image = state.images.rbegin(); image != state.images.rend(); ++image) {
+    if ((*image)->destination() == resolved)
+      return (*image)->written_path();
+  }
+  return mapped;
 }
 
 bool write_all(std::FILE* file, const std::uint8_t* bytes, std::size_t count) {
@@ -125,6 +147,23 @@ bool ask_to_keep_truncated(LinkState& state, const std::string& path, long trunc
 
 }  // namespace
 
+std::string script_path(const LinkState& state, const std::string& path) {
+  return state.environment.map_path ? state.environment.map_path(path) : path;
+}
+
+bool close_image(LinkState& state, std::FILE*& file) {
+  if (file == nullptr)
+    return true;
+  for (const std::unique_ptr<toolio::ReplacingFile>& image : state.images) {
+    if (image->stream() == file) {
+      file = nullptr;
+      return image->close();
+    }
+  }
+  file = nullptr;
+  return false;
+}
+
 bool link_output_file(LinkState& state, std::string_view value) {
   std::optional<std::string> path = quoted_text(value, false);
   if (!path) {
@@ -170,7 +209,7 @@ bool link_add_file(LinkState& state, std::string_view value) {
     state.out.print("Unknow input filename\n");
     return false;
   }
-  state.input_file = state.environment.open_file(*path, "r+b");
+  state.input_file = std::fopen(input_path(state, *path).c_str(), "r+b");
   if (state.input_file == nullptr) {
     state.out.print("input file open error.\n");
     return false;

@@ -11,15 +11,15 @@
 namespace linker {
 namespace {
 
-void patch_byte(std::FILE* file, std::int64_t offset, std::uint8_t byte) {
+// False when the byte could not be written (a full disk).
+bool patch_byte(std::FILE* file, std::int64_t offset, std::uint8_t byte) {
   if (file == nullptr)
-    return;
+    return true;
   long end = std::ftell(file);
-  if (std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0) {
-    std::fputc(byte, file);
-    std::fflush(file);
-  }
+  bool written = std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
+                 std::fputc(byte, file) != EOF && std::fflush(file) == 0;
   std::fseek(file, end, SEEK_SET);
+  return written;
 }
 
 // Copies bytes stored at offset + s..e to offset + d..f; false on a short read.
@@ -78,13 +78,17 @@ bool link_set_parameter(LinkState& state, std::string_view value) {
   std::size_t assign = value.find("]=", 3);
   if (assign == std::string_view::npos)
     return false;
-  std::uint32_t address = parse_hex(value.substr(3));
+  std::optional<std::uint32_t> address = parse_rom_address(value.substr(3));
+  if (!address)
+    return false;
   std::uint8_t byte = static_cast<std::uint8_t>(parse_hex(value.substr(assign + 2)));
-  state.out.print("SetParameter               [%06x] = %02x with header offset %xh.\n", address,
+  state.out.print("SetParameter               [%06x] = %02x with header offset %xh.\n", *address,
                   byte, static_cast<unsigned>(state.header_base));
-  std::int64_t offset = static_cast<std::int64_t>(state.header_base) + address;
-  patch_byte(state.output_file, offset, byte);
-  patch_byte(state.duplicate_file, offset, byte);
+  std::int64_t offset = static_cast<std::int64_t>(state.header_base) + *address;
+  if (!patch_byte(state.output_file, offset, byte) || !patch_byte(state.duplicate_file, offset, byte)) {
+    state.out.print("Err: write output file     <%s>.\n", state.output_path.c_str());
+    return false;
+  }
   return true;
 }
 

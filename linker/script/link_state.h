@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "linker/voxgen.h"
+#include "toolio/replacing_file.h"
 #include "toolio/tool_output.h"
 
 namespace linker {
@@ -27,14 +29,22 @@ struct LinkState {
   std::string duplicate_path;
   std::FILE* input_file = nullptr;
   std::FILE* link_script = nullptr;
-  // Every image this run created: all are removed when the run fails.
-  std::vector<std::string> created_images;
+  // Every image this run created, oldest first, still under its temporary name: all are
+  // renamed into place when the script has run, all removed when it fails.
+  std::vector<std::unique_ptr<toolio::ReplacingFile>> images;
   std::uint32_t rom_size = kRomSizeUnset;
   bool first_file = true;
   std::int32_t header_base = 0;
   std::uint32_t appended_total = 0;
   bool warning_mode = true;
 };
+
+// A path named in the script, as the environment maps it.
+std::string script_path(const LinkState& state, const std::string& path);
+
+// Closes the image open as output or duplicate (file is then null); false when its bytes did
+// not all reach the disk.
+bool close_image(LinkState& state, std::FILE*& file);
 
 // Each handler gets the value (the line right after its keyword) and reports success; a
 // failing handler has already written its own message, if it has one.

@@ -37,6 +37,19 @@ std::optional<std::string> quoted_text(std::string_view value, bool allow_empty)
   return text;
 }
 
+std::optional<std::uint32_t> parse_rom_address(std::string_view text) {
+  std::uint32_t address = 0;
+  for (char c : text) {
+    int digit = toolio::hex_digit(c);
+    if (digit < 0)
+      break;
+    address = address * 16 + static_cast<std::uint32_t>(digit);
+    if (address > kLargestRomAddress)
+      return std::nullopt;
+  }
+  return address;
+}
+
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size())
     return false;
@@ -61,7 +74,10 @@ std::optional<CopyRanges> parse_copy_ranges(std::string_view value) {
     std::optional<std::size_t> at = after_mark(value, marks[i], from);
     if (!at)
       return std::nullopt;
-    *fields[i] = parse_hex(value.substr(*at));
+    std::optional<std::uint32_t> address = parse_rom_address(value.substr(*at));
+    if (!address)
+      return std::nullopt;
+    *fields[i] = *address;
     from = *at;
   }
   return ranges;

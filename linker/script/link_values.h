@@ -21,10 +21,19 @@ std::optional<std::string> quoted_text(std::string_view value, bool allow_empty)
 // Numbers in values are hexadecimal without prefix, read up to the first other character.
 using toolio::parse_hex;
 
+// ROM addresses of the chip family are 24-bit: a script address beyond this is refused
+// rather than stretching an image over gigabytes.
+inline constexpr std::uint32_t kLargestRomAddress = 0xFFFFFF;
+
+// An address read as parse_hex reads it, or nothing when its value lies beyond
+// kLargestRomAddress (however many digits it takes, so no wrapping brings it back).
+std::optional<std::uint32_t> parse_rom_address(std::string_view text);
+
 bool equals_ignoring_case(std::string_view a, std::string_view b);
 bool ends_with_ignoring_case(std::string_view text, std::string_view suffix);
 
-// Two bracketed ranges "[s:e]...[d:f]" of InfoDup@ and RomCopy@.
+// Two bracketed ranges "[s:e]...[d:f]" of InfoDup@ and RomCopy@; nothing when a mark is
+// missing or an address lies beyond kLargestRomAddress.
 struct CopyRanges {
   std::uint32_t source_start, source_end, target_start, target_end;
 };

@@ -43,22 +43,56 @@ void close_file(std::FILE*& file) {
   file = nullptr;
 }
 
-void close_all(LinkState& state) {
-  close_file(state.output_file);
-  close_file(state.duplicate_file);
+// Failure close-down: every image goes with its temporary file, so each path keeps what it
+// held before the run.
+int close_down(LinkState& state, int exit_code) {
+  state.output_file = nullptr;
+  state.duplicate_file = nullptr;
+  for (const std::unique_ptr<toolio::ReplacingFile>& image : state.images)
+    image->discard();
+  state.images.clear();
   close_file(state.input_file);
   close_file(state.link_script);
   state.out.close_log();
+  return exit_code;
 }
 
-// Failure close-down: no partial image or duplicate stays behind.
-int close_down(LinkState& state, int exit_code) {
-  close_file(state.output_file);
-  close_file(state.duplicate_file);
-  for (const std::string& path : state.created_images)
-    state.environment.remove_file(path);
-  close_all(state);
-  return exit_code;
+int report_log_failure(LinkState& state, const char* log_path) {
+  state.out.print_console("Err: write log file        <%s>.\n", log_path);
+  return close_down(state, kLinkLineFailed);
+}
+
+void write_date(LinkState& state) {
+  std::time_t now = std::time(nullptr);
+  char text[32];
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
+  state.out.print("%.24s\n\n", text);
+}
+
+// The script has run: the images take their places, all of them complete or none.
+int finish_run(LinkState& state, const char* log_path) {
+  state.output_file = nullptr;
+  state.duplicate_file = nullptr;
+  for (const std::unique_ptr<toolio::ReplacingFile>& image : state.images) {
+    if (!image->close()) {
+      state.out.print("Err: write output file     <%s>.\n", image->path().c_str());
+      return close_down(state, kLinkLineFailed);
+    }
+  }
+  write_date(state);
+  close_file(state.link_script);
+  if (state.out.log_failed() || !state.out.close_log())
+    return report_log_failure(state, log_path);
+  for (const std::unique_ptr<toolio::ReplacingFile>& image : state.images) {
+    if (!image->commit()) {
+      state.out.print_console("Err: write output file     <%s>.\n", image->path().c_str());
+      return close_down(state, kLinkLineFailed);
+    }
+  }
+  state.images.clear();
+  return kLinkOk;
 }
 
 void apply_arguments(LinkState& state, int argc, const char* const* argv, const char*& log_path) {
@@ -73,16 +107,7 @@ void apply_arguments(LinkState& state, int argc, const char* const* argv, const 
   }
 }
 
-void write_date(LinkState& state) {
-  std::time_t now = std::time(nullptr);
-  char text[32];
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
-  state.out.print("%.24s\n\n", text);
-}
-
-int run_script(LinkState& state) {
+int run_script(LinkState& state, const char* log_path) {
   char buffer[kLineBufferSize];
   int line_number = 0;
   while (std::fgets(buffer, sizeof buffer, state.link_script) != nullptr) {
@@ -95,14 +120,15 @@ int run_script(LinkState& state) {
       state.out.print("Unknow script at line %d.\n\n", line_number);
       return close_down(state, kLinkUnknownKeyword);
     }
-    if (!keyword->handler(state, line.substr(1 + std::strlen(keyword->name)))) {
+    bool done = keyword->handler(state, line.substr(1 + std::strlen(keyword->name)));
+    if (!done || state.out.log_failed()) {
       state.out.print("Error on link-script at line %d.\n\n", line_number);
+      if (state.out.log_failed())
+        return report_log_failure(state, log_path);
       return close_down(state, kLinkLineFailed);
     }
   }
-  write_date(state);
-  close_all(state);
-  return kLinkOk;
+  return finish_run(state, log_path);
 }
 
 }  // namespace
@@ -110,10 +136,6 @@ int run_script(LinkState& state) {
 LinkerEnvironment default_linker_environment() {
   LinkerEnvironment environment;
   environment.read_key = [] { return toolio::read_console_key(stderr); };
-  environment.open_file = [](const std::string& path, const char* mode) {
-    return std::fopen(path.c_str(), mode);
-  };
-  environment.remove_file = [](const std::string& path) { std::remove(path.c_str()); };
   return environment;
 }
 
@@ -136,7 +158,7 @@ int run_voxgen(int argc, const char* const* argv, const LinkerEnvironment& envir
     return kLinkScriptMissing;
   }
   state.out.print("Succ open link-script      <%s>.\n", argv[1]);
-  return run_script(state);
+  return run_script(state, log_path != nullptr ? log_path : "");
 }
 
 }  // namespace linker

@@ -1,5 +1,8 @@
 #include "toolio/tool_output.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <vector>
 
@@ -22,15 +25,49 @@ std::string format_text(const char* format, va_list args) {
 
 bool ToolOutput::open_log(const std::string& path) {
   close_log();
+  log_failed_ = false;
   log_ = std::fopen(path.c_str(), "ab");
-  return log_ != nullptr;
+  if (log_ == nullptr)
+    return false;
+  log_path_ = path;
+  log_start_ = std::fseek(log_, 0, SEEK_END) == 0 ? std::ftell(log_) : -1;
+  return true;
 }
 
-void ToolOutput::close_log() {
+bool ToolOutput::open_replacing_log(const std::string& path) {
+  close_log();
+  log_failed_ = false;
+  if (!replacing_.open(path, true)) {
+    // A report there was no room for is a failed write, not a report that cannot be made.
+    int error = replacing_.error();
+    log_failed_ = error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
+    return false;
+  }
+  log_ = replacing_.stream();
+  return true;
+}
+
+bool ToolOutput::close_log() {
   if (log_ == nullptr)
-    return;
-  std::fclose(log_);
+    return !log_failed_;
+  if (log_ == replacing_.stream()) {
+    log_ = nullptr;
+    if (log_failed_) {
+      replacing_.discard();
+      return false;
+    }
+    log_failed_ = !replacing_.commit();
+    return !log_failed_;
+  }
+  log_failed_ = std::fflush(log_) != 0 || log_failed_;
+  // Cut back before closing: closing a stream whose flush failed would try to write again.
+  if (log_failed_ && log_start_ >= 0)
+    static_cast<void>(ftruncate(fileno(log_), log_start_));
+  log_failed_ = std::fclose(log_) != 0 || log_failed_;
   log_ = nullptr;
+  if (log_failed_ && log_start_ >= 0)
+    static_cast<void>(truncate(log_path_.c_str(), log_start_));
+  return !log_failed_;
 }
 
 void ToolOutput::write_log(const std::string& text) {
@@ -43,8 +80,10 @@ void ToolOutput::write_log(const std::string& text) {
       crlf += '\r';
     crlf += c;
   }
-  std::fwrite(crlf.data(), 1, crlf.size(), log_);
-  std::fflush(log_);
+  if (log_failed_)
+    return;
+  if (std::fwrite(crlf.data(), 1, crlf.size(), log_) != crlf.size() || std::fflush(log_) != 0)
+    log_failed_ = true;
 }
 
 void ToolOutput::write(const std::string& text) {

@@ -94,11 +94,39 @@ INSTANTIATE_TEST_SUITE_P(Records, DownloadReadBackTest,
                          ::testing::Values(ReadBackFault{0x2000}, ReadBackFault{0x4A30},
                                            ReadBackFault{0x7FF0}));
 
-TEST_F(DownloadTest, MissingRepliesFailTheDownload) {
+// A box that has gone answers nothing: five silent records in a row end the download at once
+// instead of waiting out every remaining record.
+TEST_F(DownloadTest, BoxThatStopsAnsweringEndsTheDownloadAfterFiveSilentRecords) {
   box_.replies_missing = true;
   EXPECT_FALSE(Download());
-  EXPECT_EQ(box_.programmed.size(), kRecords);
+  EXPECT_EQ(box_.programmed.size(), 5u);
+  EXPECT_EQ(console_.printed, "     Updating[.]\n");
 }
+
+struct LostReplies {
+  const char* name;
+  std::vector<std::uint32_t> addresses;
+};
+
+void PrintTo(const LostReplies& lost, std::ostream* out) { *out << lost.name; }
+
+class DownloadLostReplyTest : public DownloadTest,
+                              public ::testing::WithParamInterface<LostReplies> {};
+
+// Lost replies short of a gone box fail the download, yet every record is still sent.
+TEST_P(DownloadLostReplyTest, LostRepliesFailButDoNotStopTheDownload) {
+  box_.addresses_without_reply.insert(GetParam().addresses.begin(), GetParam().addresses.end());
+  EXPECT_FALSE(Download());
+  EXPECT_EQ(box_.programmed.size(), kRecords);
+  EXPECT_EQ(box_.requests.back()[0], 0x01);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, DownloadLostReplyTest,
+    ::testing::Values(LostReplies{"One", {0x4A30}},
+                      LostReplies{"FourInARow", {0x3000, 0x3010, 0x3020, 0x3030}},
+                      LostReplies{"EveryOther", {0x5000, 0x5020, 0x5040, 0x5060, 0x5080, 0x50A0}}),
+    [](const ::testing::TestParamInfo<LostReplies>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace updater

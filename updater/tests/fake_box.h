@@ -26,6 +26,8 @@ class FakeBox final : public BoxPort {
   std::deque<BoxVersion> versions;
   std::set<std::uint32_t> addresses_reading_back_wrong;
   bool replies_missing = false;
+  // Box addresses of the PROGRAM_RECORD requests whose reply never comes.
+  std::set<std::uint32_t> addresses_without_reply;
 
   std::vector<std::string> calls;      // Open, Close, LinkTest, EnterBoot, ... in order
   std::vector<Request> requests;       // every report written
@@ -55,6 +57,7 @@ class FakeBox final : public BoxPort {
     result_ = Reply{};
     result_[0] = request[0];
     const std::uint32_t address = request[2] | request[3] << 8 | request[4] << 16;
+    reply_withheld_ = request[0] == 0x82 && addresses_without_reply.count(address) != 0;
     if (request[0] == 0x82) {
       FirmwareRecord record{};
       std::copy_n(request.begin() + 5, record.size(), record.begin());
@@ -66,7 +69,7 @@ class FakeBox final : public BoxPort {
     return true;
   }
   int ReadReport(Reply& reply, int /*timeout_ms*/) override {
-    if (replies_missing)
+    if (replies_missing || reply_withheld_)
       return 0;
     reply = pending_reply_;
     return 64;
@@ -82,6 +85,7 @@ class FakeBox final : public BoxPort {
     return value;
   }
 
+  bool reply_withheld_ = false;
   Reply pending_reply_{};
   Reply result_{};
 };

@@ -96,7 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"BootCodeGivesNoVersion", {"--fault-no-reply", "boot:0x80"},
                 {"update", "nonwait"}, -4, "[  ] USB Writer boot code check     Fail.\n"},
         BoxCase{"NoBox", {"--fault-refuse-opens", "1000"}, {"version", "nonwait"}, -4,
-                "[  ] USB Writer   connect Fail.\n"}),
+                "[  ] USB Writer   connect Fail.\n"},
+        // Without the stop after silent records this waits out 1526 records of 500 ms.
+        BoxCase{"BoxGoneDuringDownload", {"--fault-no-reply", "boot:0x82@10"},
+                {"update", "nonwait"}, -9, "     Firmware download fail.\n"}),
     [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
 
 // After an update the box runs the carried release, and a writer tool finds its application

@@ -162,6 +162,14 @@ const std::map<std::string, ValueParser, std::less<>>& ValueOptions() {
          o.faults.bad_records.push_back(static_cast<std::uint32_t>(address));
          return true;
        }},
+      {"--fault-detection-byte",
+       [](std::string_view v, BoxOptions& o) {
+         long long byte = 0;
+         if (!ParseNumber(v, 0, 0xFF, byte))
+           return false;
+         o.faults.detection_byte = static_cast<std::uint8_t>(byte);
+         return true;
+       }},
   };
   return table;
 }
@@ -184,6 +192,7 @@ const char* UsageText() {
          "              [--fault-no-reply MATCH] [--fault-stall MATCH=MS] [--fault-bad-echo]\n"
          "              [--fault-refuse-buffers N,N...|all] [--fault-refuse-opens N]\n"
          "              [--fault-broken-app] [--fault-bad-record ADDRESS]\n"
+         "              [--fault-detection-byte BYTE]\n"
          "  MATCH: [app:|boot:]CODE[@N]  command code (or \"any\") from its N-th request on\n";
 }
 

@@ -42,6 +42,8 @@ struct Faults {
   int refuse_opens = 0;
   bool broken_application = false;
   std::vector<std::uint32_t> bad_records;
+  // The detection byte the seated chip answers instead of its own.
+  std::optional<std::uint8_t> detection_byte;
 };
 
 struct BoxOptions {

@@ -63,7 +63,7 @@ TEST(CommandLine, ReadsEveryOptionAndFault) {
                     "--fault-no-reply", "app:0x80@2", "--fault-stall", "boot:any=250",
                     "--fault-bad-echo", "--fault-refuse-buffers", "64,32",
                     "--fault-refuse-opens", "2", "--fault-broken-app", "--fault-bad-record",
-                    "0x2010"});
+                    "0x2010", "--fault-detection-byte", "0x62"});
   BoxOptions options;
   std::string error;
   ASSERT_TRUE(voxbox::ParseOptions(arguments, options, error)) << error;
@@ -84,6 +84,7 @@ TEST(CommandLine, ReadsEveryOptionAndFault) {
   EXPECT_EQ(options.faults.refuse_opens, 2);
   EXPECT_TRUE(options.faults.broken_application);
   EXPECT_EQ(options.faults.bad_records, (std::vector<std::uint32_t>{0x2010}));
+  EXPECT_EQ(options.faults.detection_byte, std::optional<std::uint8_t>{0x62});
 }
 
 // A fault hits its command from the n-th occurrence on, and only in its mode.

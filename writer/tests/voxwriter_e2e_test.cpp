@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sys/stat.h>
 
 namespace writer {
@@ -206,14 +208,57 @@ TEST_F(VoxwriterEndToEnd, WriteTestOnAnExhaustedTestAreaAbortsInPhaseOne) {
   EXPECT_TRUE(Has(run, "(3 Errors)"));
 }
 
-TEST_F(VoxwriterEndToEnd, ChipNamesForceAndUnknownChipsAreDetectorErrors) {
+TEST_F(VoxwriterEndToEnd, UnknownChipsAreDetectorErrors) {
   StartBox({"--chip", "none"});
   EXPECT_RUN(Run({"Blank"}), -7, "[??] Velmora OTP series auto detect error.\n");
   EXPECT_RUN(Run({"Blank", "_Nzz777"}), -7, "[??] Velmora OTP series auto detect error.\n");
-  // A forced chip is worked even when the socket does not answer.
-  const ToolRun run = Run({"Empty", "_nzz42"});
-  EXPECT_RUN(run, -6, "[03] Force with  [_nzz42]     .\n");
-  EXPECT_TRUE(Has(run, "     End of operation [000000:01FFFF] at "));
+}
+
+// Forcing a chip type must not burn an empty socket or a chip that says it is another type:
+// the run stops with the detection error before the first byte is written (the chip file is
+// byte for byte what it was). A chip of the forced type is worked as before.
+TEST_F(VoxwriterEndToEnd, ForcedChipTypeIsRefusedForAnEmptySocketOrAnotherChip) {
+  const std::string image = StandardImage("forced.dat", 13);
+  const std::string refused = "[??] Velmora OTP series auto detect error.\n";
+  const struct {
+    const char* name;
+    std::string seated;
+    std::string answered_byte;  // --fault-detection-byte, or empty for the chip's own
+    std::vector<std::string> arguments;
+    int code;
+    std::string text;
+  } cases[] = {
+      {"empty socket, Program", "none", "", {"Program", image, "_Nzz21"}, -7,
+       refused + "     No chip answers in the socket.\n"},
+      {"empty socket, Empty", "none", "", {"Empty", "_nzz42"}, -7,
+       refused + "     No chip answers in the socket.\n"},
+      {"eVOX10 seated, eVOX21 forced", "_Nzz10", "", {"Program", image, "_Nzz21"}, -7,
+       refused + "     The socket holds [   _Nzz1004   ], not [_Nzz21].\n"},
+      {"eVOX10 seated, eVOX21 forced, Test", "_Nzz10", "", {"Test", "_Nzz21"}, -7, refused},
+      {"eVOX21 seated, eVOX21 forced", "_Nzz21", "", {"Program", image, "_Nzz21"}, 0,
+       "[03] Force with  [_Nzz21]     .\n"},
+      {"chip that cannot identify itself, forced", "_Nzz21", "0x62", {"Program", image, "_Nzz21"},
+       0, "[03] Force with  [_Nzz21]     .\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> box_options = {"--chip", c.seated};
+    if (!c.answered_byte.empty())
+      box_options.insert(box_options.end(), {"--fault-detection-byte", c.answered_byte});
+    StartBox(box_options);
+    const std::vector<uint8_t> chip_before =
+        c.seated == "none" ? std::vector<uint8_t>{} : image_testing::read_bytes(box_.ChipFile());
+    const ToolRun run = Run(c.arguments);
+    EXPECT_RUN(run, c.code, c.text);
+    if (c.code == -7) {
+      EXPECT_FALSE(Has(run, "[03] ")) << run.output;
+      if (c.seated != "none") {
+        EXPECT_EQ(image_testing::read_bytes(box_.ChipFile()), chip_before);
+      }
+    }
+    box_.Stop();
+    std::filesystem::remove(box_.ChipFile());
+  }
 }
 
 TEST_F(VoxwriterEndToEnd, AutoDetectionFindsTheLargestChip) {
@@ -249,6 +294,62 @@ TEST_F(VoxwriterEndToEnd, LostReplyMidTransferAbortsTheRun) {
     EXPECT_TRUE(Has(run, "Pass Ratio = 0.000000.")) << run.output;
     box_.Stop();
   }
+}
+
+// The three closing lines of a run: elapsed whole milliseconds ("%f" of ms / 1000.0, so the
+// last three digits are 0), the date on a line of its own followed by a line of five blanks,
+// and the mismatches counted before an abort kept beside a pass ratio of 0.
+TEST_F(VoxwriterEndToEnd, ClosingLinesShowMillisecondsDateLineAndErrorsCountedBeforeAnAbort) {
+  // A chip already holding a pattern: a blank check counts every byte that is not 0xFF. The
+  // reply to the 100th READ never comes, so the results of READs 1 to 98 are compared.
+  const std::vector<uint8_t> programmed = PatternRom(0x10000, 16, 11);
+  WriteFileBytes(folder_ + "/programmed.bin", programmed);
+  constexpr size_t kComparedBeforeAbort = 98 * 48;
+  const auto mismatches_before_abort =
+      std::count_if(programmed.begin(), programmed.begin() + kComparedBeforeAbort,
+                    [](uint8_t byte) { return byte != 0xFF; });
+  const std::string image = StandardImage("closing.dat", 12);
+
+  const struct {
+    const char* name;
+    std::vector<std::string> box_options;
+    std::vector<std::string> arguments;
+    int code;
+    std::string phase, range, ratio, errors;
+  } cases[] = {
+      {"blank check passes", {"--chip", "_Nzz21"}, {"Blank"}, 0, "Blank-Check", "00FFFF",
+       "100\\.000000", "0"},
+      {"program passes", {"--chip", "_Nzz21"}, {"Program", image}, 0, "Write-Check", "000FFF",
+       "100\\.000000", "0"},
+      {"blank check aborted after mismatches",
+       {"--chip", "_Nzz21", "--chip-file", folder_ + "/programmed.bin", "--fault-no-reply",
+        "0x15@100"},
+       {"Blank"}, -6, "Blank-Check", "00FFFF", "0\\.000000",
+       std::to_string(mismatches_before_abort)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartBox(c.box_options);
+    const ToolRun run = Run(c.arguments);
+    EXPECT_EQ(run.exit_code, c.code) << run.output;
+    const std::regex closing_lines(
+        "\\[  \\] It takes about [0-9]+\\.[0-9]{3}000 seconds for " + c.phase +
+        " operation\\.\n"
+        "     End of operation \\[000000:" + c.range + "\\] at "
+        "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\n"
+        "     \n"
+        "     Pass Ratio = " + c.ratio + "\\. \\(" + c.errors + " Errors\\) \n\n$");
+    EXPECT_TRUE(std::regex_search(run.output, closing_lines)) << run.output;
+    box_.Stop();
+  }
+}
+
+// A box that accepts the connection and never answers: the link test fails in overlapped mode,
+// again in the blocking fallback, whose reads now end after their time-out instead of never.
+TEST_F(VoxwriterEndToEnd, SilentBoxEndsTheRunInsteadOfHangingInBlockingMode) {
+  StartBox({"--chip", "_Nzz21", "--fault-no-reply", "any"});
+  const ToolRun run = Run({"Blank"}, {150, false});
+  EXPECT_RUN(run, -5, "[02] _NzzWriter operation Fail.\n");
 }
 
 // Images longer than the chip are worked over the chip's range; beyond 16 MB they are refused.

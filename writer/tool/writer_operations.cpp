@@ -21,8 +21,11 @@ FunctionOutcome CompareRun(RunContext& run, ImageSource* image, int system_info_
   LinkTransfer transfer(run.link);
   CompareResult result;
   if (!ReadAndCompare(transfer, image, run.start, run.end, run.function->compare_flags,
-                      system_info_length, result))
-    return Aborted();
+                      system_info_length, result)) {
+    // The mismatches found before the abort still count; only the pass ratio drops to 0.
+    PrintOperationAborted();
+    return {false, result.error_count, 0};
+  }
   return {result.error_count == 0, result.error_count, result.pass_ratio};
 }
 

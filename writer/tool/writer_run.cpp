@@ -55,14 +55,14 @@ int EndWithLink(RunContext& run, int code) {
   return CloseImageAndExit(run, code);
 }
 
-// ctime's fixed 24-character layout, e.g. "Wed Dec 16 10:20:42 2026".
+// ctime's fixed 24-character layout with its own newline, e.g. "Wed Dec 16 10:20:42 2026\n".
 std::string LocalDateAndTime() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   char text[32];
-  if (std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local) == 0)
-    return "";
+  if (std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y\n", &local) == 0)
+    return "\n";
   return text;
 }
 
@@ -82,6 +82,32 @@ int OpenImage(RunContext& run, const std::vector<std::string>& args) {
   return kExitSuccess;
 }
 
+// `reason`, when given, is a second line that says why.
+int DetectionError(RunContext& run, const std::string& reason = {}) {
+  std::fputs("[??] Velmora OTP series auto detect error.\n", stdout);
+  if (!reason.empty())
+    std::printf("     %s\n", reason.c_str());
+  box::ReleaseChip(run.link);
+  return EndWithLink(run, kExitChipError);
+}
+
+// A forced chip type is burnt only into a chip that does not say it is another one: an empty
+// socket (no answer) or a chip answering with another known detection byte is refused before
+// the first byte is written. A chip answering with a byte of no known chip cannot identify
+// itself, which is what forcing is for.
+int RefuseAnotherSeatedChip(RunContext& run, const ChipNameMatch& forced,
+                            const std::string& chip_name) {
+  const auto detected =
+      box::IdentifyChip(run.link, static_cast<uint8_t>(DefaultChip().command_id));
+  if (!detected)
+    return DetectionError(run, "No chip answers in the socket.");
+  const ChipRecord* seated = ChipForDetectionByte(*detected);
+  if (seated == nullptr || *detected == forced.detection_byte)
+    return kExitSuccess;
+  return DetectionError(
+      run, "The socket holds [" + std::string(seated->label) + "], not [" + chip_name + "].");
+}
+
 // Identifies or forces the chip, bounds the range by chip and image, and checks the chip.
 int SelectChip(RunContext& run, const std::vector<std::string>& args) {
   const size_t chip_argument = run.function->needs_image ? 2 : 1;
@@ -94,10 +120,12 @@ int SelectChip(RunContext& run, const std::vector<std::string>& args) {
     match.detection_byte = detected.value_or(kNoChipDetectionByte);
   }
   const ChipRecord* chip = ChipForDetectionByte(match.detection_byte);
-  if (chip == nullptr) {
-    std::fputs("[??] Velmora OTP series auto detect error.\n", stdout);
-    box::ReleaseChip(run.link);
-    return EndWithLink(run, kExitChipError);
+  if (chip == nullptr)
+    return DetectionError(run);
+  if (match.forced) {
+    if (const int code = RefuseAnotherSeatedChip(run, match, args[chip_argument]);
+        code != kExitSuccess)
+      return code;
   }
   if (!LookUpChip(*chip, run.start, run.end, run.chip)) {
     box::ReleaseChip(run.link);
@@ -129,6 +157,7 @@ int SelectChip(RunContext& run, const std::vector<std::string>& args) {
   return kExitSuccess;
 }
 
+// The date ends its own line, so the five closing blanks stand on a line of their own.
 void PrintFinalReport(const RunContext& run, const FunctionOutcome& outcome, double seconds) {
   std::printf("[  ] It takes about %f seconds for %.*s operation.\n", seconds,
               static_cast<int>(run.function->phase_name.size()), run.function->phase_name.data());
@@ -180,8 +209,11 @@ int RunVoxwriter(int argc, char** argv) {
   PrintProgress(run.end, run.end, outcome.pass ? kProgressComplete : kProgressError);
   std::fputs("\n", stdout);
   box::ReleaseChip(run.link);
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-  PrintFinalReport(run, outcome, elapsed.count());
+  // Whole milliseconds of wall time: a process clock would count only CPU time, about 0 for a
+  // run that mostly waits on the box.
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started);
+  PrintFinalReport(run, outcome, static_cast<double>(elapsed.count()) / 1000.0);
   std::fflush(stdout);
   return EndWithLink(run, outcome.pass ? kExitSuccess : kExitFunctionError);
 }

@@ -3,7 +3,8 @@
 //   voxwriter Function [image] [chip name]
 //
 // Functions: Blank, Empty, Test (no image), Program, Slave, Verify, Check (with an image). A
-// chip name forces that chip; without one the box identifies it. The result is the process
+// chip name forces that chip type unless the socket is empty or the seated chip identifies
+// itself as another type (then -7); without one the box identifies it. The result is the process
 // exit code: 0 success, -1 parameter error, -3 image cannot be opened or is not an OTP image,
 // -4 box not connected or wrong firmware, -5 link test failed, -6 the function's verdict is
 // fail, -7 no supported chip, image too large or chip check failed.

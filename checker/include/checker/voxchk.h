@@ -10,7 +10,9 @@
 //   header text, one line per 64-byte group holding printable pairs
 //   "(========================<Header   End>========================)"
 //   "Check Sum: [XXXX] Verify OK."
-// The workbench takes the four digits at the first "Check Sum:" + 12 (1-based).
+// The workbench takes the four digits at the first "Check Sum:" + 12 (1-based). The report
+// file changes only once the whole report is written (it is written beside it and renamed);
+// when it cannot be written completely it keeps what it held and a verified image exits -2.
 #ifndef KIT_CHECKER_VOXCHK_H
 #define KIT_CHECKER_VOXCHK_H
 
@@ -20,7 +22,8 @@ namespace checker {
 
 inline constexpr int kCheckOk = 0;
 inline constexpr int kCheckUsage = -1;
-inline constexpr int kCheckCannotOpen = -2;  // also a missing or malformed cipher key file
+// Also a missing or malformed cipher key file, and a report that could not be written.
+inline constexpr int kCheckCannotOpen = -2;
 inline constexpr int kCheckInvalidImage = -4;
 inline constexpr int kCheckMismatch = -5;
 

@@ -79,10 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   environment.error_stream = null_stream;
   int answer = size > 0 && (data[size - 1] & 1) ? 'y' : -1;
   environment.read_key = [answer] { return answer; };
-  environment.open_file = [](const std::string& path, const char* mode) {
-    return std::fopen(mapped_path(path).c_str(), mode);
-  };
-  environment.remove_file = [](const std::string& path) { std::remove(mapped_path(path).c_str()); };
+  environment.map_path = mapped_path;
   const char* argv[] = {"voxgen", script.c_str(), log.c_str(), "+w"};
   linker::run_voxgen(4, argv, environment);
   return 0;

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include "cipher/cipher.h"
 #include "image/image_format.h"
 #include "image_test_files.h"
+#include "small_disk.h"
 
 namespace {
 
@@ -212,6 +216,160 @@ INSTANTIATE_TEST_SUITE_P(
         FailingLine{"ChecksumWord", "%CheckSum@=\"Generated\"", ""},
         FailingLine{"ChecksumOfEmptyImage", "%CheckSum@=\"Generate\"", "Error Velmora OTP file !!\n\n"}),
     [](const testing::TestParamInfo<FailingLine>& info) { return std::string(info.param.name); });
+
+// Images of the run are files to the script: appended by a later AddFile@ as they stand, and
+// replaced by a later OutFile@ to the same path. No temporary file is left behind.
+TEST_F(Voxgen, ImagesOfTheRunAreAppendedAndReplacedLikeFiles) {
+  std::string script = "%OutFile@=\"" + path("a.dat") + "\"\n%AddFile@=\"" + path("Script.qv7") + "\"\n" +
+                       "%OutFile@=\"" + path("b.dat") + "\"\n%AddFile@=\"" + path("a.dat") + "\"\n" +
+                       "%AddFile@=\"" + dir_.file(".") + "/a.dat\"\n" +
+                       "%OutFile@=\"" + path("a.dat") + "\"\n%AddFile@=\"" + path("device.pgm") + "\"\n";
+  ASSERT_EQ(run(script), linker::kLinkOk) << console();
+  Bytes sections = image_testing::read_bytes(path("Script.qv7"));
+  Bytes twice = sections;
+  twice.insert(twice.end(), sections.begin(), sections.end());
+  EXPECT_EQ(image_testing::read_bytes(path("b.dat")), twice);
+  EXPECT_EQ(image_testing::read_bytes(path("a.dat")), image_testing::read_bytes(path("device.pgm")));
+  EXPECT_EQ(dir_.entry_count(), 5u);  // the two inputs, the script and the two images
+}
+
+TEST_F(Voxgen, ImageKeepsTheModeOfTheFileItReplaces) {
+  write_bytes(path("out.dat"), Bytes(8, 0x33));
+  ASSERT_EQ(chmod(path("out.dat").c_str(), 0640), 0);
+  ASSERT_EQ(run(workbench_script()), linker::kLinkOk) << console();
+  struct stat status {};
+  ASSERT_EQ(stat(path("out.dat").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+// A path that is a link is written through it; one that is no regular file (a pipe) is
+// written in place: nothing is ever renamed over it, nor removed when the run fails.
+TEST_F(Voxgen, LinkedAndSpecialImagePathsStayWhatTheyAre) {
+  write_bytes(path("target.dat"), Bytes(4, 0x33));
+  std::filesystem::create_symlink(path("target.dat"), path("link.dat"));
+  ASSERT_EQ(mkfifo(path("pipe.dat").c_str(), 0600), 0);
+  std::string script = "%DupFile@=\"" + path("pipe.dat") + "\"\n%OutFile@=\"" + path("link.dat") +
+                       "\"\n%AddFile@=\"" + path("Script.qv7") + "\"\n";
+  ASSERT_EQ(run(script), linker::kLinkOk) << console();
+  EXPECT_TRUE(std::filesystem::is_symlink(path("link.dat")));
+  EXPECT_EQ(image_testing::read_bytes(path("target.dat")), image_testing::read_bytes(path("Script.qv7")));
+  EXPECT_TRUE(std::filesystem::is_fifo(path("pipe.dat")));
+  EXPECT_EQ(run(script + "%Bogus@\n"), linker::kLinkUnknownKeyword);
+  EXPECT_TRUE(std::filesystem::is_fifo(path("pipe.dat")));
+  EXPECT_TRUE(std::filesystem::is_symlink(path("link.dat")));
+}
+
+// kill -9 while the linker waits on a slow input (a pipe nobody writes) after the device
+// program file went in: the output path still holds the earlier image, no duplicate appears.
+TEST_F(Voxgen, KilledMidLinkLeavesOutputAsItWas) {
+  Bytes earlier(0x100, 0x33);
+  write_bytes(path("out.dat"), earlier);
+  ASSERT_EQ(mkfifo(path("slow.qv7").c_str(), 0600), 0);
+  std::string script = "%DupFile@=\"" + path("shadow.dat") + "\"\n%OutFile@=\"" + path("out.dat") +
+                       "\"\n%RomSize@=\"000400\"\n%AddFile@=\"" + path("device.pgm") + "\"\n%AddFile@=\"" +
+                       path("slow.qv7") + "\"\n%CheckSum@=\"Generate\"\n";
+  write_text(path("result.lns"), script);
+  std::string tool = KIT_BIN_DIR "/voxgen", script_path = path("result.lns"), log_path = path("VoxGen.log");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    execl(tool.c_str(), "voxgen", script_path.c_str(), log_path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string appended = "Append file .............. <" + path("device.pgm") + ">.";
+  bool mid_link = false;
+  for (int waited = 0; waited < 60000 && !mid_link; waited += 10) {  // a hang guard only
+    mid_link = image_testing::read_text(log_path).find(appended) != std::string::npos;
+    if (!mid_link)
+      usleep(10000);
+  }
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(mid_link) << image_testing::read_text(log_path);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the linker was still waiting on its input";
+  EXPECT_EQ(image_testing::read_bytes(path("out.dat")), earlier);
+  EXPECT_FALSE(exists("shadow.dat"));
+}
+
+TEST_F(Voxgen, FullDiskFailsTheRunAndKeepsWhatTheImagePathsHeld) {
+  toolio_testing::SmallDisk disk(64);
+  if (!disk.available())
+    GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+  write_bytes(path("big.qv7"), Bytes(256 * 1024, 0x5A));
+  Bytes earlier(0x100, 0x33);
+  write_bytes(disk.file("out.dat"), earlier);
+  std::string script = "%DupFile@=\"" + disk.file("shadow.dat") + "\"\n%OutFile@=\"" + disk.file("out.dat") +
+                       "\"\n%RomSize@=\"100000\"\n%AddFile@=\"" + path("device.pgm") + "\"\n%AddFile@=\"" +
+                       path("big.qv7") + "\"\n%CheckSum@=\"Generate\"\n";
+  EXPECT_EQ(run(script), linker::kLinkLineFailed);
+  EXPECT_NE(console().find("Err: write output file     <" + disk.file("out.dat") +
+                           ">.\nError on link-script at line 5.\n\n"),
+            std::string::npos)
+      << console();
+  EXPECT_EQ(image_testing::read_bytes(disk.file("out.dat")), earlier);
+  EXPECT_EQ(disk.entries(), std::vector<std::string>{"out.dat"}) << "no duplicate, no temporary";
+}
+
+TEST_F(Voxgen, FullDiskUnderTheLogFailsTheRunAndCutsTheLogBack) {
+  toolio_testing::SmallDisk disk(16);
+  if (!disk.available())
+    GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+  // A whole page of earlier log, so this run's first line needs space the disk lacks.
+  std::string earlier = std::string(4094, 'x') + "\r\n";
+  write_text(disk.file("VoxGen.log"), earlier);
+  disk.fill();
+  EXPECT_EQ(run(workbench_script(), {disk.file("VoxGen.log"), "+w"}), linker::kLinkLineFailed);
+  EXPECT_NE(console().find("Err: write log file        <" + disk.file("VoxGen.log") + ">.\n"),
+            std::string::npos)
+      << console();
+  EXPECT_EQ(image_testing::read_text(disk.file("VoxGen.log")), earlier);
+  EXPECT_FALSE(exists("out.dat"));
+  EXPECT_FALSE(exists("shadow.dat"));
+}
+
+struct AddressCase {
+  const char* name;
+  std::string line;  // line 4, after an output with the device program file in it
+  bool accepted;
+};
+
+void PrintTo(const AddressCase& address, std::ostream* out) { *out << address.name; }
+
+class VoxgenAddressBound : public Voxgen, public testing::WithParamInterface<AddressCase> {};
+
+// ROM addresses are 24-bit: one beyond 0xFFFFFF fails its line instead of stretching the
+// image over gigabytes; the top address itself still works.
+TEST_P(VoxgenAddressBound, AddressBeyond24BitsFailsItsLine) {
+  std::string script = "%OutFile@=\"" + path("out.dat") + "\"\n%RomSize@=\"400\"\n%AddFile@=\"" +
+                       path("device.pgm") + "\"\n" + GetParam().line + "\n";
+  int code = run(script);
+  if (GetParam().accepted) {
+    ASSERT_EQ(code, linker::kLinkOk) << console();
+    EXPECT_EQ(std::filesystem::file_size(path("out.dat")), static_cast<std::uintmax_t>(kBase + 0x1000000));
+    return;
+  }
+  EXPECT_EQ(code, linker::kLinkLineFailed);
+  std::string text = console();
+  EXPECT_EQ(text.substr(text.find("Append file")), "Append file .............. <" + path("device.pgm") +
+                                                       ">.\nError on link-script at line 4.\n\n");
+  EXPECT_FALSE(exists("out.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, VoxgenAddressBound,
+    testing::Values(AddressCase{"SetParmTop", "%SetParm@=\"[FFFFFF]=12\"", true},
+                    AddressCase{"SetParmPastTop", "%SetParm@=\"[1000000]=12\"", false},
+                    AddressCase{"SetParmAllOnes", "%SetParm@=\"[FFFFFFFF]=12\"", false},
+                    AddressCase{"SetParmWrappingToZero", "%SetParm@=\"[100000000]=12\"", false},
+                    AddressCase{"RomCopyToTop", "%RomCopy@=\"[0:F][FFFFF0:FFFFFF]\"", true},
+                    AddressCase{"RomCopyNearAllOnes", "%RomCopy@=\"[0:F][FFFFFFF0:FFFFFFFF]\"", false},
+                    AddressCase{"InfoDupNearAllOnes", "%InfoDup@=\"[0:F][FFFFFFF0:FFFFFFFF]\"", false},
+                    AddressCase{"InfoDupAcrossTop", "%InfoDup@=\"[0:F][FFFFF8:1000007]\"", false}),
+    [](const testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Voxgen, AddFileNeedsAnOutputNotJustADuplicate) {
   EXPECT_EQ(run("%DupFile@=\"" + path("shadow.dat") + "\"\n%AddFile@=\"" + path("device.pgm") + "\"\n"),

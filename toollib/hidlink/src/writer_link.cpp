@@ -165,11 +165,13 @@ bool WriterLink::WriteReport(const std::uint8_t* payload) {
   return device_->Write(report, kReportSize) == kReportSize;
 }
 
-// One whole report into `report`; blocking mode waits without limit. Bytes read, or 0.
+// One whole report into `report`. Blocking mode waits at least kBlockingReadTimeoutMs, so a
+// box that goes silent ends the read instead of hanging the tool. Bytes read, or 0.
 int WriterLink::ReadWire(std::uint8_t* report, int timeout_ms) {
   if (!device_)
     return 0;
-  int received = device_->Read(report, kReportSize, blocking_ ? -1 : timeout_ms);
+  const int wait_ms = blocking_ ? std::max(timeout_ms, kBlockingReadTimeoutMs) : timeout_ms;
+  int received = device_->Read(report, kReportSize, wait_ms);
   return std::max(received, 0);
 }
 
@@ -188,8 +190,9 @@ bool WriterLink::ReadRawReport(std::uint8_t* report) {
   if (!device_)
     return false;
   int received = ReadWire(report, kRawReadTimeoutMs);
+  // Blocking mode does not examine what arrived, but nothing at all is a missing reply.
   if (blocking_)
-    return true;
+    return received > 0;
   return received > 1;
 }
 

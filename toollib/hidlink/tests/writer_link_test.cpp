@@ -98,6 +98,22 @@ TEST_F(WriterLinkTest, BlockingModeHasPipelineDepthOne) {
   EXPECT_TRUE(link.ReadRawReport(reply));
 }
 
+// Blocking mode keeps waiting past a caller's short time-out (a slow box is not a lost reply),
+// but a box that has gone silent ends the read as a missing reply instead of hanging for ever.
+TEST_F(WriterLinkTest, BlockingModeReadsOutwaitASlowBoxAndEndOnASilentOne) {
+  ASSERT_TRUE(StartBoxAndOpen({"--fault-stall", "0x01=300", "--fault-no-reply", "0x13"}, true));
+  std::array<std::uint8_t, hidlink::kPayloadSize> request{};
+  request[0] = 0x01;
+  ASSERT_TRUE(link.WriteReport(request.data()));
+  EXPECT_EQ(link.ReadReport(reply, 20), 64) << "the stalled reply is waited for";
+  request[0] = 0x13;
+  ASSERT_TRUE(link.WriteReport(request.data()));
+  EXPECT_EQ(link.ReadReport(reply, 20), 0);
+  ASSERT_TRUE(link.WriteReport(request.data()));
+  std::uint8_t raw[hidlink::kReportSize] = {};
+  EXPECT_FALSE(link.ReadRawReport(raw));
+}
+
 TEST_F(WriterLinkTest, FallbackOpensInBlockingModeWhenTheFirstOpenFails) {
   ASSERT_TRUE(box.Start({"--fault-refuse-opens", "1"}));
   EXPECT_TRUE(link.OpenWriterLinkWithFallback(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0));

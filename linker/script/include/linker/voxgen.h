@@ -5,8 +5,12 @@
 //   voxgen link-script [log-fname] [+Warning]
 //
 // Exit codes: 0 the whole script ran; -1 wrong number of arguments; -2 the link script cannot
-// be opened; -3 a '%' line names no known keyword; -4 a keyword line failed. A failed run
-// deletes every image it created, so no partial image or duplicate stays behind.
+// be opened; -3 a '%' line names no known keyword; -4 a keyword line failed, or an image or
+// the log could not be written completely.
+//
+// Images are written to temporary files beside their paths and renamed into place only when
+// the whole script has run, so a run that fails or is killed leaves each path holding what it
+// held before (or nothing).
 #ifndef KIT_LINKER_VOXGEN_H
 #define KIT_LINKER_VOXGEN_H
 
@@ -29,9 +33,8 @@ struct LinkerEnvironment {
   std::FILE* error_stream = stderr;  // the truncation warning and its question go here
   // One key for the truncation question; -1 (no console, end of input) counts as No.
   std::function<int()> read_key;
-  // Opens an image or input file by the path named in the script (fopen semantics).
-  std::function<std::FILE*(const std::string& path, const char* mode)> open_file;
-  std::function<void(const std::string& path)> remove_file;
+  // Where a path named in the script lies; empty means as named.
+  std::function<std::string(const std::string& path)> map_path;
 };
 
 LinkerEnvironment default_linker_environment();

@@ -38,6 +38,10 @@ inline constexpr int kUpdaterProbeTimeoutMs = 100;
 // ReadRawReport's fixed time-out in overlapped mode.
 inline constexpr int kRawReadTimeoutMs = 3000;
 
+// The shortest wait of a read in blocking mode: a box that stops answering after the blocking
+// fallback ends the read as a missing reply would, instead of hanging the tool for ever.
+inline constexpr int kBlockingReadTimeoutMs = 3000;
+
 // Environment variable naming the emulator's socket; when set, the emulator backend is used.
 inline constexpr const char* kEmulatorSocketVariable = "VOXBOX_SOCKET";
 
@@ -61,8 +65,9 @@ class WriterLink {
 
   // Finds the first interface with the vendor and product ID that opens, negotiates the
   // input-buffer count (a result below 2 fails the open) and probes the pipeline depth
-  // (probe_limit <= 0: from the input-buffer count). Blocking mode: reads wait without time-out
-  // and the depth is 1. True when the box is open and ready; on failure nothing stays open.
+  // (probe_limit <= 0: from the input-buffer count). Blocking mode: reads wait at least
+  // kBlockingReadTimeoutMs and the depth is 1. True when the box is open and ready; on failure
+  // nothing stays open.
   bool OpenWriterLink(int vendor_id, int product_id, int wanted_buffers, int probe_limit,
                       bool blocking);
   // The tools' open sequence: overlapped first, blocking once more when that fails.
@@ -88,13 +93,15 @@ class WriterLink {
 
   // Sends report ID 0 and the 64 payload bytes; true when all 65 bytes were written.
   bool WriteReport(const std::uint8_t* payload);
-  // Waits up to timeout_ms (no limit in blocking mode) for one report; copies its bytes after
-  // the report ID to `buffer` (at least 65 bytes), adds a zero byte, and returns their count
-  // (64), or 0 when nothing came (a report shorter than 2 bytes counts as nothing). A timed-out
-  // read leaves nothing outstanding: a late reply is taken by the next read.
+  // Waits up to timeout_ms (in blocking mode up to the larger of timeout_ms and
+  // kBlockingReadTimeoutMs) for one report; copies its bytes after the report ID to `buffer`
+  // (at least 65 bytes), adds a zero byte, and returns their count (64), or 0 when nothing
+  // came (a report shorter than 2 bytes counts as nothing). A timed-out read leaves nothing
+  // outstanding: a late reply is taken by the next read.
   int ReadReport(std::uint8_t* buffer, int timeout_ms);
   // Reads one whole report (report ID at index 0) into `report` (65 bytes) with a 3000 ms
-  // time-out; true when more than 1 byte arrived. In blocking mode it waits and always succeeds.
+  // time-out; true when more than 1 byte arrived. In blocking mode what arrived is not
+  // examined: true when anything came within the time-out.
   bool ReadRawReport(std::uint8_t* report);
 
   // After a failed open: a hint to print beside the failure text, or empty.

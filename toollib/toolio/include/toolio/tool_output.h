@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "toolio/replacing_file.h"
+
 namespace toolio {
 
 #define KIT_PRINTF_FORMAT(format_index, first_arg) __attribute__((format(printf, format_index, first_arg)))
@@ -21,8 +23,16 @@ class ToolOutput {
 
   // Opens path for appending; false (and no log) when it cannot be opened. Replaces any log.
   bool open_log(const std::string& path);
-  void close_log();
+  // As open_log, but the file at path changes only when close_log() succeeds: until then the
+  // lines go to a copy beside it, so a run that fails to write or is killed leaves it as it was.
+  // A copy the disk has no room for counts as a failed write (log_failed()).
+  bool open_replacing_log(const std::string& path);
+  // Closes the log. False when a write, flush or close of it failed; the log then holds what
+  // it held before this run (a log opened for appending is cut back to its old length).
+  bool close_log();
   bool log_open() const { return log_ != nullptr; }
+  // A write or flush of the log has failed (the disk is full, say); the log is incomplete.
+  bool log_failed() const { return log_failed_; }
 
   // To the console and the log.
   void print(const char* format, ...) KIT_PRINTF_FORMAT(2, 3);
@@ -39,6 +49,10 @@ class ToolOutput {
 
   std::FILE* console_;
   std::FILE* log_ = nullptr;
+  std::string log_path_;
+  long log_start_ = 0;  // length of an appended log before this run
+  bool log_failed_ = false;
+  ReplacingFile replacing_;
 };
 
 }  // namespace toolio

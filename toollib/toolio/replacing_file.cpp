@@ -1,0 +1,139 @@
+#include "toolio/replacing_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace toolio {
+namespace {
+
+mode_t new_file_mode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+bool copy_content(const std::string& from, std::FILE* to) {
+  std::FILE* source = std::fopen(from.c_str(), "rb");
+  if (source == nullptr)
+    return false;
+  std::vector<char> buffer(64 * 1024);
+  bool copied = true;
+  for (;;) {
+    std::size_t got = std::fread(buffer.data(), 1, buffer.size(), source);
+    if (got > 0 && std::fwrite(buffer.data(), 1, got, to) != got) {
+      copied = false;
+      break;
+    }
+    if (got < buffer.size()) {
+      copied = std::ferror(source) == 0;
+      break;
+    }
+  }
+  std::fclose(source);
+  return copied;
+}
+
+}  // namespace
+
+std::string resolved_path(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+  return error || resolved.empty() ? path : resolved.string();
+}
+
+bool ReplacingFile::open(const std::string& path, bool keep_content) {
+  discard();
+  path_ = path;
+  failed_ = false;
+  std::string destination = resolved_path(path);
+  destination_ = destination;
+  struct stat status {};
+  bool exists = stat(destination.c_str(), &status) == 0;
+  error_ = 0;
+  if (exists && !S_ISREG(status.st_mode)) {
+    if (S_ISDIR(status.st_mode)) {
+      error_ = EISDIR;
+      return false;
+    }
+    in_place_ = true;
+    written_path_ = destination;
+    stream_ = std::fopen(destination.c_str(), keep_content ? "a+b" : "w+b");
+    error_ = stream_ == nullptr ? errno : 0;
+    return stream_ != nullptr;
+  }
+  // A file that could not be opened for writing in place cannot be replaced either.
+  if (exists && access(destination.c_str(), W_OK) != 0) {
+    error_ = errno;
+    return false;
+  }
+
+  std::filesystem::path target(destination);
+  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  int descriptor = mkstemp(pattern.data());
+  if (descriptor < 0) {
+    error_ = errno;
+    return false;
+  }
+  in_place_ = false;
+  pending_ = true;
+  written_path_ = pattern;
+  fchmod(descriptor, exists ? (status.st_mode & 07777) : new_file_mode());
+  stream_ = fdopen(descriptor, "w+b");
+  if (stream_ == nullptr) {
+    error_ = errno;
+    ::close(descriptor);
+    discard();
+    return false;
+  }
+  if (keep_content && exists && (!copy_content(destination, stream_) || std::fflush(stream_) != 0)) {
+    error_ = errno != 0 ? errno : EIO;
+    discard();
+    return false;
+  }
+  return true;
+}
+
+bool ReplacingFile::close() {
+  if (stream_ == nullptr)
+    return !failed_;
+  bool closed = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
+  // Synced before the rename, so the path never names a file whose bytes are still unwritten.
+  if (closed && !in_place_)
+    closed = fsync(fileno(stream_)) == 0;
+  closed = std::fclose(stream_) == 0 && closed;
+  stream_ = nullptr;
+  if (!closed)
+    failed_ = true;
+  return closed;
+}
+
+bool ReplacingFile::commit() {
+  bool closed = close();
+  if (in_place_)
+    return closed;
+  if (!pending_)
+    return false;
+  if (!closed || std::rename(written_path_.c_str(), destination_.c_str()) != 0) {
+    discard();
+    return false;
+  }
+  pending_ = false;
+  return true;
+}
+
+void ReplacingFile::discard() {
+  if (stream_ != nullptr) {
+    std::fclose(stream_);
+    stream_ = nullptr;
+  }
+  if (pending_)
+    std::remove(written_path_.c_str());
+  pending_ = false;
+}
+
+}  // namespace toolio
