@@ -49,8 +49,8 @@ int main(int argc, char* argv[]) {
 
   workbench::StartupWindow startup(prompts, sound, runner, settings.setup, settings.catalogue,
                                    settings.program_folder);
-  QObject::connect(&startup, &workbench::StartupWindow::passed, &window, &QWidget::show);
-  QObject::connect(&startup, &workbench::StartupWindow::cancelled, &application, [&] {
+  QObject::connect(&startup, &workbench::StartupWindow::Passed, &window, &QWidget::show);
+  QObject::connect(&startup, &workbench::StartupWindow::Cancelled, &application, [&] {
     window.close();
     QCoreApplication::quit();
   });
