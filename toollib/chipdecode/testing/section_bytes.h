@@ -12,7 +12,7 @@ namespace chipdecode_testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct EntrySpec {
+struct EntryPlan {
   chipdecode::VoiceKind kind = chipdecode::VoiceKind::kSilence;
   bool busy = false;
   std::uint8_t rate_divider = 125;
@@ -20,9 +20,9 @@ struct EntrySpec {
   std::uint32_t sample_count = 0;
 };
 
-struct SectionSpec {
+struct SectionPlan {
   std::uint8_t attributes = 0;
-  std::vector<EntrySpec> entries;
+  std::vector<EntryPlan> entries;
 };
 
 struct SectionLayout {
@@ -32,7 +32,7 @@ struct SectionLayout {
   std::uint16_t sbt_max_minus_one = 0;
   std::uint8_t eq01 = 0;
   chipdecode::Eq01DecodeTable decode_table{128};
-  std::vector<SectionSpec> sections;
+  std::vector<SectionPlan> sections;
   Bytes voice_data;
 };
 
@@ -46,7 +46,7 @@ inline Bytes section_bytes(const SectionLayout& layout) {
   const std::uint32_t section_table = layout.offset + 48;
   const std::uint32_t group_tables = section_table + 4 * static_cast<std::uint32_t>(layout.sections.size());
   std::uint32_t entry_count = 0;
-  for (const SectionSpec& section : layout.sections)
+  for (const SectionPlan& section : layout.sections)
     entry_count += static_cast<std::uint32_t>(section.entries.size());
   const std::uint32_t voice_data = group_tables + entry_count * entry_size;
 
@@ -65,11 +65,11 @@ inline Bytes section_bytes(const SectionLayout& layout) {
 
   std::uint32_t table = group_tables;
   for (std::size_t s = 0; s < layout.sections.size(); ++s) {
-    const SectionSpec& section = layout.sections[s];
+    const SectionPlan& section = layout.sections[s];
     bytes[48 + 4 * s] = section.attributes;
     put_le(bytes, 49 + 4 * s, table, 3);
     for (std::size_t e = 0; e < section.entries.size(); ++e) {
-      const EntrySpec& entry = section.entries[e];
+      const EntryPlan& entry = section.entries[e];
       const std::size_t position = table - layout.offset + e * entry_size;
       std::uint8_t flags = static_cast<std::uint8_t>(entry.kind);
       if (entry.busy)

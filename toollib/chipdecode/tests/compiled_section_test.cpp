@@ -1,4 +1,4 @@
-// Reading compiled sections: the documented example byte for byte, the address widths the
+// Reading compiled sections: a two-section example byte for byte, the address widths the
 // compiler can choose, and hostile bytes that must give an error instead of a read outside
 // the section.
 #include <gtest/gtest.h>
@@ -14,12 +14,12 @@ namespace chipdecode {
 namespace {
 
 using chipdecode_testing::Bytes;
-using chipdecode_testing::EntrySpec;
+using chipdecode_testing::EntryPlan;
 using chipdecode_testing::SectionLayout;
 
 // qv7gen's output for two sections: PCM hello (8000 samples), a 4000-sample silence, ADPCM bye
 // (16001 samples) in section 1 (Edge + Hold), an 800-sample silence in section 2; Offset 0x600.
-Bytes documented_example() {
+Bytes two_section_example() {
   Bytes bytes = {0x00, 0x00, 0x00, 0xFF, 0x00, 0x30, 0x06, 0x00,
                  0xFF, 0x38, 0x06, 0x00, 0xFF, 0x58, 0x06, 0x00, 0x80};
   bytes.resize(48, 0x00);
@@ -50,8 +50,8 @@ std::string parse_error(const Bytes& bytes, std::uint32_t offset = 0x600) {
   return error;
 }
 
-TEST(CompiledSection, DocumentedExampleGivesEveryField) {
-  const CompiledSection section = parse_ok(documented_example());
+TEST(CompiledSection, TwoSectionExampleGivesEveryField) {
+  const CompiledSection section = parse_ok(two_section_example());
   EXPECT_EQ(section.offset, 0x600u);
   EXPECT_EQ(section.address_width, 3);
   EXPECT_EQ(section.header.group_tables, 0x638u);
@@ -89,7 +89,7 @@ TEST(CompiledSection, DocumentedExampleGivesEveryField) {
 }
 
 TEST(CompiledSection, DecodesEachEntryFromItsStartAddress) {
-  const Bytes bytes = documented_example();
+  const Bytes bytes = two_section_example();
   const CompiledSection section = parse_ok(bytes);
   std::vector<std::uint8_t> samples;
   std::string error;
@@ -110,7 +110,7 @@ TEST(CompiledSection, FindsTheAddressWidthOfTheEntries) {
                             {VoiceKind::kEq01, false, 62, 8, 16},
                             {VoiceKind::kSilence, true, 100, 0, 300}}},
                        {4, {}},
-                       {0, std::vector<EntrySpec>(4, {VoiceKind::kPcm, false, 125, 0, 5})}};
+                       {0, std::vector<EntryPlan>(4, {VoiceKind::kPcm, false, 125, 0, 5})}};
     layout.voice_data = Bytes(18, 0x42);
     const CompiledSection section = parse_ok(chipdecode_testing::section_bytes(layout));
     SCOPED_TRACE("width " + std::to_string(width));
@@ -132,7 +132,7 @@ struct HostileCase {
 class HostileSection : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileSection, IsRefusedWithItsReason) {
-  Bytes bytes = documented_example();
+  Bytes bytes = two_section_example();
   GetParam().change(bytes);
   EXPECT_NE(parse_error(bytes).find(GetParam().error), std::string::npos) << parse_error(bytes);
 }
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Cut anywhere, the example misses part of its header, tables or last voice: never accepted,
 // and (under the sanitizers) never read past the cut.
 TEST(HostileSection, TruncatedAnywhereIsRefused) {
-  const Bytes whole = documented_example();
+  const Bytes whole = two_section_example();
   for (std::size_t size = 0; size < whole.size(); size += (size < 200 ? 1 : 97)) {
     CompiledSection section;
     std::string error;

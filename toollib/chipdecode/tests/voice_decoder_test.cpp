@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DecodeCase{"PcmAsStored", VoiceKind::kPcm, {0, 255, 7, 9}, 3, {0, 255, 7}},
         DecodeCase{"SilenceIs128ForItsLength", VoiceKind::kSilence, {}, 4, {128, 128, 128, 128}},
-        // The encoder's worked example: 128, 200, 200 gave 0x70, 0x07 with predictions 128,
+        // The encoder's example: 128, 200, 200 gives 0x70, 0x07 with predictions 128,
         // 135, 150; low nibble first.
         DecodeCase{"AdpcmLowNibbleFirst", VoiceKind::kAdpcm, {0x70, 0x07}, 3, {128, 135, 150}},
         // The padding nibble 0 still adds step / 2 (step 4 after two magnitude-7 codes).

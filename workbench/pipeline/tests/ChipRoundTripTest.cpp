@@ -89,6 +89,8 @@ struct RoundTripCase {
   int level;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.name; }
+
 class RealKitTest : public testing::Test {
  protected:
   void SetUp() override {
