@@ -216,10 +216,14 @@ TEST_F(RealKitTest, VoxdumpListsAndExtractsEverySampleVoice) {
     const std::string wave = ReadFileBytes(extracted / name);
     ASSERT_GT(wave.size(), kHeaderSize);
     const std::string source = ReadFileBytes(paths[i]);
+    ASSERT_GE(source.size(), kHeaderSize);
+    // sox may write a pad byte or more chunks after the samples: take the data size field.
+    const size_t count = static_cast<uint8_t>(source[40]) | static_cast<uint8_t>(source[41]) << 8 |
+                         static_cast<size_t>(static_cast<uint8_t>(source[42])) << 16;
     if (i % 2 == 0)
-      EXPECT_EQ(wave.substr(kHeaderSize), source.substr(kHeaderSize)) << "PCM comes back as stored";
+      EXPECT_EQ(wave.substr(kHeaderSize), source.substr(kHeaderSize, count)) << "PCM as stored";
     else
-      EXPECT_EQ(wave.size() - kHeaderSize, (source.size() - kHeaderSize + 1) / 2 * 2);
+      EXPECT_EQ(wave.size() - kHeaderSize, (count + 1) / 2 * 2);
   }
   size_t files = 0;
   for ([[maybe_unused]] const auto& file : fs::directory_iterator(extracted))
