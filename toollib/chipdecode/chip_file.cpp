@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::size_t kReadChunk = 1 << 16;
 constexpr std::size_t kMaxHeaderText = 256;
+// Each look-alike header costs a walk of its tables; a hostile image full of them is given up
+// on after this many instead of taking quadratic time.
+constexpr int kMaxSectionCandidates = 16;
 
 bool read_whole_file(std::FILE* file, std::vector<std::uint8_t>& bytes, std::string& error) {
   if (std::fseek(file, 0, SEEK_END) != 0) {
@@ -74,9 +77,12 @@ std::vector<std::uint8_t> read_rom(std::FILE* file, const image::ImageHeader& he
 bool find_section(const std::vector<std::uint8_t>& rom, CompiledSection& section, std::string& error) {
   std::string first_reason;
   std::size_t first_at = 0;
+  int candidates = 0;
   for (std::size_t position = 0; position + kSectionHeaderSize <= rom.size(); ++position) {
     if (!looks_like_section_header(rom, position, 0))
       continue;
+    if (++candidates > kMaxSectionCandidates)
+      break;
     std::string reason;
     if (parse_compiled_section(std::span<const std::uint8_t>(rom).subspan(position),
                                static_cast<std::uint32_t>(position), section, reason))
