@@ -14,6 +14,7 @@
 #include "cipher/cipher.h"
 #include "image/image_format.h"
 #include "image_reading.h"
+#include "kitfiles/file_sum.h"
 #include "kitfiles/ini_file.h"
 
 namespace kitdata {
