@@ -1,6 +1,7 @@
 #include "writerpage/WriterPageLogic.h"
 
 #include "device_catalogue.h"
+#include "kitfiles/tool_exit_codes.h"
 #include "message_catalogue.h"
 #include "pipeline/CompileClick.h"
 #include "pipeline/CompilePipeline.h"
@@ -163,8 +164,8 @@ void WriterPageLogic::RunWriterFunction(const std::string& operation, const std:
 }
 
 void WriterPageLogic::ShowWriterResult(const std::string& operation, int32_t result) {
-  if (result == 0 || result == -6) {
-    const bool passed = result == 0;
+  if (result == writer::kExitSuccess || result == writer::kExitFunctionError) {
+    const bool passed = result == writer::kExitSuccess;
     view_.SetStatus(operation + "Finish!");
     view_.SetVerdict(operation + (passed ? "Passed!" : "Failed!"),
                      passed ? VerdictColour::kBlue : VerdictColour::kRed);
@@ -172,9 +173,9 @@ void WriterPageLogic::ShowWriterResult(const std::string& operation, int32_t res
     view_.EnableWriterControls();
     return;
   }
-  if (result == -4)
+  if (result == writer::kExitConnectionError)
     view_.SetStatus("USB writer not found!");
-  else if (result == -7)
+  else if (result == writer::kExitChipError)
     view_.SetStatus("IC detection failed!");
   else
     view_.SetStatus("Unknown Failed!");
