@@ -5,18 +5,20 @@
 #include <array>
 #include <cstdint>
 
+#include "chipdecode/adpcm_state.h"
 #include "diagnostics.h"
 
 namespace qv7 {
 
-// 4-bit adaptive step ADPCM: bit 3 the sign, bits 0-2 the magnitude; step 1, 2, 4 or 8.
+// 4-bit adaptive step ADPCM: bit 3 the sign, bits 0-2 the magnitude; step 1, 2, 4 or 8. The
+// state follows the chip's decoder, so state().predicted is the sample the chip will play.
 class AdpcmEncoder {
 public:
   uint8_t encode(uint8_t sample);
+  const chipdecode::AdpcmState& state() const { return state_; }
 
 private:
-  int predicted_ = 128;
-  int step_ = 1;
+  chipdecode::AdpcmState state_;
 };
 
 // Packs two ADPCM codes per byte, the first in the low nibble.

@@ -72,7 +72,7 @@ class Voxchk : public testing::Test {
   std::string console() { return image_testing::read_stream(console_); }
   std::string report() { return image_testing::read_text(path("temp.csm")); }
 
-  static ImageLayout level_one_example() {
+  static ImageLayout level_one_image() {
     ImageLayout layout;
     layout.rom = Bytes(16, 0x00);
     layout.rom[0] = 0x08;
@@ -85,7 +85,7 @@ class Voxchk : public testing::Test {
 };
 
 TEST_F(Voxchk, GoodImageReportLayoutAndWorkbenchDigits) {
-  write_image("a.dat", level_one_example(), 0x20);
+  write_image("a.dat", level_one_image(), 0x20);
   ASSERT_EQ(checksum_, 0xDA6B);
   EXPECT_EQ(run({path("a.dat"), "000020", path("temp.csm")}), checker::kCheckOk);
   std::string expected = "\nOTP input: <" + path("a.dat") + ">\n" + kBegin + "_Nzz42\n" + kEnd +
@@ -114,7 +114,7 @@ TEST_F(Voxchk, FrequencyLineGoesToConsoleOnly) {
 }
 
 TEST_F(Voxchk, HeaderTextPrintsOnlyPairsWithoutFiller) {
-  ImageLayout layout = level_one_example();
+  ImageLayout layout = level_one_image();
   layout.image_base = 32 + 64 + 64 + 8;
   layout.header_text = std::string("_Nzz42\xFF\xFF", 8) + std::string(56, '\xFF') +  // group 1
                      std::string(64, '\xFF') +                                     // group 2: filler
@@ -165,7 +165,7 @@ TEST_F(Voxchk, FullDiskUnderTheReportFailsAndKeepsWhatTheReportHeld) {
 }
 
 TEST_F(Voxchk, MismatchNamesComputedValueFirst) {
-  write_image("e.dat", level_one_example(), 0x20);
+  write_image("e.dat", level_one_image(), 0x20);
   EXPECT_EQ(run({path("e.dat"), "21", path("temp.csm")}), checker::kCheckMismatch);
   std::string text = report();
   // ROM size 0x21 adds one more 0xFF: 0xDA6B - 0xFF.
@@ -173,7 +173,7 @@ TEST_F(Voxchk, MismatchNamesComputedValueFirst) {
 }
 
 TEST_F(Voxchk, MissingStoredChecksumComparesAgainstFFFF) {
-  ImageLayout layout = level_one_example();
+  ImageLayout layout = level_one_image();
   layout.rom.resize(10);  // ends inside the system-information block
   image_testing::write_bytes(path("f.dat"), image_testing::image_bytes(layout));
   EXPECT_EQ(run({path("f.dat"), "20"}), checker::kCheckMismatch);
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadImage>& info) { return std::string(info.param.name); });
 
 TEST_F(Voxchk, HeaderCutByEndOfFileHasNoEndMarker) {
-  ImageLayout layout = level_one_example();
+  ImageLayout layout = level_one_image();
   layout.image_base = 400;
   layout.rom.clear();
   Bytes bytes = image_testing::image_bytes(layout);
@@ -237,7 +237,7 @@ TEST_F(Voxchk, UnopenableImageExitsMinusTwo) {
 TEST_F(Voxchk, ReadOnlyImageCountsAsUnopenable) {
   if (geteuid() == 0)
     GTEST_SKIP() << "root opens read-only files for writing";
-  write_image("ro.dat", level_one_example(), 0x20);
+  write_image("ro.dat", level_one_image(), 0x20);
   chmod(path("ro.dat").c_str(), 0444);
   EXPECT_EQ(run({path("ro.dat"), "20"}), checker::kCheckCannotOpen);
 }
@@ -251,14 +251,14 @@ TEST_F(Voxchk, WrongArgumentCountPrintsUsageOnConsoleOnly) {
 }
 
 TEST_F(Voxchk, MissingCipherKeyIsAClearError) {
-  write_image("h.dat", level_one_example(), 0x20);
+  write_image("h.dat", level_one_image(), 0x20);
   setenv(cipher::kKeyFileVariable, path("no.key").c_str(), 1);
   EXPECT_EQ(run({path("h.dat"), "20"}), checker::kCheckCannotOpen);
   EXPECT_EQ(console(), "\nErr: cipher key file <" + path("no.key") + "> is missing.\n");
 }
 
 TEST_F(Voxchk, BuiltToolFindsKeyBesideItself) {
-  write_image("i.dat", level_one_example(), 0x20);
+  write_image("i.dat", level_one_image(), 0x20);
   unsetenv(cipher::kKeyFileVariable);
   std::string command = std::string(KIT_BIN_DIR "/voxchk ") + path("i.dat") + " ";
   EXPECT_EQ(std::system((command + "20 > /dev/null").c_str()), 0);

@@ -1,5 +1,5 @@
-// The compiled-section file: the worked example byte for byte with its report, and the layout
-// rules a wrong address or width computation would break.
+// The compiled-section file: a PCM, silence and ADPCM script byte for byte with its report, and
+// the layout rules a wrong address or width computation would break.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -18,8 +18,9 @@ std::vector<uint8_t> ramp_samples(size_t count) {
   return samples;
 }
 
-// The workbench's worked-example script, with the two WAV paths inside the scratch folder.
-std::string worked_example_script(const std::string& hello, const std::string& bye) {
+// A script as the workbench writes it (PCM, silence, ADPCM), with the two WAV paths inside
+// the scratch folder.
+std::string workbench_script(const std::string& hello, const std::string& bye) {
   std::vector<std::string> lines = {
       ".Define        FS      = 8000",
       kDash,
@@ -54,7 +55,7 @@ std::string worked_example_script(const std::string& hello, const std::string& b
   return script;
 }
 
-TEST(CompiledFile, WorkedExampleMatchesByteForByte) {
+TEST(CompiledFile, PcmSilenceAndAdpcmScriptMatchesByteForByte) {
   ScratchFolder folder;
   std::vector<uint8_t> hello = ramp_samples(8000);
   std::vector<uint8_t> bye(16001, 128);
@@ -65,7 +66,7 @@ TEST(CompiledFile, WorkedExampleMatchesByteForByte) {
   std::string hello_path = folder.path("hello.wav").string();
   std::string bye_path = folder.path("bye.wav").string();
 
-  RunResult result = folder.compile(worked_example_script(hello_path, bye_path));
+  RunResult result = folder.compile(workbench_script(hello_path, bye_path));
   ASSERT_EQ(result.exit_code, 0) << result.console;
   ASSERT_EQ(result.output.size(), 16089u);
 

@@ -1,4 +1,4 @@
-// Encoders bit for bit against hand-worked examples; a wrong step rule, sign bit, nibble order
+// Encoders bit for bit against hand-computed bytes; a wrong step rule, sign bit, nibble order
 // or table rounding changes these bytes.
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ std::vector<uint8_t> adpcm(const std::vector<uint8_t>& samples) {
   return bytes;
 }
 
-TEST(Adpcm, WorkedExampleGivesSeventyAndSeven) {
+TEST(Adpcm, StepUpThenHoldGivesSeventyAndSeven) {
   EXPECT_EQ(adpcm({128, 200, 200}), (std::vector<uint8_t>{0x70, 0x07}));
 }
 
@@ -118,7 +118,7 @@ std::vector<uint8_t> eq01_block(const std::vector<uint8_t>& samples) {
   return bytes;
 }
 
-TEST(Eq01Packer, WorkedExampleBlock) {
+TEST(Eq01Packer, EightSamplesPackIntoOneFiveByteBlock) {
   EXPECT_EQ(eq01_block({0, 255, 128, 127, 129, 64, 192, 100}),
             (std::vector<uint8_t>{0xBA, 0xF0, 0x78, 0x18, 0x3E}));
 }

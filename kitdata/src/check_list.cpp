@@ -1,30 +1,15 @@
 #include "check_list.h"
 
-#include <fstream>
+#include "kitfiles/file_sum.h"
 
 namespace kitdata {
-
-std::optional<std::uint32_t> FileSum24(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::uint32_t sum = 0;
-  char buffer[65536];
-  while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-    for (std::streamsize i = 0; i < file.gcount(); ++i) {
-      sum += static_cast<unsigned char>(buffer[i]);
-    }
-    sum &= 0xFFFFFF;
-  }
-  if (file.bad()) return std::nullopt;
-  return sum;
-}
 
 bool CollectCheckedFiles(const std::filesystem::path& bin_dir,
                          const std::vector<std::filesystem::path>& files,
                          std::vector<CheckedFile>& checked, std::string& error) {
   checked.clear();
   for (const std::filesystem::path& file : files) {
-    const std::optional<std::uint32_t> sum = FileSum24(file);
+    const std::optional<std::uint32_t> sum = kitfiles::FileSum24(file);
     if (!sum) {
       error = "cannot read " + file.string();
       return false;

@@ -9,9 +9,6 @@
 
 namespace kitdata {
 
-// Sum of all bytes of the file modulo 2^24; nullopt when it cannot be read.
-std::optional<std::uint32_t> FileSum24(const std::filesystem::path& path);
-
 struct CheckedFile {
   std::string file_path;  // relative to bin, beginning with '/', e.g. "/voxgen"
   std::uint32_t sum = 0;

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "kitfiles/chip_families.h"
+
 namespace kitdata {
 namespace {
 
@@ -25,36 +27,36 @@ bool Fail(std::string& error, const std::string& where, const std::string& what)
   return false;
 }
 
-bool LoadMode(const IniTable& ini, const TriggerModeSlot& slot, TriggerMode& mode,
+bool LoadMode(const kitfiles::IniFile& ini, const TriggerModeSlot& slot, TriggerMode& mode,
               std::string& error) {
   const std::string section = std::string("Mode") + (slot.entry + 4);
   mode.entry = slot.entry;
   mode.bit = slot.bit;
   mode.pack_number = slot.pack_number;
-  mode.name = ini.Text(section, "Name");
+  mode.name = ini.ReadString(section, "Name", "");
   if (mode.name.empty()) return Fail(error, section, "Name is missing");
-  if (ini.Integer(section, "Bit", -1) != slot.bit) return Fail(error, section, "Bit must match");
-  mode.fixed_rows = static_cast<int>(ini.Integer(section, "Fixed", -1));
+  if (ini.ReadInteger(section, "Bit", -1) != slot.bit) return Fail(error, section, "Bit must match");
+  mode.fixed_rows = static_cast<int>(ini.ReadInteger(section, "Fixed", -1));
   if (mode.fixed_rows != 0 && mode.fixed_rows != 1) {
     return Fail(error, section, "Fixed must be 0 or 1");
   }
-  const std::optional<PinRow> line0 = SplitPinRow(ini.Text(section, "Line0"));
-  const std::optional<PinRow> line1 = SplitPinRow(ini.Text(section, "Line1"));
+  const std::optional<PinRow> line0 = SplitPinRow(ini.ReadString(section, "Line0", ""));
+  const std::optional<PinRow> line1 = SplitPinRow(ini.ReadString(section, "Line1", ""));
   if (!line0 || !line1) return Fail(error, section, "Line0 and Line1 need 11 cells each");
   mode.line0 = *line0;
   mode.line1 = *line1;
   return true;
 }
 
-bool LoadFolder(const IniTable& ini, const Device& device, const TriggerMode& mode,
+bool LoadFolder(const kitfiles::IniFile& ini, const Device& device, const TriggerMode& mode,
                 DeviceFolder& folder, std::string& error) {
   folder.mode = &mode;
   folder.name = std::string(1, device.digit) + "x" + std::to_string(mode.pack_number);
   if (ini.FindSection(folder.name) == nullptr) {
     return Fail(error, folder.name, "device folder section is missing");
   }
-  const std::string offset_text = ini.Text(folder.name, "Offset");
-  const std::optional<long long> offset = ParseHexDigits(offset_text);
+  const std::string offset_text = ini.ReadString(folder.name, "Offset", "");
+  const std::optional<long long> offset = kitfiles::ParseHexDigits(offset_text);
   // Room below Offset for the largest block, a program and the 32 parameter bytes.
   if (!offset || *offset < 0x200 || *offset > 0x10000 || *offset % 8 != 0) {
     return Fail(error, folder.name, "Offset must be hexadecimal, 200 to 10000, a multiple of 8");
@@ -66,38 +68,33 @@ bool LoadFolder(const IniTable& ini, const Device& device, const TriggerMode& mo
   }
   if (*offset >= device.size) return Fail(error, folder.name, "Offset lies beyond the chip");
   folder.offset = static_cast<std::uint32_t>(*offset);
-  folder.max_sec = static_cast<int>(ini.Integer(folder.name, "MaxSec", 0));
+  folder.max_sec = static_cast<int>(ini.ReadInteger(folder.name, "MaxSec", 0));
   if (folder.max_sec < 1 || folder.max_sec > 255) {
     return Fail(error, folder.name, "MaxSec must be 1 to 255");
   }
   return true;
 }
 
-bool IsFamilyCode(const std::string& code) {
-  return code == "_Nzz10" || code == "_Nzz21" || code == "_Nzz42" || code == "_Nzz85" ||
-         code == "_Nzz341";
-}
-
-bool LoadDevice(const IniTable& ini, const std::vector<TriggerMode>& modes, char digit,
+bool LoadDevice(const kitfiles::IniFile& ini, const std::vector<TriggerMode>& modes, char digit,
                 Device& device, std::string& error) {
   device.section = std::string("Z") + digit;
   device.digit = digit;
   const std::string& section = device.section;
-  device.symbol = ini.Text(section, "Symbol");
+  device.symbol = ini.ReadString(section, "Symbol", "");
   if (device.symbol.empty()) return Fail(error, section, "Symbol is missing");
-  const long long size = ini.Integer(section, "Size", 0);
+  const long long size = ini.ReadInteger(section, "Size", 0);
   if (size < 0x1000 || size > 0x1000000) return Fail(error, section, "Size out of range");
   device.size = static_cast<std::int32_t>(size);
-  device.vout = static_cast<int>(ini.Integer(section, "Vout", -1));
-  device.cout = static_cast<int>(ini.Integer(section, "Cout", -1));
-  device.pack = static_cast<int>(ini.Integer(section, "Pack", 0));
+  device.vout = static_cast<int>(ini.ReadInteger(section, "Vout", -1));
+  device.cout = static_cast<int>(ini.ReadInteger(section, "Cout", -1));
+  device.pack = static_cast<int>(ini.ReadInteger(section, "Pack", 0));
   if (device.vout < 0 || device.vout > 9 || device.cout < 0 || device.cout > 1) {
     return Fail(error, section, "Vout must be 0 to 9 and Cout 0 or 1");
   }
-  device.family = ini.Text(section, "Family");
-  if (!IsFamilyCode(device.family)) return Fail(error, section, "Family is not a family code");
-  device.level = static_cast<int>(ini.Integer(section, "Level", 0));
-  device.freq_adjust = static_cast<int>(ini.Integer(section, "FreqAdj", -1));
+  device.family = ini.ReadString(section, "Family", "");
+  if (kitfiles::FamilyOfCode(device.family) == nullptr) return Fail(error, section, "Family is not a family code");
+  device.level = static_cast<int>(ini.ReadInteger(section, "Level", 0));
+  device.freq_adjust = static_cast<int>(ini.ReadInteger(section, "FreqAdj", -1));
   if (device.level != 1 && device.level != 2) return Fail(error, section, "Level must be 1 or 2");
   if (device.freq_adjust < 0 || device.freq_adjust > 255 ||
       (device.level == 2) != (device.freq_adjust > 0)) {
@@ -115,7 +112,7 @@ bool LoadDevice(const IniTable& ini, const std::vector<TriggerMode>& modes, char
 
 }  // namespace
 
-bool LoadDeviceTable(const IniTable& ini, DeviceTable& table, std::string& error) {
+bool LoadDeviceTable(const kitfiles::IniFile& ini, DeviceTable& table, std::string& error) {
   table.modes.clear();
   table.devices.clear();
   table.modes.reserve(std::size(kTriggerModeSlots));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ini_table.h"
+#include "kitfiles/ini_file.h"
 
 namespace kitdata {
 
@@ -70,7 +70,7 @@ struct DeviceTable {
 
 // Fills table from the parsed catalogue. Returns false with a message naming the section and
 // entry at fault when a value is missing or out of range.
-bool LoadDeviceTable(const IniTable& ini, DeviceTable& table, std::string& error);
+bool LoadDeviceTable(const kitfiles::IniFile& ini, DeviceTable& table, std::string& error);
 
 // The voice output texts of a device, in the workbench's order.
 std::vector<std::string> VoiceOutputs(const Device& device);

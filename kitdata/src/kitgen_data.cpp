@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool LoadCatalogue(const std::string& path, DeviceTable& table, std::string& error) {
-  const std::optional<IniTable> ini = IniTable::Load(path);
+  const std::optional<kitfiles::IniFile> ini = kitfiles::IniFile::Load(path);
   if (!ini) {
     error = "cannot read " + path;
     return false;

@@ -9,7 +9,7 @@
 #include "file_output.h"
 #include "firmware_image.h"
 #include "kit_cipher_link.h"
-#include "ini_table.h"
+#include "kitfiles/ini_file.h"
 #include "sounds.h"
 
 namespace kitdata {
@@ -61,8 +61,8 @@ int RunFirmwareCommand(const Arguments& args) {
   if (args.size() != 5) {
     return ReportFailure("firmware needs <key file> <major> <minor> <image out> <source out>");
   }
-  const std::optional<long long> major = ParseHexDigits(args[1]);
-  const std::optional<long long> minor = ParseHexDigits(args[2]);
+  const std::optional<long long> major = kitfiles::ParseHexDigits(args[1]);
+  const std::optional<long long> minor = kitfiles::ParseHexDigits(args[2]);
   if (!major || !minor || *major > 0xFF || *minor > 0xFF) {
     return ReportFailure("release major and minor must be two hexadecimal digits each");
   }

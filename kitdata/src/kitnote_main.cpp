@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "device_table.h"
-#include "ini_table.h"
+#include "kitfiles/ini_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using kitdata::IniTable;
+using kitfiles::IniFile;
 
 struct NoteContent {
   std::string symbol;
@@ -28,7 +28,7 @@ struct NoteContent {
   std::string mode_entry;
   std::string mode_name;
   std::vector<std::string> outputs;
-  const IniTable* description = nullptr;
+  const IniFile* description = nullptr;
 };
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -42,11 +42,11 @@ int DrawLines(QPainter& painter, int top, const std::vector<std::string>& lines)
   return top;
 }
 
-int DrawPinTable(QPainter& painter, int top, const IniTable& description, int width) {
+int DrawPinTable(QPainter& painter, int top, const IniFile& description, int width) {
   const int columns = 11;
   const int cell_width = width / columns;
   const int cell_height = painter.fontMetrics().height() * 2;
-  const long long fixed = description.Integer("Global", "Fixed", 1);
+  const long long fixed = description.ReadInteger("Global", "Fixed", 1);
   for (int row = 0; row < 2; ++row) {
     const std::string section = "Line" + std::to_string(row);
     QFont font = painter.font();
@@ -58,7 +58,7 @@ int DrawPinTable(QPainter& painter, int top, const IniTable& description, int wi
       const QRect cell(column * cell_width, top + row * cell_height, cell_width, cell_height);
       painter.drawRect(cell);
       painter.drawText(cell, Qt::AlignCenter | Qt::TextWordWrap,
-                       Q(description.Text(section, entry)));
+                       Q(description.ReadString(section, entry, "")));
     }
   }
   QFont font = painter.font();
@@ -83,13 +83,13 @@ bool WriteNote(const fs::path& path, const NoteContent& note) {
   top += painter.fontMetrics().height();
 
   painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
-  const IniTable& description = *note.description;
+  const IniFile& description = *note.description;
   top = DrawLines(painter, top + 40, {
       "Application note for the " + note.symbol + " OTP voice chip (device section " +
           note.section + ") in trigger mode \"" + note.mode_name + "\".",
       "Memory: " + std::to_string(note.size) + " bytes; voice data from address 0x" +
-          description.Text("Global", "Offset") + "; " +
-          description.Text("Global", "MaxSec") + " voice groups.",
+          description.ReadString("Global", "Offset", "") + "; " +
+          description.ReadString("Global", "MaxSec", "") + " voice groups.",
       "Compression: 4-bit ADPCM or 5-bit u-Law, chosen per voice file on the Compiler page.",
       "", "Pin assignment:"});
   top = DrawPinTable(painter, top, description, width);
@@ -101,13 +101,13 @@ bool WriteNote(const fs::path& path, const NoteContent& note) {
   return painter.end();
 }
 
-std::vector<std::string> VoiceOutputs(const IniTable& setup, const std::string& section) {
+std::vector<std::string> VoiceOutputs(const IniFile& setup, const std::string& section) {
   std::vector<std::string> outputs;
-  const long long levels = setup.Integer(section, "Vout", 0);
+  const long long levels = setup.ReadInteger(section, "Vout", 0);
   for (long long level = 1; level <= levels; ++level) {
     outputs.push_back("VOUT[PWM] - Level " + std::to_string(level) + ": PWM speaker drive");
   }
-  if (setup.Integer(section, "Cout", 0) != 0) {
+  if (setup.ReadInteger(section, "Cout", 0) != 0) {
     outputs.push_back("COUT[DAC]: current output, drive the speaker through a transistor");
   }
   return outputs;
@@ -122,29 +122,29 @@ int main(int argc, char** argv) {
   }
   QGuiApplication app(argc, argv);
   const fs::path kit_dir = argv[1];
-  const std::optional<IniTable> setup = IniTable::Load((kit_dir / "setup.ini").string());
+  const std::optional<IniFile> setup = IniFile::Load((kit_dir / "setup.ini").string());
   if (!setup) {
     std::fprintf(stderr, "kitnote: cannot read setup.ini in %s\n", argv[1]);
     return 1;
   }
   for (char digit = '0'; digit <= '9'; ++digit) {
     const std::string section = std::string("Z") + digit;
-    NoteContent note{setup->Text(section, "Symbol"), section, setup->Integer(section, "Size", 0),
+    NoteContent note{setup->ReadString(section, "Symbol", ""), section, setup->ReadInteger(section, "Size", 0),
                      {}, {}, VoiceOutputs(*setup, section), nullptr};
     if (note.symbol.empty()) continue;
-    const long long pack = setup->Integer(section, "Pack", 0);
+    const long long pack = setup->ReadInteger(section, "Pack", 0);
     for (const kitdata::TriggerModeSlot& mode : kitdata::kTriggerModeSlots) {
       if ((pack & mode.bit) == 0) continue;
       const std::string folder = std::string(1, digit) + "x" + std::to_string(mode.pack_number);
       const fs::path folder_dir = kit_dir / "bin" / folder;
-      const std::optional<IniTable> description =
-          IniTable::Load((folder_dir / (folder + ".ini")).string());
+      const std::optional<IniFile> description =
+          IniFile::Load((folder_dir / (folder + ".ini")).string());
       if (!description) {
         std::fprintf(stderr, "kitnote: no description file in %s\n", folder_dir.c_str());
         return 1;
       }
       note.mode_entry = mode.entry;
-      note.mode_name = setup->Text("PackName", mode.entry, mode.entry);
+      note.mode_name = setup->ReadString("PackName", mode.entry, mode.entry);
       note.description = &*description;
       const fs::path pdf = folder_dir / ("Z" + folder + ".pdf");
       if (!WriteNote(pdf, note)) {

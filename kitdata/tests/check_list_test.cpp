@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ini_table.h"
+#include "kitfiles/ini_file.h"
 
 namespace kitdata {
 namespace {
@@ -29,26 +29,18 @@ class CheckListFiles : public ::testing::Test {
   fs::path dir_;
 };
 
-// A sum that wraps at 16 or 32 bits instead of 24, or reads bytes as signed, fails these.
-TEST_F(CheckListFiles, SumsBytesUnsignedModulo24Bits) {
-  EXPECT_EQ(FileSum24(Write("three", std::string("\x01\x02\xFF", 3))), 0x000102u);
-  EXPECT_EQ(FileSum24(Write("many", std::string(70000, '\xFF'))), 0x105E90u);
-  EXPECT_EQ(FileSum24(Write("wraps", std::string(65794, '\xFF'))), (65794u * 255u) & 0xFFFFFF);
-  EXPECT_FALSE(FileSum24(dir_ / "missing"));
-}
-
 TEST_F(CheckListFiles, NamesFilesRelativeToBinWithALeadingSlash) {
   const std::vector<fs::path> files = {Write("bin/tool", "ab"), Write("bin/1x1/Z121.pgm", "c"),
                                        Write("top", "d")};
   std::vector<CheckedFile> checked;
   std::string error;
   ASSERT_TRUE(CollectCheckedFiles(dir_ / "bin", files, checked, error)) << error;
-  const IniTable ini = IniTable::Parse(CheckListText(checked));
-  EXPECT_EQ(ini.Integer("Info", "FileNo", 0), 3);
-  EXPECT_EQ(ini.Text("File.1", "FilePath"), "/tool");
-  EXPECT_EQ(ini.Integer("File.1", "ChkCode", 0), 'a' + 'b');
-  EXPECT_EQ(ini.Text("File.2", "FilePath"), "/1x1/Z121.pgm");
-  EXPECT_EQ(ini.Text("File.3", "FilePath"), "/../top");
+  const kitfiles::IniFile ini = kitfiles::IniFile::FromText(CheckListText(checked));
+  EXPECT_EQ(ini.ReadInteger("Info", "FileNo", 0), 3);
+  EXPECT_EQ(ini.ReadString("File.1", "FilePath", ""), "/tool");
+  EXPECT_EQ(ini.ReadInteger("File.1", "ChkCode", 0), 'a' + 'b');
+  EXPECT_EQ(ini.ReadString("File.2", "FilePath", ""), "/1x1/Z121.pgm");
+  EXPECT_EQ(ini.ReadString("File.3", "FilePath", ""), "/../top");
 }
 
 // The start-up check rejects ChkCode 0, so such an entry must stop the build instead.

@@ -27,7 +27,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 TEST(DeviceTable, ReadsDevicesFoldersAndModes) {
   DeviceTable table;
   std::string error;
-  ASSERT_TRUE(LoadDeviceTable(IniTable::Parse(std::string(kModes) + kDevice), table, error))
+  ASSERT_TRUE(LoadDeviceTable(kitfiles::IniFile::FromText(std::string(kModes) + kDevice), table, error))
       << error;
   ASSERT_EQ(table.devices.size(), 1u);
   const Device& device = table.devices[0];
@@ -62,7 +62,7 @@ TEST_P(BrokenDeviceTable, IsRefusedNamingTheSection) {
   DeviceTable table;
   std::string error;
   const std::string text = Replace(std::string(kModes) + kDevice, row.from, row.to);
-  EXPECT_FALSE(LoadDeviceTable(IniTable::Parse(text), table, error)) << row.what;
+  EXPECT_FALSE(LoadDeviceTable(kitfiles::IniFile::FromText(text), table, error)) << row.what;
   EXPECT_NE(error.find(row.section), std::string::npos) << row.what << ": " << error;
 }
 
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(DeviceTable, ShippedCatalogueLoads) {
-  const std::optional<IniTable> ini = IniTable::Load(TEST_SOURCE_DIR "/../devices.ini");
+  const std::optional<kitfiles::IniFile> ini = kitfiles::IniFile::Load(TEST_SOURCE_DIR "/../devices.ini");
   ASSERT_TRUE(ini);
   DeviceTable table;
   std::string error;

@@ -14,7 +14,8 @@
 #include "cipher/cipher.h"
 #include "image/image_format.h"
 #include "image_reading.h"
-#include "ini_table.h"
+#include "kitfiles/file_sum.h"
+#include "kitfiles/ini_file.h"
 
 namespace kitdata {
 namespace {
@@ -48,18 +49,18 @@ void ExpectReadableProgram(const fs::path& path, std::int32_t offset, char codec
 class KitFolder : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setup_ = IniTable::Load(KIT_DIR "/setup.ini");
+    setup_ = kitfiles::IniFile::Load(KIT_DIR "/setup.ini");
     ASSERT_TRUE(setup_) << "no setup.ini in " << KIT_DIR;
     std::string error;
     ASSERT_TRUE(cipher::load_cipher_key(KIT_BIN_DIR "/cipher.key", error)) << error;
   }
-  static inline std::optional<IniTable> setup_;
+  static inline std::optional<kitfiles::IniFile> setup_;
   const fs::path kit_ = KIT_DIR;
 };
 
 TEST_F(KitFolder, SystemSectionHoldsWhatTheWorkbenchReads) {
-  EXPECT_TRUE(fs::is_regular_file(kit_ / "Language" / setup_->Text("System", "Language")));
-  EXPECT_FALSE(setup_->Text("System", "SwVer").empty());
+  EXPECT_TRUE(fs::is_regular_file(kit_ / "Language" / setup_->ReadString("System", "Language", "")));
+  EXPECT_FALSE(setup_->ReadString("System", "SwVer", "").empty());
   EXPECT_EQ(setup_->Find("System", "DbgMode"), std::optional<std::string>("0"));
   EXPECT_EQ(setup_->Find("System", "SysChk"), std::optional<std::string>("1"));
   EXPECT_EQ(setup_->Find("System", "PrtSysFail"), std::optional<std::string>("0"));
@@ -67,7 +68,7 @@ TEST_F(KitFolder, SystemSectionHoldsWhatTheWorkbenchReads) {
   EXPECT_TRUE(fs::is_directory(kit_ / "temp"));
   std::set<std::string> names;
   for (const char* entry : {"Pack01", "Pack02", "Pack05", "Pack08"}) {
-    names.insert(setup_->Text("PackName", entry));
+    names.insert(setup_->ReadString("PackName", entry, ""));
   }
   EXPECT_EQ(names.size(), 4u);  // the mode list is matched by text, so names must differ
   EXPECT_FALSE(names.contains(""));
@@ -84,11 +85,11 @@ TEST_F(KitFolder, DeviceSectionsMatchTheChipFamilies) {
                               Expected{"Z3", 131072, 1}, Expected{"Z4", 262144, 3},
                               Expected{"Z6", 1048576, 6}}) {
     SCOPED_TRACE(row.section);
-    EXPECT_FALSE(setup_->Text(row.section, "Symbol").empty());
-    EXPECT_EQ(setup_->Integer(row.section, "Size", 0), row.size);
-    EXPECT_GE(setup_->Integer(row.section, "Vout", 0), row.min_vout);
-    EXPECT_EQ(setup_->Integer(row.section, "Cout", 0), 1);
-    EXPECT_NE(setup_->Integer(row.section, "Pack", 0) & 0x93, 0);
+    EXPECT_FALSE(setup_->ReadString(row.section, "Symbol", "").empty());
+    EXPECT_EQ(setup_->ReadInteger(row.section, "Size", 0), row.size);
+    EXPECT_GE(setup_->ReadInteger(row.section, "Vout", 0), row.min_vout);
+    EXPECT_EQ(setup_->ReadInteger(row.section, "Cout", 0), 1);
+    EXPECT_NE(setup_->ReadInteger(row.section, "Pack", 0) & 0x93, 0);
   }
 }
 
@@ -99,22 +100,22 @@ TEST_F(KitFolder, EveryDeviceFolderIsComplete) {
   int folders = 0;
   for (char digit = '0'; digit <= '9'; ++digit) {
     const std::string section = std::string("Z") + digit;
-    if (setup_->Text(section, "Symbol").empty()) continue;
+    if (setup_->ReadString(section, "Symbol", "").empty()) continue;
     for (const TriggerModeSlot& mode : kTriggerModeSlots) {
-      if ((setup_->Integer(section, "Pack", 0) & mode.bit) == 0) continue;
+      if ((setup_->ReadInteger(section, "Pack", 0) & mode.bit) == 0) continue;
       const std::string pack = std::to_string(mode.pack_number);
       const std::string name = std::string(1, digit) + "x" + pack;
       SCOPED_TRACE(name);
       ++folders;
       const fs::path folder = kit_ / "bin" / name;
-      const std::optional<IniTable> description = IniTable::Load((folder / (name + ".ini")).string());
+      const std::optional<kitfiles::IniFile> description = kitfiles::IniFile::Load((folder / (name + ".ini")).string());
       ASSERT_TRUE(description);
-      const std::string offset_text = description->Text("Global", "Offset");
-      const std::optional<long long> offset = ParseHexDigits(offset_text);
+      const std::string offset_text = description->ReadString("Global", "Offset", "");
+      const std::optional<long long> offset = kitfiles::ParseHexDigits(offset_text);
       ASSERT_TRUE(offset);
       // The voice script carries it as "<Offset>h": a leading letter would make it a name.
       EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(offset_text[0]))) << offset_text;
-      EXPECT_GE(description->Integer("Global", "MaxSec", 0), 1);
+      EXPECT_GE(description->ReadInteger("Global", "MaxSec", 0), 1);
       EXPECT_EQ(description->FindSection("Line0")->entries.size(), 11u);
       EXPECT_EQ(description->FindSection("Line1")->entries.size(), 11u);
 
@@ -139,23 +140,23 @@ TEST_F(KitFolder, EveryDeviceFolderIsComplete) {
 
 // The start-up check passes only with more than five entries whose sums match the files.
 TEST_F(KitFolder, CheckListMatchesTheBuiltFiles) {
-  const std::optional<IniTable> list = IniTable::Load(KIT_BIN_DIR "/ChkList.ini");
+  const std::optional<kitfiles::IniFile> list = kitfiles::IniFile::Load(KIT_BIN_DIR "/ChkList.ini");
   ASSERT_TRUE(list);
-  const long long count = list->Integer("Info", "FileNo", 0);
+  const long long count = list->ReadInteger("Info", "FileNo", 0);
   EXPECT_GT(count, 5);
   std::set<std::string> listed;
   for (long long i = 1; i <= count; ++i) {
     const std::string section = "File." + std::to_string(i);
-    const std::string path = list->Text(section, "FilePath");
+    const std::string path = list->ReadString(section, "FilePath", "");
     ASSERT_EQ(path.rfind('/', 0), 0u) << section;
-    const std::optional<std::uint32_t> sum = FileSum24(KIT_DIR "/bin" + path);
+    const std::optional<std::uint32_t> sum = kitfiles::FileSum24(KIT_DIR "/bin" + path);
     ASSERT_TRUE(sum) << path;
-    EXPECT_EQ(list->Integer(section, "ChkCode", 0), static_cast<long long>(*sum)) << path;
+    EXPECT_EQ(list->ReadInteger(section, "ChkCode", 0), static_cast<long long>(*sum)) << path;
     EXPECT_GT(*sum, 0u);
     listed.insert(path);
   }
   EXPECT_EQ(listed.size(), static_cast<size_t>(count));
-  for (const char* tool : {"/qv7gen", "/voxgen", "/voxchk", "/voxwriter", "/Update" KIT_FW_VER,
+  for (const char* tool : {"/qv7gen", "/voxgen", "/voxchk", "/voxdump", "/voxwriter", "/Update" KIT_FW_VER,
                            "/../Velmora_Sound_Compiler"}) {
     if (fs::exists(KIT_DIR "/bin" + std::string(tool))) {
       EXPECT_TRUE(listed.contains(tool)) << tool << " is built but not checked";

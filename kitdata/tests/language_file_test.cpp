@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "ini_table.h"
+#include "kitfiles/ini_file.h"
 
 namespace kitdata {
 namespace {
@@ -77,15 +77,15 @@ constexpr CatalogueEntry kEntries[] = {
 };
 
 std::filesystem::path LanguageFile() {
-  const std::optional<IniTable> setup = IniTable::Load(KIT_DIR "/setup.ini");
+  const std::optional<kitfiles::IniFile> setup = kitfiles::IniFile::Load(KIT_DIR "/setup.ini");
   if (!setup) return {};
-  return std::filesystem::path(KIT_DIR) / "Language" / setup->Text("System", "Language");
+  return std::filesystem::path(KIT_DIR) / "Language" / setup->ReadString("System", "Language", "");
 }
 
 TEST(LanguageFile, SetupNamesAnEnglishFileWithEveryEntryAsBuiltIn) {
   const std::filesystem::path path = LanguageFile();
   ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path;
-  const std::optional<IniTable> language = IniTable::Load(path.string());
+  const std::optional<kitfiles::IniFile> language = kitfiles::IniFile::Load(path.string());
   ASSERT_TRUE(language);
   for (const CatalogueEntry& entry : kEntries) {
     EXPECT_EQ(language->Find(entry.section, entry.entry), std::optional<std::string>(entry.text))

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "image_reading.h"
-#include "ini_table.h"
+#include "kitfiles/ini_file.h"
 
 namespace kitdata {
 namespace {
@@ -49,7 +49,7 @@ class DeviceProgramLink : public ::testing::Test {
 };
 
 TEST_F(DeviceProgramLink, EveryProgramFileLinksAndVerifies) {
-  const std::optional<IniTable> setup = IniTable::Load(KIT_DIR "/setup.ini");
+  const std::optional<kitfiles::IniFile> setup = kitfiles::IniFile::Load(KIT_DIR "/setup.ini");
   ASSERT_TRUE(setup);
   int linked = 0;
   for (const auto& entry : fs::recursive_directory_iterator(KIT_BIN_DIR)) {
@@ -58,11 +58,11 @@ TEST_F(DeviceProgramLink, EveryProgramFileLinksAndVerifies) {
     const std::string name = entry.path().filename().string();  // Z<n><c><p>.pgm
     SCOPED_TRACE(name);
     const std::string section = std::string("Z") + name[1];
-    const long long size = setup->Integer(section, "Size", 0);
-    const std::optional<IniTable> description =
-        IniTable::Load((folder / (folder.filename().string() + ".ini")).string());
+    const long long size = setup->ReadInteger(section, "Size", 0);
+    const std::optional<kitfiles::IniFile> description =
+        kitfiles::IniFile::Load((folder / (folder.filename().string() + ".ini")).string());
     ASSERT_TRUE(description);
-    const long long offset = ParseHexDigits(description->Text("Global", "Offset")).value_or(0);
+    const long long offset = kitfiles::ParseHexDigits(description->ReadString("Global", "Offset", "")).value_or(0);
     ASSERT_GT(offset, 32);
 
     char rom_size[16];

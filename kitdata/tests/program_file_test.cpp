@@ -15,7 +15,7 @@ using testing::Le32;
 DeviceTable ShippedTable() {
   DeviceTable table;
   std::string error;
-  const std::optional<IniTable> ini = IniTable::Load(TEST_SOURCE_DIR "/../devices.ini");
+  const std::optional<kitfiles::IniFile> ini = kitfiles::IniFile::Load(TEST_SOURCE_DIR "/../devices.ini");
   if (!ini || !LoadDeviceTable(*ini, table, error)) ADD_FAILURE() << "devices.ini: " << error;
   return table;
 }

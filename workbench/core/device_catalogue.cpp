@@ -2,22 +2,11 @@
 
 #include <algorithm>
 
+#include "kitfiles/chip_families.h"
 #include "core/text_util.h"
 
 namespace workbench {
 namespace {
-
-struct FamilyCode {
-  std::string_view section;
-  std::string_view family;
-};
-constexpr std::array<FamilyCode, 5> kFamilies = {{
-    {"Z1", "_Nzz10"},
-    {"Z2", "_Nzz21"},
-    {"Z3", "_Nzz42"},
-    {"Z4", "_Nzz85"},
-    {"Z6", "_Nzz341"},
-}};
 
 struct PackBit {
   int32_t bit;
@@ -112,19 +101,13 @@ std::string DeviceCatalogue::SupportedList() const {
 }
 
 std::string FamilyOfSection(std::string_view section) {
-  for (const FamilyCode& code : kFamilies) {
-    if (code.section == section) return std::string(code.family);
-  }
-  return {};
+  const kitfiles::ChipFamily* family = kitfiles::FamilyOfSection(section);
+  return family ? std::string(family->code) : std::string();
 }
 
 std::string SectionOfFamily(std::string_view text) {
-  std::string_view six = SafeSubstr(text, 0, 6);
-  for (const FamilyCode& code : kFamilies) {
-    if (code.family.size() == 6 && code.family == six) return std::string(code.section);
-  }
-  if (SafeSubstr(text, 0, 7) == "_Nzz341") return "Z6";
-  return {};
+  const kitfiles::ChipFamily* family = kitfiles::FamilyAtStartOf(text);
+  return family ? std::string(family->section) : std::string();
 }
 
 std::vector<std::string> TriggerModesOf(const DeviceEntry& entry, const IniFile& setup) {

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <limits>
 
 namespace workbench {
 namespace {
@@ -44,29 +43,6 @@ std::optional<int64_t> ParseDecimal(std::string_view text) {
 
 std::optional<int64_t> ParseHex(std::string_view text) {
   return ParseUnsigned(text, 16);
-}
-
-std::optional<int32_t> ParseProfileInteger(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  std::optional<int64_t> value;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    value = ParseUnsigned(text.substr(2), 16);
-  } else if (text.size() > 1 && text[0] == '$') {
-    value = ParseUnsigned(text.substr(1), 16);
-  } else {
-    value = ParseUnsigned(text, 10);
-  }
-  if (!value) return std::nullopt;
-  int64_t signed_value = negative ? -*value : *value;
-  if (signed_value < std::numeric_limits<int32_t>::min() ||
-      signed_value > std::numeric_limits<int32_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<int32_t>(signed_value);
 }
 
 std::string PadRight(std::string_view text, size_t width) {

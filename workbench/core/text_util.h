@@ -1,5 +1,5 @@
-// Small text helpers shared by the workbench logic: number parsing with the
-// profile reader's rules, padding and fixed-width formatting.
+// Small text helpers shared by the workbench logic: decimal and hexadecimal
+// number parsing, padding and fixed-width formatting.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +15,6 @@ std::optional<int64_t> ParseDecimal(std::string_view text);
 
 // Whole hexadecimal number without prefix (digits 0-9, a-f, A-F only).
 std::optional<int64_t> ParseHex(std::string_view text);
-
-// Integer as the settings reader accepts it: decimal with sign, or hexadecimal
-// after "0x" / "$". Values outside 32 bits give nullopt.
-std::optional<int32_t> ParseProfileInteger(std::string_view text);
 
 // text followed by blanks up to width characters; longer text stays whole.
 std::string PadRight(std::string_view text, size_t width);

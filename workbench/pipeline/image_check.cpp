@@ -1,16 +1,21 @@
 #include "pipeline/compile_pipeline.h"
 
 #include "pipeline/text_file.h"
-#include "core/device_catalogue.h"
 #include "core/message_catalogue.h"
+#include "image/image_format.h"
+#include "kitfiles/chip_families.h"
 #include "toolrunner/tool_runner.h"
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 
 namespace workbench {
 
 namespace {
+
+// How much of the header text is searched for the family code.
+constexpr size_t kFamilyTextLimit = 512;
 
 bool IsHexDigits(const std::string& text) {
   for (char c : text)
@@ -22,24 +27,19 @@ bool IsHexDigits(const std::string& text) {
 }  // namespace
 
 std::string ReadImageFamily(const std::string& dat_path) {
-  std::ifstream image(dat_path, std::ios::binary);
-  if (!image)
+  std::FILE* image = std::fopen(dat_path.c_str(), "rb");
+  if (image == nullptr)
     return "";
-  image.seekg(32);
-  char bytes[512];
-  image.read(bytes, sizeof bytes);
-  const std::string block(bytes, static_cast<size_t>(image.gcount()));
-  const std::string text = block.substr(0, block.find('\0'));
+  // The family code leads the header text, which may begin with other words; a header that
+  // fails validation still names its family.
+  const std::string text = image::read_header_text(image, kFamilyTextLimit);
+  std::fclose(image);
 
   size_t start = text.find("_Nzz");
   if (start == std::string::npos)
     start = 0;
-  const std::string six = text.substr(start, 6);
-  if (six == "_Nzz10" || six == "_Nzz21" || six == "_Nzz42" || six == "_Nzz85")
-    return six;
-  if (text.substr(start, 7) == "_Nzz341")
-    return "_Nzz341";
-  return "";
+  const kitfiles::ChipFamily* family = kitfiles::FamilyAtStartOf(std::string_view(text).substr(start));
+  return family ? std::string(family->code) : std::string();
 }
 
 ImageCheck CompilePipeline::CheckImage(const std::string& dat_path, const std::string& rom_size) {

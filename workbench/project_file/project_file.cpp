@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "kitfiles/text_lines.h"
 #include "core/text_util.h"
 
 namespace workbench {
@@ -37,20 +38,6 @@ bool HasControlCharacter(std::string_view text) {
     const auto code = static_cast<unsigned char>(c);
     return code < 0x20 || code == 0x7f;
   });
-}
-
-// Splits at CR LF, LF or CR.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
 }
 
 // First word of `text` and the rest after one blank.
@@ -118,7 +105,7 @@ class Parser {
 ParsedProject Parser::Run(std::string_view text) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-  const std::vector<std::string_view> lines = SplitLines(text);
+  const std::vector<std::string_view> lines = kitfiles::SplitLines(text);
   if (lines.empty() || lines[0] != kProjectMagic) {
     Fail(1, "not a voice project file (the first line must read \"" + std::string(kProjectMagic) +
                 "\")");

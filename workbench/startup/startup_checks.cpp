@@ -2,8 +2,10 @@
 
 #include "core/ini_file.h"
 #include "core/message_catalogue.h"
-#include "core/system_sound.h"
 #include "core/prompts.h"
+#include "core/system_sound.h"
+#include "kitfiles/file_sum.h"
+#include "kitfiles/tool_exit_codes.h"
 #include "toolrunner/tool_runner.h"
 
 #include <algorithm>
@@ -31,23 +33,10 @@ bool IsPlainReleaseName(const std::string& release) {
 
 }  // namespace
 
-std::optional<uint32_t> FileSum24(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    return std::nullopt;
-  uint32_t sum = 0;
-  char buffer[65536];
-  while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-    for (std::streamsize i = 0; i < file.gcount(); ++i)
-      sum += static_cast<unsigned char>(buffer[i]);
-    sum &= 0xFFFFFF;
-  }
-  if (file.bad())
-    return std::nullopt;
-  return sum;
+bool OffersFirmwareUpdate(int32_t result) {
+  return result == updater::kVersionUnreadable || result == updater::kOlderRelease ||
+         result == updater::kNewerRelease;
 }
-
-bool OffersFirmwareUpdate(int32_t result) { return result == -6 || result == -7 || result == -8; }
 
 LabelText FirmwareVersionLabel(int32_t result) {
   if (OffersFirmwareUpdate(result))
@@ -57,17 +46,17 @@ LabelText FirmwareVersionLabel(int32_t result) {
 
 LabelText FirmwareUpdateLabel(int32_t result) {
   switch (result) {
-    case 0:
+    case updater::kSuccess:
       return {"Done", LabelColour::kBlue};
-    case -6:
-    case -7:
-    case -8:
+    case updater::kVersionUnreadable:
+    case updater::kOlderRelease:
+    case updater::kNewerRelease:
       return {"Firmware update Failed!"};
-    case -5:
+    case updater::kLinkFailed:
       return {"FCS error: 0002"};
-    case -4:
+    case updater::kConnectFailed:
       return {"USB writer connection Failure!"};
-    case -1:
+    case updater::kArgumentError:
       return {"FCS error: 0001"};
     default:
       return {"FCS error: 0004"};
@@ -129,7 +118,7 @@ bool StartupChecks::SystemFileCheck() {
       return false;
     std::replace(relative.begin(), relative.end(), '\\', '/');
     const std::string path = program_folder_ + "/bin" + relative;
-    const std::optional<uint32_t> sum = FileSum24(path);
+    const std::optional<uint32_t> sum = kitfiles::FileSum24(path);
     if (!sum) {
       if (print_failures)
         prompts_.ShowMessage("System files missed: " + path, "ERROR", PromptIcon::kError,

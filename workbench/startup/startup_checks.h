@@ -27,9 +27,13 @@ class SystemSound;
 class ToolRunner;
 }  // namespace workbench
 
+namespace kitfiles {
+class IniFile;
+}  // namespace kitfiles
+
 namespace workbench {
 
-class IniFile;
+using kitfiles::IniFile;
 class MessageCatalogue;
 class Prompts;
 
@@ -55,9 +59,6 @@ class StartupView {
   // Lets the application handle pending window messages.
   virtual void ProcessEvents() = 0;
 };
-
-// The sum of all bytes of a file modulo 2^24; nullopt when it cannot be opened or read.
-std::optional<uint32_t> FileSum24(const std::string& path);
 
 // Label of the version query's result, and of the result after the update offer.
 LabelText FirmwareVersionLabel(int32_t result);

@@ -2,9 +2,10 @@
 
 #include "core/device_catalogue.h"
 #include "core/message_catalogue.h"
-#include "core/system_sound.h"
-#include "pipeline/compile_pipeline.h"
 #include "core/prompts.h"
+#include "core/system_sound.h"
+#include "kitfiles/tool_exit_codes.h"
+#include "pipeline/compile_pipeline.h"
 #include "toolrunner/tool_runner.h"
 
 #include <chrono>
@@ -161,8 +162,8 @@ void WriterPageLogic::RunWriterFunction(const std::string& operation, const std:
 }
 
 void WriterPageLogic::ShowWriterResult(const std::string& operation, int32_t result) {
-  if (result == 0 || result == -6) {
-    const bool passed = result == 0;
+  if (result == writer::kExitSuccess || result == writer::kExitFunctionError) {
+    const bool passed = result == writer::kExitSuccess;
     view_.SetStatus(operation + "Finish!");
     view_.SetVerdict(operation + (passed ? "Passed!" : "Failed!"),
                      passed ? VerdictColour::kBlue : VerdictColour::kRed);
@@ -170,9 +171,9 @@ void WriterPageLogic::ShowWriterResult(const std::string& operation, int32_t res
     view_.EnableWriterControls();
     return;
   }
-  if (result == -4)
+  if (result == writer::kExitConnectionError)
     view_.SetStatus("USB writer not found!");
-  else if (result == -7)
+  else if (result == writer::kExitChipError)
     view_.SetStatus("IC detection failed!");
   else
     view_.SetStatus("Unknown Failed!");

@@ -10,16 +10,9 @@
 // fail, -7 no supported chip, image too large or chip check failed.
 #pragma once
 
-namespace writer {
+#include "kitfiles/tool_exit_codes.h"
 
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitParameterError = -1;
-inline constexpr int kExitOutputFileError = -2;  // named in the usage text only
-inline constexpr int kExitInputFileError = -3;
-inline constexpr int kExitConnectionError = -4;
-inline constexpr int kExitOperationError = -5;
-inline constexpr int kExitFunctionError = -6;
-inline constexpr int kExitChipError = -7;
+namespace writer {
 
 // Runs the tool on its arguments (argv[0] is the program) and returns the exit code.
 int RunVoxwriter(int argc, char** argv);

@@ -40,11 +40,11 @@ void PrintTo(const KeyChoice& choice, std::ostream* out) { *out << "address " <<
 class KeyChoiceByAddress : public testing::TestWithParam<KeyChoice> {};
 
 // The reader passes ROM address + 8 as the position.
-TEST_P(KeyChoiceByAddress, PicksTheDocumentedKey) {
+TEST_P(KeyChoiceByAddress, PicksTheKeyOfItsBlock) {
   EXPECT_EQ(cipher::key_index(GetParam().rom_address + 8), GetParam().key);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, KeyChoiceByAddress,
+INSTANTIATE_TEST_SUITE_P(BlockPositions, KeyChoiceByAddress,
                          testing::Values(KeyChoice{0, 3}, KeyChoice{8, 0}, KeyChoice{16, 1},
                                          KeyChoice{24, 6}, KeyChoice{224, 0}, KeyChoice{232, 28},
                                          KeyChoice{240, 29}, KeyChoice{248, 3}));

@@ -1,4 +1,4 @@
-// The 24-bit file sum and the label tables of the firmware check.
+// The label tables of the firmware check.
 #include "startup/startup_checks.h"
 
 #include "testing/test_support.h"
@@ -7,27 +7,6 @@
 
 namespace workbench {
 namespace {
-
-struct SumCase {
-  std::string bytes;
-  uint32_t sum;
-};
-
-// Catches bytes summed as signed chars and a sum that is not cut to 24 bits.
-TEST(FileSum24Test, SumsUnsignedBytesModulo2To24) {
-  testing::ScratchFolder folder;
-  const std::vector<SumCase> cases = {
-      {"", 0},
-      {std::string("\x01\x02\xff", 3), 0x000102},
-      {std::string(70000, '\xff'), 0x105E90},
-      {std::string(65794, '\xff'), (65794u * 255u) & 0xFFFFFF},  // wraps past 2^24
-  };
-  for (const SumCase& row : cases) {
-    testing::WriteText(folder.File("file.bin"), row.bytes);
-    EXPECT_EQ(FileSum24(folder.File("file.bin")), row.sum) << row.bytes.size() << " bytes";
-  }
-  EXPECT_EQ(FileSum24(folder.File("missing.bin")), std::nullopt);
-}
 
 struct LabelCase {
   int32_t result;

@@ -33,6 +33,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace image {
@@ -66,6 +67,12 @@ bool image_header_valid(const ImageHeader& header);
 // image_base. Returns false for a short header or an invalid one (header is filled when 32
 // bytes could be read).
 bool read_image_header(std::FILE* file, ImageHeader& header);
+
+// The header text as plain bytes: from offset kImageHeaderSize up to `limit` bytes, the first
+// zero byte or the end of the file, whichever comes first. The header itself is not validated
+// (a reader may name the family of a file the checker would reject). Empty when nothing can be
+// read.
+std::string read_header_text(std::FILE* file, std::size_t limit);
 
 struct SysInfoSummary {
   std::int16_t level = -1;     // 1, 2, or -1 for an unknown length

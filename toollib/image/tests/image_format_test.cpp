@@ -72,7 +72,7 @@ class ImageFile : public testing::Test {
   std::FILE* file_ = nullptr;
 };
 
-TEST_F(ImageFile, LevelOneExampleChecksumIsDA6BAndStoredLittleEndian) {
+TEST_F(ImageFile, LevelOneChecksumIsDA6BAndStoredLittleEndian) {
   write_file(level_one_rom(), 64);
   image::SysInfoSummary summary = examine(32);
   EXPECT_EQ(summary.level, 1);

@@ -1,0 +1,25 @@
+// The listing of a chip file, as text for people or as JSON for scripts; both show the same
+// fields. wave_names, when not empty, holds the extracted file name of each entry in listing
+// order (sections, then entries).
+#ifndef KIT_DUMPER_LISTING_H
+#define KIT_DUMPER_LISTING_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "chipdecode/chip_file.h"
+
+namespace dumper {
+
+void write_text_listing(std::FILE* out, const std::string& path, const chipdecode::ChipFile& chip,
+                        const std::vector<std::string>& wave_names);
+void write_json_listing(std::FILE* out, const std::string& path, const chipdecode::ChipFile& chip,
+                        const std::vector<std::string>& wave_names);
+
+// Seconds the entry plays at its playback rate; negative when the divider gives no rate.
+double entry_duration_seconds(const chipdecode::GroupEntry& entry);
+
+}  // namespace dumper
+
+#endif  // KIT_DUMPER_LISTING_H

@@ -1,0 +1,237 @@
+// The whole chain read back: a project compiled through the kit's real qv7gen, voxgen and voxchk
+// into a DAT file, then decoded by the chip decoder, gives every PCM voice's source samples
+// exactly and every ADPCM or EQ01 voice the samples the encoder itself reconstructed; and
+// voxdump lists and extracts every voice of the kit's sample project.
+#include "testing/pipeline_fixture.h"
+#include "testing/real_tools_fixture.h"
+
+#include "chipdecode/adpcm_state.h"
+#include "chipdecode/chip_file.h"
+#include "cipher/cipher.h"
+#include "encoders.h"
+#include "core/project_editing.h"
+#include "testing/test_support.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace workbench {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+using Samples = std::vector<uint8_t>;
+
+constexpr size_t kHeaderSize = 44;
+
+// Speech-like samples that swing fast enough to saturate the ADPCM step, rest at silence, and
+// hit both rails.
+Samples SourceSamples(size_t count, unsigned seed) {
+  Samples samples(count);
+  uint32_t noise = seed;
+  for (size_t i = 0; i < count; ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    const double tone = 90.0 * std::sin(static_cast<double>(i) * (0.01 + 0.0002 * (i % 500)));
+    const int value = 128 + static_cast<int>(tone) + static_cast<int>((noise >> 24) % 31) - 15;
+    samples[i] = static_cast<uint8_t>(std::clamp(value, 0, 255));
+  }
+  std::fill(samples.begin() + static_cast<long>(count / 3), samples.begin() + static_cast<long>(count / 3 + 40), 128);
+  std::fill(samples.begin() + static_cast<long>(count / 2), samples.begin() + static_cast<long>(count / 2 + 20), 255);
+  std::fill(samples.begin() + static_cast<long>(count / 2 + 20), samples.begin() + static_cast<long>(count / 2 + 40), 0);
+  return samples;
+}
+
+// Replaces the samples of a WAV file written by the project fixture, keeping its header.
+void ReplaceSamples(const std::string& path, const Samples& samples) {
+  std::string bytes = ReadFileBytes(path);
+  ASSERT_EQ(bytes.size(), kHeaderSize + samples.size()) << path;
+  bytes.replace(kHeaderSize, samples.size(), std::string(samples.begin(), samples.end()));
+  WriteFileBytes(path, bytes);
+}
+
+// What the chip plays for an ADPCM voice: the encoder's own prediction after each sample, and
+// for an odd count the padding code 0 the encoder appends.
+Samples AdpcmReconstruction(const Samples& source) {
+  qv7::AdpcmEncoder encoder;
+  Samples played;
+  for (uint8_t sample : source) {
+    encoder.encode(sample);
+    played.push_back(static_cast<uint8_t>(encoder.state().predicted));
+  }
+  if (source.size() % 2 != 0) {
+    chipdecode::AdpcmState padding = encoder.state();
+    played.push_back(chipdecode::apply_adpcm_code(padding, 0));
+  }
+  return played;
+}
+
+// What the chip plays for an EQ01 voice: each sample's code through the encoder's decode table,
+// padded to a whole block with the middle code.
+Samples Eq01Reconstruction(const Samples& source) {
+  qv7::Eq01Tables tables;
+  qv7::Diagnostics diagnostics;
+  EXPECT_EQ(qv7::build_eq01_tables(5, 26, tables, diagnostics), 0);
+  Samples played;
+  for (uint8_t sample : source)
+    played.push_back(tables.decode[tables.encode[sample]]);
+  while (played.size() % 8 != 0)
+    played.push_back(tables.decode[16]);
+  return played;
+}
+
+struct RoundTripCase {
+  std::string name;
+  std::string symbol;
+  int compression_index;  // 0 ADPCM, 1 EQ01
+  std::string voice_output;
+  int level;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.name; }
+
+class RealKitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = scratch_.Path();
+    folder_ = root_ / "kit";
+    if (!MakeRealProgramFolder(root_, folder_))
+      GTEST_SKIP() << "the kit's tools and data are not built";
+    std::string error;
+    ASSERT_TRUE(cipher::load_cipher_key(std::string(KIT_BIN_DIR) + "/cipher.key", error)) << error;
+    compile_ = std::make_unique<RealCompile>(folder_.string() + "/");
+    fs::create_directories(root_ / "voices");
+  }
+
+  workbench::testing::ScratchFolder scratch_;
+  fs::path root_;
+  fs::path folder_;
+  std::unique_ptr<RealCompile> compile_;
+};
+
+class ChipRoundTripTest : public RealKitTest, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(ChipRoundTripTest, DecodedDatGivesSourceOrEncoderReconstruction) {
+  const RoundTripCase& c = GetParam();
+  const size_t count = 3001;  // odd and not a multiple of 8: both paddings show
+  compile_->MakeProject((root_ / "voices").string(), c.compression_index, count);
+  const Samples raw = SourceSamples(count, 1);
+  const Samples packed = SourceSamples(count, 2);
+  ReplaceSamples(compile_->project.Item(0).path, raw);
+  ReplaceSamples(compile_->project.Item(1).path, packed);
+  const std::string dat = (root_ / "voices.dat").string();
+  const CompileOutcome outcome = compile_->Run({c.symbol, c.compression_index, "1", c.voice_output}, dat);
+  ASSERT_EQ(outcome.result, 0) << "failed step " << static_cast<int>(outcome.failed_step);
+
+  chipdecode::ChipFile chip;
+  std::string error;
+  ASSERT_TRUE(chipdecode::read_chip_file(dat, chip, error)) << error;
+  ASSERT_TRUE(chip.is_image);
+  EXPECT_EQ(chip.image.level, c.level);
+  const chipdecode::VoiceKind packed_kind =
+      c.compression_index == 0 ? chipdecode::VoiceKind::kAdpcm : chipdecode::VoiceKind::kEq01;
+  const Samples packed_played =
+      c.compression_index == 0 ? AdpcmReconstruction(packed) : Eq01Reconstruction(packed);
+
+  // Group 1: raw, compressed, mute; group 2: raw again.
+  ASSERT_GE(chip.section.sections.size(), 2u);
+  const auto& first = chip.section.sections[0].entries;
+  const auto& second = chip.section.sections[1].entries;
+  ASSERT_EQ(first.size(), 3u);
+  ASSERT_EQ(second.size(), 1u);
+  struct Expected {
+    const chipdecode::GroupEntry& entry;
+    chipdecode::VoiceKind kind;
+    const Samples* samples;  // null: a silence
+  };
+  for (const Expected& expected : {Expected{first[0], chipdecode::VoiceKind::kPcm, &raw},
+                                   Expected{first[1], packed_kind, &packed_played},
+                                   Expected{first[2], chipdecode::VoiceKind::kSilence, nullptr},
+                                   Expected{second[0], chipdecode::VoiceKind::kPcm, &raw}}) {
+    SCOPED_TRACE(chipdecode::voice_kind_name(expected.kind));
+    EXPECT_EQ(expected.entry.kind, expected.kind);
+    Samples decoded;
+    ASSERT_TRUE(chipdecode::decode_entry(chip.section, expected.entry, decoded, error)) << error;
+    if (expected.samples != nullptr) {
+      EXPECT_EQ(decoded, *expected.samples);
+    } else {
+      EXPECT_GT(decoded.size(), 0u);
+      EXPECT_EQ(decoded, Samples(decoded.size(), 128));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, ChipRoundTripTest,
+    ::testing::Values(RoundTripCase{"LevelOneAdpcm", "eVOX10", 0, "VOUT[PWM] - Level 1", 1},
+                    RoundTripCase{"LevelOneEq01", "eVOX10", 1, "COUT[DAC]", 1},
+                    RoundTripCase{"LevelTwoAdpcm", "eVOX85", 0, "VOUT[PWM] - Level 2", 2},
+                    RoundTripCase{"LevelTwoEq01", "eVOX42", 1, "COUT[DAC]", 2}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// Every WAV file of the kit's sample project, raw and compressed in turn, in one group of the
+// largest device: voxdump lists one entry per voice and extracts each, the raw ones exactly.
+TEST_F(RealKitTest, VoxdumpListsAndExtractsEverySampleVoice) {
+  std::vector<std::string> paths;
+  for (const auto& file : fs::directory_iterator(fs::path(KIT_DIR) / "samples"))
+    if (file.path().extension() == ".wav")
+      paths.push_back(file.path().string());
+  std::sort(paths.begin(), paths.end());
+  ASSERT_GE(paths.size(), 2u) << "the kit's sample project is not built";
+  workbench::VoiceProject& project = compile_->project;
+  project.SetGroupCount(1);
+  workbench::testing::ScriptedPrompts prompts;
+  workbench::AddWaveFiles(project, paths, compile_->settings.catalogue, prompts);
+  project.SetCompression(0, [](const std::string&) { return 0u; });
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (i % 2 == 1)
+      workbench::EditItem(project, i);
+    project.AppendToGroup(0, i);
+  }
+  const fs::path dat = root_ / "samples.dat";
+  const CompileOutcome outcome =
+      compile_->Run({"eVOX341", 0, "1", "VOUT[PWM] - Level 4"}, dat.string());
+  ASSERT_EQ(outcome.result, 0) << "failed step " << static_cast<int>(outcome.failed_step);
+
+  const fs::path extracted = root_ / "extracted";
+  const std::string command = Quoted(fs::path(KIT_BIN_DIR) / "voxdump") + " " + Quoted(dat) +
+                              " --extract " + Quoted(extracted) + " > " + Quoted(root_ / "list.txt") +
+                              " 2> " + Quoted(root_ / "errors.txt");
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(root_ / "errors.txt");
+  const std::string listing = ReadFileBytes(root_ / "list.txt");
+  EXPECT_NE(listing.find("Section 1: Level, UnHold, NonRtg; group table 0x"), std::string::npos)
+      << listing;
+  EXPECT_NE(listing.find(", " + std::to_string(paths.size()) + " entries\n"), std::string::npos)
+      << listing;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "section0001-entry%03zu.wav", i + 1);
+    SCOPED_TRACE(name);
+    const std::string kind = i % 2 == 0 ? "  PCM   " : "  ADPCM ";
+    EXPECT_NE(listing.find(kind), std::string::npos);
+    EXPECT_NE(listing.find(name), std::string::npos);
+    const std::string wave = ReadFileBytes(extracted / name);
+    ASSERT_GT(wave.size(), kHeaderSize);
+    const std::string source = ReadFileBytes(paths[i]);
+    ASSERT_GE(source.size(), kHeaderSize);
+    // sox may write a pad byte or more chunks after the samples: take the data size field.
+    const size_t count = static_cast<uint8_t>(source[40]) | static_cast<uint8_t>(source[41]) << 8 |
+                         static_cast<size_t>(static_cast<uint8_t>(source[42])) << 16;
+    if (i % 2 == 0)
+      EXPECT_EQ(wave.substr(kHeaderSize), source.substr(kHeaderSize, count)) << "PCM as stored";
+    else
+      EXPECT_EQ(wave.size() - kHeaderSize, (count + 1) / 2 * 2);
+  }
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& file : fs::directory_iterator(extracted))
+    ++files;
+  EXPECT_EQ(files, paths.size());
+}
+
+}  // namespace
+}  // namespace workbench
