@@ -1,28 +1,8 @@
 #include "encoders.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace qv7 {
-
-uint8_t AdpcmEncoder::encode(uint8_t sample) {
-  int difference = sample - predicted_;
-  bool negative = difference < 0;
-  int magnitude = std::abs(difference) / step_;
-  if (magnitude > 7)
-    magnitude = 7;
-  int change = step_ * magnitude + step_ / 2;
-  predicted_ += negative ? -change : change;
-  if (predicted_ < 0)
-    predicted_ = 0;
-  if (predicted_ > 255)
-    predicted_ = 255;
-  if (magnitude > 4 && step_ <= 7)
-    step_ *= 2;
-  else if (magnitude == 0 && step_ > 1)
-    step_ /= 2;
-  return static_cast<uint8_t>(magnitude + (negative ? 8 : 0));
-}
 
 bool AdpcmPacker::add(uint8_t code, uint8_t& byte) {
   if (!half_) {

@@ -9,14 +9,48 @@
 
 namespace qv7 {
 
-// 4-bit adaptive step ADPCM: bit 3 the sign, bits 0-2 the magnitude; step 1, 2, 4 or 8.
+// The chip's 4-bit ADPCM decoder, which every ADPCM encoder writes for: a code (bit 3 the
+// sign, bits 0-2 the magnitude m) moves the predicted value by step * m + step / 2, limited to
+// 0..255; m > 4 doubles the step (up to 8), m = 0 halves it (down to 1).
+struct AdpcmDecoder {
+  int predicted = 128;
+  int step = 1;
+
+  // Applies one code; returns the decoded sample.
+  constexpr int decode(uint8_t code) {
+    int magnitude = code & 7;
+    int change = step * magnitude + step / 2;
+    predicted += (code & 8) ? -change : change;
+    if (predicted < 0)
+      predicted = 0;
+    if (predicted > 255)
+      predicted = 255;
+    if (magnitude > 4 && step <= 7)
+      step *= 2;
+    else if (magnitude == 0 && step > 1)
+      step /= 2;
+    return predicted;
+  }
+};
+
+// The standard encoder: each code from the current sample alone.
 class AdpcmEncoder {
 public:
-  uint8_t encode(uint8_t sample);
+  uint8_t encode(uint8_t sample) {
+    int difference = sample - decoder_.predicted;
+    bool negative = difference < 0;
+    int magnitude = (negative ? -difference : difference) / decoder_.step;
+    if (magnitude > 7)
+      magnitude = 7;
+    auto code = static_cast<uint8_t>(magnitude + (negative ? 8 : 0));
+    decoder_.decode(code);
+    return code;
+  }
+  // The decoded value of the last code (128 before the first).
+  int predicted() const { return decoder_.predicted; }
 
 private:
-  int predicted_ = 128;
-  int step_ = 1;
+  AdpcmDecoder decoder_;
 };
 
 // Packs two ADPCM codes per byte, the first in the low nibble.
