@@ -10,7 +10,6 @@ namespace {
 
 constexpr int kLevels = 4;  // steps 1, 2, 4, 8
 constexpr int kCodes = 16;
-constexpr int kKeys = kLevels * 256;
 
 struct Transition {
   int change;  // added to the predicted value before the limits
@@ -36,7 +35,8 @@ constexpr auto kTransitions = make_transitions();
 // The codes worth trying from a state of step level `level` when the sample lies `difference`
 // above the predicted value: per sign and per step change (halve, keep, double) the code that
 // lands nearest the sample, and on the sample's side also its neighbours. The other codes land
-// farther away with the same step and so lose to these.
+// farther from the sample with the same next step; trying them as well gained nothing
+// measurable on speech and halved the speed.
 constexpr uint16_t choose_codes(int level, int difference) {
   uint16_t wanted = 0;
   constexpr int kClasses[3][2] = {{0, 0}, {1, 4}, {5, 7}};
@@ -160,6 +160,8 @@ void AdpcmSearchEncoder::select_level(int level) {
   auto wanted = static_cast<size_t>(kept_per_level_[level]);
   // Cost above the key: one comparison orders by cost, then by key.
   ranked_.clear();
+  if (wanted == 0)
+    return;
   for (uint16_t key : touched)
     ranked_.push_back(static_cast<uint64_t>(candidates_[key].cost) << 10 | key);
   if (ranked_.size() > wanted && wanted <= 16) {
