@@ -1,8 +1,19 @@
 #include "encoders.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace qv7 {
+
+uint8_t AdpcmEncoder::encode(uint8_t sample) {
+  int difference = sample - decoder_.predicted;
+  bool negative = difference < 0;
+  int magnitude = std::abs(difference) / decoder_.step;
+  if (magnitude > 7)
+    magnitude = 7;
+  decoder_.apply(magnitude, negative);
+  return static_cast<uint8_t>(magnitude + (negative ? 8 : 0));
+}
 
 bool AdpcmPacker::add(uint8_t code, uint8_t& byte) {
   if (!half_) {

@@ -17,10 +17,11 @@ struct AdpcmDecoder {
   int step = 1;
 
   // Applies one code; returns the decoded sample.
-  constexpr int decode(uint8_t code) {
-    int magnitude = code & 7;
+  constexpr int decode(uint8_t code) { return apply(code & 7, (code & 8) != 0); }
+  // The same for a code given as magnitude (0..7) and sign.
+  constexpr int apply(int magnitude, bool negative) {
     int change = step * magnitude + step / 2;
-    predicted += (code & 8) ? -change : change;
+    predicted += negative ? -change : change;
     if (predicted < 0)
       predicted = 0;
     if (predicted > 255)
@@ -36,16 +37,7 @@ struct AdpcmDecoder {
 // The standard encoder: each code from the current sample alone.
 class AdpcmEncoder {
 public:
-  uint8_t encode(uint8_t sample) {
-    int difference = sample - decoder_.predicted;
-    bool negative = difference < 0;
-    int magnitude = (negative ? -difference : difference) / decoder_.step;
-    if (magnitude > 7)
-      magnitude = 7;
-    auto code = static_cast<uint8_t>(magnitude + (negative ? 8 : 0));
-    decoder_.decode(code);
-    return code;
-  }
+  uint8_t encode(uint8_t sample);
   // The decoded value of the last code (128 before the first).
   int predicted() const { return decoder_.predicted; }
 
