@@ -24,8 +24,9 @@ constexpr std::array<std::array<Transition, kCodes>, kLevels> make_transitions()
     for (int code = 0; code < kCodes; ++code) {
       AdpcmDecoder decoder{128, 1 << level};
       int decoded = decoder.decode(static_cast<uint8_t>(code));
-      table[level][code] = {decoded - 128, static_cast<uint8_t>(std::countr_zero(
-                                                static_cast<unsigned>(decoder.step)))};
+      table[level][code] = {
+          decoded - 128,
+          static_cast<uint8_t>(std::countr_zero(static_cast<unsigned>(decoder.step)))};
     }
   }
   return table;
@@ -78,7 +79,9 @@ constexpr CodeChoices make_choices() {
 }
 constexpr CodeChoices kChoices = make_choices();
 
-constexpr int limit_predicted(int value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
+constexpr int limit_predicted(int value) {
+  return value < 0 ? 0 : (value > 255 ? 255 : value);
+}
 
 }  // namespace
 
@@ -109,7 +112,9 @@ void AdpcmSearchEncoder::encode(std::span<const uint8_t> samples, std::vector<ui
   }
 }
 
-void AdpcmSearchEncoder::finish(std::vector<uint8_t>& codes) { commit(codes); }
+void AdpcmSearchEncoder::finish(std::vector<uint8_t>& codes) {
+  commit(codes);
+}
 
 void AdpcmSearchEncoder::step(int sample) {
   if (++generation_ == 0) {
@@ -189,8 +194,8 @@ void AdpcmSearchEncoder::select_level(int level) {
   for (uint64_t rank : ranked_) {
     auto key = static_cast<uint16_t>(rank & 0x3FF);
     trace_row_[next_beam_.size()] = candidates_[key].origin;
-    next_beam_.push_back({candidates_[key].cost, static_cast<uint8_t>(key & 0xFF),
-                          static_cast<uint8_t>(key >> 8)});
+    next_beam_.push_back(
+        {candidates_[key].cost, static_cast<uint8_t>(key & 0xFF), static_cast<uint8_t>(key >> 8)});
   }
 }
 

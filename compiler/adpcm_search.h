@@ -61,7 +61,7 @@ private:
   std::array<Candidate, 1024> candidates_{};
   uint32_t generation_ = 0;
   std::array<std::vector<uint16_t>, 4> touched_;  // keys reached, per step level
-  std::vector<uint64_t> ranked_;  // cost << 10 | key, for the selection
+  std::vector<uint64_t> ranked_;                  // cost << 10 | key, for the selection
   // Per sample of the block, per kept slot: its origin (parent slot << 4 | code).
   std::vector<uint16_t> trace_;
   uint16_t* trace_row_ = nullptr;  // the row of the sample being stepped

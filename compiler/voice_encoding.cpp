@@ -78,7 +78,8 @@ int encode_adpcm_search(RunState& state, WaveFile& wave, const Voice& voice, int
   }
   search.finish(codes);
   uint8_t byte = 0;
-  if (!write_codes(packer, codes, state.output) || (packer.flush(byte) && !state.output.write_byte(byte)))
+  if (!write_codes(packer, codes, state.output) ||
+      (packer.flush(byte) && !state.output.write_byte(byte)))
     return kWriteFailed;
   if (search.squared_error() <= standard_error)
     return kOk;

@@ -60,7 +60,8 @@ void print_quality(const std::vector<Sound>& sounds) {
     double standard = snr_db(sound.samples, qv7::encode_adpcm_codes(sound.samples, 0));
     std::printf("%-14s %8zu %9.2f", sound.name.c_str(), sound.samples.size(), standard);
     for (size_t i = 0; i < std::size(kStateCounts); ++i) {
-      double searched = snr_db(sound.samples, qv7::encode_adpcm_codes(sound.samples, kStateCounts[i]));
+      double searched =
+          snr_db(sound.samples, qv7::encode_adpcm_codes(sound.samples, kStateCounts[i]));
       total_gain[i] += searched - standard;
       std::printf("  %10.2f %5.2f", searched, searched - standard);
     }

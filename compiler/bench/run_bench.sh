@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # qv7gen speed and memory: one ADPCM voice of 2 Mi 8-bit samples compiled by qv7gen (standard
 # and search encoder) next to sox's IMA ADPCM encoder on the same WAV file (hyperfine), then
-# the peak resident size of qv7gen for voices of 1 Mi and 8 Mi samples, both encoders (GNU time). Needs sox, hyperfine and /usr/bin/time.
+# the peak resident size of qv7gen for voices of 1 Mi and 8 Mi samples, both encoders (GNU time).
+# Needs sox, hyperfine and /usr/bin/time.
 # Usage: compiler/bench/run_bench.sh [path/to/qv7gen]   (default build/kit/bin/qv7gen)
 set -euo pipefail
 qv7gen=$(realpath "${1:-build/kit/bin/qv7gen}")

@@ -3,12 +3,13 @@
 // own error would then differ from the decoded one), a result worse than the standard codes,
 // a traceback that loses or reorders codes at block boundaries, and state leaking between
 // calls.
+#include "adpcm_search.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 
-#include "adpcm_search.h"
 #include "encoders.h"
 #include "test_signals.h"
 
@@ -54,15 +55,18 @@ TEST_P(SearchOnSignal, NeverWorseThanStandardAndItsErrorIsTheDecodedError) {
   EXPECT_LE(adpcm_squared_error(samples, chosen), standard_error);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, SearchOnSignal, testing::Combine(testing::ValuesIn(kSignals), testing::Values(1, 5, 16, 64)),
-    [](const testing::TestParamInfo<std::tuple<SignalRow, int>>& info) {
-      return std::string(std::get<0>(info.param).name) + "States" + std::to_string(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Signals, SearchOnSignal,
+                         testing::Combine(testing::ValuesIn(kSignals),
+                                          testing::Values(1, 5, 16, 64)),
+                         [](const testing::TestParamInfo<std::tuple<SignalRow, int>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "States" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 double gain_db(const std::vector<uint8_t>& samples, int states) {
   double standard = static_cast<double>(adpcm_squared_error(samples, standard_codes(samples)));
-  double searched = static_cast<double>(adpcm_squared_error(samples, encode_adpcm_codes(samples, states)));
+  double searched =
+      static_cast<double>(adpcm_squared_error(samples, encode_adpcm_codes(samples, states)));
   return 10.0 * std::log10(standard / searched);
 }
 

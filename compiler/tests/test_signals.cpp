@@ -34,7 +34,9 @@ struct Resonator {
 
 }  // namespace
 
-std::vector<uint8_t> silence_signal(size_t samples) { return std::vector<uint8_t>(samples, 128); }
+std::vector<uint8_t> silence_signal(size_t samples) {
+  return std::vector<uint8_t>(samples, 128);
+}
 
 std::vector<uint8_t> square_signal(size_t samples, size_t period) {
   std::vector<uint8_t> signal(samples);
@@ -56,7 +58,8 @@ std::vector<uint8_t> sweep_signal(size_t samples) {
   std::vector<uint8_t> signal(samples);
   double phase = 0;
   for (size_t i = 0; i < samples; ++i) {
-    double frequency = 50.0 * std::pow(7000.0 / 50.0, static_cast<double>(i) / static_cast<double>(samples));
+    double frequency =
+        50.0 * std::pow(7000.0 / 50.0, static_cast<double>(i) / static_cast<double>(samples));
     phase += kTwoPi * frequency / kRate;
     signal[i] = to_sample(115.0 * std::sin(phase));
   }
@@ -83,7 +86,8 @@ std::vector<uint8_t> speech_like_signal(size_t samples) {
     double value = 0;
     if (at < 2400) {
       double envelope = std::sin(std::numbers::pi * static_cast<double>(at) / 2400.0);
-      double voiced = f1.run(pulse * 900) * 1.0 + f2.run(pulse * 900) * 0.6 + f3.run(pulse * 900) * 0.3;
+      double voiced =
+          f1.run(pulse * 900) * 1.0 + f2.run(pulse * 900) * 0.6 + f3.run(pulse * 900) * 0.3;
       value = envelope * voiced;
     } else if ((i / syllable) % 2 == 0) {
       value = 12.0 * hiss(random);
@@ -96,8 +100,8 @@ std::vector<uint8_t> speech_like_signal(size_t samples) {
 std::vector<uint8_t> music_like_signal(size_t samples) {
   std::mt19937 random(11);
   std::uniform_real_distribution<double> noise(-1.0, 1.0);
-  const double chords[4][3] = {{261.6, 329.6, 392.0}, {220.0, 261.6, 329.6},
-                               {174.6, 220.0, 261.6}, {196.0, 246.9, 293.7}};
+  const double chords[4][3] = {
+      {261.6, 329.6, 392.0}, {220.0, 261.6, 329.6}, {174.6, 220.0, 261.6}, {196.0, 246.9, 293.7}};
   const size_t beat = 4000;  // 0.25 s
   std::vector<uint8_t> signal(samples);
   for (size_t i = 0; i < samples; ++i) {

@@ -184,7 +184,8 @@ bool Parser::ParseSetting(size_t number, std::string_view key, std::string_view 
 
 // Optional: a project without the line uses the standard encoder.
 bool Parser::ParseAdpcmEncoder(size_t number, std::string_view value) {
-  if (seen_adpcm_encoder_) return Fail(number, "\"" + std::string(kAdpcmEncoderKey) + "\" given twice");
+  if (seen_adpcm_encoder_)
+    return Fail(number, "\"" + std::string(kAdpcmEncoderKey) + "\" given twice");
   seen_adpcm_encoder_ = true;
   for (int index : {0, 1}) {
     if (value != AdpcmEncoderText(index)) continue;
