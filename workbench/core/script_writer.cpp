@@ -118,6 +118,8 @@ int ComposeScript(Lines& script, const VoiceProject& project, const ScriptSettin
   if (project.CompressionIndex() == 1) {
     script.Add(".Global        $Encoder    = 5 \"EQ01\" 26");
   }
+  if (project.CompressionIndex() == 0 && project.AdpcmEncoderIndex() == 1)
+    script.Add(".Global        $Search = " + std::to_string(kBestQualitySearchStates));
   bool pwm = settings.voice_output.find("VOUT") != std::string::npos;
   script.Add(std::string(".Global        $RampEn = ") + (pwm ? "\"No\"" : "\"Yes\""));
   int highest_used = project.HighestUsedGroup();

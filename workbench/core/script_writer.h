@@ -20,6 +20,10 @@ struct ScriptSettings {
   std::string busy_mode_name;   // PackName/Pack02 value (its mode drives PB1)
 };
 
+// States the search encoder keeps per sample for "Best quality" (`.Global $Search`): most of
+// the gain of larger counts at well over a million samples a second.
+inline constexpr int kBestQualitySearchStates = 8;
+
 enum ScriptResult : int {
   kScriptWritten = 0,
   kScriptCannotCreate = -1,

@@ -191,6 +191,21 @@ TEST_F(CompilerPageTest, CompressionChangeRetypesCompressedItems) {
   EXPECT_EQ(Cell("SG_FileList", 1, 3), "8-bit PCM");
 }
 
+// Catches a combo that does not reach the project, and so neither the script nor the file.
+TEST_F(CompilerPageTest, BestQualityEncoderReachesTheScript) {
+  EXPECT_EQ(Find<QComboBox>("CB_AdpcmEnc")->currentText(), "Standard");
+  AddFiles({{"a.wav", 100}});
+  Page().SelectGroup(0);
+  Page().SG_FileListDblClick();
+  Find<QComboBox>("CB_AdpcmEnc")->setCurrentText("Best quality");
+  EXPECT_EQ(Page().Project().AdpcmEncoderIndex(), 1);
+  EXPECT_EQ(Page().WriteScriptFiles(), 0);
+  EXPECT_NE(testing::ReadText(folder.File("temp/Script.txt")).find(".Global        $Search = 8\r\n"),
+            std::string::npos);
+  Page().ResetProject();
+  EXPECT_EQ(Find<QComboBox>("CB_AdpcmEnc")->currentIndex(), 0);
+}
+
 TEST_F(CompilerPageTest, ScriptFilesAreWrittenFromTheSelections) {
   AddFiles({{"a.wav", 100}});
   Page().SelectGroup(0);

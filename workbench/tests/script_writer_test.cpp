@@ -138,6 +138,19 @@ TEST_F(WorkedExampleTest, ULawWritesEq01LinesAndEncoder) {
             std::string::npos);
 }
 
+// "Best quality" adds exactly one line to an ADPCM project's script; "Standard" (the worked
+// example above) and a u-Law project have none, since only ADPCM voices use it.
+TEST_F(WorkedExampleTest, BestQualityAddsTheSearchLineOnlyForAdpcm) {
+  const std::string standard = ComposeScriptTexts(project, settings).script;
+  project.SetAdpcmEncoder(1);
+  const std::string best = ComposeScriptTexts(project, settings).script;
+  const std::string line = ".Global        $Search = 8\r\n";
+  ASSERT_NE(best.find("$Offset = 600h\r\n" + line), std::string::npos) << best;
+  EXPECT_EQ(best.substr(0, best.find(line)) + best.substr(best.find(line) + line.size()), standard);
+  project.SetCompression(1, [](const std::string&) { return 16000u; });
+  EXPECT_EQ(ComposeScriptTexts(project, settings).script.find("$Search"), std::string::npos);
+}
+
 TEST_F(WorkedExampleTest, DacOutputEnablesRamp) {
   settings.voice_output = "COUT[DAC]";
   EXPECT_NE(ComposeScriptTexts(project, settings).script.find("$RampEn = \"Yes\"\r\n"),

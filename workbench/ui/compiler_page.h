@@ -101,6 +101,7 @@ class CompilerPage : public QWidget {
   void SG_FileListMouseDown(const QPoint& position);
   void SG_FileListDblClick();
   void CB_ComFmtChange();
+  void CB_AdpcmEncChange();
   void BT_PlayVoiceClick();
   // Groups.
   void SG_GrpListSelectCell(int row);
@@ -154,6 +155,7 @@ class CompilerPage : public QWidget {
   // File list panel.
   QFrame* PL_FileList_ = nullptr;
   QComboBox* CB_ComFmt_ = nullptr;
+  QComboBox* CB_AdpcmEnc_ = nullptr;  // "Standard" or "Best quality"
   QTableView* SG_FileList_ = nullptr;
   QPushButton* BT_ItemCtl_ = nullptr;
   QPushButton* BT_EditFL_ = nullptr;

@@ -197,6 +197,8 @@ void CompilerPage::CB_ComFmtChange() {
   UpdateMemoryUsage();
 }
 
+void CompilerPage::CB_AdpcmEncChange() { project_.SetAdpcmEncoder(CB_AdpcmEnc_->currentIndex()); }
+
 void CompilerPage::BT_PlayVoiceClick() {
   if (BT_PlayVoice_->text() != "Play") {
     emit stopPreviewRequested();
