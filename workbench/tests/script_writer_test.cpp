@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "small_disk.h"
 #include "test_support.h"
 
 namespace workbench {
 namespace {
+
+using testing::SmallDisk;
 
 const std::string kDashComment = ";" + std::string(79, '-');
 const std::string kDash(80, '-');
@@ -221,6 +224,24 @@ TEST(ScriptWriterTest, UncreatableFilesGiveTheirCodes) {
   EXPECT_EQ(WriteScriptFiles(project, settings, folder.File("missing")), kScriptCannotCreate);
   std::filesystem::create_directories(folder.File("Table.txt"));
   EXPECT_EQ(WriteScriptFiles(project, settings, folder.Path()), kTableCannotCreate);
+}
+
+// A full disk must fail the step without leaving a cut script or table: both keep what they held.
+TEST(ScriptWriterTest, FullDiskLeavesBothFilesAsTheyWere) {
+  SmallDisk disk(256 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.SkipReason();
+  const std::string folder = disk.Path().string();
+  testing::WriteText(folder + "/Script.txt", "old script");
+  testing::WriteText(folder + "/Table.txt", "old table");
+  disk.Fill();
+  VoiceProject project;
+  project.AddItem(File("a.wav", "/a.wav", "8000", kTypeRaw));
+  project.SetGroupCount(1);
+  project.AppendToGroup(0, 0);
+  EXPECT_EQ(WriteScriptFiles(project, {"Z1", "1", "600", "COUT[DAC]", "K", "B"}, folder), kScriptCannotCreate);
+  EXPECT_EQ(testing::ReadText(folder + "/Script.txt"), "old script");
+  EXPECT_EQ(testing::ReadText(folder + "/Table.txt"), "old table");
+  EXPECT_EQ(disk.Names(), (std::vector<std::string>{"Script.txt", "Table.txt"}));
 }
 
 }  // namespace
