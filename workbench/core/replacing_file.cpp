@@ -25,6 +25,16 @@ std::string TemporaryNameFor(const std::string& path) {
 }  // namespace
 
 ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
+  // A symbolic link is written through, as an in-place write would; what is not a regular file
+  // (a device, a folder) is never replaced.
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(path_, error);
+  if (!error) path_ = resolved.string();
+  const std::filesystem::file_status status = std::filesystem::status(path_, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    error_ = "cannot replace " + path_ + ": not a regular file";
+    return;
+  }
   for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
     temporary_ = TemporaryNameFor(path_);
     descriptor_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -3,7 +3,8 @@
 // which replaces the path only when every write, the flush to disk and the close succeeded.
 // On any failure, and when the object is destroyed before Commit(), the temporary file is
 // removed and the path holds what it held before (or nothing). A kill leaves at most a stray
-// ".NAME.tmp-..." file beside it, never a partial NAME.
+// ".NAME.tmp-..." file beside it, never a partial NAME. A symbolic link is written through
+// (its target is replaced); a path naming something other than a regular file is refused.
 #pragma once
 
 #include <string>

@@ -226,6 +226,25 @@ TEST(ScriptWriterTest, UncreatableFilesGiveTheirCodes) {
   EXPECT_EQ(WriteScriptFiles(project, settings, folder.Path()), kTableCannotCreate);
 }
 
+// Replacing the files must not turn a linked Script.txt into a file of its own, nor replace a
+// folder in the place of Table.txt.
+TEST(ScriptWriterTest, LinkIsWrittenThroughAndAFolderIsNeverReplaced) {
+  testing::ScratchFolder folder;
+  std::filesystem::create_directories(folder.File("temp"));
+  testing::WriteText(folder.File("elsewhere.txt"), "old");
+  std::filesystem::create_symlink(folder.File("elsewhere.txt"), folder.File("temp/Script.txt"));
+  VoiceProject project;
+  ScriptSettings settings{"Z1", "1", "600", "COUT[DAC]", "K", "B"};
+  EXPECT_EQ(WriteScriptFiles(project, settings, folder.File("temp")), kScriptNoGroupEntry);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.File("temp/Script.txt")));
+  EXPECT_EQ(testing::ReadText(folder.File("elsewhere.txt")).substr(0, 7), ".Define");
+
+  std::filesystem::remove(folder.File("temp/Table.txt"));
+  std::filesystem::create_directories(folder.File("temp/Table.txt/inner"));
+  EXPECT_EQ(WriteScriptFiles(project, settings, folder.File("temp")), kTableCannotCreate);
+  EXPECT_TRUE(std::filesystem::exists(folder.File("temp/Table.txt/inner")));
+}
+
 // A full disk must fail the step without leaving a cut script or table: both keep what they held.
 TEST(ScriptWriterTest, FullDiskLeavesBothFilesAsTheyWere) {
   SmallDisk disk(256 * 1024);
