@@ -1,8 +1,7 @@
 #include "script_writer.h"
 
-#include <fstream>
-
 #include "project_editing.h"
+#include "replacing_file.h"
 #include "text_util.h"
 
 namespace workbench {
@@ -160,18 +159,11 @@ ScriptTexts ComposeScriptTexts(const VoiceProject& project, const ScriptSettings
 
 int WriteScriptFiles(const VoiceProject& project, const ScriptSettings& settings,
                      const std::string& temp_folder) {
-  std::ofstream script(temp_folder + "/Script.txt", std::ios::binary | std::ios::trunc);
-  if (!script) return kScriptCannotCreate;
-  std::ofstream table(temp_folder + "/Table.txt", std::ios::binary | std::ios::trunc);
-  if (!table) return kTableCannotCreate;
-  ScriptTexts texts = ComposeScriptTexts(project, settings);
-  script << texts.script;
-  table << texts.table;
-  script.close();
-  table.close();
-  if (texts.result != kScriptWritten) return texts.result;
-  if (!script || !table) return !script ? kScriptCannotCreate : kTableCannotCreate;
-  return kScriptWritten;
+  const ScriptTexts texts = ComposeScriptTexts(project, settings);
+  // Each file is replaced whole or not at all: a full disk never leaves half a script.
+  if (!WriteReplacingFile(temp_folder + "/Script.txt", texts.script).empty()) return kScriptCannotCreate;
+  if (!WriteReplacingFile(temp_folder + "/Table.txt", texts.table).empty()) return kTableCannotCreate;
+  return texts.result;
 }
 
 }  // namespace workbench

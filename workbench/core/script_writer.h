@@ -34,8 +34,9 @@ enum ScriptResult : int {
   kScriptNoGroupEntry = -7,
 };
 
-// Writes <temp_folder>/Script.txt and <temp_folder>/Table.txt. On a failure
-// both files keep what was written up to that point.
+// Writes <temp_folder>/Script.txt and <temp_folder>/Table.txt. A failed check
+// leaves both texts as composed up to that point. A file that cannot be written
+// whole (a full disk) is not replaced and gives -1 or -2.
 int WriteScriptFiles(const VoiceProject& project, const ScriptSettings& settings,
                      const std::string& temp_folder);
 

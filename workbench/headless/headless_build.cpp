@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <string_view>
 #include <system_error>
 
 #include "pipeline/CompilePipeline.h"
@@ -153,7 +154,10 @@ int HeadlessBuild::Run() {
   const std::string temp = WithSlash(work_folder_) + "temp/";
 
   kit::ToolRunOptions run_options;
-  // Debug mode keeps the tools' console output, in the work folder's log.
+  // Debug mode keeps the tools' console output, in the work folder's log; a reused work folder's
+  // log holds this build's output only.
+  std::error_code stale;
+  fs::remove(temp + kToolOutputLog, stale);
   run_options.debugMode = true;
   run_options.debugOutputPath = temp + kToolOutputLog;
   run_options.showCommandLine = [this](const std::string& command_line) { out_ << command_line << "\n"; };
@@ -172,9 +176,11 @@ int HeadlessBuild::Run() {
   const kit::CompileOutcome outcome = pipeline.Run(selection, out_path_.string(), [&] {
     return static_cast<int32_t>(WriteScriptFiles(restored.project, script, temp));
   });
-  if (outcome.result != 0)
-    return Fail(kBuildCompileFailed,
-                settings.catalogue.MessageText("Msg008") + " " + StepFailureText(outcome.failedStep, outcome.result, temp));
+  if (outcome.result != 0) {
+    const std::string time_out = runner.TimedOut() ? " " + runner.TimeOutText() : "";
+    return Fail(kBuildCompileFailed, settings.catalogue.MessageText("Msg008") + " " +
+                                         StepFailureText(outcome.failedStep, outcome.result, temp) + time_out);
+  }
 
   out_ << "built " << out_path_.string() << " and " << kit::SetupLogPath(out_path_.string()) << "\n";
   if (fresh_work_folder_) {
@@ -182,6 +188,42 @@ int HeadlessBuild::Run() {
     fs::remove_all(work_folder_, ignored);
   }
   return kBuildSucceeded;
+}
+
+}  // namespace
+
+namespace {
+
+// The options Qt itself reads from a window start's command line (QGuiApplication and
+// QApplication; X11's among them), and whether each takes the next argument as its value.
+// Qt accepts them with one dash or two, and "-style=NAME" forms.
+struct QtOption {
+  std::string_view name;
+  bool takes_value;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},   {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},   {"qwindowtitle", true},  {"reverse", false},
+    {"session", true},    {"style", true},              {"stylesheet", true},    {"widgetcount", false},
+    {"qmljsdebugger", true}, {"display", true},         {"geometry", true},      {"title", true},
+    {"name", true},       {"icon", true},               {"visual", true},        {"ncols", true},
+    {"cmap", false},      {"im", true},                 {"inputstyle", true},    {"nograb", false},
+    {"dograb", false},    {"sync", false},              {"testability", false},
+};
+
+// How many arguments a Qt option at `argument` covers (itself and its value): 0 when it is
+// not one of Qt's.
+size_t QtOptionLength(const std::string& argument) {
+  std::string_view name(argument);
+  if (name.starts_with("--")) name.remove_prefix(1);
+  if (!name.starts_with("-")) return 0;
+  name.remove_prefix(1);
+  const size_t equals = name.find('=');
+  const bool inline_value = equals != std::string_view::npos;
+  if (inline_value) name = name.substr(0, equals);
+  for (const QtOption& option : kQtOptions)
+    if (option.name == name) return option.takes_value && !inline_value ? 2 : 1;
+  return 0;
 }
 
 }  // namespace
@@ -195,6 +237,7 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments) {
   };
   bool headless = false;
   std::string unknown;
+  std::string unknown_option;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--help" || argument == "-h") {
@@ -205,8 +248,14 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments) {
     if (argument == "--build") target = &request.options.project_path;
     if (argument == "--out") target = &request.options.out_path;
     if (argument == "--work") target = &request.options.work_folder;
-    // Other arguments belong to Qt (-platform ...) unless a build is asked for.
     if (target == nullptr) {
+      // Qt's own options belong to the window (-platform offscreen ...); another option is a
+      // mistake that must not open a window. A plain word (a project path) is left alone.
+      if (const size_t length = QtOptionLength(argument); length > 0) {
+        i += length - 1;
+      } else if (argument.starts_with('-') && unknown_option.empty()) {
+        unknown_option = argument;
+      }
       if (unknown.empty()) unknown = argument;
       continue;
     }
@@ -215,6 +264,7 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments) {
     if (!target->empty()) return usage(argument + " given twice");
     *target = arguments[++i];
   }
+  if (!unknown_option.empty()) return usage("unknown option " + unknown_option);
   if (!headless) return request;
   if (!unknown.empty()) return usage("unknown argument " + unknown);
   if (request.options.project_path.empty()) return usage("--build PROJECT is missing");

@@ -2,6 +2,7 @@
 
 #include "toolrunner/ToolRunner.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -13,6 +14,12 @@ CompilePipeline::CompilePipeline(const CompileCatalogue& catalogue, ToolRunner& 
       runner_(runner),
       programFolder_(std::move(programFolder)),
       workFolder_(workFolder.empty() ? programFolder_ : std::move(workFolder)) {}
+
+std::chrono::milliseconds CompileToolTimeLimit(int64_t romBytes) {
+  constexpr int64_t kLargestRom = int64_t{1} << 24;
+  const int64_t bytes = romBytes > 0 ? std::min(romBytes, kLargestRom) : kLargestRom;
+  return std::chrono::seconds(120 + bytes / 8192);
+}
 
 std::string CompilePipeline::ToolPath(const std::string& name) const {
   return ToolProgramPath(programFolder_, name);
@@ -27,6 +34,7 @@ int32_t CompilePipeline::RunScriptCompiler() {
   command.AddQuotedPath(ToolPath("qv7gen"));
   command.AddQuotedPath(TempPath("Script.txt"));
   command.AddQuotedPath(TempPath("Script.qv7"));
+  command.SetTimeLimit(CompileToolTimeLimit(romBytes_));
   return runner_.RunAndWait(command);
 }
 
@@ -38,11 +46,13 @@ int32_t CompilePipeline::RunImageLinker() {
   command.AddQuotedPath(TempPath("result.lns"));
   command.AddQuotedPath(TempPath("VoxGen.log"));
   command.AddWord("+w", false);
+  command.SetTimeLimit(CompileToolTimeLimit(romBytes_));
   return runner_.RunAndWait(command);
 }
 
 CompileOutcome CompilePipeline::Run(const CompileSelection& selection, const std::string& datPath,
                                     const std::function<int32_t()>& writeScriptFiles) {
+  romBytes_ = catalogue_.DeviceSizeOf(catalogue_.DeviceSectionOf(selection.deviceSymbol));
   const std::pair<CompileStep, std::function<int32_t()>> steps[] = {
       {CompileStep::kScriptFiles, writeScriptFiles},
       {CompileStep::kScriptCompiler, [this] { return RunScriptCompiler(); }},

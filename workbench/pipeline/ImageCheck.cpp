@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 namespace kit {
@@ -55,6 +56,7 @@ ImageCheck CompilePipeline::CheckImage(const std::string& datPath, const std::st
   command.AddQuotedPath(datPath);
   command.AddWord(romSize, true);
   command.AddQuotedPath(reportPath);
+  command.SetTimeLimit(CompileToolTimeLimit(std::strtoll(romSize.c_str(), nullptr, 16)));
   if (runner_.RunAndWait(command) != 0)
     return checkSumFailed;
 

@@ -1,8 +1,9 @@
 #include "pipeline/CompilePipeline.h"
 
 #include "TextFile.h"
+#include "replacing_file.h"
 
-#include <fstream>
+#include <optional>
 
 namespace kit {
 
@@ -25,17 +26,20 @@ int32_t CompilePipeline::WriteSetupLog(const std::string& deviceSymbol,
   // A DAT file named *.log would be overwritten by its own setup log.
   if (logPath == datPath)
     return -1;
-  std::ofstream log(logPath, std::ios::binary | std::ios::trunc);
-  if (!log)
+  // The log replaces the path only once it is whole: a failed check or a full disk leaves the
+  // path as it was.
+  workbench::ReplacingFile log(logPath);
+  if (!log.IsOpen())
     return -1;
-  std::ifstream table(TempPath("Table.txt"), std::ios::binary);
+  const std::optional<std::string> table = ReadWholeFile(TempPath("Table.txt"));
   if (!table)
     return -2;
 
-  log << kEqualsLine << kLineEnd << kTitleLine << kLineEnd << kEqualsLine << kLineEnd
-      << "Device      : " << deviceSymbol << kLineEnd << "Output File : " << datPath << kLineEnd
-      << "Check Sum   : ";
-  log.flush();
+  const std::string head = kEqualsLine + kLineEnd + kTitleLine + kLineEnd + kEqualsLine + kLineEnd +
+                           "Device      : " + deviceSymbol + kLineEnd + "Output File : " + datPath +
+                           kLineEnd + "Check Sum   : ";
+  if (!log.Write(head))
+    return -1;
 
   const int32_t size = catalogue_.DeviceSizeOf(catalogue_.SectionOfFamily(ReadImageFamily(datPath)));
   const std::string romSize = size < 0 ? "NULL" : UpperHex(static_cast<uint32_t>(size), 6);
@@ -43,12 +47,9 @@ int32_t CompilePipeline::WriteSetupLog(const std::string& deviceSymbol,
   if (!check.ok)
     return -3;
 
-  log << check.text << kLineEnd;
-  // Streaming an empty buffer would mark the log as failed.
-  if (table.peek() != std::ifstream::traits_type::eof())
-    log << table.rdbuf();
-  log.close();
-  return log ? 0 : -1;
+  if (!log.Write(check.text + kLineEnd) || !log.Write(*table) || !log.Commit())
+    return -1;
+  return 0;
 }
 
 }  // namespace kit

@@ -26,4 +26,8 @@ void ToolCommand::AddWord(const std::string& word, bool blankAfter) {
     text_ += ' ';
 }
 
+void ToolCommand::SetTimeLimit(std::chrono::milliseconds limit) {
+  timeLimit_ = limit.count() > 0 ? limit : kDefaultToolTimeLimit;
+}
+
 }  // namespace kit

@@ -9,6 +9,7 @@
 #include "prompts.h"
 #include "toolrunner/ToolRunner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +29,16 @@ std::string RomSizeText(int32_t size) {
 }
 
 }  // namespace
+
+std::chrono::milliseconds WriterTimeLimit(int64_t chipBytes, int passes) {
+  constexpr int64_t kLargestRom = int64_t{1} << 24;
+  constexpr int64_t kChunkBytes = 48;
+  constexpr int64_t kMarginTimes = 10;
+  const int64_t bytes = chipBytes > 0 ? std::min(chipBytes, kLargestRom) : kLargestRom;
+  const int64_t chunks = (bytes + kChunkBytes - 1) / kChunkBytes;
+  return std::chrono::seconds(60) +
+         std::chrono::milliseconds(chunks * std::max(passes, 1) * kMarginTimes);
+}
 
 WriterPageLogic::WriterPageLogic(WriterView& view, Prompts& prompts, kit::SystemSound& sound,
                                  kit::ToolRunner& runner, const DeviceCatalogue& devices,
@@ -84,7 +95,7 @@ void WriterPageLogic::LoadChosenFile(const std::string& path) {
       pipeline.CheckImage(view_.FileName(), RomSizeText(devices_.DeviceSizeOf(section)));
   if (check.text.size() != 4) {
     view_.SetCheckSum("");
-    view_.SetStatus(check.text);
+    view_.SetStatus(runner_.TimedOut() ? check.text + "\n\n" + runner_.TimeOutText() : check.text);
     return;
   }
   view_.SetCheckSum(check.text);
@@ -99,7 +110,9 @@ kit::ToolCommand WriterPageLogic::WriterCommand(const std::string& function) con
   return command;
 }
 
-int32_t WriterPageLogic::RunWriter(const kit::ToolCommand& command) {
+int32_t WriterPageLogic::RunWriter(kit::ToolCommand& command, int passes) {
+  command.SetTimeLimit(
+      WriterTimeLimit(devices_.DeviceSizeOf(devices_.DeviceSectionOf(view_.DeviceText())), passes));
   const int index = view_.DeviceIndex();
   kit::PacingStep pacing;
   pacing.interval = std::chrono::milliseconds(250 * (index + 1));
@@ -117,7 +130,7 @@ void WriterPageLogic::B_BlankCheckClick() {
   // Without a selected device no chip name goes on the line and the tool identifies the chip.
   if (const std::string family = SelectedFamily(); !family.empty())
     command.AddWord(family, false);
-  const int32_t result = RunWriter(command);
+  const int32_t result = RunWriter(command, 1);
   view_.FillProgress();
   ShowWriterResult("Blank Check", result);
 }
@@ -158,7 +171,8 @@ void WriterPageLogic::RunWriterFunction(const std::string& operation, const std:
   command.AddQuotedPath(view_.FileName());
   if (!family.empty())
     command.AddWord(family, false);
-  const int32_t result = RunWriter(command);
+  // Program writes the chip and reads it back.
+  const int32_t result = RunWriter(command, function == "Program" ? 2 : 1);
   view_.FillProgress();
   ShowWriterResult(operation, result);
 }
@@ -177,6 +191,8 @@ void WriterPageLogic::ShowWriterResult(const std::string& operation, int32_t res
     view_.SetStatus("USB writer not found!");
   else if (result == writer::kExitChipError)
     view_.SetStatus("IC detection failed!");
+  else if (result == kit::kToolNoExitCode && runner_.TimedOut())
+    view_.SetStatus("Unknown Failed!\n\n" + runner_.TimeOutText());
   else
     view_.SetStatus("Unknown Failed!");
   sound_.Play(kit::SystemSoundAlias::kSystemHand);

@@ -6,11 +6,14 @@
 
 #include <QProcess>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <future>
 #include <sstream>
 
 #include "RealToolsFixture.h"
+#include "small_disk.h"
 #include "compile/CompileController.h"
 #include "project_file.h"
 #include "project_menu.h"
@@ -54,8 +57,32 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"NoProject", {"--out", "a.dat"}, LaunchMode::kUsageError, "--build"},
         LaunchCase{"NoValue", {"--out", "a.dat", "--build"}, LaunchMode::kUsageError, "needs a value"},
         LaunchCase{"Twice", {"--build", "a", "--build", "b", "--out", "o"}, LaunchMode::kUsageError, "twice"},
-        LaunchCase{"Unknown", {"--build", "a", "--out", "o", "--fast"}, LaunchMode::kUsageError, "--fast"}),
+        LaunchCase{"Unknown", {"--build", "a", "--out", "o", "--fast"}, LaunchMode::kUsageError, "--fast"},
+        // A mistyped option must not open a window; Qt's own options and their values still do.
+        LaunchCase{"UnknownOption", {"--frobnicate"}, LaunchMode::kUsageError, "unknown option --frobnicate"},
+        LaunchCase{"UnknownShortOption", {"-platform", "offscreen", "-x"}, LaunchMode::kUsageError, "-x"},
+        LaunchCase{"QtOptionForms", {"--platform", "offscreen", "-style=fusion", "-qwindowtitle", "-a title"},
+                   LaunchMode::kWindow, ""},
+        LaunchCase{"ProjectPathLeftAlone", {"song.vvp"}, LaunchMode::kWindow, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The program itself, on a machine without a display: an unknown option prints the usage text
+// and ends with 1 instead of starting (and aborting) the window.
+TEST(LaunchProgramTest, UnknownOptionPrintsUsageWithoutStartingTheWindow) {
+  const std::string program = std::string(KIT_DIR) + "/Velmora_Sound_Compiler";
+  if (!fs::exists(program)) GTEST_SKIP() << "the workbench is not built";
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(QString::fromStdString(program), {"--frobnicate"});
+  ASSERT_TRUE(process.waitForFinished(60000)) << "the program did not end";
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), kBuildUsageError);
+  const std::string errors = process.readAllStandardError().toStdString();
+  EXPECT_NE(errors.find("unknown option --frobnicate"), std::string::npos) << errors;
+  EXPECT_NE(errors.find(HeadlessHelpText()), std::string::npos) << errors;
+}
 
 class RecordingSound : public kit::SystemSound {
  public:
@@ -205,6 +232,44 @@ TEST_F(HeadlessBuildTest, OutputThatWouldOverwriteTheProjectIsRefused) {
   project_ = (root_ / "song" / "song.log").string();
   EXPECT_EQ(Build(), kBuildUsageError);  // the setup log beside song.dat
   EXPECT_EQ(ReadText(project_), text);
+}
+
+// A reused work folder: the tools' console log holds this build's output only, not every
+// earlier build's.
+TEST_F(HeadlessBuildTest, ReusedWorkFolderStartsTheToolOutputLogAfresh) {
+  WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
+  const std::string work = (root_ / "work").string();
+  const std::string log = work + "/temp/ToolOutput.log";
+  WriteText(log, "output of an earlier build\n");
+  std::string errors;
+  ASSERT_EQ(Build(&errors, work), kBuildSucceeded) << errors;
+  const std::string first = ReadText(log);
+  EXPECT_EQ(first.find("earlier build"), std::string::npos);
+  ASSERT_EQ(Build(&errors, work), kBuildSucceeded) << errors;
+  EXPECT_EQ(ReadText(log).size(), first.size());
+}
+
+// The image fits on the output disk but its setup log does not: the build must fail (never
+// "built" with a cut log) and leave neither the image nor a partial log there.
+TEST_F(HeadlessBuildTest, FullOutputDiskFailsTheBuildAndLeavesNoPartialFiles) {
+  WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
+  testing::SmallDisk roomy(8 << 20);
+  if (!roomy.Mounted()) GTEST_SKIP() << roomy.SkipReason();
+  // What the image takes on such a disk, from a build with room to spare.
+  dat_ = (roomy.Path() / "song.dat").string();
+  std::string errors;
+  const std::string work = (root_ / "work").string();
+  ASSERT_EQ(Build(&errors, work), kBuildSucceeded) << errors;
+  struct stat image {};
+  ASSERT_EQ(::stat(dat_.c_str(), &image), 0);
+  const size_t image_bytes = static_cast<size_t>(image.st_blocks) * 512;
+
+  testing::SmallDisk disk(image_bytes + (256 << 10));
+  disk.Fill(image_bytes);
+  dat_ = (disk.Path() / "song.dat").string();
+  EXPECT_EQ(Build(&errors, work), kBuildCompileFailed) << errors;
+  EXPECT_NE(errors.find("Compile failed!"), std::string::npos) << errors;
+  EXPECT_EQ(disk.Names(), std::vector<std::string>{});
 }
 
 // The program itself: no window, no single-instance lock, a work folder per build.

@@ -1,6 +1,7 @@
 #include "pipeline/CompileClick.h"
 
 #include "PipelineFixture.h"
+#include "small_disk.h"
 #include "test_support.h"
 
 namespace kit {
@@ -18,10 +19,11 @@ class FakePage : public CompilerPage {
   bool AnyGroupHasEntry() const override { return anyEntry; }
   CompileSelection Selection() const override { return selection; }
   int32_t WriteScriptFiles() override {
-    WriteFileBytes(table_, "table\r\n");
+    WriteFileBytes(table_, table);
     return 0;
   }
 
+  std::string table = "table\r\n";
   std::vector<bool> enabledHistory;
   bool anyEntry = true;
   CompileSelection selection = {"VX085", 0, "1", "VOUT[PWM] - Level 1"};
@@ -123,6 +125,25 @@ TEST_F(CompileClickTest, FailureBoxTakesCatalogueText) {
   EXPECT_EQ(Click().end, CompileEnd::kFailed);
   ASSERT_EQ(prompts_.shown.size(), 1u);
   EXPECT_EQ(prompts_.shown[0].text, "");
+}
+
+// The image fits on the disk but its setup log does not: "Compile" must fail with its box and
+// sound, never succeed with a cut log, and leave neither the image nor a partial log.
+TEST_F(CompileClickTest, FullDiskForTheSetupLogFailsTheCompile) {
+  workbench::testing::SmallDisk disk(256 * 1024);
+  if (!disk.Mounted())
+    GTEST_SKIP() << disk.SkipReason();
+  page_.table = std::string(3 * 4096, 'T');
+  disk.Fill(4096);
+  const std::string dat = (disk.Path() / "voice.dat").string();
+  prompts_.files_to_save.push_back(dat);
+  const CompileClickResult result = Click();
+  EXPECT_EQ(result.end, CompileEnd::kFailed);
+  EXPECT_EQ(result.outcome.failedStep, CompileStep::kSetupLog);
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].text, "Compile failed!");
+  EXPECT_EQ(sound_.played, (std::vector<SystemSoundAlias>{SystemSoundAlias::kSystemHand}));
+  EXPECT_TRUE(disk.Names().empty());
 }
 
 }  // namespace
