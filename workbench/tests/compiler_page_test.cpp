@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "memory_gauge.h"
@@ -119,6 +120,46 @@ TEST_F(CompilerPageTest, CancelledEditOfExistingMuteKeepsItsTime) {
   EXPECT_EQ(Cell("SG_FileList", 0, 5), "*Mute300");
   EXPECT_EQ(Cell("SG_GrpList", 0, 5), "I00011");
 }
+
+// Catches a warning box that re-enables Edit/Remove under the open mute box,
+// after which Remove shifts the rows and the mute time lands on a WAV item.
+class MuteBoxWarningTest : public CompilerPageTest,
+                           public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MuteBoxWarningTest, WarningKeepsControlsDisabledAndEditsOnlyTheMute) {
+  auto* field = Find<QLineEdit>("LE_SilTime");
+  Trigger("PMB_AddMute");
+  field->setText("300");
+  Find<QPushButton>("BT_MuteTimeSet")->click();
+  AddFiles({{"voice.wav", 100}});
+  Trigger("PMB_AddMute");
+  field->setText("500");
+  Find<QPushButton>("BT_MuteTimeSet")->click();
+
+  Page().SelectFileRow(0);
+  Find<QPushButton>("BT_EditFL")->click();
+  field->setText(GetParam());
+  prompts.answers.push_back(PromptAnswer::kCancel);  // Cancel in the "same mute" box
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_FALSE(Find<QGroupBox>("GB_MuteTime")->isHidden());
+  EXPECT_FALSE(Find<QPushButton>("BT_EditFL")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>("BT_Remove")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>("BT_PlayVoice")->isEnabled());
+  EXPECT_FALSE(Find<QTableView>("SG_FileList")->isEnabled());
+
+  Find<QPushButton>("BT_Remove")->click();
+  field->setText("250");
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_TRUE(Find<QGroupBox>("GB_MuteTime")->isHidden());
+  EXPECT_EQ(Cell("SG_FileList", 0, 0), "Mute: 250 mS");
+  EXPECT_EQ(Cell("SG_FileList", 1, 0), "voice.wav");
+  EXPECT_EQ(Cell("SG_FileList", 1, 3), "8-bit PCM");
+  EXPECT_EQ(Cell("SG_FileList", 1, 5), QString::fromStdString(folder.File("voice.wav")));
+}
+
+INSTANTIATE_TEST_SUITE_P(OutOfRangeAndSameMute, MuteBoxWarningTest,
+                         ::testing::Values("abc", "same"));
 
 TEST_F(CompilerPageTest, GroupsCollectEntriesTogglesAndAttributes) {
   AddFiles({{"a.wav", 100}, {"b.wav", 100}});

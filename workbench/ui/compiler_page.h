@@ -128,6 +128,8 @@ class CompilerPage : public QWidget {
   void ShowGroupItems(int group);
   void RemoveCurrentItem();
   void OpenMuteBox(int row);
+  // Row of the item the mute box was opened for; -1 once it is gone.
+  int EditedMuteRow() const;
   void CloseMuteBox();
   void SetFileControlsEnabled(bool enabled);
   void RefreshFileList(int select_row);
@@ -192,7 +194,7 @@ class CompilerPage : public QWidget {
   QAction* PMB_MoveUp_ = nullptr;
   QAction* PMB_MoveDn_ = nullptr;
 
-  int mute_row_ = -1;  // row edited in the open mute box
+  int mute_row_ = -1;  // row edited in the open mute box; -1 while it is closed
   VoiceItem mute_before_edit_;  // that row as it was when the box opened
 };
 
