@@ -220,6 +220,36 @@ TEST_F(CompilerPageTest, DeviceChangeRebuildsOutputsModesAndGroups) {
   EXPECT_EQ(Cell("SG_GrpList", 7, 1), "Level");
 }
 
+// Catches entries dropped without a word when the new setting has fewer groups.
+TEST_F(CompilerPageTest, FewerGroupsAskFirstAndNoKeepsSettingAndEntries) {
+  AddFiles({{"a.wav", 100}});
+  Page().SelectGroup(6);
+  Page().SG_FileListDblClick();
+  Find<QComboBox>("CB_VoutSel")->setCurrentIndex(2);
+  prompts.answers = {PromptAnswer::kNo, PromptAnswer::kNo};
+  Find<QComboBox>("CB_TgMode")->setCurrentIndex(1);  // "Busy Output": 4 groups
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].text,
+            "The new setting has 4 voice groups: the entries of groups 5 to 7 will be removed. "
+            "Remove them?");
+  EXPECT_EQ(prompts.shown[0].buttons, PromptButtons::kYesNo);
+  EXPECT_EQ(Find<QComboBox>("CB_TgMode")->currentIndex(), 0);
+  EXPECT_EQ(Grid("SG_GrpList")->rowCount(), 8);
+  EXPECT_EQ(Cell("SG_GrpList", 6, 5), "I00011");
+
+  Find<QComboBox>("CB_Device")->setCurrentText("VX85");
+  EXPECT_EQ(prompts.shown.size(), 2u);
+  EXPECT_EQ(Find<QComboBox>("CB_Device")->currentText(), "VX10");
+  EXPECT_EQ(Find<QComboBox>("CB_TgMode")->count(), 2);
+  EXPECT_EQ(Find<QComboBox>("CB_VoutSel")->currentIndex(), 2);
+  EXPECT_EQ(Cell("SG_GrpList", 6, 5), "I00011");
+  EXPECT_EQ(Page().DeviceSection(), "Z1");
+
+  Find<QComboBox>("CB_Device")->setCurrentText("VX85");  // Yes
+  EXPECT_EQ(Grid("SG_GrpList")->rowCount(), 4);
+  EXPECT_EQ(Page().Project().HighestUsedGroup(), 0);
+}
+
 TEST_F(CompilerPageTest, CompressionChangeRetypesCompressedItems) {
   AddFiles({{"a.wav", 16000}, {"b.wav", 16000}});
   Page().SelectFileRow(0);

@@ -125,6 +125,14 @@ class CompilerPage : public QWidget {
   void BuildBottom();
   void BuildMenus();
   void ShowPinTable(const DeviceDescription& description);
+  // Fills the voice output and trigger mode lists of a device (the mode kept by its text).
+  void FillDeviceLists(const DeviceEntry& entry);
+  // Applies the selected device and trigger mode to the pin table and the groups; false when
+  // the user declined to drop the entries of groups the new setting does not have.
+  bool ApplyTriggerMode();
+  bool GroupDropAccepted(int group_count);
+  // Puts the device, trigger mode and voice output lists back to the applied setting.
+  void KeepAppliedSelection(const QString& voice_output);
   void ShowGroupItems(int group);
   void RemoveCurrentItem();
   void OpenMuteBox(int row);
@@ -194,6 +202,9 @@ class CompilerPage : public QWidget {
   QAction* PMB_MoveUp_ = nullptr;
   QAction* PMB_MoveDn_ = nullptr;
 
+  // Device and trigger mode the groups were last built for.
+  QString applied_device_;
+  QString applied_mode_;
   int mute_row_ = -1;  // row edited in the open mute box; -1 while it is closed
   VoiceItem mute_before_edit_;  // that row as it was when the box opened
 };
