@@ -273,9 +273,22 @@ TEST_F(CompilerPageTest, ScriptFilesAreWrittenFromTheSelections) {
 }
 
 TEST_F(CompilerPageTest, ApplicationNoteOpensTheDeviceFolderDocument) {
+  testing::WriteText(folder.File("bin/1x1/Z1x1.pdf"), "%PDF-1.4\n");
   Find<QPushButton>("BT_AppNote")->click();
   ASSERT_EQ(prompts.opened_urls.size(), 1u);
   EXPECT_EQ(prompts.opened_urls[0], folder.Path() + "/bin/1x1/Z1x1.pdf");
+}
+
+// Catches an "Application Note" click that does nothing visible.
+TEST_F(CompilerPageTest, ApplicationNoteWithoutViewerOrFileSaysSoInTheStatusBar) {
+  Find<QPushButton>("BT_AppNote")->click();
+  EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+            "Application note not found: " + folder.Path() + "/bin/1x1/Z1x1.pdf");
+  testing::WriteText(folder.File("bin/1x1/Z1x1.pdf"), "%PDF-1.4\n");
+  prompts.opens_externally = false;
+  Find<QPushButton>("BT_AppNote")->click();
+  EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+            "No PDF viewer could open " + folder.Path() + "/bin/1x1/Z1x1.pdf");
 }
 
 TEST_F(CompilerPageTest, StatusBarShowsTipWhileMouseIsOverControl) {

@@ -66,6 +66,7 @@ class CompilerPage : public QWidget {
   int WriteScriptFiles() const;
   void SetCompileEnabled(bool enabled);
   void SetPreviewCaptions(bool playing);
+  void ShowStatus(const QString& text) { emit statusMessage(text); }
   // Paths a group preview plays: its entries' files in order, mutes left out.
   QStringList GroupPreviewPaths(int group) const;
 
@@ -83,6 +84,8 @@ class CompilerPage : public QWidget {
   void playGroupRequested(const QStringList& paths);
   // "Stop" clicked while a preview runs.
   void stopPreviewRequested();
+  // A line for the status bar: something the user asked for could not be done.
+  void statusMessage(const QString& text);
 
  public slots:
   // Device catalogue.

@@ -1,6 +1,7 @@
 // Compiler page: device, trigger mode and voice output selection, the pin
 // table and the application note.
 #include <QComboBox>
+#include <filesystem>
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -124,8 +125,16 @@ void CompilerPage::BT_AppNoteClick() {
   const DeviceEntry* entry = settings_.devices.EntryOf(DeviceSymbol());
   std::string pack = PackNumberText();
   if (!entry || pack.empty()) return;
-  prompts_.OpenExternally(settings_.program_folder + "/" + DeviceFolder(entry->section, pack) +
-                          ApplicationNoteName(entry->section, pack));
+  std::string path = settings_.program_folder + "/" + DeviceFolder(entry->section, pack) +
+                     ApplicationNoteName(entry->section, pack);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    ShowStatus(QString::fromStdString("Application note not found: " + path));
+    return;
+  }
+  if (!prompts_.OpenExternally(path)) {
+    ShowStatus(QString::fromStdString("No PDF viewer could open " + path));
+  }
 }
 
 }  // namespace workbench
