@@ -1,5 +1,7 @@
 #include "pipeline/CompilePipeline.h"
 
+#include "toolrunner/ToolRunner.h"
+
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -45,11 +47,12 @@ std::string LastLogLine(const std::string& path) {
 std::string CompileFailureText(const CompileOutcome& outcome, const std::string& tempFolder,
                                const std::string& datPath) {
   const std::string code = " (result " + std::to_string(outcome.result) + ")";
+  const std::string ended = outcome.result == kToolNotStarted ? " could not be started" : " failed";
   switch (outcome.failedStep) {
     case CompileStep::kScriptFiles:
       return "Writing the voice script " + tempFolder + "Script.txt failed" + code + ".";
     case CompileStep::kScriptCompiler:
-      return "The script compiler qv7gen failed" + code + ".";
+      return "The script compiler qv7gen" + ended + code + ".";
     case CompileStep::kLinkScript:
       return "Writing the link script " + tempFolder + "result.lns failed" + code + ".";
     case CompileStep::kImageLinker: {
@@ -58,7 +61,7 @@ std::string CompileFailureText(const CompileOutcome& outcome, const std::string&
       if (!folder.empty() && !std::filesystem::is_directory(folder, error))
         return "cannot create " + datPath;
       const std::string said = LastLogLine(tempFolder + "VoxGen.log");
-      return "The image linker voxgen failed" + code + (said.empty() ? "." : ": " + said);
+      return "The image linker voxgen" + ended + code + (said.empty() ? "." : ": " + said);
     }
     case CompileStep::kSetupLog:
       return "The image check or the setup log " + SetupLogPath(datPath) + " failed" + code + ".";
