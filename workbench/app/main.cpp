@@ -16,7 +16,9 @@
 #include "qt_prompts.h"
 #include "single_instance.h"
 #include "preview/PreviewController.h"
+#include "hidlink/writer_link.h"
 #include "startup/StartupWindow.h"
+#include "startup/WriterBoxWatch.h"
 #include "writerpage/QtWriterView.h"
 
 int main(int argc, char* argv[]) {
@@ -50,6 +52,18 @@ int main(int argc, char* argv[]) {
   workbench::StartupWindow startup(prompts, sound, runner, settings.setup, settings.catalogue,
                                    settings.program_folder);
   QObject::connect(&startup, &workbench::StartupWindow::passed, &window, &QWidget::show);
+  // Without a box the Compiler page is still of use; the firmware check follows the box.
+  workbench::WriterBoxWatch box_watch(
+      [] { return hidlink::WriterBoxAttached(KIT_BOX_VENDOR_ID, KIT_BOX_PRODUCT_ID); });
+  QObject::connect(&startup, &workbench::StartupWindow::passedWithoutWriter, &window, [&] {
+    window.show();
+    writer.SetStatus(workbench::kNoWriterBoxText);
+    box_watch.Start();
+  });
+  QObject::connect(&box_watch, &workbench::WriterBoxWatch::attached, &window, [&] {
+    const bool passed = startup.RecheckFirmware();
+    writer.SetStatus(passed ? "" : "The writer box's firmware check failed.");
+  });
   QObject::connect(&startup, &workbench::StartupWindow::cancelled, &application, [&] {
     window.close();
     QCoreApplication::quit();

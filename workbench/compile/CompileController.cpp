@@ -2,6 +2,7 @@
 
 #include "compiler_page.h"
 #include "main_window.h"
+#include "project_editing.h"
 #include "prompts.h"
 #include "workbench_settings.h"
 
@@ -51,6 +52,9 @@ class CompileController::PageAdapter : public CompilerPage {
             page.VoiceOutputText()};
   }
   int32_t WriteScriptFiles() override { return window_.Compiler()->WriteScriptFiles(); }
+  std::string CompileProblem() const override {
+    return workbench::VoiceFileProblems(window_.Compiler()->Project());
+  }
 
  private:
   workbench::MainWindow& window_;

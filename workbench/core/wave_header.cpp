@@ -1,66 +1,42 @@
 #include "wave_header.h"
 
-#include <array>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+
+#include "wavefile/wave_layout.h"
 
 namespace workbench {
 namespace {
 
-constexpr size_t kHeaderSize = 44;
-
-struct Header {
-  std::array<unsigned char, kHeaderSize> bytes{};
-  size_t length = 0;
-};
-
-Header ReadHeader(const std::string& path) {
-  Header header;
+wavefile::WaveLayout ReadLayout(const std::string& path) {
   // Only plain files: a FIFO or device chosen by mistake would block the read.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return header;
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return header;
-  stream.read(reinterpret_cast<char*>(header.bytes.data()), kHeaderSize);
-  header.length = static_cast<size_t>(std::max<std::streamsize>(0, stream.gcount()));
-  return header;
-}
-
-bool BytesAre(const Header& header, size_t offset, const char* expected) {
-  size_t length = std::strlen(expected);
-  if (offset + length > header.length) return false;
-  return std::memcmp(header.bytes.data() + offset, expected, length) == 0;
-}
-
-bool ByteIs(const Header& header, size_t offset, unsigned char expected) {
-  return offset < header.length && header.bytes[offset] == expected;
-}
-
-uint32_t LittleEndian32(const Header& header, size_t offset) {
-  if (offset + 4 > header.length) return 0;
-  const unsigned char* bytes = header.bytes.data() + offset;
-  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-         uint32_t{bytes[3]} << 24;
+  if (!std::filesystem::is_regular_file(path, error)) return {};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return {};
+  wavefile::WaveLayout layout = wavefile::ReadWaveLayout(file);
+  std::fclose(file);
+  return layout;
 }
 
 }  // namespace
 
 int CheckWaveHeader(const std::string& path) {
-  Header header = ReadHeader(path);
+  wavefile::WaveLayout layout = ReadLayout(path);
   int mismatches = 0;
-  mismatches += !BytesAre(header, 0, "RIFF");
-  mismatches += !BytesAre(header, 8, "WAVE");
-  mismatches += !BytesAre(header, 12, "fmt ");
-  mismatches += !ByteIs(header, 20, 1);
-  mismatches += !ByteIs(header, 22, 1);
-  mismatches += !ByteIs(header, 34, 8);
-  mismatches += !ByteIs(header, 35, 0);
+  mismatches += !layout.riff;
+  mismatches += !layout.wave;
+  mismatches += !layout.has_format;
+  mismatches += (layout.format_tag & 0xFF) != wavefile::kFormatPcm;
+  mismatches += (layout.channels & 0xFF) != 1;
+  mismatches += layout.bits_per_sample != 8;
+  mismatches += !layout.has_data;
+  mismatches += !layout.data_within_file;
   return mismatches;
 }
 
-uint32_t WaveSampleRate(const std::string& path) { return LittleEndian32(ReadHeader(path), 24); }
+uint32_t WaveSampleRate(const std::string& path) { return ReadLayout(path).sample_rate; }
 
-uint32_t WaveDataSize(const std::string& path) { return LittleEndian32(ReadHeader(path), 40); }
+uint32_t WaveDataSize(const std::string& path) { return ReadLayout(path).data_size; }
 
 }  // namespace workbench

@@ -150,6 +150,10 @@ int HeadlessBuild::Run() {
   if (kit::NeedsSpeakerCurrentWarning(restored.selection.voice_output))
     err_ << "Warning! " << kit::SpeakerCurrentWarningText(catalogue, restored.device_section) << "\n";
 
+  // voxgen could only say "result -4" for a DAT file in a folder that does not exist.
+  std::error_code no_folder;
+  if (const fs::path folder = out_path_.parent_path(); !folder.empty() && !fs::is_directory(folder, no_folder))
+    return Fail(kBuildCompileFailed, "cannot create " + out_path_.string());
   if (const int code = PrepareWorkFolder(); code != kBuildSucceeded) return code;
   const std::string temp = WithSlash(work_folder_) + "temp/";
 

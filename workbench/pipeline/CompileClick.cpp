@@ -13,6 +13,13 @@ using workbench::PromptAnswer;
 using workbench::PromptButtons;
 using workbench::PromptIcon;
 
+void ShowFailure(workbench::Prompts& prompts, SystemSound& sound, const CompileCatalogue& catalogue,
+                 const std::string& reason) {
+  prompts.ShowMessage(catalogue.MessageText("Msg008") + "\n" + reason, "Error!", PromptIcon::kError,
+                      PromptButtons::kOk);
+  sound.Play(SystemSoundAlias::kSystemHand);
+}
+
 CompileClickResult RunCompileSteps(CompilerPage& page, workbench::Prompts& prompts,
                                    SystemSound& sound, CompilePipeline& pipeline,
                                    const CompileCatalogue& catalogue) {
@@ -20,6 +27,11 @@ CompileClickResult RunCompileSteps(CompilerPage& page, workbench::Prompts& promp
   if (!page.AnyGroupHasEntry()) {
     prompts.ShowMessage(catalogue.MessageText("Msg005"), "Warning!", PromptIcon::kInformation,
                         PromptButtons::kOk);
+    return result;
+  }
+  if (const std::string problem = page.CompileProblem(); !problem.empty()) {
+    result.end = CompileEnd::kFailed;
+    ShowFailure(prompts, sound, catalogue, problem);
     return result;
   }
   const CompileSelection selection = page.Selection();
@@ -45,9 +57,8 @@ CompileClickResult RunCompileSteps(CompilerPage& page, workbench::Prompts& promp
   result.outcome = pipeline.Run(selection, result.datPath, [&] { return page.WriteScriptFiles(); });
   if (result.outcome.result != 0) {
     result.end = CompileEnd::kFailed;
-    prompts.ShowMessage(catalogue.MessageText("Msg008"), "Error!", PromptIcon::kError,
-                        PromptButtons::kOk);
-    sound.Play(SystemSoundAlias::kSystemHand);
+    ShowFailure(prompts, sound, catalogue,
+                CompileFailureText(result.outcome, pipeline.TempPath(""), result.datPath));
     return result;
   }
   result.end = CompileEnd::kSucceeded;

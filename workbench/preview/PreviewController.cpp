@@ -2,12 +2,30 @@
 
 #include "compiler_page.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
+
 namespace workbench {
 
-PreviewController::PreviewController(CompilerPage& page, const std::string& programFolder)
+namespace {
+
+bool SystemHasAudioOutput() { return !QMediaDevices::audioOutputs().isEmpty(); }
+
+}  // namespace
+
+PreviewController::PreviewController(CompilerPage& page, const std::string& programFolder,
+                                     std::function<bool()> audioOutputPresent)
     : QObject(&page),
       preview_(MP_Play_, programFolder + "/bin/Play.wav",
                [&page](bool playing) { page.SetPreviewCaptions(playing); }) {
+  if (!audioOutputPresent)
+    audioOutputPresent = SystemHasAudioOutput;
+  auto tellWhenSilent = [&page, audioOutputPresent] {
+    if (!audioOutputPresent())
+      page.ShowStatus("No audio output: the sound cannot be heard.");
+  };
+  connect(&page, &CompilerPage::playFileRequested, this, tellWhenSilent);
+  connect(&page, &CompilerPage::playGroupRequested, this, tellWhenSilent);
   connect(&page, &CompilerPage::playFileRequested, this,
           [this](const QString& path) { preview_.Start({path.toStdString()}); });
   connect(&page, &CompilerPage::playGroupRequested, this, [this](const QStringList& paths) {

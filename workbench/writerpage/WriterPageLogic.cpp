@@ -77,13 +77,37 @@ void WriterPageLogic::B_LoadFileClick() {
   view_.EnableWriterControls();
 }
 
-void WriterPageLogic::LoadChosenFile(const std::string& path) {
+namespace {
+
+std::string FileStamp(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error)
+    return {};
+  const auto time = std::filesystem::last_write_time(path, error);
+  if (error)
+    return {};
+  return std::to_string(size) + "/" + std::to_string(time.time_since_epoch().count());
+}
+
+}  // namespace
+
+bool WriterPageLogic::ReloadIfChanged() {
+  const std::string path = view_.FileName();
+  if (path.empty() || FileStamp(path) == loadedStamp_)
+    return false;
+  LoadChosenFile(path, "The DAT file changed since it was loaded and has been loaded again.\n\n");
+  return true;
+}
+
+void WriterPageLogic::LoadChosenFile(const std::string& path, const std::string& statusPrefix) {
+  loadedStamp_ = FileStamp(path);
   const std::string family = kit::ReadImageFamily(path);
   const int previousIndex = view_.DeviceIndex();
   view_.SetDeviceIndex(view_.IndexOfDevice(devices_.DeviceSymbolOf(SectionOfFamily(family))));
   if (family.empty() || view_.DeviceIndex() < 0) {
     view_.SetDeviceIndex(previousIndex);
-    view_.SetStatus(messages_.MessageText("Msg021"));
+    view_.SetStatus(statusPrefix + messages_.MessageText("Msg021"));
     return;
   }
 
@@ -95,11 +119,12 @@ void WriterPageLogic::LoadChosenFile(const std::string& path) {
       pipeline.CheckImage(view_.FileName(), RomSizeText(devices_.DeviceSizeOf(section)));
   if (check.text.size() != 4) {
     view_.SetCheckSum("");
-    view_.SetStatus(runner_.TimedOut() ? check.text + "\n\n" + runner_.TimeOutText() : check.text);
+    view_.SetStatus(statusPrefix +
+                    (runner_.TimedOut() ? check.text + "\n\n" + runner_.TimeOutText() : check.text));
     return;
   }
   view_.SetCheckSum(check.text);
-  view_.SetStatus("Load file finished!\n\n" + messages_.MessageText("Msg023") + view_.DeviceText() +
+  view_.SetStatus(statusPrefix + "Load file finished!\n\n" + messages_.MessageText("Msg023") + view_.DeviceText() +
                   "\n\n" + messages_.MessageText("Msg024") + check.text);
 }
 
@@ -146,6 +171,12 @@ void WriterPageLogic::RunWriterFunction(const std::string& operation, const std:
   view_.ResetProgress();
   view_.SetStatus(busyText);
 
+  // What is written must be what the page shows: a file compiled again is reloaded first and
+  // the user starts the operation again after seeing its new checksum.
+  if (ReloadIfChanged()) {
+    view_.EnableWriterControls();
+    return;
+  }
   if (view_.FileName().empty()) {
     prompts_.ShowMessage(messages_.MessageText("Msg009"), "Warning!", PromptIcon::kInformation,
                          PromptButtons::kOk);

@@ -204,9 +204,10 @@ TEST_F(HeadlessBuildTest, MissingVoiceFileIsNamedAndNoImageIsLeft) {
 
 TEST_F(HeadlessBuildTest, FailingToolNamesItsLogKeepsTheWorkFolderAndLeavesNoImage) {
   WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
-  // A header that passes the workbench's test but announces more samples than the file has.
+  // A header that passes the workbench's test (it looks at the low byte of the channel count
+  // only) but that qv7gen refuses: 257 channels.
   std::string bytes = ReadText((root_ / "song/voices/hello.wav").string());
-  bytes.resize(100);
+  bytes[23] = 1;
   WriteText((root_ / "song/voices/hello.wav").string(), bytes);
   WriteText(dat_, "old image");
   std::string errors;
@@ -220,6 +221,16 @@ TEST_F(HeadlessBuildTest, FailingToolNamesItsLogKeepsTheWorkFolderAndLeavesNoIma
   EXPECT_FALSE(fs::exists(dat_));
   EXPECT_FALSE(fs::exists(kit::SetupLogPath(dat_)));
   fs::remove_all(fs::path(log_path).parent_path().parent_path());
+}
+
+// Catches "voxgen failed (result -4)" where the output folder simply does not exist.
+TEST_F(HeadlessBuildTest, MissingOutputFolderSaysWhichFileCannotBeCreated) {
+  WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
+  dat_ = (root_ / "nowhere" / "song.dat").string();
+  std::string errors;
+  EXPECT_EQ(Build(&errors), kBuildCompileFailed);
+  EXPECT_EQ(errors.rfind("cannot create " + dat_ + "\n", 0), 0u) << errors;
+  EXPECT_FALSE(fs::exists(root_ / "nowhere"));
 }
 
 TEST_F(HeadlessBuildTest, OutputThatWouldOverwriteTheProjectIsRefused) {

@@ -22,10 +22,12 @@ class FakePage : public CompilerPage {
     WriteFileBytes(table_, table);
     return 0;
   }
+  std::string CompileProblem() const override { return problem; }
 
   std::string table = "table\r\n";
   std::vector<bool> enabledHistory;
   bool anyEntry = true;
+  std::string problem;
   CompileSelection selection = {"VX085", 0, "1", "VOUT[PWM] - Level 1"};
 
  private:
@@ -110,7 +112,7 @@ TEST_F(CompileClickTest, FailureAfterReplaceDeletesOldFileAndSignalsError) {
   EXPECT_EQ(result.outcome.failedStep, CompileStep::kScriptCompiler);
   EXPECT_FALSE(fs::exists(Dat()));
   ASSERT_EQ(prompts_.shown.size(), 2u);
-  EXPECT_EQ(prompts_.shown[1].text, "Compile failed!");
+  EXPECT_EQ(prompts_.shown[1].text, "Compile failed!\nThe script compiler qv7gen failed (result -3).");
   EXPECT_EQ(prompts_.shown[1].caption, "Error!");
   EXPECT_EQ(prompts_.shown[1].icon, PromptIcon::kError);
   EXPECT_EQ(sound_.played, (std::vector<SystemSoundAlias>{SystemSoundAlias::kSystemHand}));
@@ -124,7 +126,37 @@ TEST_F(CompileClickTest, FailureBoxTakesCatalogueText) {
   prompts_.files_to_save.push_back(Dat());
   EXPECT_EQ(Click().end, CompileEnd::kFailed);
   ASSERT_EQ(prompts_.shown.size(), 1u);
-  EXPECT_EQ(prompts_.shown[0].text, "");
+  EXPECT_EQ(prompts_.shown[0].text, "\nThe image linker voxgen failed (result -4).");
+}
+
+// Catches a bare "Compile failed!" for a problem known before the save dialog.
+TEST_F(CompileClickTest, KnownProblemFailsWithItsReasonBeforeTheSaveDialog) {
+  page_.problem = "File \"/x/gone.wav\" is missing or not an 8-bit mono wave file.";
+  page_.selection.voiceOutput = "VOUT[PWM] - Level 2";
+  prompts_.files_to_save.push_back(Dat());
+  EXPECT_EQ(Click().end, CompileEnd::kFailed);
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].text, "Compile failed!\n" + page_.problem);
+  EXPECT_EQ(prompts_.shown[0].caption, "Error!");
+  EXPECT_EQ(prompts_.files_to_save.size(), 1u) << "the save dialog was not shown";
+  EXPECT_FALSE(fs::exists(Temp("qv7gen.args")));
+  EXPECT_EQ(sound_.played, (std::vector<SystemSoundAlias>{SystemSoundAlias::kSystemHand}));
+}
+
+// Catches a failure box that does not say which step failed and why.
+TEST_F(CompileClickTest, FailedStepShowsTheToolsWordsOrTheFileItCannotCreate) {
+  SetToolExit("voxgen", -4);
+  WriteFileBytes(Temp("voxgen.said"), "Link script start.\r\n<Error> input file open error.\r\n\r\n");
+  prompts_.files_to_save.push_back(Dat());
+  Click();
+  prompts_.files_to_save.push_back((root_ / "no such folder" / "out.dat").string());
+  Click();
+  ASSERT_EQ(prompts_.shown.size(), 2u);
+  EXPECT_EQ(prompts_.shown[0].text,
+            "Compile failed!\nThe image linker voxgen failed (result -4): <Error> input file open "
+            "error.");
+  EXPECT_EQ(prompts_.shown[1].text,
+            "Compile failed!\ncannot create " + (root_ / "no such folder" / "out.dat").string());
 }
 
 // The image fits on the disk but its setup log does not: "Compile" must fail with its box and

@@ -138,6 +138,24 @@ TEST_F(WriterPageTest, CommandLinesNameTheFunctionFileAndChipFamily) {
   EXPECT_EQ(Arguments("voxwriter"), (std::vector<std::string>{"Verify", dat, "_Nzz85"}));
 }
 
+// Catches a page that keeps the checksum of a DAT file compiled again since it was loaded, and
+// would then write the new image under the old checksum.
+TEST_F(WriterPageTest, DatFileCompiledAgainIsReloadedBeforeAnyWrite) {
+  const std::string dat = Dat("voice.dat", "_Nzz85");
+  harness_->Load(dat);
+  Dat("voice.dat", "_Nzz85 compiled again");
+  testing::WriteText(folder_.File("temp/fake.report"), "Check Sum: [3C4D] Verify OK.\n");
+  SetExit("voxwriter", 0);
+  harness_->page.B_Program->click();
+  EXPECT_TRUE(Arguments("voxwriter").empty()) << "nothing is written before the user saw it";
+  EXPECT_EQ(harness_->page.LE_CheckSum->text(), "3C4D");
+  EXPECT_EQ(harness_->Status().rfind("The DAT file changed since it was loaded", 0), 0u)
+      << harness_->Status();
+  EXPECT_TRUE(harness_->ControlsEnabled());
+  harness_->page.B_Program->click();
+  EXPECT_EQ(Arguments("voxwriter"), (std::vector<std::string>{"Program", dat, "_Nzz85"}));
+}
+
 struct ResultCase {
   std::string name;
   int exitCode;  // 97: the tool is missing

@@ -52,6 +52,10 @@ std::array<std::uint8_t, kPayloadSize> ProbePattern();
 // be identified. 1 (the old family that needs blocking mode) is never answered.
 int QueryPlatformFamily();
 
+// Whether a writer box (or the emulator's socket, when VOXBOX_SOCKET is set) is there to open,
+// by enumeration only: nothing is opened. For polling until a box is attached.
+bool WriterBoxAttached(int vendor_id, int product_id);
+
 class HidDevice;
 
 class WriterLink {

@@ -1,10 +1,12 @@
 // "Compile" on the Compiler page, below the widgets: the checks and questions before the
 // pipeline runs, the pipeline, and the failure box and sounds after it.
 //
-// Order: disable "Compile" and the page selector; no group entry -> Msg005 box, stop; a loud PWM
-// voice output -> speaker-current warning; save dialog (cancel: stop); an existing file -> the
-// replace question (No: stop); the pipeline; failure -> Msg008 "Compile failed!" box and the
-// "SYSTEMHAND" sound (the DAT file is deleted by the pipeline), success -> "SYSTEMDEFAULT".
+// Order: disable "Compile" and the page selector; no group entry -> Msg005 box, stop; a problem
+// known beforehand -> the failure box with it, stop; a loud PWM voice output -> speaker-current
+// warning; save dialog (cancel: stop); an existing file -> the replace question (No: stop); the
+// pipeline; failure -> the Msg008 "Compile failed!" box with a second line saying which step
+// failed and why, and the "SYSTEMHAND" sound (the DAT file is deleted by the pipeline);
+// success -> "SYSTEMDEFAULT".
 // "Compile" and the page selector are enabled again in every case.
 #ifndef KIT_WORKBENCH_PIPELINE_COMPILECLICK_H
 #define KIT_WORKBENCH_PIPELINE_COMPILECLICK_H
@@ -36,6 +38,10 @@ class CompilerPage {
   virtual CompileSelection Selection() const = 0;
   // Step 1: the voice script and table (0 or the script writer's failure code).
   virtual int32_t WriteScriptFiles() = 0;
+  // What keeps the project from compiling that can be known before anything runs (voice files
+  // that are missing, no longer 8-bit mono WAV files, or cannot go into a voice script); empty
+  // when nothing does.
+  virtual std::string CompileProblem() const { return {}; }
 };
 
 enum class CompileEnd { kNoGroupEntry, kSaveCancelled, kReplaceDeclined, kFailed, kSucceeded };

@@ -87,6 +87,12 @@ std::string SpeakerCurrentWarningText(const CompileCatalogue& catalogue, const s
 // The replace question for an existing DAT file.
 std::string ReplaceQuestionText(const CompileCatalogue& catalogue, const std::string& datPath);
 
+// The line under "Compile failed!": which step failed and why, with the linker's own last log
+// line, or "cannot create <file>" when the DAT file's folder does not exist. `tempFolder` is
+// the run's temp/ folder, ending with '/'.
+std::string CompileFailureText(const CompileOutcome& outcome, const std::string& tempFolder,
+                               const std::string& datPath);
+
 class CompilePipeline {
  public:
   // `workFolder` (ends with '/') holds the `temp/` files of the runs; empty means the program

@@ -9,6 +9,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 #include <string>
 
 namespace workbench {
@@ -19,7 +21,10 @@ class PreviewController : public QObject {
   Q_OBJECT
  public:
   // `page` must outlive the controller; `programFolder` has no trailing separator.
-  PreviewController(CompilerPage& page, const std::string& programFolder);
+  // Without an audio output a preview still runs (silently), and the status bar says why
+  // nothing is heard; `audioOutputPresent` asks the system by default.
+  PreviewController(CompilerPage& page, const std::string& programFolder,
+                    std::function<bool()> audioOutputPresent = {});
 
   SoundPreview& Preview() { return preview_; }
 

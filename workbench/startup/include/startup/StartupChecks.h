@@ -79,6 +79,9 @@ class StartupChecks {
 
   bool SystemFileCheck();
   bool FirmwareCheck();
+  // After a failed Run(): the system files passed and the firmware check found no writer box,
+  // so the workbench may go on without the writer.
+  bool WriterMissing() const { return writerMissing_; }
 
  private:
   int32_t RunUpdater(const std::string& mode);
@@ -93,6 +96,7 @@ class StartupChecks {
   const MessageCatalogue& messages_;
   std::string programFolder_;
   int dotFrame_ = 0;
+  bool writerMissing_ = false;
 };
 
 }  // namespace workbench

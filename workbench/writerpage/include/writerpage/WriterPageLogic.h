@@ -89,7 +89,11 @@ class WriterPageLogic {
   // bin/voxwriter and its function word.
   kit::ToolCommand WriterCommand(const std::string& function) const;
   int32_t RunWriter(kit::ToolCommand& command, int passes);
-  void LoadChosenFile(const std::string& path);
+  // `statusPrefix` goes before every status text it shows.
+  void LoadChosenFile(const std::string& path, const std::string& statusPrefix = {});
+  // A loaded DAT file that was written again since (a new compile) is loaded again, with its
+  // new checksum and a status line saying so; true when that happened.
+  bool ReloadIfChanged();
 
   WriterView& view_;
   Prompts& prompts_;
@@ -98,6 +102,8 @@ class WriterPageLogic {
   const DeviceCatalogue& devices_;
   const MessageCatalogue& messages_;
   std::string programFolder_;
+  // Size and modification time of the loaded file when it was loaded.
+  std::string loadedStamp_;
 };
 
 }  // namespace workbench
