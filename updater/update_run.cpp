@@ -170,8 +170,8 @@ class UpdateRun {
     bool left = false;
     bool back_in_old_code = false;
     for (auto now = Now(); now < deadline; now = Now()) {
-      Sleep(std::min(env_.switch_poll,
-                     std::chrono::ceil<std::chrono::milliseconds>(deadline - now)));
+      Sleep(
+          std::min(env_.switch_poll, std::chrono::ceil<std::chrono::milliseconds>(deadline - now)));
       if (!box_.Open(blocking_)) {
         left = true;
         back_in_old_code = false;

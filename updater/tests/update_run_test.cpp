@@ -297,11 +297,13 @@ constexpr milliseconds kNever{std::chrono::hours(1)};
 INSTANTIATE_TEST_SUITE_P(
     Links, ConnectionTest,
     ::testing::Values(
-        ConnectionCase{"OverlappedOpenFailsBlockingWorks", 2, {false}, {}, kBoot, kNow, 0, "V01.10",
+        ConnectionCase{"OverlappedOpenFailsBlockingWorks", 2, {false}, {}, kBoot, kNow, 0,
+                       "V01.10",
                        {"Open", "OpenBlocking", "LinkTest", "EnterBoot", "Close", "OpenBlocking"}},
-        ConnectionCase{"NoBox", 2, {false, false}, {}, kBoot, kNow, -4, "[  ] USB Writer   connect Fail.\n",
-                       {"Open", "OpenBlocking"}},
-        ConnectionCase{"OverlappedLinkTestFailsBlockingWorks", 2, {}, {false}, kBoot, kNow, 0, "V01.10",
+        ConnectionCase{"NoBox", 2, {false, false}, {}, kBoot, kNow, -4,
+                       "[  ] USB Writer   connect Fail.\n", {"Open", "OpenBlocking"}},
+        ConnectionCase{"OverlappedLinkTestFailsBlockingWorks", 2, {}, {false}, kBoot, kNow, 0,
+                       "V01.10",
                        {"Open", "LinkTest", "OpenBlocking", "LinkTest", "EnterBoot", "Close",
                         "OpenBlocking"}},
         ConnectionCase{"LinkTestFailsInBothModes", 2, {}, {false, false}, kBoot, kNow, -5,
