@@ -24,7 +24,7 @@ namespace {
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
-// Far beyond a version check (four pauses of 1.5 s): reaching it means the program hung.
+// Far beyond a version check (each switch waits at most 3 s): reaching it means the program hung.
 constexpr auto kRunLimit = std::chrono::seconds(60);
 
 struct ProgramRun {
