@@ -109,6 +109,9 @@ class UpdateRun {
       case ArgumentError::kVersionAndUpdate:
         Print("Error: Select both Version and update\n");
         break;
+      case ArgumentError::kMissingBoxSerial:
+        Print("--box needs the serial number of a writer box\n");
+        break;
       case ArgumentError::kTooMany:
       case ArgumentError::kNone:
         break;
@@ -130,6 +133,11 @@ class UpdateRun {
   // Opens the link and tests it, falling back to blocking mode. Returns the exit code of a
   // failure, nothing when the link works.
   std::optional<int> Connect() {
+    if (std::string reason; !box_.SelectBox(arguments_.box_serial, reason)) {
+      Print(kConnectFail);
+      Print("     " + reason + "\n");
+      return kConnectFailed;
+    }
     if (!box_.Open(blocking_) && !ReopenBlocking()) {
       Print(kConnectFail);
       return kConnectFailed;

@@ -45,6 +45,9 @@ class FakeBox final : public BoxPort {
   int sent_before_switch = 0;
   std::set<std::uint32_t> addresses_reading_back_wrong;
   bool replies_missing = false;
+  // The reason SelectBox refuses with; empty: it picks the box.
+  std::string select_refusal;
+  std::optional<std::string> selected_serial;  // what SelectBox was asked for
   // Box addresses of the PROGRAM_RECORD requests whose reply never comes.
   std::set<std::uint32_t> addresses_without_reply;
 
@@ -53,6 +56,11 @@ class FakeBox final : public BoxPort {
   std::map<std::uint32_t, FirmwareRecord> programmed;
 
   int QueryPlatformFamily() override { return family; }
+  bool SelectBox(const std::string& serial, std::string& reason) override {
+    selected_serial = serial;
+    reason = select_refusal;
+    return select_refusal.empty();
+  }
   bool Open(bool blocking) override {
     calls.push_back(blocking ? "OpenBlocking" : "Open");
     if (!open_results.empty())

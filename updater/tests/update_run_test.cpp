@@ -321,6 +321,24 @@ INSTANTIATE_TEST_SUITE_P(
                        {"Open", "LinkTest", "EnterBoot", "Close", "Open", "GetVersion"}}),
     [](const ::testing::TestParamInfo<ConnectionCase>& info) { return info.param.name; });
 
+// Catches an updater that opens (or updates) some box when it may not tell which one is meant.
+TEST_F(UpdateRunTest, RefusedBoxChoiceEndsAsConnectFailureBeforeAnyOpen) {
+  box_.select_refusal = "Several writer boxes are attached (A, B); name one with --box SERIAL.";
+  EXPECT_EQ(Run({"update", "nonwait"}), -4);
+  EXPECT_THAT(console_.printed, HasSubstr("[  ] USB Writer   connect Fail.\n     Several writer "
+                                          "boxes are attached (A, B); name one with --box SERIAL.\n"));
+  EXPECT_TRUE(box_.calls.empty());
+  EXPECT_EQ(box_.selected_serial, "");
+}
+
+TEST_F(UpdateRunTest, BoxOptionNamesTheBoxThatIsOpened) {
+  BoxRuns({0x01, 0x10});
+  EXPECT_EQ(Run({"--box", "BOX-B", "version", "nonwait"}), 0);
+  EXPECT_EQ(box_.selected_serial, "BOX-B");
+  ASSERT_FALSE(box_.calls.empty());
+  EXPECT_EQ(box_.calls.front(), "Open");
+}
+
 // With wait at end on, every ending waits for exactly one key.
 TEST_F(UpdateRunTest, VersionWithoutNonwaitWaitsForAKey) {
   BoxRuns({0x01, 0x05});
