@@ -173,7 +173,9 @@ TEST_F(CompileClickTest, FullDiskForTheSetupLogFailsTheCompile) {
   EXPECT_EQ(result.end, CompileEnd::kFailed);
   EXPECT_EQ(result.outcome.failedStep, CompileStep::kSetupLog);
   ASSERT_EQ(prompts_.shown.size(), 1u);
-  EXPECT_EQ(prompts_.shown[0].text, "Compile failed!");
+  EXPECT_EQ(prompts_.shown[0].text, "Compile failed!\nThe image check or the setup log " +
+                                        (disk.Path() / "voice.log").string() +
+                                        " failed (result -1).");
   EXPECT_EQ(sound_.played, (std::vector<SystemSoundAlias>{SystemSoundAlias::kSystemHand}));
   EXPECT_TRUE(disk.Names().empty());
 }
