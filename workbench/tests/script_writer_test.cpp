@@ -42,7 +42,7 @@ VoiceItem Mute(const std::string& time) {
 }
 
 // The worked example: Z1, pack 1, ADPCM, PWM level 1, Offset 600, two groups.
-class WorkedExampleTest : public ::testing::Test {
+class TwoGroupScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
     project.AddItem(File("hello.wav", "C:\\voice\\hello.wav", "8000", kTypeRaw));
@@ -61,7 +61,7 @@ class WorkedExampleTest : public ::testing::Test {
   ScriptSettings settings;
 };
 
-TEST_F(WorkedExampleTest, VoiceScriptIsExact) {
+TEST_F(TwoGroupScriptTest, VoiceScriptIsExact) {
   ScriptTexts texts = ComposeScriptTexts(project, settings);
   ASSERT_EQ(texts.result, kScriptWritten);
   EXPECT_EQ(texts.script,
@@ -93,7 +93,7 @@ TEST_F(WorkedExampleTest, VoiceScriptIsExact) {
                   kDashComment}));
 }
 
-TEST_F(WorkedExampleTest, VoiceTableIsExactAndFilesMatchTexts) {
+TEST_F(TwoGroupScriptTest, VoiceTableIsExactAndFilesMatchTexts) {
   testing::ScratchFolder folder;
   ASSERT_EQ(WriteScriptFiles(project, settings, folder.Path()), kScriptWritten);
   EXPECT_EQ(testing::ReadText(folder.File("Table.txt")),
@@ -121,7 +121,7 @@ TEST_F(WorkedExampleTest, VoiceTableIsExactAndFilesMatchTexts) {
             ComposeScriptTexts(project, settings).script);
 }
 
-TEST_F(WorkedExampleTest, BusyModeShowsPb1Output) {
+TEST_F(TwoGroupScriptTest, BusyModeShowsPb1Output) {
   settings.trigger_mode = "Busy Output";
   settings.pack_number = "2";
   ScriptTexts texts = ComposeScriptTexts(project, settings);
@@ -129,7 +129,7 @@ TEST_F(WorkedExampleTest, BusyModeShowsPb1Output) {
             std::string::npos);
 }
 
-TEST_F(WorkedExampleTest, ULawWritesEq01LinesAndEncoder) {
+TEST_F(TwoGroupScriptTest, ULawWritesEq01LinesAndEncoder) {
   project.SetCompression(1, [](const std::string&) { return 16000u; });
   ScriptTexts texts = ComposeScriptTexts(project, settings);
   EXPECT_NE(texts.script.find(".EQ01\t\t         I0003\t\t= \"C:\\voice\\bye.wav\"\r\n"),
@@ -137,13 +137,13 @@ TEST_F(WorkedExampleTest, ULawWritesEq01LinesAndEncoder) {
   EXPECT_NE(texts.script.find("$Offset = 600h\r\n.Global        $Encoder    = 5 \"EQ01\" 26\r\n"),
             std::string::npos);
   EXPECT_NE(texts.table.find("(Z171)"), std::string::npos);
-  EXPECT_EQ(ComposeScriptTexts(WorkedExampleTest::project, settings).script.find("ADPCM"),
+  EXPECT_EQ(ComposeScriptTexts(TwoGroupScriptTest::project, settings).script.find("ADPCM"),
             std::string::npos);
 }
 
 // "Best quality" adds exactly one line to an ADPCM project's script; "Standard" (the worked
 // example above) and a u-Law project have none, since only ADPCM voices use it.
-TEST_F(WorkedExampleTest, BestQualityAddsTheSearchLineOnlyForAdpcm) {
+TEST_F(TwoGroupScriptTest, BestQualityAddsTheSearchLineOnlyForAdpcm) {
   const std::string standard = ComposeScriptTexts(project, settings).script;
   project.SetAdpcmEncoder(1);
   const std::string best = ComposeScriptTexts(project, settings).script;
@@ -154,14 +154,14 @@ TEST_F(WorkedExampleTest, BestQualityAddsTheSearchLineOnlyForAdpcm) {
   EXPECT_EQ(ComposeScriptTexts(project, settings).script.find("$Search"), std::string::npos);
 }
 
-TEST_F(WorkedExampleTest, DacOutputEnablesRamp) {
+TEST_F(TwoGroupScriptTest, DacOutputEnablesRamp) {
   settings.voice_output = "COUT[DAC]";
   EXPECT_NE(ComposeScriptTexts(project, settings).script.find("$RampEn = \"Yes\"\r\n"),
             std::string::npos);
 }
 
 // Catches a $SbtMax that counts groups instead of naming the highest used one.
-TEST_F(WorkedExampleTest, SbtMaxIsHighestUsedGroupAndEmptyGroupsStillWritten) {
+TEST_F(TwoGroupScriptTest, SbtMaxIsHighestUsedGroupAndEmptyGroupsStillWritten) {
   project.SetGroupCount(5);
   project.MutableGroup(0).item_list.clear();
   project.AppendToGroup(2, 0);
@@ -174,7 +174,7 @@ TEST_F(WorkedExampleTest, SbtMaxIsHighestUsedGroupAndEmptyGroupsStillWritten) {
             std::string::npos);
 }
 
-TEST_F(WorkedExampleTest, MuteTypedWithLeadingZeroIsNumberInScriptAndNameInGroups) {
+TEST_F(TwoGroupScriptTest, MuteTypedWithLeadingZeroIsNumberInScriptAndNameInGroups) {
   project.MutableItem(1) = Mute("0500");
   project.MutableItem(1).id = "I0002";
   ScriptTexts texts = ComposeScriptTexts(project, settings);
@@ -184,7 +184,7 @@ TEST_F(WorkedExampleTest, MuteTypedWithLeadingZeroIsNumberInScriptAndNameInGroup
   EXPECT_NE(texts.table.find(" I0002     Mute: 0500 mS\r\n"), std::string::npos);
 }
 
-TEST_F(WorkedExampleTest, LongRatesAreWrittenWhole) {
+TEST_F(TwoGroupScriptTest, LongRatesAreWrittenWhole) {
   project.MutableItem(0).rate = "192000";
   project.MutableItem(2).rate = "1920000";
   std::string script = ComposeScriptTexts(project, settings).script;
