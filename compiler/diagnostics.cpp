@@ -13,8 +13,8 @@ struct MessageRow {
   bool in_pass2;
 };
 
-// Indexed by -code for the codes -21..-2; a null text marks a code without a message.
-constexpr std::array<MessageRow, 22> kMessages = {{
+// Indexed by -code for the codes -22..-2; a null text marks a code without a message.
+constexpr std::array<MessageRow, 23> kMessages = {{
     {nullptr, false, false},                                  // 0
     {nullptr, false, false},                                  // -1
     {"Syntax Error", true, false},                            // -2
@@ -37,6 +37,7 @@ constexpr std::array<MessageRow, 22> kMessages = {{
     {"Invalid Encoder bits", true, true},                     // -19
     {"Invalid Encoder Algorithm", true, true},                // -20
     {"Invalid Encoder Parameter", true, true},                // -21
+    {"Invalid Search (0 to 1024 states)", true, true},        // -22
 }};
 
 // Fills the first "%s" of a message with `text`; the messages hold at most one.
@@ -68,7 +69,7 @@ void report_error(Diagnostics& diagnostics, int code, int line, std::string_view
     print_line(diagnostics, text);
     return;
   }
-  bool has_row = code <= -2 && code >= -21 && kMessages[-code].text != nullptr;
+  bool has_row = code <= -2 && code >= -22 && kMessages[-code].text != nullptr;
   if (!has_row) {
     print_line(diagnostics, "Internal Error !! What happens?");
     ++diagnostics.error_count;

@@ -16,7 +16,7 @@ struct Diagnostics {
   int error_count = 0;          // counted diagnostics; never reset between the passes
 };
 
-// Diagnostic codes. 0 is success; codes -21 to -2 have messages (see report_error).
+// Diagnostic codes. 0 is success; codes -22 to -2 have messages (see report_error).
 enum ErrorCode : int {
   kOk = 0,
   kInfoLine = 1,  // print the text as a line, uncounted
@@ -40,10 +40,11 @@ enum ErrorCode : int {
   kInvalidEncoderBits = -19,
   kInvalidEncoderAlgorithm = -20,
   kInvalidEncoderParameter = -21,
+  kInvalidSearch = -22,
 };
 
 // The single diagnostics entry point. `line` is the statement's (or token's) line; `text`
-// fills the message's "%s". Codes -21..-2 print "*Error Line<n>: <message>." and count when
+// fills the message's "%s". Codes -22..-2 print "*Error Line<n>: <message>." and count when
 // the message applies to the current pass, and are silent otherwise; code 1 prints `text` as
 // a line; 0 does nothing; anything else prints the internal-error line and counts.
 void report_error(Diagnostics& diagnostics, int code, int line, std::string_view text);

@@ -10,12 +10,21 @@
 
 namespace qv7 {
 
-// 4-bit adaptive step ADPCM: bit 3 the sign, bits 0-2 the magnitude; step 1, 2, 4 or 8. The
-// state follows the chip's decoder, so state().predicted is the sample the chip will play.
+// The chip's 4-bit ADPCM decoder, which every ADPCM encoder writes for. The step rule and the
+// limits live in one place, shared with the chip decoder library.
+struct AdpcmDecoder : chipdecode::AdpcmState {
+  // Applies one code; returns the decoded sample.
+  constexpr int decode(uint8_t code) { return chipdecode::apply_adpcm_code(*this, code); }
+};
+
+// The standard encoder: each code from the current sample alone. Its state follows the chip's
+// decoder, so state().predicted is the sample the chip will play.
 class AdpcmEncoder {
 public:
   uint8_t encode(uint8_t sample);
   const chipdecode::AdpcmState& state() const { return state_; }
+  // The decoded value of the last code (128 before the first).
+  int predicted() const { return state_.predicted; }
 
 private:
   chipdecode::AdpcmState state_;

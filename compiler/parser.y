@@ -51,7 +51,7 @@ int32_t binary(qv7::RunState& state, char op, int32_t left, int32_t right, int l
 
 %token T_NUM T_PARM_NUM T_PARM_LITERAL T_LITERAL T_USR_VAR
 %token T_DEFEINE T_ADPCM T_PCM T_SILENCE T_EQ01 T_GLOBAL T_SECTION
-%token T_OFFSET T_RAMPEN T_SBTMAX T_MAXSIZE T_GRPADR T_CPU T_ENCODER T_RCK
+%token T_OFFSET T_RAMPEN T_SBTMAX T_MAXSIZE T_GRPADR T_CPU T_ENCODER T_RCK T_SEARCH
 %token T_EDGE T_HOLD T_RETRG T_GROUPS T_REMARK T_UNKNOW
 %token '='
 %left '|'
@@ -127,6 +127,7 @@ rule11
   | T_GLOBAL T_CPU '=' T_PARM_LITERAL eol  { qv7::set_cpu(state, @1.first_line, qv7::quoted_argument(state, $4.number)); }
   | T_GLOBAL T_ENCODER '=' exp T_LITERAL exp eol  { qv7::set_encoder(state, @1.first_line, $4.number, text_of(scanner, $5), $6.number); }
   | T_GLOBAL T_ENCODER '=' exp T_PARM_LITERAL exp eol  { qv7::set_encoder(state, @1.first_line, $4.number, qv7::quoted_argument(state, $5.number), $6.number); }
+  | T_GLOBAL T_SEARCH '=' exp eol        { qv7::set_search(state, @1.first_line, $4.number); }
   | T_GLOBAL error '\n'                  { yyerrok; qv7::syntax_error_line(state, @1.first_line); }
   ;
 
@@ -145,7 +146,7 @@ errorline
 
 unmatch
   : T_NUM | T_PARM_NUM | T_PARM_LITERAL | T_LITERAL
-  | T_OFFSET | T_RAMPEN | T_SBTMAX | T_MAXSIZE | T_GRPADR | T_CPU | T_ENCODER | T_RCK
+  | T_OFFSET | T_RAMPEN | T_SBTMAX | T_MAXSIZE | T_GRPADR | T_CPU | T_ENCODER | T_RCK | T_SEARCH
   | T_EDGE | T_HOLD | T_RETRG | T_GROUPS | T_UNKNOW
   | '(' | ')' | '+' | '-' | '*' | '/' | '=' | '&' | '|' | '^' | '[' | ']' | ':' | ',' | '$'
   ;

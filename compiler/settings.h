@@ -18,6 +18,7 @@ struct GlobalSettings {
   int32_t encoder_bits = 0;  // 5 with an EQ01 encoder
   bool eq01_configured = false;
   int32_t eq01_parameter = 0;  // companding parameter mu
+  int32_t search_states = 0;   // ADPCM search: states kept per sample; 0 the standard encoder
 };
 
 // ROM size for the text of a `$CPU` string (opening quote included): the first device whose

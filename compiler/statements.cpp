@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "adpcm_search.h"
 #include "layout.h"
 #include "names.h"
 #include "settings.h"
@@ -118,6 +119,16 @@ void set_encoder(RunState& state, int line, int32_t bits, std::string_view liter
   }
   settings.eq01_configured = true;
   settings.eq01_parameter = parameter;
+}
+
+void set_search(RunState& state, int line, int32_t states) {
+  if (!in_pass1(state))
+    return;
+  if (states < 0 || states > kMaxSearchStates) {
+    report(state, kInvalidSearch, line);
+    return;
+  }
+  state.settings.search_states = states;
 }
 
 std::string quoted_argument(const RunState& state, int argument) {

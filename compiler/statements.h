@@ -25,6 +25,8 @@ void set_grp_adr(RunState& state, int line, int32_t value);
 void set_cpu(RunState& state, int line, std::string_view literal);
 void set_encoder(RunState& state, int line, int32_t bits, std::string_view literal,
                  int32_t parameter);
+// `$Search`: the ADPCM search's states kept per sample, 0 for the standard encoder.
+void set_search(RunState& state, int line, int32_t states);
 
 // The text of `$n`: argument n between double quotes (empty when not given).
 std::string quoted_argument(const RunState& state, int argument);

@@ -1,8 +1,8 @@
 // WAV input: the header check with its sample-rate messages, and buffered sample reading.
 //
-// The first 44 bytes are taken as a canonical header: "RIFF" at 0, channels (int16) at 22,
-// rate (int32) at 24, bits (int16) at 34, data size = sample count (int32) at 40. Samples
-// (unsigned bytes) begin at byte 44.
+// The header is found by walking the RIFF chunks (kit_wavefile): channels, rate and bits come
+// from the "fmt " chunk, the sample count from the size of the "data" chunk, whose samples
+// (unsigned bytes) follow it; in a canonical file that is byte 44.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +36,7 @@ public:
 
   // Reads up to `size` bytes; returns how many were read.
   size_t read(void* data, size_t size) { return std::fread(data, 1, size, stream_); }
+  std::FILE* stream() const { return stream_; }
   // One sample, or -1 at the end of the file.
   int read_sample() { return getc_unlocked(stream_); }
 
@@ -44,8 +45,8 @@ private:
 };
 
 // Opens `path` into `file` and checks its header: kOk, kFileOpenError (also for a path that
-// is not a regular file) or kInvalidWave (fewer than 44 bytes, not "RIFF", not mono, not
-// 8-bit, or a negative sample count). On success it
+// is not a regular file) or kInvalidWave (not "RIFF", no "fmt " or "data" chunk, not mono,
+// not 8-bit, or a negative sample count). On success it
 // writes the sample-rate message and remembers the rate; the file stays open at the first
 // sample.
 int read_wave_header(WaveFile& file, const std::string& path, SampleRateMemory& rates,

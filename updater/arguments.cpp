@@ -29,6 +29,12 @@ Arguments Failed(Arguments arguments, ArgumentError error) {
 
 Arguments ParseArguments(std::span<const std::string_view> arguments) {
   Arguments result;
+  if (!arguments.empty() && arguments[0] == "--box") {
+    if (arguments.size() < 2 || arguments[1].empty())
+      return Failed(result, ArgumentError::kMissingBoxSerial);
+    result.box_serial = arguments[1];
+    arguments = arguments.subspan(2);
+  }
   if (arguments.size() > kMaxArguments)
     return Failed(result, ArgumentError::kTooMany);
 

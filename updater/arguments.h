@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace updater {
@@ -10,17 +11,20 @@ enum class ArgumentError {
   kNone,
   kTooMany,          // more than three arguments
   kUnknown,          // an examined argument begins with none of "Ver", "Upd", "Non"
-  kVersionAndUpdate  // both "Ver" and "Upd" were given
+  kVersionAndUpdate,  // both "Ver" and "Upd" were given
+  kMissingBoxSerial   // "--box" without a serial number
 };
 
 struct Arguments {
   bool version_mode = false;
   bool update_mode = false;
   bool wait_at_end = true;
+  std::string box_serial;  // --box: the box to work with; empty: the only one attached
   ArgumentError error = ArgumentError::kNone;
 };
 
-// Reads the arguments that follow the program name. At most three are accepted; the first two
+// Reads the arguments that follow the program name. A leading "--box SERIAL" names the box and
+// is not counted; of the others at most three are accepted; the first two
 // are examined by their first three characters, letter case ignored; a third is ignored.
 // On an error the other fields hold what was read up to it, except that wait_at_end is set:
 // an argument error always ends with the keystroke wait.

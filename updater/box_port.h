@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "protocol/box_commands.h"
 
@@ -21,6 +22,10 @@ class BoxPort {
   virtual ~BoxPort() = default;
   // 1 on the Windows 9x family, 2 on the NT family (every current system), 0 when unknown.
   virtual int QueryPlatformFamily() = 0;
+  // Picks the box every later Open takes, without sending anything to a box: the one `serial`
+  // names, or with an empty serial the only one attached. False with the reason (naming the
+  // attached serial numbers) when several are attached and none is named, or none is named so.
+  virtual bool SelectBox(const std::string& serial, std::string& reason) = 0;
   // Opens the writer box by the kit's vendor and product ID, asking for 64 input buffers.
   virtual bool Open(bool blocking) = 0;
   virtual void Close() = 0;

@@ -1,5 +1,7 @@
 #include "link_box_port.h"
 
+#include "hidlink/attached_boxes.h"
+
 namespace updater {
 namespace {
 
@@ -12,6 +14,17 @@ LinkBoxPort::LinkBoxPort() : link_(hidlink::kUpdaterProbeTimeoutMs) {}
 
 int LinkBoxPort::QueryPlatformFamily() {
   return hidlink::QueryPlatformFamily();
+}
+
+bool LinkBoxPort::SelectBox(const std::string& serial, std::string& reason) {
+  const hidlink::BoxChoice choice =
+      hidlink::ChooseBox(serial, hidlink::kBoxVendorId, hidlink::kBoxProductId);
+  if (!choice.chosen) {
+    reason = choice.reason;
+    return false;
+  }
+  link_.SelectBox(choice.serial);
+  return true;
 }
 
 bool LinkBoxPort::Open(bool blocking) {

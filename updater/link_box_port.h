@@ -12,6 +12,7 @@ class LinkBoxPort final : public BoxPort {
   LinkBoxPort();
 
   int QueryPlatformFamily() override;
+  bool SelectBox(const std::string& serial, std::string& reason) override;
   bool Open(bool blocking) override;
   void Close() override;
   void DrainInput() override;

@@ -1,8 +1,10 @@
 #include "update_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "cipher/cipher.h"
 #include "download.h"
@@ -19,6 +21,24 @@ constexpr const char* kOperationFail = "[  ] USB Writer operation Fail.\n";
 constexpr const char* kBootConnectFail = "[  ] USB Writer boot mode connect   Fail.\n";
 constexpr const char* kBootCodeFail = "[  ] USB Writer boot code check     Fail.\n";
 constexpr const char* kUserAbort = "\n     User Abort!!\n";
+
+// The code a switch is to bring up.
+enum class BoxCode { kBootCode, kApplication };
+
+// The box is back from a switch when it answers from the code it was switched to; 255 is no
+// answer at all.
+bool Runs(const BoxVersion& version, BoxCode code) {
+  if (code == BoxCode::kApplication)
+    return !version.IsBootCode();
+  return version.IsBootCode() && version.major != kNoVersion;
+}
+
+// What a switch left: whether the link is open again, and the version the box answered when
+// that already showed it running the code it was switched to.
+struct Reconnection {
+  bool reopened = false;
+  std::optional<BoxVersion> version;
+};
 
 // Formats one progress line whose only variable parts are numbers.
 template <typename... Numbers>
@@ -49,17 +69,19 @@ class UpdateRun {
       return End(*failed);
 
     Print("[  ] Version Checking....\n");
-    if (!SwitchBox(&BoxPort::EnterBoot)) {
+    const Reconnection boot = SwitchBox(&BoxPort::EnterBoot, BoxCode::kBootCode);
+    if (!boot.reopened) {
       Print(kBootConnectFail);
       return End(kConnectFailed);
     }
-    if (box_.GetVersion().major == kNoVersion) {
+    if (VersionAfter(boot).major == kNoVersion) {
       Print(kBootCodeFail);
       return End(kConnectFailed);
     }
     // A box whose application does not come back is updated without asking, in every mode.
-    if (SwitchBox(&BoxPort::RunApplication)) {
-      if (const std::optional<int> done = CheckApplication())
+    const Reconnection application = SwitchBox(&BoxPort::RunApplication, BoxCode::kApplication);
+    if (application.reopened) {
+      if (const std::optional<int> done = CheckApplication(VersionAfter(application)))
         return End(*done);
     }
     return End(Update());
@@ -68,9 +90,15 @@ class UpdateRun {
  private:
   void Print(const std::string& text) { env_.console.Print(text); }
 
-  void Pause() {
+  void Sleep(std::chrono::milliseconds pause) {
     if (env_.sleep)
-      env_.sleep(env_.switch_pause);
+      env_.sleep(pause);
+    else
+      std::this_thread::sleep_for(pause);
+  }
+
+  std::chrono::steady_clock::time_point Now() const {
+    return env_.now ? env_.now() : std::chrono::steady_clock::now();
   }
 
   int EndWithArgumentError() {
@@ -80,6 +108,9 @@ class UpdateRun {
         break;
       case ArgumentError::kVersionAndUpdate:
         Print("Error: Select both Version and update\n");
+        break;
+      case ArgumentError::kMissingBoxSerial:
+        Print("--box needs the serial number of a writer box\n");
         break;
       case ArgumentError::kTooMany:
       case ArgumentError::kNone:
@@ -102,6 +133,11 @@ class UpdateRun {
   // Opens the link and tests it, falling back to blocking mode. Returns the exit code of a
   // failure, nothing when the link works.
   std::optional<int> Connect() {
+    if (std::string reason; !box_.SelectBox(arguments_.box_serial, reason)) {
+      Print(kConnectFail);
+      Print("     " + reason + "\n");
+      return kConnectFailed;
+    }
     if (!box_.Open(blocking_) && !ReopenBlocking()) {
       Print(kConnectFail);
       return kConnectFailed;
@@ -131,20 +167,45 @@ class UpdateRun {
     return box_.LinkTest();
   }
 
-  // Sends the switch command and reconnects once the box is back on the bus.
-  bool SwitchBox(void (BoxPort::*command)()) {
+  // Sends the switch command and reconnects once the box is back in the code it was switched
+  // to. A box that still answers from its old code has not left yet and is closed again; one
+  // that needs the whole bound is opened once more at its end, as a fixed pause would.
+  Reconnection SwitchBox(void (BoxPort::*command)(), BoxCode target) {
     box_.DrainInput();
     (box_.*command)();
-    Pause();
     box_.Close();
-    Pause();
-    return box_.Open(blocking_);
+    const auto deadline = Now() + 2 * env_.switch_pause;
+    bool left = false;
+    bool back_in_old_code = false;
+    for (auto now = Now(); now < deadline; now = Now()) {
+      Sleep(
+          std::min(env_.switch_poll, std::chrono::ceil<std::chrono::milliseconds>(deadline - now)));
+      if (!box_.Open(blocking_)) {
+        left = true;
+        back_in_old_code = false;
+        continue;
+      }
+      const BoxVersion version = box_.GetVersion();
+      if (Runs(version, target))
+        return {true, version};
+      box_.Close();
+      back_in_old_code = left && version.major != kNoVersion;
+    }
+    // Off the bus and back in its boot code for the rest of the bound: the application does
+    // not start, the same as a box that cannot be reopened after RUN_APPLICATION.
+    if (target == BoxCode::kApplication && back_in_old_code)
+      return {};
+    return {box_.Open(blocking_), std::nullopt};
   }
 
-  // Reads the application's version. Returns the exit code when the run ends here, nothing
+  // The version the reconnection already read, or a fresh answer of the reopened box.
+  BoxVersion VersionAfter(const Reconnection& reconnection) {
+    return reconnection.version ? *reconnection.version : box_.GetVersion();
+  }
+
+  // Checks the application's version. Returns the exit code when the run ends here, nothing
   // when the download is to follow.
-  std::optional<int> CheckApplication() {
-    const BoxVersion version = box_.GetVersion();
+  std::optional<int> CheckApplication(const BoxVersion& version) {
     if (version.major == kNoVersion) {
       Print("[  ] Cannot detect current version.\n");
       if (arguments_.version_mode) {
@@ -176,7 +237,7 @@ class UpdateRun {
 
   int Update() {
     Print("\n     Updating[" + std::string(48, ' ') + "]\r");
-    if (!SwitchBox(&BoxPort::EnterBoot)) {
+    if (!SwitchBox(&BoxPort::EnterBoot, BoxCode::kBootCode).reopened) {
       Print(kBootConnectFail);
       return kConnectFailed;
     }

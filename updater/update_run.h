@@ -18,10 +18,14 @@ struct RunEnvironment {
   Console& console;
   FirmwareImage firmware;
   std::string program_path;  // shown in the usage line
-  // Pause before and after the link is closed at each switch between application and boot
-  // code; the box needs it to come back on the bus.
+  // At each switch between application and boot code the box leaves the bus and comes back
+  // in its other code. The tool looks for it every switch_poll and gives it at most twice
+  // switch_pause (a pause before and after closing the link, the longest a box may need).
   std::chrono::milliseconds switch_pause{1500};
+  std::chrono::milliseconds switch_poll{50};
+  // Default to the real clock and sleep; tests pass their own.
   std::function<void(std::chrono::milliseconds)> sleep{};
+  std::function<std::chrono::steady_clock::time_point()> now{};
   // Makes the cipher ready to decipher the firmware; false with a reason when the kit's key
   // cannot be had. Defaults to PrepareKitCipher.
   std::function<bool(std::string& error)> prepare_cipher{};

@@ -134,7 +134,7 @@ TEST_F(Voxchk, RomSizeDigitsEndAtFirstOtherCharacter) {
 }
 
 TEST_F(Voxchk, ReportIsAppendedToWhatTheFileHeld) {
-  write_image("a.dat", level_one_example(), 0x20);
+  write_image("a.dat", level_one_image(), 0x20);
   image_testing::write_text(path("temp.csm"), "earlier\r\n");
   EXPECT_EQ(run({path("a.dat"), "20", path("temp.csm")}), checker::kCheckOk);
   EXPECT_EQ(report(), "earlier\r\n" + crlf("\nOTP input: <" + path("a.dat") + ">\n" + kBegin + "_Nzz42\n" +
@@ -148,7 +148,7 @@ TEST_F(Voxchk, FullDiskUnderTheReportFailsAndKeepsWhatTheReportHeld) {
   toolio_testing::SmallDisk disk(16);
   if (!disk.available())
     GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
-  write_image("a.dat", level_one_example(), 0x20);
+  write_image("a.dat", level_one_image(), 0x20);
   for (bool earlier_report : {false, true}) {
     std::string earlier = std::string(4094, 'x') + "\r\n";  // a whole page
     if (earlier_report)

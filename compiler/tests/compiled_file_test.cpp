@@ -4,6 +4,8 @@
 
 #include <numeric>
 
+#include "adpcm_search.h"
+#include "test_signals.h"
 #include "test_support.h"
 
 namespace qv7::test {
@@ -203,6 +205,39 @@ TEST(CompiledFile, DeviceSizeLessOffsetLimitsMaxSize) {
   RunResult result = folder.compile(".Global $CPU = \"EVOX3K10\"\n.Global $Offset = 7FF0h\n");
   EXPECT_NE(result.console.find("MaxSize     = 10 (hex)\n"), std::string::npos) << result.console;
   EXPECT_EQ(result.exit_code, -3) << "48 bytes do not fit in the 16 left";
+}
+
+// `$Search` changes nothing but the ADPCM codes: same size, same header and tables, the same
+// decoder, and the voice decodes closer to its source. `$Search = 0` is the standard encoder.
+TEST(CompiledFile, SearchChangesOnlyTheAdpcmCodesAndBringsThemCloser) {
+  ScratchFolder folder;
+  std::vector<uint8_t> samples = speech_like_signal(7001);
+  folder.write_wave("v.wav", samples);
+  std::string voice = ".ADPCM V = \"" + folder.path("v.wav").string() + "\"\n" +
+                      ".Section[1] $Groups = V (8000) :0\n";
+  RunResult standard = folder.compile(voice);
+  RunResult zero = folder.compile(".Global $Search = 0\n" + voice);
+  RunResult searched = folder.compile(".Global $Search = 16\n" + voice);
+  ASSERT_EQ(standard.exit_code, 0);
+  ASSERT_EQ(searched.exit_code, 0) << searched.console;
+  EXPECT_EQ(zero.output, standard.output);
+  ASSERT_EQ(searched.output.size(), standard.output.size());
+
+  // The only voice's data is the file's end: (n + 1) / 2 bytes, low nibble first.
+  size_t data_size = (samples.size() + 1) / 2;
+  size_t data_start = standard.output.size() - data_size;
+  EXPECT_TRUE(std::equal(standard.output.begin(), standard.output.begin() + data_start,
+                         searched.output.begin()));
+  auto codes_of = [&](const std::vector<uint8_t>& output) {
+    std::vector<uint8_t> codes;
+    for (size_t i = 0; i < samples.size(); ++i)
+      codes.push_back((output[data_start + i / 2] >> (i % 2 ? 4 : 0)) & 0x0F);
+    return codes;
+  };
+  EXPECT_EQ(codes_of(standard.output), encode_adpcm_codes(samples, 0));
+  EXPECT_EQ(codes_of(searched.output), encode_adpcm_codes(samples, 16));
+  EXPECT_LT(adpcm_squared_error(samples, codes_of(searched.output)),
+            adpcm_squared_error(samples, codes_of(standard.output)));
 }
 
 }  // namespace

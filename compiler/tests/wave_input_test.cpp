@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "riff_test_files.h"
 #include "test_support.h"
 
 namespace qv7::test {
@@ -60,6 +61,39 @@ const HeaderCase kHeaderCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Headers, BadWaveHeader, testing::ValuesIn(kHeaderCases),
                          [](const testing::TestParamInfo<HeaderCase>& info) { return info.param.name; });
+
+class ChunkedWave : public testing::TestWithParam<wavefile::testing::RiffCase> {};
+
+// Catches a reader that takes bytes 40 and 44 for the data size and samples whatever chunks
+// come first: a LIST-chunk file must compile into exactly the canonical file's sections.
+TEST_P(ChunkedWave, CompilesLikeTheCanonicalFileOrIsRefused) {
+  const wavefile::testing::RiffCase& file = GetParam();
+  auto compile = [](const std::string& bytes) {
+    ScratchFolder folder;
+    folder.write("v.wav", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    std::string path = folder.path("v.wav").string();
+    return folder.compile(".Global $Encoder = 5 \"EQ01\" 26\n.PCM P = \"" + path +
+                          "\"\n.ADPCM A = \"" + path + "\"\n.EQ01 E = \"" + path + "\"\n");
+  };
+  RunResult result = compile(file.file);
+  if (!file.valid) {
+    // The existing pass-2 lines: no samples at all, or fewer than the data chunk declares.
+    bool missing = std::string(file.name) == "MissingData";
+    std::string line = "*Error Line2: " + (missing ? kInvalid : kShort).substr(14);
+    EXPECT_NE(result.console.find(line), std::string::npos) << result.console;
+    EXPECT_EQ(result.exit_code, -3);
+    return;
+  }
+  ASSERT_EQ(result.exit_code, 0) << result.console;
+  RunResult canonical = compile(wavefile::testing::RiffCases().front().file);
+  EXPECT_EQ(result.output, canonical.output);
+  EXPECT_EQ(std::vector<uint8_t>(result.output.end() - 13, result.output.end() - 8),
+            (std::vector<uint8_t>{0x10, 0x80, 0xF0, 0x7F, 0x81}))
+      << "the PCM voice holds the five samples";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ChunkedWave, testing::ValuesIn(wavefile::testing::RiffCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WaveInput, PassOneIsSilentAboutAnInvalidHeader) {
   ScratchFolder folder;

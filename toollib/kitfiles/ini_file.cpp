@@ -172,4 +172,6 @@ std::optional<int32_t> ParseProfileInteger(std::string_view text) {
 
 std::optional<int64_t> ParseHexDigits(std::string_view text) { return ParseUnsigned(text, 16); }
 
+std::optional<int64_t> ParseDecimalDigits(std::string_view text) { return ParseUnsigned(text, 10); }
+
 }  // namespace kitfiles

@@ -15,6 +15,7 @@ struct ArgumentCase {
   bool update_mode;
   bool wait_at_end;
   ArgumentError error;
+  std::string_view box_serial = {};
 };
 
 void PrintTo(const ArgumentCase& c, std::ostream* out) {
@@ -34,6 +35,7 @@ TEST_P(ArgumentsTest, ReadsModesAndWaitFromFirstTwoArguments) {
     return;
   EXPECT_EQ(arguments.version_mode, c.version_mode);
   EXPECT_EQ(arguments.update_mode, c.update_mode);
+  EXPECT_EQ(arguments.box_serial, c.box_serial);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,7 +52,16 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{{"non", "bogus"}, false, false, true, ArgumentError::kUnknown},
         ArgumentCase{{"ve"}, false, false, true, ArgumentError::kUnknown},
         ArgumentCase{{""}, false, false, true, ArgumentError::kUnknown},
-        ArgumentCase{{"ver", "upd"}, false, false, true, ArgumentError::kVersionAndUpdate}));
+        ArgumentCase{{"ver", "upd"}, false, false, true, ArgumentError::kVersionAndUpdate},
+        // A leading --box pair is not one of the counted arguments.
+        ArgumentCase{{"--box", "B7", "ver", "non", "x"}, true, false, false, ArgumentError::kNone,
+                     "B7"},
+        ArgumentCase{{"--box", "B7", "ver", "non", "x", "y"}, false, false, true,
+                     ArgumentError::kTooMany},
+        ArgumentCase{{"--box"}, false, false, true, ArgumentError::kMissingBoxSerial},
+        ArgumentCase{{"--box", "", "ver"}, false, false, true, ArgumentError::kMissingBoxSerial},
+        // Only in front: elsewhere it is an argument like any other.
+        ArgumentCase{{"ver", "--box", "B7"}, false, false, true, ArgumentError::kUnknown}));
 
 }  // namespace
 }  // namespace updater

@@ -1,6 +1,7 @@
 // A scripted stand-in for the writer box and the console, for tests of the updater's steps.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -15,17 +16,38 @@
 
 namespace updater::testing {
 
-// Answers Open, LinkTest and GetVersion from queues (true, true and 01.10 once a queue is
-// empty) and behaves as the boot code for the download: each reply carries the result of the
-// request before it, and the result of a PROGRAM_RECORD is the read-back of that record.
+// Answers Open, LinkTest and GetVersion from queues, and once a queue is empty as a box that
+// switches between its application and boot code on a clock of its own. Behaves as the boot
+// code for the download: each reply carries the result of the request before it, and the
+// result of a PROGRAM_RECORD is the read-back of that record.
 class FakeBox final : public BoxPort {
  public:
+  using Milliseconds = std::chrono::milliseconds;
+
   int family = 2;
   std::deque<bool> open_results;
   std::deque<bool> link_test_results;
   std::deque<BoxVersion> versions;
+
+  // The versions each code answers, and the code running now.
+  BoxVersion application{0x01, 0x10};
+  BoxVersion boot_code{0x81, 0x00};
+  bool in_boot_code = false;
+  // After ENTER_BOOT or RUN_APPLICATION the box goes on answering from its old code until
+  // leaves_after, is off the bus until back_after, then runs the code it was switched to.
+  Milliseconds leaves_after{0};
+  Milliseconds back_after{0};
+  std::optional<Milliseconds> back_after_run_application;  // overrides back_after
+  bool ignores_switches = false;   // never leaves its code
+  bool application_starts = true;  // false: RUN_APPLICATION brings the boot code back
+  Milliseconds now{0};             // moved on by the test's sleep
+  // Commands and reports that reached a box still running the code it was switched from.
+  int sent_before_switch = 0;
   std::set<std::uint32_t> addresses_reading_back_wrong;
   bool replies_missing = false;
+  // The reason SelectBox refuses with; empty: it picks the box.
+  std::string select_refusal;
+  std::optional<std::string> selected_serial;  // what SelectBox was asked for
   // Box addresses of the PROGRAM_RECORD requests whose reply never comes.
   std::set<std::uint32_t> addresses_without_reply;
 
@@ -34,9 +56,17 @@ class FakeBox final : public BoxPort {
   std::map<std::uint32_t, FirmwareRecord> programmed;
 
   int QueryPlatformFamily() override { return family; }
+  bool SelectBox(const std::string& serial, std::string& reason) override {
+    selected_serial = serial;
+    reason = select_refusal;
+    return select_refusal.empty();
+  }
   bool Open(bool blocking) override {
     calls.push_back(blocking ? "OpenBlocking" : "Open");
-    return Next(open_results, true);
+    if (!open_results.empty())
+      return Next(open_results, true);
+    Settle();
+    return !switch_to_boot_ || now - switched_at_ < leaves_after;
   }
   void Close() override { calls.push_back("Close"); }
   void DrainInput() override {}
@@ -46,12 +76,21 @@ class FakeBox final : public BoxPort {
   }
   BoxVersion GetVersion() override {
     calls.push_back("GetVersion");
-    return Next(versions, BoxVersion{0x01, 0x10});
+    Settle();
+    return Next(versions, in_boot_code ? boot_code : application);
   }
-  void EnterBoot() override { calls.push_back("EnterBoot"); }
-  void RunApplication() override { calls.push_back("RunApplication"); }
+  void EnterBoot() override {
+    calls.push_back("EnterBoot");
+    Switch(true, back_after);
+  }
+  void RunApplication() override {
+    calls.push_back("RunApplication");
+    Switch(!application_starts, back_after_run_application.value_or(back_after));
+  }
 
   bool WriteReport(const Request& request) override {
+    Settle();
+    sent_before_switch += switch_to_boot_ ? 1 : 0;
     requests.push_back(request);
     pending_reply_ = result_;
     result_ = Reply{};
@@ -76,6 +115,23 @@ class FakeBox final : public BoxPort {
   }
 
  private:
+  void Switch(bool to_boot_code, Milliseconds back) {
+    Settle();
+    sent_before_switch += switch_to_boot_ ? 1 : 0;
+    if (ignores_switches)
+      return;
+    switch_to_boot_ = to_boot_code;
+    switched_at_ = now;
+    back_ = back;
+  }
+  // Completes a switch whose time has come.
+  void Settle() {
+    if (switch_to_boot_ && now - switched_at_ >= back_) {
+      in_boot_code = *switch_to_boot_;
+      switch_to_boot_.reset();
+    }
+  }
+
   template <typename T>
   static T Next(std::deque<T>& queue, T otherwise) {
     if (queue.empty())
@@ -85,6 +141,9 @@ class FakeBox final : public BoxPort {
     return value;
   }
 
+  std::optional<bool> switch_to_boot_;  // a switch under way, to the boot code or not
+  Milliseconds switched_at_{0};
+  Milliseconds back_{0};
   bool reply_withheld_ = false;
   Reply pending_reply_{};
   Reply result_{};

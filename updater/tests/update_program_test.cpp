@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -24,7 +25,7 @@ namespace {
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
-// Far beyond a version check (four pauses of 1.5 s): reaching it means the program hung.
+// Far beyond a version check (each switch waits at most 3 s): reaching it means the program hung.
 constexpr auto kRunLimit = std::chrono::seconds(60);
 
 struct ProgramRun {
@@ -98,6 +99,31 @@ TEST_F(UpdateProgramTest, VersionCheckOfACurrentBoxExitsZeroWithoutAConsole) {
   EXPECT_THAT(run.output,
               HasSubstr("[  ] Version Checking....\n"
                         "[  ] On-Board Version is V01.10,Update Version is V01.10 .\n"));
+}
+
+// Two boxes running an old release: without --box nothing is updated; with it only the named
+// box gets the carried release.
+TEST_F(UpdateProgramTest, SeveralBoxesNeedTheBoxOptionAndOnlyTheNamedOneIsUpdated) {
+  voxbox::testing::VoxboxProcess other;
+  ASSERT_TRUE(voxbox_.Start({"--chip", "none", "--app-version", "01.05", "--serial", "BOX-A"}));
+  ASSERT_TRUE(other.Start({"--chip", "none", "--app-version", "01.05", "--serial", "BOX-B"}));
+  setenv("VOXBOX_SOCKET", (voxbox_.SocketPath() + ":" + other.SocketPath()).c_str(), 1);
+
+  ProgramRun run = RunUpdate({"update", "nonwait"}, OutputFile());
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exit_code, -4) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("[  ] USB Writer   connect Fail.\n     Several writer boxes "
+                                    "are attached (BOX-A, BOX-B); name one with --box SERIAL.\n"));
+  EXPECT_THAT(run.output, ::testing::Not(HasSubstr("Version Checking")));
+  run = RunUpdate({"--box", "BOX-Z", "version", "nonwait"}, OutputFile());
+  EXPECT_EQ(run.exit_code, -4) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("No writer box with serial number BOX-Z is attached"));
+
+  run = RunUpdate({"--box", "box-b", "update", "nonwait"}, OutputFile());
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(RunUpdate({"--box", "BOX-B", "version", "nonwait"}, OutputFile()).exit_code, 0);
+  EXPECT_EQ(RunUpdate({"--box", "BOX-A", "version", "nonwait"}, OutputFile()).exit_code, -7)
+      << "the box not named was updated";
 }
 
 }  // namespace

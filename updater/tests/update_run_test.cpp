@@ -19,11 +19,14 @@ namespace {
 using testing::FakeBox;
 using testing::RecordingConsole;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr const char* kBanner =
     "\n***************************************************************\n\n"
     "***************************************************************\n\n";
-constexpr BoxVersion kBootVersion{0x00, 0x03};
+using std::chrono::milliseconds;
+// Twice the specified pause: the longest a switch may take.
+constexpr milliseconds kSwitchBound{3000};
 
 class UpdateRunTest : public ::testing::Test {
  protected:
@@ -32,18 +35,21 @@ class UpdateRunTest : public ::testing::Test {
   int Run(std::vector<std::string_view> words) {
     RunEnvironment environment{box_, console_, FirmwareImage(firmware_.data(), kFirmwareSize),
                                "bin/Update110"};
-    environment.sleep = [this](std::chrono::milliseconds pause) { pauses_.push_back(pause); };
+    environment.sleep = [this](milliseconds pause) {
+      pauses_.push_back(pause);
+      box_.now += pause;
+    };
+    environment.now = [this] { return std::chrono::steady_clock::time_point(box_.now); };
     environment.prepare_cipher = prepare_cipher_;
     return RunUpdater(ParseArguments(words), environment);
   }
-  // Versions that GetVersion answers: first the boot code's, then the application's.
-  void BoxRuns(BoxVersion application) { box_.versions = {kBootVersion, application}; }
+  void BoxRuns(BoxVersion application) { box_.application = application; }
   bool Downloaded() const { return box_.programmed.size() == kFirmwareSize / kRecordSize; }
 
   std::vector<std::uint8_t> firmware_;
   FakeBox box_;
   RecordingConsole console_;
-  std::vector<std::chrono::milliseconds> pauses_;
+  std::vector<milliseconds> pauses_;
   std::function<bool(std::string&)> prepare_cipher_;
 };
 
@@ -90,13 +96,66 @@ TEST_F(UpdateRunTest, UpdateNonwaitPrintsItsStepsAndSucceeds) {
                 "\n     Updating[" + std::string(48, ' ') + "]\r" + "     Updating[" +
                 std::string(48, '.') + "]\n" + "     Firmware download succ.\n" + "\n");
   EXPECT_TRUE(Downloaded());
+  // The version that shows a switch done is the one the steps go on with.
   const std::vector<std::string> expected_calls = {
-      "Open",       "LinkTest", "EnterBoot", "Close", "Open",      "GetVersion",
-      "RunApplication", "Close", "Open",    "GetVersion", "EnterBoot", "Close",
-      "Open",       "Close"};
+      "Open",  "LinkTest",  "EnterBoot",      "Close", "Open", "GetVersion",
+      "RunApplication", "Close", "Open", "GetVersion", "EnterBoot", "Close",
+      "Open",  "GetVersion", "Close"};
   EXPECT_EQ(box_.calls, expected_calls);
-  // Both sides of each of the three switches.
-  EXPECT_EQ(pauses_, std::vector<std::chrono::milliseconds>(6, std::chrono::milliseconds(1500)));
+  // A box back at once is found at the first look after each of the three switches.
+  EXPECT_EQ(pauses_, std::vector<milliseconds>(3, milliseconds(50)));
+}
+
+struct SlowSwitchCase {
+  const char* name;
+  milliseconds leaves_after;
+  milliseconds back_after;
+};
+
+void PrintTo(const SlowSwitchCase& c, std::ostream* out) { *out << c.name; }
+
+class SlowSwitchTest : public UpdateRunTest,
+                       public ::testing::WithParamInterface<SlowSwitchCase> {};
+
+// Catches a box reopened (and sent commands or records) before it has switched: one that is
+// still on the bus in its old code, or still away, and a wait that gives up before the bound.
+TEST_P(SlowSwitchTest, WaitsForEachSwitchWithinTheBound) {
+  BoxRuns({0x01, 0x05});
+  box_.leaves_after = GetParam().leaves_after;
+  box_.back_after = GetParam().back_after;
+  EXPECT_EQ(Run({"update", "nonwait"}), 0) << console_.printed;
+  EXPECT_THAT(console_.printed, HasSubstr("[  ] On-Board Version is V01.05,"));
+  EXPECT_TRUE(Downloaded());
+  EXPECT_EQ(box_.sent_before_switch, 0);
+  // Looked for every 50 ms, the box is found within one look of its return.
+  EXPECT_LE(box_.now, 3 * (GetParam().back_after + milliseconds(50)));
+  EXPECT_LE(*std::max_element(pauses_.begin(), pauses_.end()), milliseconds(50));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, SlowSwitchTest,
+    ::testing::Values(SlowSwitchCase{"AwayForAWhile", milliseconds(0), milliseconds(800)},
+                      SlowSwitchCase{"OldCodeAnswersBeforeLeaving", milliseconds(600),
+                                     milliseconds(700)},
+                      SlowSwitchCase{"BackJustWithinTheBound", milliseconds(100),
+                                     milliseconds(2960)}),
+    [](const ::testing::TestParamInfo<SlowSwitchCase>& info) { return info.param.name; });
+
+// A box that never leaves its application is reopened once the bound is over and goes on as
+// after the fixed pauses: the boot code check passes on any answer, the version is compared.
+// Asked for its application afterwards, it answers from it at the first look.
+TEST_F(UpdateRunTest, BoxThatNeverSwitchesIsReopenedAfterTheBound) {
+  BoxRuns({0x01, 0x05});
+  box_.ignores_switches = true;
+  EXPECT_EQ(Run({"version", "nonwait"}), -7);
+  EXPECT_THAT(console_.printed, HasSubstr("[  ] Version Checking....\n"
+                                          "[  ] On-Board Version is V01.05,"));
+  EXPECT_EQ(box_.now, kSwitchBound + milliseconds(50));
+  // At the bound: one more open, then the boot code step's own version query.
+  const auto run_application = std::find(box_.calls.begin(), box_.calls.end(), "RunApplication");
+  ASSERT_GE(run_application - box_.calls.begin(), 3);
+  EXPECT_EQ(std::vector<std::string>(run_application - 3, run_application),
+            (std::vector<std::string>{"Close", "Open", "GetVersion"}));
 }
 
 TEST_F(UpdateRunTest, WrongReadBackEndsWithDownloadFail) {
@@ -120,12 +179,20 @@ TEST_F(UpdateRunTest, MissingCipherKeyFailsTheDownloadBeforeErasing) {
 }
 
 // A box whose application does not come back is repaired at once, even when only asked for
-// its version.
+// its version: one not seen again within the bound, and one back in its boot code instead.
 TEST_F(UpdateRunTest, BoxNotReopenedAfterRunApplicationIsUpdatedWithoutAsking) {
-  box_.open_results = {true, true, false};
-  EXPECT_EQ(Run({"version", "nonwait"}), 0);
-  EXPECT_TRUE(Downloaded());
-  EXPECT_EQ(std::count(box_.calls.begin(), box_.calls.end(), "GetVersion"), 1);
+  for (const bool back_in_boot_code : {false, true}) {
+    box_ = FakeBox();
+    console_ = RecordingConsole();
+    if (back_in_boot_code)
+      box_.application_starts = false;
+    else
+      box_.back_after_run_application = std::chrono::hours(1);
+    box_.back_after = milliseconds(200);
+    EXPECT_EQ(Run({"version", "nonwait"}), 0) << back_in_boot_code;
+    EXPECT_TRUE(Downloaded()) << back_in_boot_code;
+    EXPECT_THAT(console_.printed, Not(HasSubstr("On-Board Version")));
+  }
 }
 
 TEST_F(UpdateRunTest, InteractiveRunUpdatesOnlyAfterYes) {
@@ -193,7 +260,8 @@ struct ConnectionCase {
   int family;
   std::deque<bool> open_results;
   std::deque<bool> link_test_results;
-  std::deque<BoxVersion> versions;
+  BoxVersion boot_code;
+  milliseconds back_after;
   int exit_code;
   const char* message;
   std::vector<std::string> first_calls;
@@ -211,7 +279,8 @@ TEST_P(ConnectionTest, FallsBackOrFailsWithItsCode) {
   box_.family = c.family;
   box_.open_results = c.open_results;
   box_.link_test_results = c.link_test_results;
-  box_.versions = c.versions;
+  box_.boot_code = c.boot_code;
+  box_.back_after = c.back_after;
   EXPECT_EQ(Run({"version", "nonwait"}), c.exit_code);
   EXPECT_THAT(console_.printed, HasSubstr(c.message));
   ASSERT_GE(box_.calls.size(), c.first_calls.size());
@@ -221,30 +290,54 @@ TEST_P(ConnectionTest, FallsBackOrFailsWithItsCode) {
   EXPECT_FALSE(Downloaded());
 }
 
+constexpr BoxVersion kBoot{0x81, 0x00};
+constexpr milliseconds kNow{0};
+constexpr milliseconds kNever{std::chrono::hours(1)};
+
 INSTANTIATE_TEST_SUITE_P(
     Links, ConnectionTest,
     ::testing::Values(
-        ConnectionCase{"OverlappedOpenFailsBlockingWorks", 2, {false}, {}, {}, 0, "V01.10",
+        ConnectionCase{"OverlappedOpenFailsBlockingWorks", 2, {false}, {}, kBoot, kNow, 0,
+                       "V01.10",
                        {"Open", "OpenBlocking", "LinkTest", "EnterBoot", "Close", "OpenBlocking"}},
-        ConnectionCase{"NoBox", 2, {false, false}, {}, {}, -4, "[  ] USB Writer   connect Fail.\n",
-                       {"Open", "OpenBlocking"}},
-        ConnectionCase{"OverlappedLinkTestFailsBlockingWorks", 2, {}, {false}, {}, 0, "V01.10",
+        ConnectionCase{"NoBox", 2, {false, false}, {}, kBoot, kNow, -4,
+                       "[  ] USB Writer   connect Fail.\n", {"Open", "OpenBlocking"}},
+        ConnectionCase{"OverlappedLinkTestFailsBlockingWorks", 2, {}, {false}, kBoot, kNow, 0,
+                       "V01.10",
                        {"Open", "LinkTest", "OpenBlocking", "LinkTest", "EnterBoot", "Close",
                         "OpenBlocking"}},
-        ConnectionCase{"LinkTestFailsInBothModes", 2, {}, {false, false}, {}, -5,
+        ConnectionCase{"LinkTestFailsInBothModes", 2, {}, {false, false}, kBoot, kNow, -5,
                        "[  ] USB Writer operation Fail.\n",
                        {"Open", "LinkTest", "OpenBlocking", "LinkTest", "Close"}},
-        ConnectionCase{"BlockingReopenFails", 2, {true, false}, {false}, {}, -4,
+        ConnectionCase{"BlockingReopenFails", 2, {true, false}, {false}, kBoot, kNow, -4,
                        "[  ] USB Writer   connect Fail.\n", {"Open", "LinkTest", "OpenBlocking"}},
-        ConnectionCase{"Windows9xTestsOnceInBlockingMode", 1, {}, {false}, {}, -5,
+        ConnectionCase{"Windows9xTestsOnceInBlockingMode", 1, {}, {false}, kBoot, kNow, -5,
                        "[  ] USB Writer operation Fail.\n", {"OpenBlocking", "LinkTest", "Close"}},
-        ConnectionCase{"BootCodeNotReopened", 2, {true, false}, {}, {}, -4,
+        ConnectionCase{"BootCodeNotReopened", 2, {}, {}, kBoot, kNever, -4,
                        "[  ] USB Writer boot mode connect   Fail.\n",
                        {"Open", "LinkTest", "EnterBoot", "Close", "Open"}},
-        ConnectionCase{"BootCodeGivesNoVersion", 2, {}, {}, {{255, 255}}, -4,
+        ConnectionCase{"BootCodeGivesNoVersion", 2, {}, {}, {255, 255}, kNow, -4,
                        "[  ] USB Writer boot code check     Fail.\n",
                        {"Open", "LinkTest", "EnterBoot", "Close", "Open", "GetVersion"}}),
     [](const ::testing::TestParamInfo<ConnectionCase>& info) { return info.param.name; });
+
+// Catches an updater that opens (or updates) some box when it may not tell which one is meant.
+TEST_F(UpdateRunTest, RefusedBoxChoiceEndsAsConnectFailureBeforeAnyOpen) {
+  box_.select_refusal = "Several writer boxes are attached (A, B); name one with --box SERIAL.";
+  EXPECT_EQ(Run({"update", "nonwait"}), -4);
+  EXPECT_THAT(console_.printed, HasSubstr("[  ] USB Writer   connect Fail.\n     Several writer "
+                                          "boxes are attached (A, B); name one with --box SERIAL.\n"));
+  EXPECT_TRUE(box_.calls.empty());
+  EXPECT_EQ(box_.selected_serial, "");
+}
+
+TEST_F(UpdateRunTest, BoxOptionNamesTheBoxThatIsOpened) {
+  BoxRuns({0x01, 0x10});
+  EXPECT_EQ(Run({"--box", "BOX-B", "version", "nonwait"}), 0);
+  EXPECT_EQ(box_.selected_serial, "BOX-B");
+  ASSERT_FALSE(box_.calls.empty());
+  EXPECT_EQ(box_.calls.front(), "Open");
+}
 
 // With wait at end on, every ending waits for exactly one key.
 TEST_F(UpdateRunTest, VersionWithoutNonwaitWaitsForAKey) {

@@ -2,12 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fake_box.h"
@@ -21,9 +19,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-// voxbox comes back 50 ms after a switch; the tool's 1500 ms pauses only slow tests down.
-constexpr std::chrono::milliseconds kTestSwitchPause{60};
 
 class UpdaterBoxTest : public ::testing::Test {
  protected:
@@ -40,8 +35,6 @@ class UpdaterBoxTest : public ::testing::Test {
     console_ = testing::RecordingConsole();
     LinkBoxPort box;
     RunEnvironment environment{box, console_, CarriedFirmware(), "Update"};
-    environment.switch_pause = kTestSwitchPause;
-    environment.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
     return RunUpdater(ParseArguments(words), environment);
   }
 

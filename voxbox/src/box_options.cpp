@@ -1,6 +1,9 @@
 #include "box_options.h"
 
+#include "hidlink/emulator_wire.h"
+
 #include <charconv>
+#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -103,6 +106,18 @@ bool ParseUsbId(std::string_view text, BoxOptions& options) {
   return true;
 }
 
+// 1 to 64 printable ASCII characters without blanks, as a host prints and types them.
+bool ParseSerial(std::string_view text, std::string& serial) {
+  if (text.empty() || text.size() > hidlink::wire::kMaxSerialLength)
+    return false;
+  for (char c : text) {
+    if (c <= 0x20 || c >= 0x7F)
+      return false;
+  }
+  serial = text;
+  return true;
+}
+
 using ValueParser = std::function<bool(std::string_view, BoxOptions&)>;
 
 bool SetBounded(std::string_view text, long long minimum, long long maximum, int& field) {
@@ -135,6 +150,7 @@ const std::map<std::string, ValueParser, std::less<>>& ValueOptions() {
       {"--reenumerate-ms",
        [](std::string_view v, BoxOptions& o) { return SetBounded(v, 0, 60000, o.reenumerate_ms); }},
       {"--usb-id", [](std::string_view v, BoxOptions& o) { return ParseUsbId(v, o); }},
+      {"--serial", [](std::string_view v, BoxOptions& o) { return ParseSerial(v, o.serial); }},
       {"--fault-no-reply",
        [](std::string_view v, BoxOptions& o) {
          RequestMatch match;
@@ -192,8 +208,19 @@ const char* UsageText() {
          "              [--fault-no-reply MATCH] [--fault-stall MATCH=MS] [--fault-bad-echo]\n"
          "              [--fault-refuse-buffers N,N...|all] [--fault-refuse-opens N]\n"
          "              [--fault-broken-app] [--fault-bad-record ADDRESS]\n"
-         "              [--fault-detection-byte BYTE]\n"
+         "              [--fault-detection-byte BYTE] [--serial TEXT]\n"
          "  MATCH: [app:|boot:]CODE[@N]  command code (or \"any\") from its N-th request on\n";
+}
+
+std::string DefaultSerial(std::string_view socket_path) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (char c : socket_path) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "VB%08X", static_cast<unsigned>(hash));
+  return text;
 }
 
 bool ParseOptions(const std::vector<std::string>& arguments, BoxOptions& options,
@@ -229,6 +256,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, BoxOptions& options
     error = "--socket, --chip and (unless the socket is empty) --chip-file are required";
     return false;
   }
+  if (options.serial.empty())
+    options.serial = DefaultSerial(options.socket_path);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace voxbox {
@@ -51,6 +52,7 @@ struct BoxOptions {
   std::string chip_code;  // a chip family code, or "none"
   std::string chip_file;
   std::string firmware_file;  // empty: the firmware area lives in memory
+  std::string serial;  // the USB serial number; empty after parsing never (derived from the socket)
   Version app_version{0x01, 0x10};
   Version boot_version{0x81, 0x00};
   Mode start_mode = Mode::kApplication;
@@ -66,6 +68,9 @@ struct BoxOptions {
 bool ParseOptions(const std::vector<std::string>& arguments, BoxOptions& options,
                   std::string& error);
 const char* UsageText();
+// The serial number a box on `socket_path` has unless --serial names one: "VB" and eight
+// hexadecimal digits of a hash of the path, so boxes on different sockets differ.
+std::string DefaultSerial(std::string_view socket_path);
 
 }  // namespace voxbox
 

@@ -33,6 +33,7 @@ BoxServer::BoxServer(const BoxOptions& options, Box& box)
       replies_(options.report_us, options.queue) {}
 
 BoxServer::~BoxServer() {
+  DropNewcomer();
   DropHost();
   Withdraw();
 }
@@ -83,7 +84,19 @@ void BoxServer::DropHost() {
   last_result_ = Payload{};
 }
 
-void BoxServer::SendHello() {
+void BoxServer::DropNewcomer() {
+  if (newcomer_fd_ >= 0)
+    close(newcomer_fd_);
+  newcomer_fd_ = -1;
+}
+
+void BoxServer::TakeNewcomer() {
+  DropHost();
+  host_fd_ = newcomer_fd_;
+  newcomer_fd_ = -1;
+}
+
+void BoxServer::SendHello(int fd) {
   std::uint8_t hello[hidlink::wire::kMaxHelloSize] = {};
   std::memcpy(hello, hidlink::wire::kHelloMagic, sizeof hidlink::wire::kHelloMagic);
   hello[8] = static_cast<std::uint8_t>(options_.vendor_id);
@@ -98,10 +111,18 @@ void BoxServer::SendHello() {
     hello[hidlink::wire::kHelloFixedSize + 2 * i + 1] =
         static_cast<std::uint8_t>(faults_.refused_buffers[i] >> 8);
   }
-  send(host_fd_, hello, hidlink::wire::kHelloFixedSize + 2 * count, MSG_NOSIGNAL | MSG_DONTWAIT);
+  std::size_t length = hidlink::wire::kHelloFixedSize + 2 * count;
+  const std::size_t serial_length =
+      std::min(options_.serial.size(), hidlink::wire::kMaxSerialLength);
+  if (serial_length > 0) {
+    hello[length++] = static_cast<std::uint8_t>(serial_length);
+    std::memcpy(hello + length, options_.serial.data(), serial_length);
+    length += serial_length;
+  }
+  send(fd, hello, length, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-// One host at a time: a newer host takes the box over.
+// One host at a time: a newer host takes the box over once it sends its first message.
 void BoxServer::AcceptHost() {
   int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0)
@@ -111,9 +132,27 @@ void BoxServer::AcceptHost() {
     close(fd);
     return;
   }
-  DropHost();
-  host_fd_ = fd;
-  SendHello();
+  SendHello(fd);
+  if (host_fd_ < 0) {
+    host_fd_ = fd;
+    return;
+  }
+  DropNewcomer();
+  newcomer_fd_ = fd;
+}
+
+// The newcomer's first message makes it the host; a newcomer that closes is dropped alone.
+void BoxServer::HearNewcomer() {
+  std::uint8_t first;
+  ssize_t peeked = recv(newcomer_fd_, &first, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (peeked < 0 && (errno == EINTR || errno == EAGAIN))
+    return;
+  if (peeked <= 0) {
+    DropNewcomer();
+    return;
+  }
+  TakeNewcomer();
+  ReceiveFromHost();
 }
 
 // Takes what the host has sent so far, up to a bound so replies keep flowing.
@@ -188,6 +227,7 @@ void BoxServer::SendDueReplies(Clock::time_point now) {
 // Once the last reply is out, the box leaves the bus and rejoins after the re-enumeration delay.
 void BoxServer::FinishSwitch(Clock::time_point now) {
   if (switching_to_ && replies_.Empty() && !rejoin_at_) {
+    DropNewcomer();
     DropHost();
     Withdraw();
     box_.Restart(*switching_to_);
@@ -222,12 +262,14 @@ void BoxServer::Run(const volatile std::sig_atomic_t& stop_requested) {
     Clock::time_point now = Clock::now();
     SendDueReplies(now);
     FinishSwitch(now);
-    pollfd entries[2];
+    pollfd entries[3];
     nfds_t count = 0;
     if (listen_fd_ >= 0)
       entries[count++] = {listen_fd_, POLLIN, 0};
     if (host_fd_ >= 0)
       entries[count++] = {host_fd_, POLLIN, 0};
+    if (newcomer_fd_ >= 0)
+      entries[count++] = {newcomer_fd_, POLLIN, 0};
     std::optional<std::chrono::nanoseconds> wait = WaitTime(now);
     timespec timeout{};
     if (wait) {
@@ -237,14 +279,20 @@ void BoxServer::Run(const volatile std::sig_atomic_t& stop_requested) {
     int ready = ppoll(entries, count, wait ? &timeout : nullptr, &waiting_mask);
     if (ready <= 0)
       continue;
+    // The host first, so a host that has gone is dropped before its newcomer is heard; the
+    // listening socket last, so descriptors of this round are not reused under it.
+    const int host = host_fd_;
+    const int newcomer = newcomer_fd_;
     for (nfds_t i = 0; i < count; ++i) {
-      if (entries[i].revents == 0)
-        continue;
-      if (entries[i].fd == listen_fd_)
-        AcceptHost();
-      else if (entries[i].fd == host_fd_)
+      if (entries[i].revents != 0 && entries[i].fd == host && host_fd_ == host)
         ReceiveFromHost();
     }
+    for (nfds_t i = 0; i < count; ++i) {
+      if (entries[i].revents != 0 && entries[i].fd == newcomer && newcomer_fd_ == newcomer)
+        HearNewcomer();
+    }
+    if (listen_fd_ >= 0 && entries[0].fd == listen_fd_ && entries[0].revents != 0)
+      AcceptHost();
   }
 }
 

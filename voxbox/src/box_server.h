@@ -1,5 +1,6 @@
 // The box on its bus: a Unix-domain seqpacket socket that one host at a time connects to. It
-// greets each host (USB identity, refused input-buffer counts), feeds its requests to the box,
+// greets each host (USB identity, refused input-buffer counts, serial number), feeds its
+// requests to the box,
 // sends one reply per request carrying the result of the request before, and leaves and rejoins
 // the bus when the box switches between application and boot code.
 #ifndef VOXBOX_BOX_SERVER_H
@@ -32,11 +33,14 @@ class BoxServer {
   void Withdraw();
   void AcceptHost();
   void DropHost();
+  void DropNewcomer();
+  void TakeNewcomer();
+  void HearNewcomer();
   void ReceiveFromHost();
   void HandleRequest(const Payload& request, Clock::time_point now);
   void SendDueReplies(Clock::time_point now);
   void FinishSwitch(Clock::time_point now);
-  void SendHello();
+  void SendHello(int fd);
   std::optional<std::chrono::nanoseconds> WaitTime(Clock::time_point now) const;
 
   const BoxOptions& options_;
@@ -45,6 +49,9 @@ class BoxServer {
   ReplyQueue replies_;
   int listen_fd_ = -1;
   int host_fd_ = -1;
+  // A newer connection, greeted, that takes the box over with its first message; one that only
+  // reads the greeting (a host learning the serial number) leaves the host alone.
+  int newcomer_fd_ = -1;
   Payload last_result_{};
   std::optional<Mode> switching_to_;
   std::optional<Clock::time_point> rejoin_at_;

@@ -87,6 +87,33 @@ TEST(CommandLine, ReadsEveryOptionAndFault) {
   EXPECT_EQ(options.faults.detection_byte, std::optional<std::uint8_t>{0x62});
 }
 
+// Catches a serial a host could not print or type back, and boxes on two sockets that would
+// share the default serial.
+TEST(CommandLine, SerialIsPrintableTextOrDerivedFromTheSocket) {
+  const struct {
+    std::string serial;
+    bool accepted;
+  } cases[] = {{"BOX-7", true},          {std::string(64, 'S'), true}, {"", false},
+               {std::string(65, 'S'), false}, {"two words", false},  {"tab\there", false}};
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = Required();
+    arguments.insert(arguments.end(), {"--serial", c.serial});
+    BoxOptions options;
+    std::string error;
+    EXPECT_EQ(voxbox::ParseOptions(arguments, options, error), c.accepted) << c.serial;
+    if (c.accepted) {
+      EXPECT_EQ(options.serial, c.serial);
+    }
+  }
+  BoxOptions first;
+  BoxOptions second;
+  std::string error;
+  ASSERT_TRUE(voxbox::ParseOptions({"--socket", "/tmp/a", "--chip", "none"}, first, error));
+  ASSERT_TRUE(voxbox::ParseOptions({"--socket", "/tmp/b", "--chip", "none"}, second, error));
+  EXPECT_EQ(first.serial, voxbox::DefaultSerial("/tmp/a"));
+  EXPECT_NE(first.serial, second.serial);
+}
+
 // A fault hits its command from the n-th occurrence on, and only in its mode.
 TEST(RequestMatchTest, HitsFromTheNthRequestOfItsCodeAndMode) {
   voxbox::RequestMatch match{0x80, 2, Mode::kApplication};

@@ -10,13 +10,15 @@
 
 #include "compile/compile_controller.h"
 #include "headless/headless_build.h"
-#include "ui/main_window.h"
+#include "hidlink/writer_link.h"
+#include "preview/preview_controller.h"
 #include "project_menu/project_menu.h"
 #include "sound/qt_system_sound.h"
+#include "startup/startup_window.h"
+#include "startup/writer_box_watch.h"
+#include "ui/main_window.h"
 #include "ui/qt_prompts.h"
 #include "ui/single_instance.h"
-#include "preview/preview_controller.h"
-#include "startup/startup_window.h"
 #include "writerpage/qt_writer_view.h"
 
 int main(int argc, char* argv[]) {
@@ -50,6 +52,18 @@ int main(int argc, char* argv[]) {
   workbench::StartupWindow startup(prompts, sound, runner, settings.setup, settings.catalogue,
                                    settings.program_folder);
   QObject::connect(&startup, &workbench::StartupWindow::Passed, &window, &QWidget::show);
+  // Without a box the Compiler page is still of use; the firmware check follows the box.
+  workbench::WriterBoxWatch box_watch(
+      [] { return hidlink::WriterBoxAttached(KIT_BOX_VENDOR_ID, KIT_BOX_PRODUCT_ID); });
+  QObject::connect(&startup, &workbench::StartupWindow::PassedWithoutWriter, &window, [&] {
+    window.show();
+    writer.SetStatus(workbench::kNoWriterBoxText);
+    box_watch.Start();
+  });
+  QObject::connect(&box_watch, &workbench::WriterBoxWatch::attached, &window, [&] {
+    const bool passed = startup.RecheckFirmware();
+    writer.SetStatus(passed ? "" : "The writer box's firmware check failed.");
+  });
   QObject::connect(&startup, &workbench::StartupWindow::Cancelled, &application, [&] {
     window.close();
     QCoreApplication::quit();

@@ -19,11 +19,41 @@ std::string FileNameOf(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
 
+constexpr const char* kNotForScript =
+    " cannot go into a voice script: its name holds a double quote or a control character.";
+constexpr const char* kUnusableWave = " is missing or not an 8-bit mono wave file.";
+
 }  // namespace
+
+bool FitsVoiceScript(const std::string& path) {
+  for (char c : path) {
+    if (c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+std::string VoiceFileProblems(const VoiceProject& project) {
+  std::string problems;
+  for (const VoiceItem& item : project.Items()) {
+    if (item.IsMute() || item.type.empty()) continue;
+    const char* reason = !FitsVoiceScript(item.path)     ? kNotForScript
+                         : !ReadWaveInfo(item.path).Acceptable() ? kUnusableWave
+                                                           : nullptr;
+    if (reason == nullptr) continue;
+    if (!problems.empty()) problems += "\n";
+    problems += "File \"" + item.path + "\"" + reason;
+  }
+  return problems;
+}
 
 std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std::string>& paths,
                                    const MessageCatalogue& catalogue, Prompts& prompts) {
   for (const std::string& path : paths) {
+    if (!FitsVoiceScript(path)) {
+      prompts.ShowMessage(catalogue.MessageText("Msg006") + "\"" + path + "\"" + kNotForScript,
+                          "Add File Error!", PromptIcon::kError, PromptButtons::kOk);
+      continue;
+    }
     const WaveInfo wave = ReadWaveInfo(path);
     if (!wave.Acceptable()) {
       prompts.ShowMessage(catalogue.MessageText("Msg006") + "\"" + FileNameOf(path) + "\"" +

@@ -13,10 +13,20 @@
 
 namespace workbench {
 
-// Adds the chosen files in order. A file failing the WAV test gets the box
-// Msg006 "<name>" Msg004 (caption "Add File Error!", error icon); a path already
-// in the list gets Msg003, a line feed and the path (caption "Error"). Both are
-// skipped. Returns the index of the last item, or nullopt when the list is empty.
+// Whether `path` can stand between the double quotes of a voice script line:
+// no double quote and no control character (a line break would end the line).
+bool FitsVoiceScript(const std::string& path);
+
+// What keeps the project's voice files from compiling: one line per file that is
+// missing, no longer an 8-bit mono WAV file, or cannot go into a voice script;
+// empty when every file can be used. Mutes have no file.
+std::string VoiceFileProblems(const VoiceProject& project);
+
+// Adds the chosen files in order. A path that cannot go into a voice script gets
+// the box Msg006 "<path>" and the reason (caption "Add File Error!", error icon);
+// a file failing the WAV test gets Msg006 "<name>" Msg004 (same caption and
+// icon); a path already in the list gets Msg003, a line feed and the path
+// (caption "Error"). All are skipped. Returns the index of the last item, or nullopt when the list is empty.
 std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std::string>& paths,
                                    const MessageCatalogue& catalogue, Prompts& prompts);
 

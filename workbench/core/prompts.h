@@ -29,8 +29,9 @@ class Prompts {
   // Save dialog; `default_extension` (".dat") is added to a name without one.
   virtual std::optional<std::string> ChooseFileToSave(const std::string& filter,
                                                       const std::string& default_extension) = 0;
-  // Hands a document or address (file path, http:, mailto:) to the desktop.
-  virtual void OpenExternally(const std::string& url) = 0;
+  // Hands a document or address (file path, http:, mailto:) to the desktop; false when no
+  // program of the desktop took it.
+  virtual bool OpenExternally(const std::string& url) = 0;
 };
 
 }  // namespace workbench

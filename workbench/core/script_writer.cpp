@@ -1,8 +1,7 @@
 #include "core/script_writer.h"
 
-#include <fstream>
-
 #include "core/project_editing.h"
+#include "core/replacing_file.h"
 #include "core/text_util.h"
 
 namespace workbench {
@@ -118,6 +117,8 @@ int ComposeScript(Lines& script, const VoiceProject& project, const ScriptSettin
   if (project.CompressionIndex() == 1) {
     script.Add(".Global        $Encoder    = 5 \"EQ01\" 26");
   }
+  if (project.CompressionIndex() == 0 && project.AdpcmEncoderIndex() == 1)
+    script.Add(".Global        $Search = " + std::to_string(kBestQualitySearchStates));
   bool pwm = settings.voice_output.find("VOUT") != std::string::npos;
   script.Add(std::string(".Global        $RampEn = ") + (pwm ? "\"No\"" : "\"Yes\""));
   int highest_used = project.HighestUsedGroup();
@@ -158,18 +159,11 @@ ScriptTexts ComposeScriptTexts(const VoiceProject& project, const ScriptSettings
 
 int WriteScriptFiles(const VoiceProject& project, const ScriptSettings& settings,
                      const std::string& temp_folder) {
-  std::ofstream script(temp_folder + "/Script.txt", std::ios::binary | std::ios::trunc);
-  if (!script) return kScriptCannotCreate;
-  std::ofstream table(temp_folder + "/Table.txt", std::ios::binary | std::ios::trunc);
-  if (!table) return kTableCannotCreate;
-  ScriptTexts texts = ComposeScriptTexts(project, settings);
-  script << texts.script;
-  table << texts.table;
-  script.close();
-  table.close();
-  if (texts.result != kScriptWritten) return texts.result;
-  if (!script || !table) return !script ? kScriptCannotCreate : kTableCannotCreate;
-  return kScriptWritten;
+  const ScriptTexts texts = ComposeScriptTexts(project, settings);
+  // Each file is replaced whole or not at all: a full disk never leaves half a script.
+  if (!WriteReplacingFile(temp_folder + "/Script.txt", texts.script).empty()) return kScriptCannotCreate;
+  if (!WriteReplacingFile(temp_folder + "/Table.txt", texts.table).empty()) return kTableCannotCreate;
+  return texts.result;
 }
 
 }  // namespace workbench

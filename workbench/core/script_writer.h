@@ -20,6 +20,10 @@ struct ScriptSettings {
   std::string busy_mode_name;   // PackName/Pack02 value (its mode drives PB1)
 };
 
+// States the search encoder keeps per sample for "Best quality" (`.Global $Search`): most of
+// the gain of larger counts at well over a million samples a second.
+inline constexpr int kBestQualitySearchStates = 8;
+
 enum ScriptResult : int {
   kScriptWritten = 0,
   kScriptCannotCreate = -1,
@@ -30,8 +34,9 @@ enum ScriptResult : int {
   kScriptNoGroupEntry = -7,
 };
 
-// Writes <temp_folder>/Script.txt and <temp_folder>/Table.txt. On a failure
-// both files keep what was written up to that point.
+// Writes <temp_folder>/Script.txt and <temp_folder>/Table.txt. A failed check
+// leaves both texts as composed up to that point. A file that cannot be written
+// whole (a full disk) is not replaced and gives -1 or -2.
 int WriteScriptFiles(const VoiceProject& project, const ScriptSettings& settings,
                      const std::string& temp_folder);
 

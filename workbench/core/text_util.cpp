@@ -1,34 +1,11 @@
 #include "core/text_util.h"
 
+#include "kitfiles/ini_file.h"
+
 #include <cctype>
 #include <cstdio>
 
 namespace workbench {
-namespace {
-
-int HexDigitValue(char character) {
-  if (character >= '0' && character <= '9') return character - '0';
-  if (character >= 'a' && character <= 'f') return character - 'a' + 10;
-  if (character >= 'A' && character <= 'F') return character - 'A' + 10;
-  return -1;
-}
-
-// Digits in `base`, no sign; stops accepting at 2^62 to keep arithmetic safe.
-std::optional<int64_t> ParseUnsigned(std::string_view text, int base) {
-  if (text.empty()) return std::nullopt;
-  constexpr int64_t kLimit = int64_t{1} << 62;
-  int64_t value = 0;
-  for (char character : text) {
-    int digit = HexDigitValue(character);
-    if (digit < 0 || digit >= base) return std::nullopt;
-    // Checked before the step: a value near the limit times the base would overflow.
-    if (value > (kLimit - digit) / base) return std::nullopt;
-    value = value * base + digit;
-  }
-  return value;
-}
-
-}  // namespace
 
 std::optional<int64_t> ParseDecimal(std::string_view text) {
   bool negative = false;
@@ -36,13 +13,13 @@ std::optional<int64_t> ParseDecimal(std::string_view text) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  auto value = ParseUnsigned(text, 10);
+  auto value = kitfiles::ParseDecimalDigits(text);
   if (!value) return std::nullopt;
   return negative ? -*value : *value;
 }
 
 std::optional<int64_t> ParseHex(std::string_view text) {
-  return ParseUnsigned(text, 16);
+  return kitfiles::ParseHexDigits(text);
 }
 
 std::string PadRight(std::string_view text, size_t width) {

@@ -10,6 +10,10 @@ std::string_view CompressionFormatText(int format_index) {
   return format_index == 1 ? kFormatULaw : kFormatAdpcm;
 }
 
+std::string_view AdpcmEncoderText(int encoder_index) {
+  return encoder_index == 1 ? kEncoderBestQuality : kEncoderStandard;
+}
+
 int64_t VoiceSizeFor(std::string_view type, uint32_t data_size) {
   int64_t samples = data_size;
   if (type == kTypeRaw) return samples;

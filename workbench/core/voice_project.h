@@ -27,6 +27,11 @@ inline constexpr std::string_view kRetrigger = "Retrigger";
 
 // Compression format list: index 0 "4-bit ADPCM", index 1 "5-bit u-Law".
 std::string_view CompressionFormatText(int format_index);
+// ADPCM encoder list: index 0 "Standard", index 1 "Best quality" (qv7gen's search encoder:
+// the same data, decoded closer to the source, compiled more slowly).
+inline constexpr std::string_view kEncoderStandard = "Standard";
+inline constexpr std::string_view kEncoderBestQuality = "Best quality";
+std::string_view AdpcmEncoderText(int encoder_index);
 // Bytes a voice of `data_size` samples takes in the chip in the given type
 // ("8-bit PCM", "4-bit ADPCM", "5-bit u-Law"); 0 for other types.
 int64_t VoiceSizeFor(std::string_view type, uint32_t data_size);
@@ -92,6 +97,9 @@ class VoiceProject {
   template <typename DataSizeReader>
   void SetCompression(int format_index, DataSizeReader data_size_of);
 
+  int AdpcmEncoderIndex() const { return adpcm_encoder_index_; }
+  void SetAdpcmEncoder(int encoder_index) { adpcm_encoder_index_ = encoder_index == 1 ? 1 : 0; }
+
   const std::vector<VoiceGroup>& Groups() const { return groups_; }
   VoiceGroup& MutableGroup(size_t index) { return groups_.at(index); }
   int GroupCount() const { return static_cast<int>(groups_.size()); }
@@ -118,6 +126,7 @@ class VoiceProject {
   std::vector<VoiceItem> items_;
   std::vector<VoiceGroup> groups_;
   int compression_index_ = 0;
+  int adpcm_encoder_index_ = 0;
 };
 
 // Memory estimate in bytes: Offset + 48 + sizes + 4 per group + 8 per entry

@@ -1,63 +1,41 @@
 #include "core/wave_header.h"
 
-#include <array>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+
+#include "wavefile/wave_layout.h"
 
 namespace workbench {
 namespace {
 
-constexpr size_t kHeaderSize = 44;
-
-struct Header {
-  std::array<unsigned char, kHeaderSize> bytes{};
-  size_t length = 0;
-};
-
-Header ReadHeader(const std::string& path) {
-  Header header;
+wavefile::WaveLayout ReadLayout(const std::string& path) {
   // Only plain files: a FIFO or device chosen by mistake would block the read.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return header;
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return header;
-  stream.read(reinterpret_cast<char*>(header.bytes.data()), kHeaderSize);
-  header.length = static_cast<size_t>(std::max<std::streamsize>(0, stream.gcount()));
-  return header;
-}
-
-bool BytesAre(const Header& header, size_t offset, const char* expected) {
-  size_t length = std::strlen(expected);
-  if (offset + length > header.length) return false;
-  return std::memcmp(header.bytes.data() + offset, expected, length) == 0;
-}
-
-bool ByteIs(const Header& header, size_t offset, unsigned char expected) {
-  return offset < header.length && header.bytes[offset] == expected;
-}
-
-uint32_t LittleEndian32(const Header& header, size_t offset) {
-  if (offset + 4 > header.length) return 0;
-  const unsigned char* bytes = header.bytes.data() + offset;
-  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-         uint32_t{bytes[3]} << 24;
+  if (!std::filesystem::is_regular_file(path, error))
+    return {};
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr)
+    return {};
+  wavefile::WaveLayout layout = wavefile::ReadWaveLayout(file);
+  std::fclose(file);
+  return layout;
 }
 
 }  // namespace
 
 WaveInfo ReadWaveInfo(const std::string& path) {
-  const Header header = ReadHeader(path);
+  const wavefile::WaveLayout layout = ReadLayout(path);
   WaveInfo info;
-  info.header_mismatches += !BytesAre(header, 0, "RIFF");
-  info.header_mismatches += !BytesAre(header, 8, "WAVE");
-  info.header_mismatches += !BytesAre(header, 12, "fmt ");
-  info.header_mismatches += !ByteIs(header, 20, 1);
-  info.header_mismatches += !ByteIs(header, 22, 1);
-  info.header_mismatches += !ByteIs(header, 34, 8);
-  info.header_mismatches += !ByteIs(header, 35, 0);
-  info.sample_rate = LittleEndian32(header, 24);
-  info.data_size = LittleEndian32(header, 40);
+  info.header_mismatches += !layout.riff;
+  info.header_mismatches += !layout.wave;
+  info.header_mismatches += !layout.has_format;
+  info.header_mismatches += (layout.format_tag & 0xFF) != wavefile::kFormatPcm;
+  info.header_mismatches += (layout.channels & 0xFF) != 1;
+  info.header_mismatches += layout.bits_per_sample != 8;
+  info.header_mismatches += !layout.has_data;
+  info.header_mismatches += !layout.data_within_file;
+  info.sample_rate = layout.sample_rate;
+  info.data_size = layout.data_size;
   return info;
 }
 

@@ -1,5 +1,7 @@
 // What the workbench reads from a WAV file: whether it is an 8-bit mono PCM file the kit takes,
-// its sample rate and its data size, from one read of the file.
+// its sample rate and its data size, from one read of the file. The format and the samples are
+// found by walking the RIFF chunks (kit_wavefile), so a file with LIST or other chunks before
+// "data" gives the same results as its canonical twin.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +10,9 @@
 namespace workbench {
 
 struct WaveInfo {
-  // Number of failed tests among: "RIFF" at 0, "WAVE" at 8, "fmt " at 12, format tag low byte 1
-  // (20), channel count low byte 1 (22), bits per sample 8 (34, 35). A file that cannot be
+  // Number of failed tests among: "RIFF" at 0, "WAVE" at 8, a "fmt " chunk, format tag low byte
+  // 1 (PCM, also inside WAVE_FORMAT_EXTENSIBLE), channel count low byte 1, bits per sample 8
+  // (both bytes), a "data" chunk, and its samples all inside the file. A file that cannot be
   // opened, is not a plain file or is too short yields mismatches.
   int header_mismatches = 0;
   uint32_t sample_rate = 0;  // 0 when unreadable
@@ -18,7 +21,6 @@ struct WaveInfo {
   bool Acceptable() const { return header_mismatches == 0; }
 };
 
-// Reads the canonical 44-byte header by fixed offsets; it never looks for chunks.
 WaveInfo ReadWaveInfo(const std::string& path);
 
 }  // namespace workbench

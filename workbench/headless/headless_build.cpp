@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <string_view>
 #include <system_error>
 
 #include "core/compile_job.h"
@@ -78,8 +79,10 @@ class HeadlessBuild : public CompileReporter {
   }
   void Warn(const std::string& text) override { err_ << "Warning! " << text << "\n"; }
   CompileEnd ChooseOutput(CompileJob& job) override;
-  void Failed(const std::string& text, const CompileOutcome& outcome) override {
-    code_ = Fail(kBuildCompileFailed, text + " " + StepFailureText(outcome.failed_step, outcome.result, Temp()));
+  void Failed(const std::string& text, const CompileOutcome& outcome, const std::string&) override {
+    const std::string time_out = runner_->TimedOut() ? " " + runner_->TimeOutText() : "";
+    code_ = Fail(kBuildCompileFailed,
+                 text + " " + StepFailureText(outcome.failed_step, outcome.result, Temp()) + time_out);
   }
   void Succeeded(const CompileJob&) override {
     out_ << "built " << out_path_.string() << " and " << SetupLogPath(out_path_.string()) << "\n";
@@ -151,10 +154,19 @@ int HeadlessBuild::PrepareWorkFolder() {
 }
 
 CompileEnd HeadlessBuild::ChooseOutput(CompileJob& job) {
+  // voxgen could only say "result -4" for a DAT file in a folder that does not exist.
+  std::error_code no_folder;
+  if (const fs::path folder = out_path_.parent_path(); !folder.empty() && !fs::is_directory(folder, no_folder)) {
+    code_ = Fail(kBuildCompileFailed, "cannot create " + out_path_.string());
+    return CompileEnd::kNoOutput;
+  }
   if (const int code = PrepareWorkFolder(); code != kBuildSucceeded) {
     code_ = code;
     return CompileEnd::kNoOutput;
   }
+  // A reused work folder's log holds this build's output only.
+  std::error_code stale;
+  fs::remove(Temp() + kToolOutputLog, stale);
   runner_->SetDebugOutputPath(Temp() + kToolOutputLog);
   pipeline_->SetWorkFolder(WithSlash(work_folder_));
   job.output_path = out_path_.string();
@@ -189,6 +201,42 @@ int HeadlessBuild::Run() {
 
 }  // namespace
 
+namespace {
+
+// The options Qt itself reads from a window start's command line (QGuiApplication and
+// QApplication; X11's among them), and whether each takes the next argument as its value.
+// Qt accepts them with one dash or two, and "-style=NAME" forms.
+struct QtOption {
+  std::string_view name;
+  bool takes_value;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},   {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},   {"qwindowtitle", true},  {"reverse", false},
+    {"session", true},    {"style", true},              {"stylesheet", true},    {"widgetcount", false},
+    {"qmljsdebugger", true}, {"display", true},         {"geometry", true},      {"title", true},
+    {"name", true},       {"icon", true},               {"visual", true},        {"ncols", true},
+    {"cmap", false},      {"im", true},                 {"inputstyle", true},    {"nograb", false},
+    {"dograb", false},    {"sync", false},              {"testability", false},
+};
+
+// How many arguments a Qt option at `argument` covers (itself and its value): 0 when it is
+// not one of Qt's.
+size_t QtOptionLength(const std::string& argument) {
+  std::string_view name(argument);
+  if (name.starts_with("--")) name.remove_prefix(1);
+  if (!name.starts_with("-")) return 0;
+  name.remove_prefix(1);
+  const size_t equals = name.find('=');
+  const bool inline_value = equals != std::string_view::npos;
+  if (inline_value) name = name.substr(0, equals);
+  for (const QtOption& option : kQtOptions)
+    if (option.name == name) return option.takes_value && !inline_value ? 2 : 1;
+  return 0;
+}
+
+}  // namespace
+
 LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments) {
   LaunchRequest request;
   const auto usage = [&request](std::string error) {
@@ -198,6 +246,7 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments) {
   };
   bool headless = false;
   std::string unknown;
+  std::string unknown_option;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--help" || argument == "-h") {
@@ -208,8 +257,14 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments) {
     if (argument == "--build") target = &request.options.project_path;
     if (argument == "--out") target = &request.options.out_path;
     if (argument == "--work") target = &request.options.work_folder;
-    // Other arguments belong to Qt (-platform ...) unless a build is asked for.
     if (target == nullptr) {
+      // Qt's own options belong to the window (-platform offscreen ...); another option is a
+      // mistake that must not open a window. A plain word (a project path) is left alone.
+      if (const size_t length = QtOptionLength(argument); length > 0) {
+        i += length - 1;
+      } else if (argument.starts_with('-') && unknown_option.empty()) {
+        unknown_option = argument;
+      }
       if (unknown.empty()) unknown = argument;
       continue;
     }
@@ -218,6 +273,7 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments) {
     if (!target->empty()) return usage(argument + " given twice");
     *target = arguments[++i];
   }
+  if (!unknown_option.empty()) return usage("unknown option " + unknown_option);
   if (!headless) return request;
   if (!unknown.empty()) return usage("unknown argument " + unknown);
   if (request.options.project_path.empty()) return usage("--build PROJECT is missing");

@@ -42,7 +42,9 @@ struct LaunchRequest {
   std::string error;  // for kUsageError
 };
 
-// Reads the arguments after the program name. No --build/--out/--work/--help: the window.
+// Reads the arguments after the program name. No --build/--out/--work/--help: the window,
+// unless an argument starting with '-' is none of these nor one of Qt's own options (such as
+// -platform NAME): then a usage error, so a mistyped option never opens a window.
 LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments);
 std::string HeadlessHelpText();
 

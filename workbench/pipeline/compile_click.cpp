@@ -1,11 +1,17 @@
 #include "pipeline/compile_click.h"
 
+#include "core/message_catalogue.h"
+
 #include <filesystem>
 #include <system_error>
 
 namespace workbench {
 
 void CompileClickReporter::Refused(CompileEnd reason, const std::string& text) {
+  if (reason == CompileEnd::kProblem) {
+    Failed(messages_.MessageText("Msg008"), {}, text);
+    return;
+  }
   if (reason != CompileEnd::kNoGroupEntry)
     return;
   prompts_.ShowMessage(text, "Warning!", PromptIcon::kInformation, PromptButtons::kOk);
@@ -28,8 +34,9 @@ CompileEnd CompileClickReporter::ChooseOutput(CompileJob& job) {
   return CompileEnd::kSucceeded;
 }
 
-void CompileClickReporter::Failed(const std::string& text, const CompileOutcome&) {
-  prompts_.ShowMessage(text, "Error!", PromptIcon::kError, PromptButtons::kOk);
+void CompileClickReporter::Failed(const std::string& text, const CompileOutcome&,
+                                  const std::string& reason) {
+  prompts_.ShowMessage(text + "\n" + reason, "Error!", PromptIcon::kError, PromptButtons::kOk);
   sound_.Play(SystemSoundAlias::kSystemHand);
 }
 
@@ -39,7 +46,7 @@ void CompileClickReporter::Succeeded(const CompileJob&) {
 
 CompileResult RunCompileClick(CompileJob& job, CompilePipeline& pipeline, Prompts& prompts,
                               SystemSound& sound) {
-  CompileClickReporter reporter(prompts, sound);
+  CompileClickReporter reporter(prompts, sound, pipeline.Messages());
   return RunCompile(job, pipeline, reporter);
 }
 

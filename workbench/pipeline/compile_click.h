@@ -1,8 +1,10 @@
 // "Compile" on the Compiler page, below the widgets: RunCompile with message boxes and sounds.
 //
-// No group entry -> Msg005 box; a loud PWM voice output -> speaker-current warning box; save
-// dialog (cancel: stop); an existing file -> the replace question (No: stop); failure -> Msg008
-// "Compile failed!" box and the "SYSTEMHAND" sound, success -> "SYSTEMDEFAULT". A project too
+// No group entry -> Msg005 box; a problem known beforehand -> the failure box with it and the
+// "SYSTEMHAND" sound; a loud PWM voice output -> speaker-current warning box; save dialog
+// (cancel: stop); an existing file -> the replace question (No: stop); failure -> the Msg008
+// "Compile failed!" box with a second line saying which step failed and why, and the
+// "SYSTEMHAND" sound; success -> "SYSTEMDEFAULT". A project too
 // large for the device shows nothing: the memory gauge keeps "Compile" off for it.
 #pragma once
 
@@ -17,17 +19,20 @@ inline constexpr const char* kDatFileFilter = "DAT file(*.dat)|*.dat";
 class CompileClickReporter : public CompileReporter {
  public:
   // Both must outlive the reporter.
-  CompileClickReporter(Prompts& prompts, SystemSound& sound) : prompts_(prompts), sound_(sound) {}
+  CompileClickReporter(Prompts& prompts, SystemSound& sound, const MessageCatalogue& messages)
+      : prompts_(prompts), sound_(sound), messages_(messages) {}
 
   void Refused(CompileEnd reason, const std::string& text) override;
   void Warn(const std::string& text) override;
   CompileEnd ChooseOutput(CompileJob& job) override;
-  void Failed(const std::string& text, const CompileOutcome& outcome) override;
+  void Failed(const std::string& text, const CompileOutcome& outcome,
+              const std::string& reason) override;
   void Succeeded(const CompileJob& job) override;
 
  private:
   Prompts& prompts_;
   SystemSound& sound_;
+  const MessageCatalogue& messages_;
 };
 
 // The whole click over a job of the page's choices.

@@ -11,12 +11,15 @@
 //     -5 temp/result.lns cannot be written, -6 no device size, -7 an Offset that is not a
 //     hexadecimal number of at least 20 (hex) (the 32 parameter bytes lie below it),
 //     -8 a path with a control character, which would break the link script's lines.
-//   WriteSetupLog: -1 the setup log cannot be created (or would be the DAT file itself),
-//     -2 temp/Table.txt cannot be read, -3 the image check failed.
+//   WriteSetupLog: -1 the setup log cannot be created or written whole (a full disk), or would
+//     be the DAT file itself, -2 temp/Table.txt cannot be read, -3 the image check failed. The
+//     log replaces its path only when it is whole: after any failure the path holds what it
+//     held before.
 #ifndef KIT_WORKBENCH_PIPELINE_COMPILEPIPELINE_H
 #define KIT_WORKBENCH_PIPELINE_COMPILEPIPELINE_H
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -49,6 +52,12 @@ struct ImageCheck {
   std::string text;
 };
 
+// The bound of one run of qv7gen, voxgen or voxchk for a device of `rom_bytes` (0 or less: not
+// known, the largest ROM of 24-bit addresses is assumed). Generous: 2 minutes plus 1 second per
+// 8 KiB of ROM (a project that fits holds at most twice the ROM size in samples); a tool
+// still running then is ended and the step fails.
+std::chrono::milliseconds CompileToolTimeLimit(int64_t rom_bytes);
+
 // The setup log beside a DAT file: the DAT path with its last four characters replaced by ".log".
 std::string SetupLogPath(const std::string& dat_path);
 
@@ -60,6 +69,12 @@ std::string SpeakerCurrentWarningText(const MessageCatalogue& messages, const st
 
 // The replace question for an existing DAT file.
 std::string ReplaceQuestionText(const MessageCatalogue& messages, const std::string& dat_path);
+
+// The line under "Compile failed!": which step failed and why, with the linker's own last log
+// line, or "cannot create <file>" when the DAT file's folder does not exist. `temp_folder` is
+// the run's temp/ folder, ending with '/'.
+std::string CompileFailureText(const CompileOutcome& outcome, const std::string& temp_folder,
+                               const std::string& dat_path);
 
 class CompilePipeline {
  public:
@@ -96,6 +111,7 @@ class CompilePipeline {
   ToolRunner& runner_;
   std::string program_folder_;
   std::string work_folder_;
+  int64_t rom_bytes_ = 0;  // of the compile that runs; bounds its tool runs
 };
 
 }  // namespace workbench

@@ -1,7 +1,9 @@
 #include "pipeline/compile_pipeline.h"
 
+#include "core/device_catalogue.h"
 #include "toolrunner/tool_runner.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -16,6 +18,12 @@ CompilePipeline::CompilePipeline(const DeviceCatalogue& devices, const MessageCa
       program_folder_(std::move(program_folder)),
       work_folder_(work_folder.empty() ? program_folder_ : std::move(work_folder)) {}
 
+std::chrono::milliseconds CompileToolTimeLimit(int64_t rom_bytes) {
+  constexpr int64_t kLargestRom = int64_t{1} << 24;
+  const int64_t bytes = rom_bytes > 0 ? std::min(rom_bytes, kLargestRom) : kLargestRom;
+  return std::chrono::seconds(120 + bytes / 8192);
+}
+
 std::string CompilePipeline::ToolPath(const std::string& name) const {
   return ToolProgramPath(program_folder_, name);
 }
@@ -29,6 +37,7 @@ int32_t CompilePipeline::RunScriptCompiler() {
   command.AddQuotedPath(ToolPath("qv7gen"));
   command.AddQuotedPath(TempPath("Script.txt"));
   command.AddQuotedPath(TempPath("Script.qv7"));
+  command.SetTimeLimit(CompileToolTimeLimit(rom_bytes_));
   return runner_.RunAndWait(command);
 }
 
@@ -40,11 +49,13 @@ int32_t CompilePipeline::RunImageLinker() {
   command.AddQuotedPath(TempPath("result.lns"));
   command.AddQuotedPath(TempPath("VoxGen.log"));
   command.AddWord("+w", false);
+  command.SetTimeLimit(CompileToolTimeLimit(rom_bytes_));
   return runner_.RunAndWait(command);
 }
 
 CompileOutcome CompilePipeline::Run(const CompileSelection& selection, const std::string& dat_path,
                                     const std::function<int32_t()>& write_script_files) {
+  rom_bytes_ = devices_.DeviceSizeOf(devices_.DeviceSectionOf(selection.device_symbol));
   const std::pair<CompileStep, std::function<int32_t()>> steps[] = {
       {CompileStep::kScriptFiles, write_script_files},
       {CompileStep::kScriptCompiler, [this] { return RunScriptCompiler(); }},

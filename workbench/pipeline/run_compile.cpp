@@ -1,6 +1,7 @@
 #include "pipeline/run_compile.h"
 
 #include "core/message_catalogue.h"
+#include "core/project_editing.h"
 #include "core/script_writer.h"
 
 namespace workbench {
@@ -14,6 +15,11 @@ CompileResult RunCompile(CompileJob& job, CompilePipeline& pipeline, CompileRepo
   const MessageCatalogue& messages = pipeline.Messages();
   if (!job.HasGroupEntry()) {
     reporter.Refused(CompileEnd::kNoGroupEntry, messages.MessageText("Msg005"));
+    return result;
+  }
+  if (const std::string problem = VoiceFileProblems(job.Project()); !problem.empty()) {
+    result.end = CompileEnd::kProblem;
+    reporter.Refused(result.end, problem);
     return result;
   }
   const MemoryGaugeState memory = job.Memory();
@@ -39,7 +45,8 @@ CompileResult RunCompile(CompileJob& job, CompilePipeline& pipeline, CompileRepo
   });
   if (result.outcome.result != 0) {
     result.end = CompileEnd::kFailed;
-    reporter.Failed(messages.MessageText("Msg008"), result.outcome);
+    reporter.Failed(messages.MessageText("Msg008"), result.outcome,
+                    CompileFailureText(result.outcome, pipeline.TempPath(""), result.dat_path));
     return result;
   }
   result.end = CompileEnd::kSucceeded;

@@ -2,11 +2,13 @@
 // build. The checks, the speaker-current warning and the failure handling live here once; what
 // the user sees of them (boxes and sounds, or console lines) is the reporter's business.
 //
-// Order: no group entry -> Refused(kNoGroupEntry, Msg005), stop; a project too large for the
-// device -> Refused(kTooLarge, the gauge's label), stop; a loud PWM voice output -> Warn(the
+// Order: no group entry -> Refused(kNoGroupEntry, Msg005), stop; a problem known beforehand
+// (voice files missing, no longer 8-bit mono WAV files, or unfit for a voice script) ->
+// Refused(kProblem, what it is), stop; a project too large for the device -> Refused(kTooLarge,
+// the gauge's label), stop; a loud PWM voice output -> Warn(the
 // speaker-current warning); ChooseOutput (it settles job.output_path or ends the compile); the
 // pipeline, whose step 1 writes the voice script and table into its work folder; failure ->
-// Failed(Msg008, outcome) (the pipeline has deleted the DAT file), success -> Succeeded().
+// Failed(Msg008, outcome, which step failed and why) (the pipeline has deleted the DAT file), success -> Succeeded().
 #pragma once
 
 #include <string>
@@ -18,6 +20,7 @@ namespace workbench {
 
 enum class CompileEnd {
   kNoGroupEntry,
+  kProblem,
   kTooLarge,
   kSaveCancelled,
   kReplaceDeclined,
@@ -40,8 +43,9 @@ class CompileReporter {
   virtual void Warn(const std::string& text) = 0;
   // Settles job.output_path; anything but kSucceeded ends the compile with that end.
   virtual CompileEnd ChooseOutput(CompileJob& job) = 0;
-  // `text` is the catalogue's Msg008.
-  virtual void Failed(const std::string& text, const CompileOutcome& outcome) = 0;
+  // `text` is the catalogue's Msg008, `reason` which step failed and why (CompileFailureText).
+  virtual void Failed(const std::string& text, const CompileOutcome& outcome,
+                      const std::string& reason) = 0;
   virtual void Succeeded(const CompileJob& job) = 0;
 };
 

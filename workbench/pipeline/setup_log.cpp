@@ -3,8 +3,9 @@
 #include "pipeline/text_file.h"
 #include "core/device_catalogue.h"
 #include "core/message_catalogue.h"
+#include "core/replacing_file.h"
 
-#include <fstream>
+#include <optional>
 
 namespace workbench {
 
@@ -27,17 +28,20 @@ int32_t CompilePipeline::WriteSetupLog(const std::string& device_symbol,
   // A DAT file named *.log would be overwritten by its own setup log.
   if (log_path == dat_path)
     return -1;
-  std::ofstream log(log_path, std::ios::binary | std::ios::trunc);
-  if (!log)
+  // The log replaces the path only once it is whole: a failed check or a full disk leaves the
+  // path as it was.
+  ReplacingFile log(log_path);
+  if (!log.IsOpen())
     return -1;
-  std::ifstream table(TempPath("Table.txt"), std::ios::binary);
+  const std::optional<std::string> table = ReadWholeFile(TempPath("Table.txt"));
   if (!table)
     return -2;
 
-  log << kEqualsLine << kLineEnd << kTitleLine << kLineEnd << kEqualsLine << kLineEnd
-      << "Device      : " << device_symbol << kLineEnd << "Output File : " << dat_path << kLineEnd
-      << "Check Sum   : ";
-  log.flush();
+  const std::string head = kEqualsLine + kLineEnd + kTitleLine + kLineEnd + kEqualsLine + kLineEnd +
+                           "Device      : " + device_symbol + kLineEnd + "Output File : " + dat_path +
+                           kLineEnd + "Check Sum   : ";
+  if (!log.Write(head))
+    return -1;
 
   const int32_t size = devices_.DeviceSizeOf(SectionOfFamily(ReadImageFamily(dat_path)));
   const std::string rom_size = size < 0 ? "NULL" : UpperHex(static_cast<uint32_t>(size), 6);
@@ -45,12 +49,9 @@ int32_t CompilePipeline::WriteSetupLog(const std::string& device_symbol,
   if (!check.ok)
     return -3;
 
-  log << check.text << kLineEnd;
-  // Streaming an empty buffer would mark the log as failed.
-  if (table.peek() != std::ifstream::traits_type::eof())
-    log << table.rdbuf();
-  log.close();
-  return log ? 0 : -1;
+  if (!log.Write(check.text + kLineEnd) || !log.Write(*table) || !log.Commit())
+    return -1;
+  return 0;
 }
 
 }  // namespace workbench

@@ -9,6 +9,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 #include <string>
 
 namespace workbench {
@@ -19,7 +21,10 @@ class PreviewController : public QObject {
   Q_OBJECT
  public:
   // `page` must outlive the controller; `program_folder` has no trailing separator.
-  PreviewController(CompilerPage& page, const std::string& program_folder);
+  // Without an audio output a preview still runs (silently), and the status bar says why
+  // nothing is heard; `audio_output_present` asks the system by default.
+  PreviewController(CompilerPage& page, const std::string& program_folder,
+                    std::function<bool()> audio_output_present = {});
 
   SoundPreview& Preview() { return preview_; }
 

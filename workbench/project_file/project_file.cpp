@@ -18,6 +18,7 @@ constexpr std::string_view kDeviceKey = "device";
 constexpr std::string_view kTriggerModeKey = "trigger mode";
 constexpr std::string_view kVoiceOutputKey = "voice output";
 constexpr std::string_view kCompressionKey = "compression";
+constexpr std::string_view kAdpcmEncoderKey = "adpcm encoder";
 constexpr std::string_view kItemWord = "item";
 constexpr std::string_view kGroupWord = "group";
 
@@ -89,6 +90,7 @@ class Parser {
   }
   bool ParseLine(size_t number, std::string_view line);
   bool ParseSetting(size_t number, std::string_view key, std::string_view value);
+  bool ParseAdpcmEncoder(size_t number, std::string_view value);
   bool ParseItem(size_t number, std::string_view rest);
   bool ParseGroup(size_t number, std::string_view rest);
   bool CheckGroupCodes();
@@ -100,6 +102,7 @@ class Parser {
   bool seen_trigger_mode_ = false;
   bool seen_voice_output_ = false;
   bool seen_compression_ = false;
+  bool seen_adpcm_encoder_ = false;
 };
 
 ParsedProject Parser::Run(std::string_view text) {
@@ -151,6 +154,7 @@ bool Parser::ParseSetting(size_t number, std::string_view key, std::string_view 
     *setting.line = number;
     return true;
   }
+  if (key == kAdpcmEncoderKey) return ParseAdpcmEncoder(number, value);
   if (key != kCompressionKey) return Fail(number, "unknown setting \"" + std::string(key) + "\"");
   if (seen_compression_) return Fail(number, "\"compression\" given twice");
   seen_compression_ = true;
@@ -163,6 +167,20 @@ bool Parser::ParseSetting(size_t number, std::string_view key, std::string_view 
     return true;
   }
   return Fail(number, "unknown compression format \"" + std::string(value) + "\"");
+}
+
+// Optional: a project without the line uses the standard encoder.
+bool Parser::ParseAdpcmEncoder(size_t number, std::string_view value) {
+  if (seen_adpcm_encoder_)
+    return Fail(number, "\"" + std::string(kAdpcmEncoderKey) + "\" given twice");
+  seen_adpcm_encoder_ = true;
+  for (int index : {0, 1}) {
+    if (value != AdpcmEncoderText(index)) continue;
+    document_.adpcm_encoder_index = index;
+    return true;
+  }
+  return Fail(number, "unknown ADPCM encoder \"" + std::string(value) + "\" (expected \"" +
+                          std::string(kEncoderStandard) + "\" or \"" + std::string(kEncoderBestQuality) + "\")");
 }
 
 bool Parser::ParseItem(size_t number, std::string_view rest) {
@@ -271,6 +289,9 @@ std::string SerializeProject(const ProjectDocument& document) {
   line(std::string(kTriggerModeKey) + " = " + document.trigger_mode);
   line(std::string(kVoiceOutputKey) + " = " + document.voice_output);
   line(std::string(kCompressionKey) + " = " + std::string(CompressionFormatText(document.compression_index)));
+  // Written only when not the default, so that older projects save byte for byte as before.
+  if (document.adpcm_encoder_index != 0)
+    line(std::string(kAdpcmEncoderKey) + " = " + std::string(AdpcmEncoderText(document.adpcm_encoder_index)));
   for (const ProjectItem& item : document.items) {
     std::string content = std::string(kItemWord) + " " + item.id + " " + std::string(KindWord(item.kind));
     if (!item.value.empty()) content += " " + item.value;

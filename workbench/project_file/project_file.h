@@ -1,5 +1,5 @@
 // The voice project file: a small UTF-8 text that keeps a Compiler page
-// between runs (device, trigger mode, voice output, compression format, the
+// between runs (device, trigger mode, voice output, compression format, ADPCM encoder, the
 // voice items in order with their ids, the groups with their attributes and
 // item codes). The format is described in the README ("Voice project files").
 //
@@ -60,6 +60,7 @@ struct ProjectDocument {
   std::string trigger_mode;   // the mode list's text
   std::string voice_output;   // "VOUT[PWM] - Level 1" ...
   int compression_index = 0;  // 0 "4-bit ADPCM", 1 "5-bit u-Law"
+  int adpcm_encoder_index = 0;  // 0 "Standard" (no line in the file), 1 "Best quality"
   std::vector<ProjectItem> items;
   std::vector<ProjectGroup> groups;  // rising group numbers
   // Lines of the three choices, for errors found against the catalogue.

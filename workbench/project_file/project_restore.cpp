@@ -77,6 +77,7 @@ ProjectDocument DocumentOfProject(const VoiceProject& project, const ProjectSele
   document.trigger_mode = selection.trigger_mode;
   document.voice_output = selection.voice_output;
   document.compression_index = project.CompressionIndex();
+  document.adpcm_encoder_index = project.AdpcmEncoderIndex();
   for (const VoiceItem& item : project.Items()) {
     if (item.id.empty()) continue;
     ProjectItem stored{item.id, ItemKind::kRaw, {}, 0};
@@ -118,6 +119,7 @@ RestoreResult RestoreProject(const ProjectDocument& document, const DeviceCatalo
 
   VoiceProject& project = restored.project;
   project.SetCompression(document.compression_index, [](const std::string&) { return 0u; });
+  project.SetAdpcmEncoder(document.adpcm_encoder_index);
   project.SetGroupCount(group_count);
   for (const ProjectGroup& group : document.groups) {
     if (group.number > project.GroupCount())

@@ -86,7 +86,7 @@ void ProjectMenu::WatchPage() {
     connect(model, &QAbstractItemModel::rowsRemoved, this, &ProjectMenu::UpdateCaption);
     connect(model, &QAbstractItemModel::layoutChanged, this, &ProjectMenu::UpdateCaption);
   }
-  for (const char* name : {"CB_Device", "CB_TgMode", "CB_VoutSel", "CB_ComFmt"}) {
+  for (const char* name : {"CB_Device", "CB_TgMode", "CB_VoutSel", "CB_ComFmt", "CB_AdpcmEnc"}) {
     if (const QComboBox* box = window_.findChild<QComboBox*>(name))
       connect(box, &QComboBox::currentIndexChanged, this, &ProjectMenu::UpdateCaption);
   }

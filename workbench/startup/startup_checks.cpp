@@ -159,6 +159,7 @@ bool StartupChecks::FirmwareCheck() {
   if (setup_.ReadString("System", "FwVer", "").empty())
     return false;
   int32_t result = RunUpdater("version");
+  writer_missing_ = result == -4;
   if (!OffersFirmwareUpdate(result)) {
     view_.SetFirmwareLabel(FirmwareVersionLabel(result));
     return result == 0;

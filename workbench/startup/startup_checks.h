@@ -79,6 +79,9 @@ class StartupChecks {
 
   bool SystemFileCheck();
   bool FirmwareCheck();
+  // After a failed Run(): the system files passed and the firmware check found no writer box,
+  // so the workbench may go on without the writer.
+  bool WriterMissing() const { return writer_missing_; }
 
  private:
   int32_t RunUpdater(const std::string& mode);
@@ -93,6 +96,7 @@ class StartupChecks {
   const MessageCatalogue& messages_;
   std::string program_folder_;
   int dot_frame_ = 0;
+  bool writer_missing_ = false;
 };
 
 }  // namespace workbench

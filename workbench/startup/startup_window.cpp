@@ -117,6 +117,14 @@ StartupWindow::StartupWindow(Prompts& prompts, workbench::SystemSound& sound, wo
   B_Ini_Cancel_->setGeometry(0, 146, 370, 26);
   B_Ini_Cancel_->setEnabled(false);
   connect(B_Ini_Cancel_, &QPushButton::clicked, this, &StartupWindow::B_Ini_CancelClick);
+  B_Ini_NoWriter_ = new QPushButton("Continue without writer", this);
+  B_Ini_NoWriter_->setObjectName("B_Ini_NoWriter");
+  B_Ini_NoWriter_->setGeometry(185, 146, 185, 26);
+  B_Ini_NoWriter_->hide();
+  connect(B_Ini_NoWriter_, &QPushButton::clicked, this, [this] {
+    emit PassedWithoutWriter();
+    close();
+  });
 
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
@@ -135,14 +143,43 @@ void StartupWindow::RunChecksOnce() {
   if (activated_)
     return;
   activated_ = true;
-  if (!checks_->Run())
+  if (!checks_->Run()) {
+    OfferWithoutWriter(checks_->WriterMissing());
     return;
+  }
   // The main window shows before this one closes, so the program never has no window.
   emit Passed();
   close();
 }
 
+bool StartupWindow::RecheckFirmware() {
+  activated_ = true;
+  recheck_ = true;
+  OfferWithoutWriter(false);
+  B_Ini_Cancel_->setEnabled(false);
+  show();
+  SetFirmwareBox(true, true);
+  if (!checks_->FirmwareCheck()) {
+    EnableCancel();
+    OfferWithoutWriter(checks_->WriterMissing());
+    return false;
+  }
+  SetFirmwareBox(false, true);
+  close();
+  return true;
+}
+
+void StartupWindow::OfferWithoutWriter(bool offer) {
+  B_Ini_Cancel_->setGeometry(0, 146, offer ? 185 : 370, 26);
+  B_Ini_NoWriter_->setVisible(offer);
+}
+
 void StartupWindow::B_Ini_CancelClick() {
+  // Once the main window is open, Cancel only closes this window.
+  if (recheck_) {
+    close();
+    return;
+  }
   emit Cancelled();
   close();
 }

@@ -1,7 +1,9 @@
 // The start-up window Form2: a borderless white 370 x 172 window centred on the screen with the
 // logo, the two check lines and Cancel. Its first showing runs StartupChecks once; it emits
 // passed() (and closes) when the main window may be shown, or stays with Cancel enabled, which
-// emits cancelled() and closes.
+// emits cancelled() and closes. When only the writer box is missing it also offers
+// "Continue without writer" (B_Ini_NoWriter), which emits PassedWithoutWriter() and closes;
+// RecheckFirmware() runs the firmware check again once a box is attached.
 #ifndef KIT_WORKBENCH_STARTUP_STARTUPWINDOW_H
 #define KIT_WORKBENCH_STARTUP_STARTUPWINDOW_H
 
@@ -29,6 +31,8 @@ class StartupWindow : public QWidget, public StartupView {
 
   // Runs the checks now unless they ran already (the first activation does this).
   void RunChecksOnce();
+  // Shows the window and runs the firmware check alone; closes it and returns true on a pass.
+  bool RecheckFirmware();
 
   void SetSystemFileBox(bool enabled, bool checked) override;
   void SetSystemFileLabel(const LabelText& label) override;
@@ -42,16 +46,20 @@ class StartupWindow : public QWidget, public StartupView {
  signals:
   void Passed();
   void Cancelled();
+  void PassedWithoutWriter();
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   void B_Ini_CancelClick();
+  // Cancel and "Continue without writer" side by side, or Cancel alone.
+  void OfferWithoutWriter(bool offer);
 
   std::unique_ptr<IniFile> check_list_;
   std::unique_ptr<StartupChecks> checks_;
   bool activated_ = false;
+  bool recheck_ = false;
 
   QLabel* IM_Logo_ = nullptr;
   QGroupBox* GP_InitialList_ = nullptr;
@@ -60,6 +68,7 @@ class StartupWindow : public QWidget, public StartupView {
   QCheckBox* CB_Ini_SysFirmChk_ = nullptr;
   QLabel* L_Ini_SysFirmChk_ = nullptr;
   QPushButton* B_Ini_Cancel_ = nullptr;
+  QPushButton* B_Ini_NoWriter_ = nullptr;
 };
 
 }  // namespace workbench

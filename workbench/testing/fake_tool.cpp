@@ -1,6 +1,7 @@
 // Stands in for qv7gen, voxgen and voxchk in the pipeline's tests; it acts by the name it is
 // started under (bin/qv7gen, bin/voxgen, bin/voxchk are links to it).
-// Every run writes its arguments, each followed by a zero byte, to temp/<name>.args. When
+// Every run writes its arguments, each followed by a zero byte, to temp/<name>.args; voxgen
+// writes the contents of temp/voxgen.said to its log (second argument) when that file exists. When
 // temp/<name>.exit exists, its number is the exit code and nothing else is done. Otherwise:
 //   qv7gen  writes "QV7" to its second argument;
 //   voxgen  writes a DAT file whose header text is the contents of temp/fake.family to the
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
       args << argv[i] << '\0';
   }
+  if (name == "voxgen" && argc > 2 && fs::exists(temp / "voxgen.said"))
+    std::ofstream(argv[2], std::ios::binary) << ReadAll(temp / "voxgen.said");
   if (fs::exists(temp / (name + ".exit")))
     return std::atoi(ReadAll(temp / (name + ".exit")).c_str());
 

@@ -56,7 +56,11 @@ class ScriptedPrompts : public Prompts {
     files_to_save.pop_front();
     return file;
   }
-  void OpenExternally(const std::string& url) override { opened_urls.push_back(url); }
+  bool opens_externally = true;  // whether the desktop has a program for what is opened
+  bool OpenExternally(const std::string& url) override {
+    opened_urls.push_back(url);
+    return opens_externally;
+  }
 };
 
 // A scratch folder removed with the object.

@@ -26,4 +26,8 @@ void ToolCommand::AddWord(const std::string& word, bool blank_after) {
     text_ += ' ';
 }
 
+void ToolCommand::SetTimeLimit(std::chrono::milliseconds limit) {
+  time_limit_ = limit.count() > 0 ? limit : kDefaultToolTimeLimit;
+}
+
 }  // namespace workbench

@@ -2,11 +2,16 @@
 
 #include "toolrunner/tool_runner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -58,6 +63,67 @@ bool ArrangeSignals(posix_spawnattr_t* attributes) {
          posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
 }
 
+using Clock = std::chrono::steady_clock;
+
+enum class ChildWait { kEnded, kStillRunning, kFailed };
+
+// Waits until the child ends (its status in *wait_status) or `deadline` passes. With a process
+// descriptor the thread sleeps in poll(); without one (an old kernel) it looks every 20 ms.
+ChildWait WaitUntil(pid_t child, int pidfd, Clock::time_point deadline, int* wait_status) {
+  for (;;) {
+    const pid_t waited = waitpid(child, wait_status, WNOHANG);
+    if (waited == child)
+      return ChildWait::kEnded;
+    if (waited < 0 && errno != EINTR)
+      return ChildWait::kFailed;
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline)
+      return ChildWait::kStillRunning;
+    // Rounded up, so the last poll does not wake just before the deadline and spin.
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    const auto slice = std::min<std::chrono::milliseconds>(remaining, std::chrono::minutes(1));
+    if (pidfd >= 0) {
+      pollfd ready{pidfd, POLLIN, 0};
+      poll(&ready, 1, static_cast<int>(slice.count()));
+    } else {
+      std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(slice, std::chrono::milliseconds(20)));
+    }
+  }
+}
+
+// A descriptor that becomes readable when the child ends; -1 where the kernel has none.
+int OpenProcessDescriptor(pid_t child) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+#else
+  (void)child;
+  return -1;
+#endif
+}
+
+// The child is only reaped here, so its pid cannot be reused while it is signalled.
+ToolProcessEnd WaitForTool(pid_t child, std::chrono::milliseconds time_limit) {
+  const int pidfd = OpenProcessDescriptor(child);
+  int wait_status = 0;
+  bool timed_out = false;
+  ChildWait wait = WaitUntil(child, pidfd, Clock::now() + time_limit, &wait_status);
+  if (wait == ChildWait::kStillRunning) {
+    timed_out = true;
+    kill(child, SIGTERM);
+    wait = WaitUntil(child, pidfd, Clock::now() + kToolTerminateGrace, &wait_status);
+  }
+  if (wait == ChildWait::kStillRunning) {
+    kill(child, SIGKILL);
+    wait = WaitUntil(child, pidfd, Clock::time_point::max(), &wait_status);
+  }
+  if (pidfd >= 0)
+    close(pidfd);
+  // A tool that was ended has no exit code of its own, whatever it returned on SIGTERM.
+  if (timed_out || wait != ChildWait::kEnded)
+    return {kToolNoExitCode, timed_out};
+  return {ToolExitCodeOfStatus(wait_status), false};
+}
+
 }  // namespace
 
 int32_t ToolExitCodeOfStatus(int wait_status) {
@@ -67,9 +133,10 @@ int32_t ToolExitCodeOfStatus(int wait_status) {
   return status >= 128 ? status - 256 : status;
 }
 
-int32_t RunToolProcess(const std::vector<std::string>& arguments, const ToolConsole& console) {
+ToolProcessEnd RunToolProcess(const std::vector<std::string>& arguments, const ToolConsole& console,
+                              std::chrono::milliseconds time_limit) {
   if (arguments.empty() || arguments.front().empty())
-    return kToolNotStarted;
+    return {kToolNotStarted, false};
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments)
@@ -79,21 +146,13 @@ int32_t RunToolProcess(const std::vector<std::string>& arguments, const ToolCons
   SpawnActions actions;
   SpawnAttributes attributes;
   if (!ArrangeConsole(&actions.actions, console) || !ArrangeSignals(&attributes.attributes))
-    return kToolNotStarted;
+    return {kToolNotStarted, false};
 
   pid_t child = 0;
   if (posix_spawn(&child, argv[0], &actions.actions, &attributes.attributes, argv.data(),
                   environ) != 0)
-    return kToolNotStarted;
-
-  int wait_status = 0;
-  pid_t waited = 0;
-  do {
-    waited = waitpid(child, &wait_status, 0);
-  } while (waited < 0 && errno == EINTR);
-  if (waited != child)
-    return kToolNoExitCode;
-  return ToolExitCodeOfStatus(wait_status);
+    return {kToolNotStarted, false};
+  return WaitForTool(child, time_limit);
 }
 
 }  // namespace workbench

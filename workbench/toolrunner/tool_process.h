@@ -2,6 +2,7 @@
 #ifndef KIT_WORKBENCH_TOOLRUNNER_TOOLPROCESS_H
 #define KIT_WORKBENCH_TOOLRUNNER_TOOLPROCESS_H
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,9 +14,16 @@ struct ToolConsole {
   std::string output_path;      // visible only: append output here instead, when not empty
 };
 
-// Starts arguments[0] with `arguments` (no shell, no search of PATH), waits for it without a
-// time limit and returns its exit code as ToolExitCodeOfStatus gives it, or kToolNotStarted.
-int32_t RunToolProcess(const std::vector<std::string>& arguments, const ToolConsole& console);
+struct ToolProcessEnd {
+  int32_t result = 0;      // as ToolExitCodeOfStatus gives it, or kToolNotStarted
+  bool timed_out = false;   // ended by the runner after `time_limit`
+};
+
+// Starts arguments[0] with `arguments` (no shell, no search of PATH) and waits for it. A tool
+// still running after `time_limit` gets SIGTERM, and SIGKILL when it has not ended
+// kToolTerminateGrace later.
+ToolProcessEnd RunToolProcess(const std::vector<std::string>& arguments, const ToolConsole& console,
+                              std::chrono::milliseconds time_limit);
 
 }  // namespace workbench
 

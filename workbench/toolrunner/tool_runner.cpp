@@ -18,7 +18,10 @@ int32_t ToolRunner::RunAndWait(const ToolCommand& command, const PacingStep& pac
     return kToolNotStarted;
   running_ = true;
   tool_command_line_ = command.Text();
+  program_ = command.Arguments().empty() ? "" : command.Arguments().front();
+  time_limit_ = command.TimeLimit();
   ToolResult.store(kToolRunning);
+  timed_out_.store(false);
 
   if (options_.debug_mode && options_.show_command_line)
     options_.show_command_line(tool_command_line_);
@@ -31,8 +34,11 @@ int32_t ToolRunner::RunAndWait(const ToolCommand& command, const PacingStep& pac
   auto wait = std::make_shared<MainThreadWait>();
   std::thread worker;
   try {
-    worker = std::thread([this, wait, arguments = command.Arguments(), console] {
-      ToolResult.store(RunToolProcess(arguments, console));
+    worker = std::thread([this, wait, arguments = command.Arguments(), console,
+                          limit = command.TimeLimit()] {
+      const ToolProcessEnd end = RunToolProcess(arguments, console, limit);
+      timed_out_.store(end.timed_out);
+      ToolResult.store(end.result);
       wait->Wake();
     });
   } catch (const std::system_error&) {
@@ -50,6 +56,14 @@ int32_t ToolRunner::RunAndWait(const ToolCommand& command, const PacingStep& pac
   worker.join();
   running_ = false;
   return ToolResult.load();
+}
+
+std::string ToolRunner::TimeOutText() const {
+  if (!TimedOut())
+    return "";
+  const std::string name = program_.substr(program_.find_last_of('/') + 1);
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(time_limit_).count();
+  return name + " did not end within " + std::to_string(seconds) + " s and was stopped.";
 }
 
 }  // namespace workbench

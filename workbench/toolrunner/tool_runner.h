@@ -10,6 +10,11 @@
 //   128..255 is mapped back to status - 256: a tool's -5 arrives as -5); kToolNotStarted (97)
 //   when the program cannot be started; kToolNoExitCode (98) when it ended without an exit
 //   code (killed by a signal) or the wait for it failed. kToolRunning (99) only while it runs.
+// - Every run has an upper bound (`ToolCommand::SetTimeLimit`, kDefaultToolTimeLimit unless
+//   the caller computes one from the work). A tool still running then is ended (SIGTERM, and
+//   SIGKILL after kToolTerminateGrace): the run gives kToolNoExitCode (98), like any tool that
+//   ends without an exit code, and `TimedOut()` is true until the next run, so the caller can
+//   say in words what happened.
 // - Outside debug mode the tool's console is hidden: its standard input, output and error are
 //   the null device, so a tool that asks a question reads end of input instead of waiting
 //   forever. In debug mode the tool shares the workbench's console (or appends its output to
@@ -34,6 +39,11 @@ inline constexpr int32_t kToolRunning = 99;
 inline constexpr int32_t kToolNotStarted = 97;
 inline constexpr int32_t kToolNoExitCode = 98;
 
+// The bound of a run whose caller sets none: far beyond any normal run of the kit's tools.
+inline constexpr std::chrono::milliseconds kDefaultToolTimeLimit{10 * 60 * 1000};
+// How long a timed-out tool has to end after SIGTERM before it is killed.
+inline constexpr std::chrono::milliseconds kToolTerminateGrace{2000};
+
 // `QuotedShortPath`: a double quote, the folder (POSIX has no short form: the path itself), the
 // name, a double quote and one blank. `folder` ends with '/' when a name follows.
 std::string QuotedShortPath(const std::string& folder, const std::string& name);
@@ -49,13 +59,18 @@ class ToolCommand {
   void AddQuotedPath(const std::string& path);
   // A word shown unquoted (a switch, a number), followed by one blank when `blank_after`.
   void AddWord(const std::string& word, bool blank_after);
+  // The longest the run may take before the tool is ended; a limit of 0 or less is refused
+  // in favour of the default.
+  void SetTimeLimit(std::chrono::milliseconds limit);
 
   const std::vector<std::string>& Arguments() const { return arguments_; }
   const std::string& Text() const { return text_; }
+  std::chrono::milliseconds TimeLimit() const { return time_limit_; }
 
  private:
   std::vector<std::string> arguments_;
   std::string text_;
+  std::chrono::milliseconds time_limit_ = kDefaultToolTimeLimit;
 };
 
 // The process exit code as the workbench sees it, from a waitpid() status.
@@ -90,6 +105,11 @@ class ToolRunner {
 
   const std::string& ToolCommandLine() const { return tool_command_line_; }
   int32_t Result() const { return ToolResult.load(); }
+  // Whether the last run was ended because it reached its time limit.
+  bool TimedOut() const { return timed_out_.load(); }
+  // After a timed-out run, what happened in words: "voxwriter did not end within 74 s and was
+  // stopped." (the program's file name and the bound); otherwise empty text.
+  std::string TimeOutText() const;
   const ToolRunOptions& Options() const { return options_; }
   // Points debug output at another file from the next run on.
   void SetDebugOutputPath(std::string path) { options_.debug_output_path = std::move(path); }
@@ -98,6 +118,9 @@ class ToolRunner {
   ToolRunOptions options_;
   std::string tool_command_line_;
   std::atomic<int32_t> ToolResult{0};
+  std::atomic<bool> timed_out_{false};
+  std::string program_;
+  std::chrono::milliseconds time_limit_{0};
   bool running_ = false;
 };
 

@@ -233,7 +233,14 @@ void CompilerPage::BuildGroupPanel() {
 
 void CompilerPage::BuildBottom() {
   CG_MemUsg_ = new MemoryGauge(this);
-  CG_MemUsg_->setGeometry(8, 484, 640, 28);
+  CG_MemUsg_->setGeometry(8, 484, 430, 28);
+  MakeLabel("ADPCM encoder:", this, {448, 489, 90, 20});
+  CB_AdpcmEnc_ = new QComboBox(this);
+  CB_AdpcmEnc_->setObjectName("CB_AdpcmEnc");
+  CB_AdpcmEnc_->setGeometry(540, 487, 112, 22);
+  CB_AdpcmEnc_->addItems({QString::fromUtf8(kEncoderStandard.data(), kEncoderStandard.size()),
+                          QString::fromUtf8(kEncoderBestQuality.data(), kEncoderBestQuality.size())});
+  connect(CB_AdpcmEnc_, &QComboBox::currentIndexChanged, this, &CompilerPage::CB_AdpcmEncChange);
   BT_Compile_ = MakeButton("BT_Compile", "Compile", this, {662, 482, 124, 32});
   QFont bold = BT_Compile_->font();
   bold.setBold(true);

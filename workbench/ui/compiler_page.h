@@ -68,6 +68,7 @@ class CompilerPage : public QWidget {
   CompileJob Job() const;
   void SetCompileEnabled(bool enabled);
   void SetPreviewCaptions(bool playing);
+  void ShowStatus(const QString& text) { emit StatusMessage(text); }
   // Paths a group preview plays: its entries' files in order, mutes left out.
   QStringList GroupPreviewPaths(int group) const;
 
@@ -85,6 +86,8 @@ class CompilerPage : public QWidget {
   void PlayGroupRequested(const QStringList& paths);
   // "Stop" clicked while a preview runs.
   void StopPreviewRequested();
+  // A line for the status bar: something the user asked for could not be done.
+  void StatusMessage(const QString& text);
 
  public slots:
   // Device catalogue.
@@ -103,6 +106,7 @@ class CompilerPage : public QWidget {
   void SG_FileListMouseDown(const QPoint& position);
   void SG_FileListDblClick();
   void CB_ComFmtChange();
+  void CB_AdpcmEncChange();
   void BT_PlayVoiceClick();
   // Groups.
   void SG_GrpListSelectCell(int row);
@@ -127,9 +131,19 @@ class CompilerPage : public QWidget {
   void BuildBottom();
   void BuildMenus();
   void ShowPinTable(const DeviceDescription& description);
+  // Fills the voice output and trigger mode lists of a device (the mode kept by its text).
+  void FillDeviceLists(const DeviceEntry& entry);
+  // Applies the selected device and trigger mode to the pin table and the groups; false when
+  // the user declined to drop the entries of groups the new setting does not have.
+  bool ApplyTriggerMode();
+  bool GroupDropAccepted(int group_count);
+  // Puts the device, trigger mode and voice output lists back to the applied setting.
+  void KeepAppliedSelection(const QString& voice_output);
   void ShowGroupItems(int group);
   void RemoveCurrentItem();
   void OpenMuteBox(int row);
+  // Row of the item the mute box was opened for; -1 once it is gone.
+  int EditedMuteRow() const;
   void CloseMuteBox();
   void SetFileControlsEnabled(bool enabled);
   void RefreshFileList(int select_row);
@@ -156,6 +170,7 @@ class CompilerPage : public QWidget {
   // File list panel.
   QFrame* PL_FileList_ = nullptr;
   QComboBox* CB_ComFmt_ = nullptr;
+  QComboBox* CB_AdpcmEnc_ = nullptr;  // "Standard" or "Best quality"
   QTableView* SG_FileList_ = nullptr;
   QPushButton* BT_ItemCtl_ = nullptr;
   QPushButton* BT_EditFL_ = nullptr;
@@ -194,7 +209,10 @@ class CompilerPage : public QWidget {
   QAction* PMB_MoveUp_ = nullptr;
   QAction* PMB_MoveDn_ = nullptr;
 
-  int mute_row_ = -1;  // row edited in the open mute box
+  // Device and trigger mode the groups were last built for.
+  QString applied_device_;
+  QString applied_mode_;
+  int mute_row_ = -1;  // row edited in the open mute box; -1 while it is closed
   VoiceItem mute_before_edit_;  // that row as it was when the box opened
 };
 

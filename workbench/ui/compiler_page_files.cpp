@@ -45,6 +45,12 @@ void CompilerPage::SetFileControlsEnabled(bool enabled) {
 }
 
 void CompilerPage::SG_FileListSelectCell(int row) {
+  // Selection changes while the mute box is open (a grid refresh after a
+  // warning) must not bring back the buttons that the box disabled.
+  if (mute_row_ >= 0) {
+    SetFileControlsEnabled(false);
+    return;
+  }
   const VoiceItem* item =
       row >= 0 && row < static_cast<int>(project_.Items().size()) ? &project_.Item(static_cast<size_t>(row)) : nullptr;
   bool has_type = item && !item->type.empty();
@@ -86,6 +92,11 @@ void CompilerPage::BT_EditFLClick() {
   UpdateMemoryUsage();
 }
 
+int CompilerPage::EditedMuteRow() const {
+  std::optional<size_t> index = project_.IndexOfId(mute_before_edit_.id);
+  return index ? static_cast<int>(*index) : -1;
+}
+
 void CompilerPage::OpenMuteBox(int row) {
   mute_row_ = row;
   mute_before_edit_ = project_.Item(static_cast<size_t>(row));
@@ -118,7 +129,13 @@ void CompilerPage::BT_MuteTimeSetClick() { ApplyMuteTime(); }
 
 void CompilerPage::ApplyMuteTime() {
   if (mute_row_ < 0) return;
-  int row = mute_row_;
+  // Found by id, so a row shift under the box can never move the edit onto another item.
+  int row = EditedMuteRow();
+  if (row < 0) {
+    CloseMuteBox();
+    RefreshFileList(SelectedFileRow());
+    return;
+  }
   MuteTimeOutcome outcome = workbench::ApplyMuteTime(project_, static_cast<size_t>(row),
                                                      LE_SilTime_->text().toStdString(),
                                                      settings_.catalogue, prompts_);
@@ -141,12 +158,12 @@ void CompilerPage::ApplyMuteTime() {
 void CompilerPage::BT_MuteTimeCancelClick() {
   // A new mute is dropped; an existing one keeps the time it had, since
   // cancelling an edit must not delete what was there before.
-  if (mute_row_ >= 0 && mute_before_edit_.name.empty()) {
-    project_.RemoveItem(static_cast<size_t>(mute_row_));
-  } else if (mute_row_ >= 0) {
-    project_.MutableItem(static_cast<size_t>(mute_row_)) = mute_before_edit_;
+  int row = mute_row_ >= 0 ? EditedMuteRow() : -1;
+  if (row >= 0 && mute_before_edit_.name.empty()) {
+    project_.RemoveItem(static_cast<size_t>(row));
+  } else if (row >= 0) {
+    project_.MutableItem(static_cast<size_t>(row)) = mute_before_edit_;
   }
-  int row = mute_row_;
   CloseMuteBox();
   RefreshFileList(std::max(0, std::min(row, static_cast<int>(project_.Items().size()) - 1)));
   RefreshGroupTable(SelectedGroupEntry());
@@ -162,6 +179,7 @@ void CompilerPage::RemoveCurrentItem() {
 }
 
 void CompilerPage::BT_RemoveClick() {
+  if (mute_row_ >= 0) return;  // the list is locked while the mute box is open
   RemoveCurrentItem();
   UpdateMemoryUsage();
 }
@@ -196,6 +214,8 @@ void CompilerPage::CB_ComFmtChange() {
   RefreshGroupTable(SelectedGroupEntry());
   UpdateMemoryUsage();
 }
+
+void CompilerPage::CB_AdpcmEncChange() { project_.SetAdpcmEncoder(CB_AdpcmEnc_->currentIndex()); }
 
 void CompilerPage::BT_PlayVoiceClick() {
   if (BT_PlayVoice_->text() != "Play") {

@@ -20,6 +20,10 @@ void CompilerPage::RestoreProject(const std::string& device, const std::string& 
     CB_ComFmt_->setCurrentIndex(project.CompressionIndex());
   }
   {
+    QSignalBlocker blocker(CB_AdpcmEnc_);
+    CB_AdpcmEnc_->setCurrentIndex(project.AdpcmEncoderIndex());
+  }
+  {
     QSignalBlocker blocker(CB_Device_);
     CB_Device_->setCurrentIndex(CB_Device_->findText(QString::fromStdString(device)));
   }
@@ -47,6 +51,10 @@ void CompilerPage::ResetProject() {
   {
     QSignalBlocker blocker(CB_ComFmt_);
     CB_ComFmt_->setCurrentIndex(0);
+  }
+  {
+    QSignalBlocker blocker(CB_AdpcmEnc_);
+    CB_AdpcmEnc_->setCurrentIndex(0);
   }
   LoadDevices();
   RefreshFileList(0);

@@ -34,6 +34,8 @@ MainWindow::MainWindow(const std::string& program_folder, Prompts& prompts, QWid
   tips_ = new StatusTips(status_bar, this);
 
   compiler_ = new CompilerPage(settings_, prompts);
+  connect(compiler_, &CompilerPage::StatusMessage, status_bar,
+          [status_bar](const QString& text) { status_bar->showMessage(text); });
   writer_ = new WriterPage;
   about_ = new AboutPage(prompts);
   PC_PageSelect_->addTab(compiler_, "Compiler");

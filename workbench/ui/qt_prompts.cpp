@@ -77,10 +77,10 @@ std::optional<std::string> QtPrompts::ChooseFileToSave(const std::string& filter
   return dialog.selectedFiles().front().toStdString();
 }
 
-void QtPrompts::OpenExternally(const std::string& url) {
+bool QtPrompts::OpenExternally(const std::string& url) {
   QString text = QString::fromStdString(url);
   QUrl target = text.contains(':') && !text.startsWith('/') ? QUrl(text) : QUrl::fromLocalFile(text);
-  QDesktopServices::openUrl(target);
+  return QDesktopServices::openUrl(target);
 }
 
 }  // namespace workbench

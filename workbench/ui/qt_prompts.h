@@ -20,7 +20,7 @@ class QtPrompts : public Prompts {
   std::optional<std::string> ChooseFileToOpen(const std::string& filter) override;
   std::optional<std::string> ChooseFileToSave(const std::string& filter,
                                               const std::string& default_extension) override;
-  void OpenExternally(const std::string& url) override;
+  bool OpenExternally(const std::string& url) override;
 
  private:
   QPointer<QWidget> owner_;

@@ -8,6 +8,7 @@
 #include "pipeline/compile_pipeline.h"
 #include "toolrunner/tool_runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +28,16 @@ std::string RomSizeText(int32_t size) {
 }
 
 }  // namespace
+
+std::chrono::milliseconds WriterTimeLimit(int64_t chip_bytes, int passes) {
+  constexpr int64_t kLargestRom = int64_t{1} << 24;
+  constexpr int64_t kChunkBytes = 48;
+  constexpr int64_t kMarginTimes = 10;
+  const int64_t bytes = chip_bytes > 0 ? std::min(chip_bytes, kLargestRom) : kLargestRom;
+  const int64_t chunks = (bytes + kChunkBytes - 1) / kChunkBytes;
+  return std::chrono::seconds(60) +
+         std::chrono::milliseconds(chunks * std::max(passes, 1) * kMarginTimes);
+}
 
 WriterPageLogic::WriterPageLogic(WriterView& view, Prompts& prompts, workbench::SystemSound& sound,
                                  workbench::ToolRunner& runner, const DeviceCatalogue& devices,
@@ -65,13 +76,37 @@ void WriterPageLogic::B_LoadFileClick() {
   view_.EnableWriterControls();
 }
 
-void WriterPageLogic::LoadChosenFile(const std::string& path) {
+namespace {
+
+std::string FileStamp(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error)
+    return {};
+  const auto time = std::filesystem::last_write_time(path, error);
+  if (error)
+    return {};
+  return std::to_string(size) + "/" + std::to_string(time.time_since_epoch().count());
+}
+
+}  // namespace
+
+bool WriterPageLogic::ReloadIfChanged() {
+  const std::string path = view_.FileName();
+  if (path.empty() || FileStamp(path) == loaded_stamp_)
+    return false;
+  LoadChosenFile(path, "The DAT file changed since it was loaded and has been loaded again.\n\n");
+  return true;
+}
+
+void WriterPageLogic::LoadChosenFile(const std::string& path, const std::string& status_prefix) {
+  loaded_stamp_ = FileStamp(path);
   const std::string family = workbench::ReadImageFamily(path);
   const int previous_index = view_.DeviceIndex();
   view_.SetDeviceIndex(view_.IndexOfDevice(devices_.DeviceSymbolOf(SectionOfFamily(family))));
   if (family.empty() || view_.DeviceIndex() < 0) {
     view_.SetDeviceIndex(previous_index);
-    view_.SetStatus(messages_.MessageText("Msg021"));
+    view_.SetStatus(status_prefix + messages_.MessageText("Msg021"));
     return;
   }
 
@@ -82,11 +117,12 @@ void WriterPageLogic::LoadChosenFile(const std::string& path) {
       pipeline.CheckImage(view_.FileName(), RomSizeText(devices_.DeviceSizeOf(section)));
   if (check.text.size() != 4) {
     view_.SetCheckSum("");
-    view_.SetStatus(check.text);
+    view_.SetStatus(status_prefix +
+                    (runner_.TimedOut() ? check.text + "\n\n" + runner_.TimeOutText() : check.text));
     return;
   }
   view_.SetCheckSum(check.text);
-  view_.SetStatus("Load file finished!\n\n" + messages_.MessageText("Msg023") + view_.DeviceText() +
+  view_.SetStatus(status_prefix + "Load file finished!\n\n" + messages_.MessageText("Msg023") + view_.DeviceText() +
                   "\n\n" + messages_.MessageText("Msg024") + check.text);
 }
 
@@ -97,7 +133,9 @@ workbench::ToolCommand WriterPageLogic::WriterCommand(const std::string& functio
   return command;
 }
 
-int32_t WriterPageLogic::RunWriter(const workbench::ToolCommand& command) {
+int32_t WriterPageLogic::RunWriter(workbench::ToolCommand& command, int passes) {
+  command.SetTimeLimit(
+      WriterTimeLimit(devices_.DeviceSizeOf(devices_.DeviceSectionOf(view_.DeviceText())), passes));
   const int index = view_.DeviceIndex();
   workbench::PacingStep pacing;
   pacing.interval = std::chrono::milliseconds(250 * (index + 1));
@@ -115,7 +153,7 @@ void WriterPageLogic::B_BlankCheckClick() {
   // Without a selected device no chip name goes on the line and the tool identifies the chip.
   if (const std::string family = SelectedFamily(); !family.empty())
     command.AddWord(family, false);
-  const int32_t result = RunWriter(command);
+  const int32_t result = RunWriter(command, 1);
   view_.FillProgress();
   ShowWriterResult("Blank Check", result);
 }
@@ -131,6 +169,12 @@ void WriterPageLogic::RunWriterFunction(const std::string& operation, const std:
   view_.ResetProgress();
   view_.SetStatus(busy_text);
 
+  // What is written must be what the page shows: a file compiled again is reloaded first and
+  // the user starts the operation again after seeing its new checksum.
+  if (ReloadIfChanged()) {
+    view_.EnableWriterControls();
+    return;
+  }
   if (view_.FileName().empty()) {
     prompts_.ShowMessage(messages_.MessageText("Msg009"), "Warning!", PromptIcon::kInformation,
                          PromptButtons::kOk);
@@ -156,7 +200,8 @@ void WriterPageLogic::RunWriterFunction(const std::string& operation, const std:
   command.AddQuotedPath(view_.FileName());
   if (!family.empty())
     command.AddWord(family, false);
-  const int32_t result = RunWriter(command);
+  // Program writes the chip and reads it back.
+  const int32_t result = RunWriter(command, function == "Program" ? 2 : 1);
   view_.FillProgress();
   ShowWriterResult(operation, result);
 }
@@ -175,6 +220,8 @@ void WriterPageLogic::ShowWriterResult(const std::string& operation, int32_t res
     view_.SetStatus("USB writer not found!");
   else if (result == writer::kExitChipError)
     view_.SetStatus("IC detection failed!");
+  else if (result == workbench::kToolNoExitCode && runner_.TimedOut())
+    view_.SetStatus("Unknown Failed!\n\n" + runner_.TimeOutText());
   else
     view_.SetStatus("Unknown Failed!");
   sound_.Play(workbench::SystemSoundAlias::kSystemHand);

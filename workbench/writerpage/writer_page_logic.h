@@ -11,9 +11,14 @@
 //   "<op>Failed!" (progress stays full); -4 "USB writer not found!", -7 "IC detection failed!",
 //   anything else (the runner's 97 and 98 too) "Unknown Failed!" (progress back to 0, verdict
 //   unchanged). 0 sounds "SYSTEMDEFAULT", every other result "SYSTEMHAND". No message box.
+// - Each voxwriter run is bounded by WriterTimeLimit for the selected device's size; a run the
+//   runner ended there (98) shows "Unknown Failed!", a blank line and the runner's words for it
+//   ("voxwriter did not end within 67 s and was stopped."). A timed-out image check on Load
+//   File adds the same words below its failure text.
 #ifndef KIT_WORKBENCH_WRITERPAGE_WRITERPAGELOGIC_H
 #define KIT_WORKBENCH_WRITERPAGE_WRITERPAGELOGIC_H
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -53,6 +58,13 @@ class WriterView {
   virtual std::string DeviceText() const = 0;
 };
 
+// The bound of one voxwriter run over a chip of `chip_bytes` (0 or less: not known, the largest
+// ROM of 24-bit addresses) that passes over the chip `passes` times (blank check and verify
+// read it once, program writes it and reads it back). At a full-speed bus each 48-byte chunk
+// takes a 1 ms report; the bound allows ten times that, plus 60 s for opening the box, its
+// link test and the chip detection.
+std::chrono::milliseconds WriterTimeLimit(int64_t chip_bytes, int passes);
+
 inline constexpr const char* kDatFileOpenFilter = "eVOX DAT file ( *.dat )|*.dat";
 
 class WriterPageLogic {
@@ -76,8 +88,12 @@ class WriterPageLogic {
                          const std::string& busy_text);
   // bin/voxwriter and its function word.
   workbench::ToolCommand WriterCommand(const std::string& function) const;
-  int32_t RunWriter(const workbench::ToolCommand& command);
-  void LoadChosenFile(const std::string& path);
+  int32_t RunWriter(workbench::ToolCommand& command, int passes);
+  // `status_prefix` goes before every status text it shows.
+  void LoadChosenFile(const std::string& path, const std::string& status_prefix = {});
+  // A loaded DAT file that was written again since (a new compile) is loaded again, with its
+  // new checksum and a status line saying so; true when that happened.
+  bool ReloadIfChanged();
 
   WriterView& view_;
   Prompts& prompts_;
@@ -86,6 +102,8 @@ class WriterPageLogic {
   const DeviceCatalogue& devices_;
   const MessageCatalogue& messages_;
   std::string program_folder_;
+  // Size and modification time of the loaded file when it was loaded.
+  std::string loaded_stamp_;
 };
 
 }  // namespace workbench

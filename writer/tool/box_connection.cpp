@@ -1,5 +1,6 @@
 #include "tool/run_context.h"
 
+#include "hidlink/attached_boxes.h"
 #include "protocol/box_commands.h"
 #include "tool/writer_run.h"
 
@@ -14,11 +15,13 @@ constexpr int kFirmwareMajor = 1;
 constexpr int kFirstReconnectDelayMs = 1000;
 constexpr int kSecondReconnectDelayMs = 3000;
 
-void PrintConnectFail(const hidlink::WriterLink& link) {
+void PrintConnectFail(const std::string& reason) {
   std::fputs("[01] _NzzWriter   connect Fail.\n", stdout);
-  if (!link.OpenFailureHint().empty())
-    std::printf("     %s\n", link.OpenFailureHint().c_str());
+  if (!reason.empty())
+    std::printf("     %s\n", reason.c_str());
 }
+
+void PrintConnectFail(const hidlink::WriterLink& link) { PrintConnectFail(link.OpenFailureHint()); }
 
 bool Open(hidlink::WriterLink& link, bool blocking) {
   return link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId,
@@ -87,6 +90,13 @@ bool LeaveBootCode(hidlink::WriterLink& link) {
 
 int ConnectBox(RunContext& run) {
   hidlink::WriterLink& link = run.link;
+  const hidlink::BoxChoice choice =
+      hidlink::ChooseBox(run.box_serial, hidlink::kBoxVendorId, hidlink::kBoxProductId);
+  if (!choice.chosen) {
+    PrintConnectFail(choice.reason);
+    return kExitConnectionError;
+  }
+  link.SelectBox(choice.serial);
   if (const int code = OpenAndTestLink(link); code != 0)
     return code;
   if (!LeaveBootCode(link))

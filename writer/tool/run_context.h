@@ -8,6 +8,7 @@
 #include "transfer/pipelined_transfer.h"
 
 #include <cstdint>
+#include <string>
 
 namespace writer {
 
@@ -45,9 +46,11 @@ struct RunContext {
   uint32_t end = 0;
   ChipLookup chip;
   int system_info_length = kBlankSystemInfoLength;
+  std::string box_serial;  // --box: the box to work with; empty: the only one attached
 };
 
-// Opens the link, tests it and brings the box into its application with firmware major 1;
+// Chooses the box (refused, before any box is touched, when several are attached and none is
+// named, or the named one is not attached), opens the link, tests it and brings the box into its application with firmware major 1;
 // prints the connection lines. 0, or the exit code of the failure.
 int ConnectBox(RunContext& run);
 

@@ -2,6 +2,7 @@
 
 #include "cipher/cipher.h"
 #include "protocol/box_commands.h"
+#include "tool/box_listing.h"
 #include "tool/run_context.h"
 
 #include <chrono>
@@ -15,6 +16,8 @@ namespace {
 
 constexpr uint32_t kFirstEnd = 0xFFFFF;
 constexpr uint32_t kLargestImageAddress = 0xFFFFFF;
+// Lists the attached boxes instead of working a chip; letter case ignored as for functions.
+constexpr std::string_view kListFunction = "Boxes";
 
 void PrintBanner() {
   std::fputs("\n", stdout);
@@ -167,12 +170,36 @@ void PrintFinalReport(const RunContext& run, const FunctionOutcome& outcome, dou
               outcome.error_count);
 }
 
+// A leading "--box SERIAL" is taken off the arguments; false when the serial is missing.
+bool TakeBoxOption(std::vector<std::string>& args, std::string& serial) {
+  if (args.empty() || args[0] != "--box")
+    return true;
+  if (args.size() < 2 || args[1].empty())
+    return false;
+  serial = args[1];
+  args.erase(args.begin(), args.begin() + 2);
+  return true;
+}
+
 }  // namespace
 
 int RunVoxwriter(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   PrintBanner();
-  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  std::string box_serial;
+  if (!TakeBoxOption(args, box_serial)) {
+    std::fputs("--box needs the serial number of a writer box\n\n", stdout);
+    return kExitParameterError;
+  }
+  if (!args.empty() && args[0].size() == kListFunction.size() &&
+      BeginsWithIgnoringCase(args[0], kListFunction)) {
+    if (args.size() != 1) {
+      std::fputs("Argument number error\n\n", stdout);
+      return kExitParameterError;
+    }
+    return ListBoxes(box_serial);
+  }
   if (args.empty()) {
     PrintUsage();
     return kExitParameterError;
@@ -182,6 +209,7 @@ int RunVoxwriter(int argc, char** argv) {
     return kExitParameterError;
   }
   RunContext run;
+  run.box_serial = box_serial;
   run.end = kFirstEnd;
   if (!LookUpChip(DefaultChip(), run.start, run.end, run.chip)) {
     std::fputs("\n", stdout);

@@ -1,6 +1,10 @@
 // The writer tool `voxwriter`: one run works one chip in the writer box.
 //
-//   voxwriter Function [image] [chip name]
+//   voxwriter [--box SERIAL] Function [image] [chip name]
+//   voxwriter [--box SERIAL] Boxes
+//
+// --box names the writer box to work with when several are attached (without it the tool then
+// refuses with -4, listing their serial numbers). "Boxes" lists the attached boxes.
 //
 // Functions: Blank, Empty, Test (no image), Program, Slave, Verify, Check (with an image). A
 // chip name forces that chip type unless the socket is empty or the seated chip identifies

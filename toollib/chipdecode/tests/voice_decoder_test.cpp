@@ -1,4 +1,4 @@
-// Voice decoding against hand-worked examples: a wrong nibble order, step rule, clamp, EQ01 bit
+// Voice decoding against samples worked out by hand: a wrong nibble order, step rule, clamp, EQ01 bit
 // position or padding changes these samples.
 #include <gtest/gtest.h>
 

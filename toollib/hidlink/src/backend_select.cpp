@@ -13,4 +13,13 @@ std::unique_ptr<DeviceBackend> MakeBackendFromEnvironment() {
   return MakeHidapiBackend();
 }
 
+bool WriterBoxAttached(int vendor_id, int product_id) {
+  for (const InterfaceInfo& info : MakeBackendFromEnvironment()->EnumerateInterfaces()) {
+    // The emulator's socket carries no IDs.
+    if (info.vendor_id < 0 || (info.vendor_id == vendor_id && info.product_id == product_id))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace hidlink

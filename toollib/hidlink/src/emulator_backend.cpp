@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hidlink/attached_boxes.h"
 #include "hidlink/emulator_wire.h"
 #include "hidlink/writer_link.h"
 
@@ -23,6 +24,7 @@ struct Hello {
   int product_id = -1;
   bool refuse_all = false;
   std::vector<unsigned> refused;
+  std::string serial;
 };
 
 // -1 error or end of stream, 0 time-out, else bytes.
@@ -45,6 +47,19 @@ int ReceiveMessage(int fd, std::uint8_t* buffer, std::size_t capacity, int timeo
   return static_cast<int>(received);
 }
 
+// The optional serial number after the refused counts; bytes that are not printable ASCII
+// become '?', so the text is safe to print and to type back.
+bool ParseSerial(const std::uint8_t* field, std::size_t length, std::string& serial) {
+  if (length == 0)
+    return true;  // an emulator that states no serial number
+  const std::size_t serial_length = field[0];
+  if (serial_length == 0 || serial_length > wire::kMaxSerialLength || length < 1 + serial_length)
+    return false;
+  for (std::size_t i = 1; i <= serial_length; ++i)
+    serial.push_back(field[i] > 0x20 && field[i] < 0x7F ? static_cast<char>(field[i]) : '?');
+  return true;
+}
+
 bool ParseHello(const std::uint8_t* message, std::size_t length, Hello& hello) {
   if (length < wire::kHelloFixedSize ||
       std::memcmp(message, wire::kHelloMagic, sizeof wire::kHelloMagic) != 0)
@@ -59,7 +74,8 @@ bool ParseHello(const std::uint8_t* message, std::size_t length, Hello& hello) {
     const std::uint8_t* field = message + wire::kHelloFixedSize + 2 * i;
     hello.refused.push_back(field[0] | (field[1] << 8));
   }
-  return true;
+  return ParseSerial(message + wire::kHelloFixedSize + 2 * count,
+                     length - wire::kHelloFixedSize - 2 * count, hello.serial);
 }
 
 class EmulatorDevice : public HidDevice {
@@ -69,6 +85,7 @@ class EmulatorDevice : public HidDevice {
 
   int VendorId() const override { return hello_.vendor_id; }
   int ProductId() const override { return hello_.product_id; }
+  std::string SerialNumber() const override { return hello_.serial; }
 
   bool SetInputBufferCount(unsigned count) override {
     if (hello_.refuse_all ||
@@ -104,12 +121,17 @@ class EmulatorDevice : public HidDevice {
 
 class EmulatorBackend : public DeviceBackend {
  public:
-  explicit EmulatorBackend(std::string socket_path) : socket_path_(std::move(socket_path)) {}
+  explicit EmulatorBackend(const std::string& socket_list)
+      : socket_paths_(SplitSocketList(socket_list)) {}
 
+  // A socket that is not there is a box that is not attached (or is re-enumerating).
   std::vector<InterfaceInfo> EnumerateInterfaces() override {
-    if (access(socket_path_.c_str(), F_OK) != 0)
-      return {};
-    return {InterfaceInfo{socket_path_, -1, -1}};
+    std::vector<InterfaceInfo> interfaces;
+    for (const std::string& path : socket_paths_) {
+      if (access(path.c_str(), F_OK) == 0)
+        interfaces.push_back(InterfaceInfo{path, -1, -1, std::nullopt});
+    }
+    return interfaces;
   }
 
   OpenOutcome OpenInterface(const InterfaceInfo& info,
@@ -139,13 +161,13 @@ class EmulatorBackend : public DeviceBackend {
   }
 
  private:
-  std::string socket_path_;
+  std::vector<std::string> socket_paths_;
 };
 
 }  // namespace
 
-std::unique_ptr<DeviceBackend> MakeEmulatorBackend(const std::string& socket_path) {
-  return std::make_unique<EmulatorBackend>(socket_path);
+std::unique_ptr<DeviceBackend> MakeEmulatorBackend(const std::string& socket_list) {
+  return std::make_unique<EmulatorBackend>(socket_list);
 }
 
 }  // namespace hidlink

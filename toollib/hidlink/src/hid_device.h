@@ -5,17 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace hidlink {
 
-// One HID interface as enumeration sees it. A vendor or product ID of -1 is learnt only by
-// opening the interface.
+// One HID interface as enumeration sees it. A vendor or product ID of -1, and a serial number
+// left empty, are learnt only by opening the interface.
 struct InterfaceInfo {
   std::string path;
   int vendor_id = -1;
   int product_id = -1;
+  std::optional<std::string> serial;
 };
 
 class HidDevice {
@@ -23,6 +25,8 @@ class HidDevice {
   virtual ~HidDevice() = default;
   virtual int VendorId() const = 0;
   virtual int ProductId() const = 0;
+  // The serial number as printable text (empty when the device has none).
+  virtual std::string SerialNumber() const = 0;
   // True when the host's input-report queue can hold `count` reports.
   virtual bool SetInputBufferCount(unsigned count) = 0;
   // The queue length in force, 0 when it cannot be read.
@@ -45,7 +49,8 @@ class DeviceBackend {
 };
 
 std::unique_ptr<DeviceBackend> MakeHidapiBackend();
-std::unique_ptr<DeviceBackend> MakeEmulatorBackend(const std::string& socket_path);
+// `socket_list`: one or more socket paths separated by ':', each an attached box in that order.
+std::unique_ptr<DeviceBackend> MakeEmulatorBackend(const std::string& socket_list);
 // The emulator when VOXBOX_SOCKET is set and not empty, hidapi otherwise.
 std::unique_ptr<DeviceBackend> MakeBackendFromEnvironment();
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace hidlink {
@@ -19,14 +20,42 @@ bool LacksAccess(const std::string& path) {
   return access(path.c_str(), R_OK | W_OK) != 0 && IsPermissionError(errno);
 }
 
+// hidapi's wide serial number as UTF-8; control characters become '?'.
+std::string SerialText(const wchar_t* serial) {
+  std::string text;
+  for (; serial != nullptr && *serial != L'\0'; ++serial) {
+    const auto code = static_cast<std::uint32_t>(*serial);
+    if (code < 0x20 || code == 0x7F || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
+      text.push_back('?');
+    } else if (code < 0x80) {
+      text.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+      text.push_back(static_cast<char>(0xC0 | (code >> 6)));
+      text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+      text.push_back(static_cast<char>(0xE0 | (code >> 12)));
+      text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+      text.push_back(static_cast<char>(0xF0 | (code >> 18)));
+      text.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+  }
+  return text;
+}
+
 class HidapiDevice : public HidDevice {
  public:
-  HidapiDevice(hid_device* handle, int vendor_id, int product_id)
-      : handle_(handle), vendor_id_(vendor_id), product_id_(product_id) {}
+  HidapiDevice(hid_device* handle, const InterfaceInfo& info)
+      : handle_(handle), vendor_id_(info.vendor_id), product_id_(info.product_id),
+        serial_(info.serial.value_or(std::string())) {}
   ~HidapiDevice() override { hid_close(handle_); }
 
   int VendorId() const override { return vendor_id_; }
   int ProductId() const override { return product_id_; }
+  std::string SerialNumber() const override { return serial_; }
 
   bool SetInputBufferCount(unsigned count) override {
     if (count < 2 || count > kHidrawQueueLength)
@@ -55,6 +84,7 @@ class HidapiDevice : public HidDevice {
   hid_device* handle_;
   int vendor_id_;
   int product_id_;
+  std::string serial_;
   int input_buffer_count_ = static_cast<int>(kHidrawQueueLength);
 };
 
@@ -73,7 +103,8 @@ class HidapiBackend : public DeviceBackend {
     hid_device_info* list = hid_enumerate(0, 0);
     for (hid_device_info* entry = list; entry != nullptr; entry = entry->next) {
       if (entry->path != nullptr)
-        interfaces.push_back({entry->path, entry->vendor_id, entry->product_id});
+        interfaces.push_back({entry->path, entry->vendor_id, entry->product_id,
+                              SerialText(entry->serial_number)});
     }
     hid_free_enumeration(list);
     return interfaces;
@@ -87,7 +118,7 @@ class HidapiBackend : public DeviceBackend {
       return IsPermissionError(errno) || LacksAccess(info.path) ? OpenOutcome::kPermissionDenied
                                                                  : OpenOutcome::kFailed;
     }
-    device = std::make_unique<HidapiDevice>(handle, info.vendor_id, info.product_id);
+    device = std::make_unique<HidapiDevice>(handle, info);
     return OpenOutcome::kOpened;
   }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hid_device.h"
+#include "hidlink/attached_boxes.h"
 
 namespace hidlink {
 namespace {
@@ -38,6 +39,11 @@ bool WriterLink::IsOpen() const { return device_ != nullptr; }
 
 void WriterLink::CloseWriterLink() { device_.reset(); }
 
+// An unknown serial number (learnt only by opening) may still be the selected box's.
+bool WriterLink::IsSelected(const std::optional<std::string>& serial) const {
+  return selected_serial_.empty() || !serial || SerialMatches(*serial, selected_serial_);
+}
+
 bool WriterLink::OpenWriterLink(int vendor_id, int product_id, int wanted_buffers,
                                 int probe_limit, bool blocking) {
   blocking_ = blocking;
@@ -50,13 +56,16 @@ bool WriterLink::OpenWriterLink(int vendor_id, int product_id, int wanted_buffer
     bool known_ids = info.vendor_id >= 0 && info.product_id >= 0;
     if (known_ids && (info.vendor_id != vendor_id || info.product_id != product_id))
       continue;
+    if (!IsSelected(info.serial))
+      continue;
     std::unique_ptr<HidDevice> device;
     OpenOutcome outcome = backend->OpenInterface(info, device);
     if (outcome == OpenOutcome::kPermissionDenied)
       permission_denied = true;
     if (outcome != OpenOutcome::kOpened)
       continue;
-    if (device->VendorId() != vendor_id || device->ProductId() != product_id)
+    if (device->VendorId() != vendor_id || device->ProductId() != product_id ||
+        !IsSelected(device->SerialNumber()))
       continue;
     device_ = std::move(device);
     break;

@@ -65,6 +65,13 @@ TEST_P(HostileHelloTest, OnlyAWellFormedGreetingOfTheBoxOpens) {
   unlink(path.c_str());
 }
 
+std::vector<std::uint8_t> WithSerial(std::vector<std::uint8_t> hello, std::uint8_t length,
+                                     std::size_t bytes) {
+  hello.push_back(length);
+  hello.insert(hello.end(), bytes, 'S');
+  return hello;
+}
+
 std::vector<std::uint8_t> With(std::vector<std::uint8_t> hello, std::size_t index,
                                std::uint8_t value) {
   hello[index] = value;
@@ -80,7 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
         HelloCase{"WrongMagic", With(GoodHello(), 0, 'W')},
         HelloCase{"TooManyRefusedCounts", With(GoodHello(), 13, 200)},
         HelloCase{"RefusedCountsCutOff", With(GoodHello(), 13, 3)},
-        HelloCase{"OtherProduct", With(GoodHello(), 10, 0x01)}),
+        HelloCase{"OtherProduct", With(GoodHello(), 10, 0x01)},
+        HelloCase{"WithSerial", WithSerial(GoodHello(), 5, 5), true},
+        HelloCase{"SerialCutOff", WithSerial(GoodHello(), 9, 5)},
+        HelloCase{"SerialOfLengthZero", WithSerial(GoodHello(), 0, 0)},
+        HelloCase{"SerialTooLong", WithSerial(GoodHello(), 65, 65)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -105,6 +105,21 @@ TEST_F(CompileControllerTest, ClickCompilesAndGivesControlsBack) {
   EXPECT_TRUE(window_->findChild<QTabWidget*>()->tabBar()->isEnabled());
 }
 
+// Catches a compile that asks for the DAT name and then fails without a reason for a voice file
+// that has gone since it was added.
+TEST_F(CompileControllerTest, GoneVoiceFileFailsWithItsNameBeforeTheSaveDialog) {
+  OpenWindow();
+  AddVoiceToGroup();
+  fs::remove(root_ / "wav" / "hallo welt.wav");
+  prompts_.files_to_save.push_back(dat_);
+  ClickCompile();
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].text, "Compile failed!\nFile \"" + (root_ / "wav" / "hallo welt.wav").string() +
+                                        "\" is missing or not an 8-bit mono wave file.");
+  EXPECT_EQ(prompts_.files_to_save.size(), 1u);
+  EXPECT_TRUE(window_->findChild<QPushButton*>("BT_Compile")->isEnabled());
+}
+
 TEST_F(CompileControllerTest, MissingCompilerShowsCompileFailed) {
   OpenWindow();
   AddVoiceToGroup();
@@ -113,7 +128,8 @@ TEST_F(CompileControllerTest, MissingCompilerShowsCompileFailed) {
   ClickCompile();
 
   ASSERT_EQ(prompts_.shown.size(), 1u);
-  EXPECT_EQ(prompts_.shown[0].text, "Compile failed!");
+  EXPECT_EQ(prompts_.shown[0].text,
+            "Compile failed!\nThe script compiler qv7gen could not be started (result 97).");
   EXPECT_EQ(prompts_.shown[0].caption, "Error!");
   EXPECT_EQ(sound_.played, (std::vector<SystemSoundAlias>{SystemSoundAlias::kSystemHand}));
   EXPECT_FALSE(fs::exists(dat_));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "testing/test_support.h"
 
 namespace workbench {
@@ -48,6 +50,42 @@ TEST_F(ProjectEditingTest, RefusesFilesThatAreNotEightBitMono) {
   EXPECT_EQ(prompts.shown[0].caption, "Add File Error!");
   EXPECT_EQ(prompts.shown[0].icon, PromptIcon::kError);
   EXPECT_EQ(prompts.shown[3].text, "File\"absent.wav\"is not a 8-bit mono wave file!");
+}
+
+// Catches a name accepted at Add that the voice script cannot carry, so that
+// the compile fails later without a reason.
+TEST_F(ProjectEditingTest, RefusesANameThatCannotGoIntoAVoiceScript) {
+  for (const char* name : {"say \"hi\".wav", "two\nlines.wav"}) {
+    testing::WriteWave(folder.File(name), 8000, 10);
+    prompts.shown.clear();
+    AddWaveFiles(project, {folder.File(name)}, catalogue, prompts);
+    EXPECT_TRUE(project.Items().empty()) << name;
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text.find("File\"" + folder.File(name) + "\" cannot go into a voice script"),
+              0u)
+        << prompts.shown[0].text;
+    EXPECT_EQ(prompts.shown[0].caption, "Add File Error!");
+  }
+}
+
+// Catches a compile that starts although a file is gone, was damaged or was put
+// into a project file by hand with a name the script cannot carry.
+TEST_F(ProjectEditingTest, VoiceFileProblemsNameEachUnusableFile) {
+  testing::WriteWave(folder.File("good.wav"), 8000, 10);
+  testing::WriteWave(folder.File("gone.wav"), 8000, 10);
+  testing::WriteWave(folder.File("q\"uote.wav"), 8000, 10);
+  AddWaveFiles(project, {folder.File("good.wav"), folder.File("gone.wav")}, catalogue, prompts);
+  AddMute(project);
+  VoiceItem quoted = project.Item(0);
+  quoted.path = folder.File("q\"uote.wav");
+  project.AddItem(quoted);
+  EXPECT_EQ(VoiceFileProblems(project), "File \"" + folder.File("q\"uote.wav") +
+                                            "\" cannot go into a voice script: its name holds a "
+                                            "double quote or a control character.");
+  std::filesystem::remove(folder.File("gone.wav"));
+  EXPECT_EQ(VoiceFileProblems(project).find("File \"" + folder.File("gone.wav") +
+                                            "\" is missing or not an 8-bit mono wave file.\n"),
+            0u);
 }
 
 TEST_F(ProjectEditingTest, RefusesTheSamePathTwiceEvenInOneChoice) {

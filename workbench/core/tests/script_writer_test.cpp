@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/small_disk.h"
 #include "testing/test_support.h"
 
 namespace workbench {
 namespace {
+
+using testing::SmallDisk;
 
 const std::string kDashComment = ";" + std::string(79, '-');
 const std::string kDash(80, '-');
@@ -139,6 +142,19 @@ TEST_F(TwoGroupScriptTest, ULawWritesEq01LinesAndEncoder) {
             std::string::npos);
 }
 
+// "Best quality" adds exactly one line to an ADPCM project's script; "Standard" (the two-group
+// script above) and a u-Law project have none, since only ADPCM voices use it.
+TEST_F(TwoGroupScriptTest, BestQualityAddsTheSearchLineOnlyForAdpcm) {
+  const std::string standard = ComposeScriptTexts(project, settings).script;
+  project.SetAdpcmEncoder(1);
+  const std::string best = ComposeScriptTexts(project, settings).script;
+  const std::string line = ".Global        $Search = 8\r\n";
+  ASSERT_NE(best.find("$Offset = 600h\r\n" + line), std::string::npos) << best;
+  EXPECT_EQ(best.substr(0, best.find(line)) + best.substr(best.find(line) + line.size()), standard);
+  project.SetCompression(1, [](const std::string&) { return 16000u; });
+  EXPECT_EQ(ComposeScriptTexts(project, settings).script.find("$Search"), std::string::npos);
+}
+
 TEST_F(TwoGroupScriptTest, DacOutputEnablesRamp) {
   settings.voice_output = "COUT[DAC]";
   EXPECT_NE(ComposeScriptTexts(project, settings).script.find("$RampEn = \"Yes\"\r\n"),
@@ -222,6 +238,43 @@ TEST(ScriptWriterTest, UncreatableFilesGiveTheirCodes) {
   EXPECT_EQ(WriteScriptFiles(project, settings, folder.File("missing")), kScriptCannotCreate);
   std::filesystem::create_directories(folder.File("Table.txt"));
   EXPECT_EQ(WriteScriptFiles(project, settings, folder.Path()), kTableCannotCreate);
+}
+
+// Replacing the files must not turn a linked Script.txt into a file of its own, nor replace a
+// folder in the place of Table.txt.
+TEST(ScriptWriterTest, LinkIsWrittenThroughAndAFolderIsNeverReplaced) {
+  testing::ScratchFolder folder;
+  std::filesystem::create_directories(folder.File("temp"));
+  testing::WriteText(folder.File("elsewhere.txt"), "old");
+  std::filesystem::create_symlink(folder.File("elsewhere.txt"), folder.File("temp/Script.txt"));
+  VoiceProject project;
+  ScriptSettings settings{"Z1", "1", "600", "COUT[DAC]", "K", "B"};
+  EXPECT_EQ(WriteScriptFiles(project, settings, folder.File("temp")), kScriptNoGroupEntry);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.File("temp/Script.txt")));
+  EXPECT_EQ(testing::ReadText(folder.File("elsewhere.txt")).substr(0, 7), ".Define");
+
+  std::filesystem::remove(folder.File("temp/Table.txt"));
+  std::filesystem::create_directories(folder.File("temp/Table.txt/inner"));
+  EXPECT_EQ(WriteScriptFiles(project, settings, folder.File("temp")), kTableCannotCreate);
+  EXPECT_TRUE(std::filesystem::exists(folder.File("temp/Table.txt/inner")));
+}
+
+// A full disk must fail the step without leaving a cut script or table: both keep what they held.
+TEST(ScriptWriterTest, FullDiskLeavesBothFilesAsTheyWere) {
+  SmallDisk disk(256 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.SkipReason();
+  const std::string folder = disk.Path().string();
+  testing::WriteText(folder + "/Script.txt", "old script");
+  testing::WriteText(folder + "/Table.txt", "old table");
+  disk.Fill();
+  VoiceProject project;
+  project.AddItem(File("a.wav", "/a.wav", "8000", kTypeRaw));
+  project.SetGroupCount(1);
+  project.AppendToGroup(0, 0);
+  EXPECT_EQ(WriteScriptFiles(project, {"Z1", "1", "600", "COUT[DAC]", "K", "B"}, folder), kScriptCannotCreate);
+  EXPECT_EQ(testing::ReadText(folder + "/Script.txt"), "old script");
+  EXPECT_EQ(testing::ReadText(folder + "/Table.txt"), "old table");
+  EXPECT_EQ(disk.Names(), (std::vector<std::string>{"Script.txt", "Table.txt"}));
 }
 
 }  // namespace

@@ -6,17 +6,20 @@
 
 #include <QProcess>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <future>
 #include <sstream>
 
-#include "testing/real_tools_fixture.h"
-#include "testing/test_support.h"
 #include "compile/compile_controller.h"
 #include "project_file/project_file.h"
 #include "project_menu/project_menu.h"
-#include "ui/single_instance.h"
+#include "testing/real_tools_fixture.h"
+#include "testing/small_disk.h"
+#include "testing/test_support.h"
 #include "testing/ui_test_support.h"
+#include "ui/single_instance.h"
 
 namespace workbench {
 namespace {
@@ -55,10 +58,34 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"NoProject", {"--out", "a.dat"}, LaunchMode::kUsageError, "--build"},
         LaunchCase{"NoValue", {"--out", "a.dat", "--build"}, LaunchMode::kUsageError, "needs a value"},
         LaunchCase{"Twice", {"--build", "a", "--build", "b", "--out", "o"}, LaunchMode::kUsageError, "twice"},
-        LaunchCase{"Unknown", {"--build", "a", "--out", "o", "--fast"}, LaunchMode::kUsageError, "--fast"}),
+        LaunchCase{"Unknown", {"--build", "a", "--out", "o", "--fast"}, LaunchMode::kUsageError, "--fast"},
+        // A mistyped option must not open a window; Qt's own options and their values still do.
+        LaunchCase{"UnknownOption", {"--frobnicate"}, LaunchMode::kUsageError, "unknown option --frobnicate"},
+        LaunchCase{"UnknownShortOption", {"-platform", "offscreen", "-x"}, LaunchMode::kUsageError, "-x"},
+        LaunchCase{"QtOptionForms", {"--platform", "offscreen", "-style=fusion", "-qwindowtitle", "-a title"},
+                   LaunchMode::kWindow, ""},
+        LaunchCase{"ProjectPathLeftAlone", {"song.vvp"}, LaunchMode::kWindow, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class RecordingSound : public workbench::SystemSound {
+// The program itself, on a machine without a display: an unknown option prints the usage text
+// and ends with 1 instead of starting (and aborting) the window.
+TEST(LaunchProgramTest, UnknownOptionPrintsUsageWithoutStartingTheWindow) {
+  const std::string program = std::string(KIT_DIR) + "/Velmora_Sound_Compiler";
+  if (!fs::exists(program)) GTEST_SKIP() << "the workbench is not built";
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(QString::fromStdString(program), {"--frobnicate"});
+  ASSERT_TRUE(process.waitForFinished(60000)) << "the program did not end";
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), kBuildUsageError);
+  const std::string errors = process.readAllStandardError().toStdString();
+  EXPECT_NE(errors.find("unknown option --frobnicate"), std::string::npos) << errors;
+  EXPECT_NE(errors.find(HeadlessHelpText()), std::string::npos) << errors;
+}
+
+class RecordingSound : public SystemSound {
  public:
   void Play(workbench::SystemSoundAlias) override {}
 };
@@ -173,9 +200,10 @@ TEST_F(HeadlessBuildTest, MissingVoiceFileIsNamedAndNoImageIsLeft) {
 
 TEST_F(HeadlessBuildTest, FailingToolNamesItsLogKeepsTheWorkFolderAndLeavesNoImage) {
   WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
-  // A header that passes the workbench's test but announces more samples than the file has.
+  // A header that passes the workbench's test (it looks at the low byte of the channel count
+  // only) but that qv7gen refuses: 257 channels.
   std::string bytes = ReadText((root_ / "song/voices/hello.wav").string());
-  bytes.resize(100);
+  bytes[23] = 1;
   WriteText((root_ / "song/voices/hello.wav").string(), bytes);
   WriteText(dat_, "old image");
   std::string errors;
@@ -191,6 +219,16 @@ TEST_F(HeadlessBuildTest, FailingToolNamesItsLogKeepsTheWorkFolderAndLeavesNoIma
   fs::remove_all(fs::path(log_path).parent_path().parent_path());
 }
 
+// Catches "voxgen failed (result -4)" where the output folder simply does not exist.
+TEST_F(HeadlessBuildTest, MissingOutputFolderSaysWhichFileCannotBeCreated) {
+  WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
+  dat_ = (root_ / "nowhere" / "song.dat").string();
+  std::string errors;
+  EXPECT_EQ(Build(&errors), kBuildCompileFailed);
+  EXPECT_EQ(errors.rfind("cannot create " + dat_ + "\n", 0), 0u) << errors;
+  EXPECT_FALSE(fs::exists(root_ / "nowhere"));
+}
+
 TEST_F(HeadlessBuildTest, OutputThatWouldOverwriteTheProjectIsRefused) {
   WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
   const std::string text = ReadText(project_);
@@ -201,6 +239,44 @@ TEST_F(HeadlessBuildTest, OutputThatWouldOverwriteTheProjectIsRefused) {
   project_ = (root_ / "song" / "song.log").string();
   EXPECT_EQ(Build(), kBuildUsageError);  // the setup log beside song.dat
   EXPECT_EQ(ReadText(project_), text);
+}
+
+// A reused work folder: the tools' console log holds this build's output only, not every
+// earlier build's.
+TEST_F(HeadlessBuildTest, ReusedWorkFolderStartsTheToolOutputLogAfresh) {
+  WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
+  const std::string work = (root_ / "work").string();
+  const std::string log = work + "/temp/ToolOutput.log";
+  WriteText(log, "output of an earlier build\n");
+  std::string errors;
+  ASSERT_EQ(Build(&errors, work), kBuildSucceeded) << errors;
+  const std::string first = ReadText(log);
+  EXPECT_EQ(first.find("earlier build"), std::string::npos);
+  ASSERT_EQ(Build(&errors, work), kBuildSucceeded) << errors;
+  EXPECT_EQ(ReadText(log).size(), first.size());
+}
+
+// The image fits on the output disk but its setup log does not: the build must fail (never
+// "built" with a cut log) and leave neither the image nor a partial log there.
+TEST_F(HeadlessBuildTest, FullOutputDiskFailsTheBuildAndLeavesNoPartialFiles) {
+  WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
+  testing::SmallDisk roomy(8 << 20);
+  if (!roomy.Mounted()) GTEST_SKIP() << roomy.SkipReason();
+  // What the image takes on such a disk, from a build with room to spare.
+  dat_ = (roomy.Path() / "song.dat").string();
+  std::string errors;
+  const std::string work = (root_ / "work").string();
+  ASSERT_EQ(Build(&errors, work), kBuildSucceeded) << errors;
+  struct stat image {};
+  ASSERT_EQ(::stat(dat_.c_str(), &image), 0);
+  const size_t image_bytes = static_cast<size_t>(image.st_blocks) * 512;
+
+  testing::SmallDisk disk(image_bytes + (256 << 10));
+  disk.Fill(image_bytes);
+  dat_ = (disk.Path() / "song.dat").string();
+  EXPECT_EQ(Build(&errors, work), kBuildCompileFailed) << errors;
+  EXPECT_NE(errors.find("Compile failed!"), std::string::npos) << errors;
+  EXPECT_EQ(disk.Names(), std::vector<std::string>{});
 }
 
 // The program itself: no window, no single-instance lock, a work folder per build.

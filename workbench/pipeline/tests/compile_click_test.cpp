@@ -1,8 +1,9 @@
 #include "pipeline/compile_click.h"
 
-#include "testing/pipeline_fixture.h"
-#include "testing/test_support.h"
 #include "core/project_editing.h"
+#include "testing/pipeline_fixture.h"
+#include "testing/small_disk.h"
+#include "testing/test_support.h"
 
 namespace workbench {
 namespace {
@@ -106,7 +107,7 @@ TEST_F(CompileClickTest, FailureAfterReplaceDeletesOldFileAndSignalsError) {
   EXPECT_EQ(result.outcome.failed_step, CompileStep::kScriptCompiler);
   EXPECT_FALSE(fs::exists(Dat()));
   ASSERT_EQ(prompts_.shown.size(), 2u);
-  EXPECT_EQ(prompts_.shown[1].text, "Compile failed!");
+  EXPECT_EQ(prompts_.shown[1].text, "Compile failed!\nThe script compiler qv7gen failed (result -3).");
   EXPECT_EQ(prompts_.shown[1].caption, "Error!");
   EXPECT_EQ(prompts_.shown[1].icon, PromptIcon::kError);
   EXPECT_EQ(sound_.played, (std::vector<SystemSoundAlias>{SystemSoundAlias::kSystemHand}));
@@ -119,7 +120,66 @@ TEST_F(CompileClickTest, FailureBoxTakesCatalogueText) {
   prompts_.files_to_save.push_back(Dat());
   EXPECT_EQ(Click().end, CompileEnd::kFailed);
   ASSERT_EQ(prompts_.shown.size(), 1u);
-  EXPECT_EQ(prompts_.shown[0].text, "");
+  EXPECT_EQ(prompts_.shown[0].text, "\nThe image linker voxgen failed (result -4).");
+}
+
+// Catches a bare "Compile failed!" for a problem known before the save dialog.
+TEST_F(CompileClickTest, KnownProblemFailsWithItsReasonBeforeTheSaveDialog) {
+  const std::string gone = (root_ / "gone.wav").string();
+  WriteWave(gone, 8000, 100);
+  const std::optional<size_t> added = AddWaveFiles(project_, {gone}, settings_.catalogue, prompts_);
+  ASSERT_TRUE(added);
+  project_.AppendToGroup(0, *added);
+  fs::remove(gone);
+  const std::string problem = VoiceFileProblems(project_);
+  ASSERT_NE(problem.find(gone), std::string::npos);
+  prompts_.files_to_save.push_back(Dat());
+  EXPECT_EQ(Click("VX085", "VOUT[PWM] - Level 2").end, CompileEnd::kProblem);
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].text, "Compile failed!\n" + problem);
+  EXPECT_EQ(prompts_.shown[0].caption, "Error!");
+  EXPECT_EQ(prompts_.files_to_save.size(), 1u) << "the save dialog was not shown";
+  EXPECT_FALSE(fs::exists(Temp("qv7gen.args")));
+  EXPECT_EQ(sound_.played, (std::vector<SystemSoundAlias>{SystemSoundAlias::kSystemHand}));
+}
+
+// Catches a failure box that does not say which step failed and why.
+TEST_F(CompileClickTest, FailedStepShowsTheToolsWordsOrTheFileItCannotCreate) {
+  SetToolExit("voxgen", -4);
+  WriteFileBytes(Temp("voxgen.said"), "Link script start.\r\n<Error> input file open error.\r\n\r\n");
+  prompts_.files_to_save.push_back(Dat());
+  Click();
+  prompts_.files_to_save.push_back((root_ / "no such folder" / "out.dat").string());
+  Click();
+  ASSERT_EQ(prompts_.shown.size(), 2u);
+  EXPECT_EQ(prompts_.shown[0].text,
+            "Compile failed!\nThe image linker voxgen failed (result -4): <Error> input file open "
+            "error.");
+  EXPECT_EQ(prompts_.shown[1].text,
+            "Compile failed!\ncannot create " + (root_ / "no such folder" / "out.dat").string());
+}
+
+// The image fits on the disk but its setup log does not: "Compile" must fail with its box and
+// sound, never succeed with a cut log, and leave neither the image nor a partial log.
+TEST_F(CompileClickTest, FullDiskForTheSetupLogFailsTheCompile) {
+  workbench::testing::SmallDisk disk(256 * 1024);
+  if (!disk.Mounted())
+    GTEST_SKIP() << disk.SkipReason();
+  // Enough group entries for a setup log (it carries the table) larger than the space left.
+  for (int entry = 0; entry < 400; ++entry)
+    project_.AppendToGroup(1, 0);
+  disk.Fill(4096);
+  const std::string dat = (disk.Path() / "voice.dat").string();
+  prompts_.files_to_save.push_back(dat);
+  const CompileResult result = Click();
+  EXPECT_EQ(result.end, CompileEnd::kFailed);
+  EXPECT_EQ(result.outcome.failed_step, CompileStep::kSetupLog);
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].text, "Compile failed!\nThe image check or the setup log " +
+                                        (disk.Path() / "voice.log").string() +
+                                        " failed (result -1).");
+  EXPECT_EQ(sound_.played, (std::vector<SystemSoundAlias>{SystemSoundAlias::kSystemHand}));
+  EXPECT_TRUE(disk.Names().empty());
 }
 
 }  // namespace

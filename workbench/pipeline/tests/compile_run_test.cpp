@@ -56,7 +56,7 @@ struct FailureCase {
 class CompileFailureTest : public CompileRunTest, public ::testing::WithParamInterface<FailureCase> {};
 
 // Whatever step fails: the DAT file is gone (also the older one), later steps did not run, and
-// only a failure in the setup-log step leaves a begun setup log.
+// no setup log is left, not even a begun one.
 TEST_P(CompileFailureTest, FailureDeletesDatFileAndStopsThere) {
   const FailureCase& failure = GetParam();
   int32_t script_result = 0;
@@ -72,7 +72,7 @@ TEST_P(CompileFailureTest, FailureDeletesDatFileAndStopsThere) {
   EXPECT_EQ(outcome.failed_step, failure.step);
   EXPECT_EQ(outcome.result, failure.result);
   EXPECT_FALSE(fs::exists(dat_));
-  EXPECT_EQ(fs::exists(SetupLogPath(dat_)), failure.step == CompileStep::kSetupLog);
+  EXPECT_FALSE(fs::exists(SetupLogPath(dat_)));
   EXPECT_EQ(fs::exists(Temp("qv7gen.args")), failure.step > CompileStep::kScriptFiles);
   EXPECT_EQ(fs::exists(Temp("voxgen.args")), failure.step > CompileStep::kLinkScript);
 }

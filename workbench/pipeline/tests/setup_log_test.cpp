@@ -1,4 +1,5 @@
 #include "testing/pipeline_fixture.h"
+#include "testing/small_disk.h"
 
 namespace workbench {
 namespace {
@@ -59,12 +60,34 @@ TEST_F(SetupLogTest, LogHoldsHeaderChecksumAndExactTableCopy) {
   EXPECT_EQ(arguments[3], Temp("temp.csm").string());
 }
 
-// A failed check leaves the log begun, ending at "Check Sum   : ".
-TEST_F(SetupLogTest, FailedCheckKeepsLinesWrittenSoFar) {
+// A failed check must leave no log cut at "Check Sum   : ": an older log stays as it was, and
+// no temporary file is left beside it.
+TEST_F(SetupLogTest, FailedCheckLeavesNoPartialLog) {
   SetToolExit("voxchk", -5);
   EXPECT_EQ(pipeline_.WriteSetupLog("VX085", dat_), -3);
-  EXPECT_EQ(ReadFileBytes(log_),
-            kHead + "Device      : VX085\r\nOutput File : " + dat_ + "\r\nCheck Sum   : ");
+  EXPECT_FALSE(fs::exists(log_));
+
+  WriteFileBytes(log_, "older log");
+  EXPECT_EQ(pipeline_.WriteSetupLog("VX085", dat_), -3);
+  EXPECT_EQ(ReadFileBytes(log_), "older log");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 3)
+      << "only the kit folder, the image and the older log";
+}
+
+// A full disk while the log is written: the step fails instead of leaving a cut log.
+TEST_F(SetupLogTest, FullDiskFailsTheStepAndLeavesNoPartialLog) {
+  workbench::testing::SmallDisk disk(256 * 1024);
+  if (!disk.Mounted())
+    GTEST_SKIP() << disk.SkipReason();
+  const std::string dat = (disk.Path() / "voice.dat").string();
+  WriteFileBytes(dat, ReadFileBytes(dat_));
+  // A table longer than a page, so that the log cannot fit in what is left.
+  WriteFileBytes(Temp("Table.txt"), std::string(3 * 4096, 'T'));
+  WriteFileBytes(disk.Path() / "voice.log", "older log");
+  disk.Fill(4096);
+  EXPECT_EQ(pipeline_.WriteSetupLog("VX085", dat), -1);
+  EXPECT_EQ(ReadFileBytes(disk.Path() / "voice.log"), "older log");
+  EXPECT_EQ(disk.Names(), (std::vector<std::string>{"voice.dat", "voice.log"}));
 }
 
 // An image without a known family has no ROM size: the check fails without running voxchk.

@@ -2,6 +2,7 @@
 // preview runs and "Play" again when it ends or is stopped, also when no lead-in sound exists.
 #include "preview/preview_controller.h"
 
+#include <QStatusBar>
 #include <gtest/gtest.h>
 
 #include "testing/ui_test_support.h"
@@ -40,6 +41,14 @@ TEST_F(PreviewControllerTest, PreviewRunsToItsEndAndTheCaptionsReturn) {
   EXPECT_EQ(Find<QAction>("PMB_FilePlay")->text(), "Stop");
   EXPECT_TRUE(WaitForCaption("Play", 10000));
   EXPECT_EQ(Find<QAction>("PMB_GrpPlay")->text(), "Play");
+}
+
+// Catches a "Play" that is silent without a word on a machine with no audio output.
+TEST_F(PreviewControllerTest, NoAudioOutputIsShownInTheStatusBar) {
+  new PreviewController(Page(), folder.Path(), [] { return false; });
+  PlayButton()->click();
+  EXPECT_EQ(window->statusBar()->currentMessage(), "No audio output: the sound cannot be heard.");
+  PlayButton()->click();
 }
 
 TEST_F(PreviewControllerTest, StopEndsThePreviewAtOnce) {

@@ -38,6 +38,7 @@ void ExpectSameProject(const VoiceProject& expected, const VoiceProject& actual)
     EXPECT_EQ(a.path, b.path);
   }
   EXPECT_EQ(expected.CompressionIndex(), actual.CompressionIndex());
+  EXPECT_EQ(expected.AdpcmEncoderIndex(), actual.AdpcmEncoderIndex());
   ASSERT_EQ(expected.GroupCount(), actual.GroupCount());
   for (size_t g = 0; g < expected.Groups().size(); ++g) {
     SCOPED_TRACE("group " + std::to_string(g + 1));
@@ -117,6 +118,13 @@ TEST_P(ProjectFileTest, SavedProjectOpensWithEveryGridCellAndIdAsItWas) {
   EXPECT_EQ(result.restored->selection.trigger_mode, "Key Trigger");
   EXPECT_EQ(result.restored->selection.voice_output, "VOUT[PWM] - Level 2");
   EXPECT_EQ(result.restored->pack_number, "1");
+  ExpectSameProject(project_, result.restored->project);
+}
+
+TEST_P(ProjectFileTest, BestQualityEncoderSurvivesSaveAndOpen) {
+  project_.SetAdpcmEncoder(1);
+  const RestoreResult result = Restore(Save());
+  ASSERT_TRUE(result.restored) << result.error.Text();
   ExpectSameProject(project_, result.restored->project);
 }
 
@@ -210,6 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"UnknownSetting", kHeader + "speed = 3\r\n", 6, "unknown setting"},
         BadText{"SettingTwice", kHeader + "device = VX85\r\n", 6, "given twice"},
         BadText{"BadCompression", "Velmora voice project 1\r\ncompression = 3-bit\r\n", 2, "compression"},
+        BadText{"BadAdpcmEncoder", kHeader + "adpcm encoder = best\r\n", 6, "unknown ADPCM encoder \"best\""},
+        BadText{"AdpcmEncoderTwice", kHeader + "adpcm encoder = Best quality\r\nadpcm encoder = Standard\r\n",
+                7, "given twice"},
         BadText{"ControlCharacter", kHeader + "item I0001 pcm a\x01.wav\r\n", 6, "control character"},
         BadText{"NulByte", kHeader + std::string("item I0001 pcm a\0.wav", 21), 6, "control character"},
         BadText{"QuoteInPath", kHeader + "item I0001 pcm a\".wav\r\n", 6, "double quote"},
@@ -245,6 +256,24 @@ TEST(ProjectParseTest, AcceptsLfAndCrLineEndsCommentsAndAByteOrderMark) {
   ASSERT_EQ(parsed.document->groups.size(), 1u);
   EXPECT_EQ(parsed.document->groups[0].number, 2);
   EXPECT_EQ(parsed.document->groups[0].item_list, "I00070");
+}
+
+// A project of the first format (no encoder line) opens as "Standard" and saves byte for byte
+// as it was; only "Best quality" adds its line, and it comes back.
+TEST(ProjectParseTest, EncoderLineOnlyForBestQualitySoOlderProjectsStayByteIdentical) {
+  const std::string older = kHeader + "item I0001 mute 12\r\ngroup 1 Level UnHoldable Non-Retrigger I00010\r\n";
+  ParsedProject parsed = ParseProjectText(older);
+  ASSERT_TRUE(parsed.document) << parsed.error.Text();
+  EXPECT_EQ(parsed.document->adpcm_encoder_index, 0);
+  EXPECT_EQ(SerializeProject(*parsed.document), older);
+
+  parsed.document->adpcm_encoder_index = 1;
+  const std::string best = SerializeProject(*parsed.document);
+  EXPECT_EQ(best, kHeader + "adpcm encoder = Best quality\r\n" + older.substr(kHeader.size()));
+  const ParsedProject again = ParseProjectText(best);
+  ASSERT_TRUE(again.document) << again.error.Text();
+  EXPECT_EQ(again.document->adpcm_encoder_index, 1);
+  EXPECT_EQ(ParseProjectText(kHeader + "adpcm encoder = Standard\r\n").document->adpcm_encoder_index, 0);
 }
 
 TEST(ProjectParseTest, TooManyGroupEntriesAreRefusedNotStored) {

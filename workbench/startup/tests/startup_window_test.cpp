@@ -1,6 +1,8 @@
 // The start-up window under the offscreen platform: the system file check over a check list,
 // and the firmware check through the kit's real Update against the box emulator.
+#include "hidlink/writer_link.h"
 #include "startup/startup_window.h"
+#include "startup/writer_box_watch.h"
 
 #include "core/ini_file.h"
 #include "core/message_catalogue.h"
@@ -206,6 +208,35 @@ TEST_F(StartupWindowTest, NoWriterBoxIsAConnectionFailure) {
   EXPECT_EQ(Label("L_Ini_SysFirmChk"), "USB writer connection Failure!");
 }
 
+// Catches a workbench that cannot be used at all without a box: the start-up window offers to
+// go on, and once a box is attached (the emulator's socket appears) the firmware check runs.
+TEST_F(StartupWindowTest, WithoutBoxOffersToGoOnAndChecksTheBoxWhenItComes) {
+  if (!fs::exists(folder_.File("bin/" + kUpdater)))
+    GTEST_SKIP() << "the updater is not built";
+  setenv("VOXBOX_SOCKET", folder_.File("no box.sock").c_str(), 1);
+  EXPECT_FALSE(RunChecks());
+  unsetenv("VOXBOX_SOCKET");
+  auto* go_on = Find<QPushButton>("B_Ini_NoWriter");
+  EXPECT_FALSE(go_on->isHidden());
+  EXPECT_TRUE(CancelEnabled());
+  QSignalSpy without(window_.get(), &StartupWindow::PassedWithoutWriter);
+  QSignalSpy cancelled(window_.get(), &StartupWindow::Cancelled);
+  go_on->click();
+  EXPECT_EQ(without.count(), 1);
+  EXPECT_EQ(cancelled.count(), 0);
+
+  WriterBoxWatch watch([] { return hidlink::WriterBoxAttached(KIT_BOX_VENDOR_ID, KIT_BOX_PRODUCT_ID); },
+                       std::chrono::milliseconds(10));
+  QSignalSpy attached(&watch, &WriterBoxWatch::attached);
+  watch.Start();
+  EXPECT_FALSE(attached.wait(100)) << "no box yet";
+  StartBox();
+  ASSERT_TRUE(attached.wait(10000));
+  EXPECT_FALSE(watch.Watching());
+  EXPECT_TRUE(window_->RecheckFirmware());
+  EXPECT_EQ(Label("L_Ini_SysFirmChk"), "Done");
+}
+
 // Old firmware and the offer declined: the update counts as failed and only Cancel is left.
 TEST_F(StartupWindowTest, DeclinedUpdateLeavesOnlyCancel) {
   StartBox({"--app-version", "01.05"});
@@ -213,6 +244,7 @@ TEST_F(StartupWindowTest, DeclinedUpdateLeavesOnlyCancel) {
   EXPECT_FALSE(RunChecks());
   ASSERT_EQ(prompts_.shown.size(), 1u);
   EXPECT_EQ(prompts_.shown[0].text, "Incorrect writer firmware detected.  Update firmware now?");
+  EXPECT_TRUE(Find<QPushButton>("B_Ini_NoWriter")->isHidden()) << "a box is attached";
   EXPECT_EQ(prompts_.shown[0].buttons, PromptButtons::kYesNo);
   EXPECT_EQ(Label("L_Ini_SysFirmChk"), "Firmware update Failed!");
   EXPECT_EQ(LabelColour("L_Ini_SysFirmChk"), QColor(Qt::red));

@@ -6,6 +6,8 @@
 //   say TEXT        writes TEXT to standard output and "err:" TEXT to standard error
 //   isopen FD       ends with 1 when descriptor FD is open, else 0
 //   read            ends with the first byte read from standard input, or -1 at end of input
+//   hang PIDFILE     writes its process id to PIDFILE, then sleeps 60 s (a tool that never ends)
+//   stubborn PIDFILE the same, ignoring SIGTERM
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +30,17 @@ int WriteArguments(int argc, char** argv) {
   return 0;
 }
 
+int Hang(const char* pidFile, bool ignoreTerminate) {
+  if (ignoreTerminate)
+    std::signal(SIGTERM, SIG_IGN);
+  std::FILE* file = std::fopen(pidFile, "wb");
+  if (file == nullptr)
+    return 1;
+  std::fprintf(file, "%ld", static_cast<long>(getpid()));
+  std::fclose(file);
+  std::this_thread::sleep_for(std::chrono::seconds(60));
+  return 0;
+}
 
 }  // namespace
 
@@ -54,6 +68,8 @@ int main(int argc, char** argv) {
   }
   if (mode == "isopen" && argc > 2)
     return fcntl(std::atoi(argv[2]), F_GETFD) == -1 ? 0 : 1;
+  if ((mode == "hang" || mode == "stubborn") && argc > 2)
+    return Hang(argv[2], mode == "stubborn");
   if (mode == "read") {
     const int key = std::getchar();
     return key == EOF ? -1 : key;

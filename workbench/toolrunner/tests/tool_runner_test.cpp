@@ -188,6 +188,52 @@ TEST_F(ToolRunnerTest, SecondRunDuringWaitIsRefused) {
   EXPECT_EQ(nested, kToolNotStarted);
 }
 
+struct TimeOutCase {
+  const char* name;
+  std::string mode;
+};
+
+class ToolTimeOutTest : public ToolRunnerTest, public ::testing::WithParamInterface<TimeOutCase> {};
+
+// A tool that never ends (a writer box gone silent) must not keep the workbench waiting: at its
+// bound it is ended, even when it ignores SIGTERM, and the run says so.
+TEST_P(ToolTimeOutTest, ToolPastItsBoundIsEndedAndReportedAsTimedOut) {
+  const fs::path pid_file = folder_ / "pid.txt";
+  ToolCommand command = TestToolCommand({GetParam().mode, pid_file.string()});
+  command.SetTimeLimit(std::chrono::milliseconds(500));
+  ToolRunner runner;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(runner.RunAndWait(command), kToolNoExitCode);
+  EXPECT_TRUE(runner.TimedOut());
+  EXPECT_EQ(runner.TimeOutText(),
+            fs::path(TEST_TOOL).filename().string() + " did not end within 1 s and was stopped.");
+  // Hang guard only: the stand-in sleeps 60 s when nothing ends it.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
+  // (A tool ended before it wrote its id is gone as well.)
+  if (const std::string pid = ReadFile(pid_file); !pid.empty()) {
+    EXPECT_NE(kill(static_cast<pid_t>(std::stol(pid)), 0), 0) << "the tool still runs";
+  }
+
+  // The next run that ends in time is not reported as timed out.
+  EXPECT_EQ(runner.RunAndWait(TestToolCommand({"exit", "-3"})), -3);
+  EXPECT_FALSE(runner.TimedOut());
+  EXPECT_EQ(runner.TimeOutText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ToolTimeOutTest,
+                         ::testing::Values(TimeOutCase{"EndsOnTerminate", "hang"},
+                                         TimeOutCase{"IgnoresTerminate", "stubborn"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ToolTimeLimitTest, EveryRunHasABound) {
+  ToolCommand command;
+  EXPECT_EQ(command.TimeLimit(), kDefaultToolTimeLimit);
+  command.SetTimeLimit(std::chrono::milliseconds(0));
+  EXPECT_EQ(command.TimeLimit(), kDefaultToolTimeLimit);
+  command.SetTimeLimit(std::chrono::seconds(5));
+  EXPECT_EQ(command.TimeLimit(), std::chrono::seconds(5));
+}
+
 class ToolRunnerEventLoopTest : public ToolRunnerTest {
  protected:
   int argc_ = 1;

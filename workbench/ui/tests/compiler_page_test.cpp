@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "core/script_writer.h"
@@ -121,6 +122,46 @@ TEST_F(CompilerPageTest, CancelledEditOfExistingMuteKeepsItsTime) {
   EXPECT_EQ(Cell("SG_GrpList", 0, 5), "I00011");
 }
 
+// Catches a warning box that re-enables Edit/Remove under the open mute box,
+// after which Remove shifts the rows and the mute time lands on a WAV item.
+class MuteBoxWarningTest : public CompilerPageTest,
+                           public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MuteBoxWarningTest, WarningKeepsControlsDisabledAndEditsOnlyTheMute) {
+  auto* field = Find<QLineEdit>("LE_SilTime");
+  Trigger("PMB_AddMute");
+  field->setText("300");
+  Find<QPushButton>("BT_MuteTimeSet")->click();
+  AddFiles({{"voice.wav", 100}});
+  Trigger("PMB_AddMute");
+  field->setText("500");
+  Find<QPushButton>("BT_MuteTimeSet")->click();
+
+  Page().SelectFileRow(0);
+  Find<QPushButton>("BT_EditFL")->click();
+  field->setText(GetParam());
+  prompts.answers.push_back(PromptAnswer::kCancel);  // Cancel in the "same mute" box
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_FALSE(Find<QGroupBox>("GB_MuteTime")->isHidden());
+  EXPECT_FALSE(Find<QPushButton>("BT_EditFL")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>("BT_Remove")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>("BT_PlayVoice")->isEnabled());
+  EXPECT_FALSE(Find<QTableView>("SG_FileList")->isEnabled());
+
+  Find<QPushButton>("BT_Remove")->click();
+  field->setText("250");
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_TRUE(Find<QGroupBox>("GB_MuteTime")->isHidden());
+  EXPECT_EQ(Cell("SG_FileList", 0, 0), "Mute: 250 mS");
+  EXPECT_EQ(Cell("SG_FileList", 1, 0), "voice.wav");
+  EXPECT_EQ(Cell("SG_FileList", 1, 3), "8-bit PCM");
+  EXPECT_EQ(Cell("SG_FileList", 1, 5), QString::fromStdString(folder.File("voice.wav")));
+}
+
+INSTANTIATE_TEST_SUITE_P(OutOfRangeAndSameMute, MuteBoxWarningTest,
+                         ::testing::Values("abc", "same"));
+
 TEST_F(CompilerPageTest, GroupsCollectEntriesTogglesAndAttributes) {
   AddFiles({{"a.wav", 100}, {"b.wav", 100}});
   Page().SelectGroup(1);
@@ -180,6 +221,36 @@ TEST_F(CompilerPageTest, DeviceChangeRebuildsOutputsModesAndGroups) {
   EXPECT_EQ(Cell("SG_GrpList", 7, 1), "Level");
 }
 
+// Catches entries dropped without a word when the new setting has fewer groups.
+TEST_F(CompilerPageTest, FewerGroupsAskFirstAndNoKeepsSettingAndEntries) {
+  AddFiles({{"a.wav", 100}});
+  Page().SelectGroup(6);
+  Page().SG_FileListDblClick();
+  Find<QComboBox>("CB_VoutSel")->setCurrentIndex(2);
+  prompts.answers = {PromptAnswer::kNo, PromptAnswer::kNo};
+  Find<QComboBox>("CB_TgMode")->setCurrentIndex(1);  // "Busy Output": 4 groups
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].text,
+            "The new setting has 4 voice groups: the entries of groups 5 to 7 will be removed. "
+            "Remove them?");
+  EXPECT_EQ(prompts.shown[0].buttons, PromptButtons::kYesNo);
+  EXPECT_EQ(Find<QComboBox>("CB_TgMode")->currentIndex(), 0);
+  EXPECT_EQ(Grid("SG_GrpList")->rowCount(), 8);
+  EXPECT_EQ(Cell("SG_GrpList", 6, 5), "I00011");
+
+  Find<QComboBox>("CB_Device")->setCurrentText("VX85");
+  EXPECT_EQ(prompts.shown.size(), 2u);
+  EXPECT_EQ(Find<QComboBox>("CB_Device")->currentText(), "VX10");
+  EXPECT_EQ(Find<QComboBox>("CB_TgMode")->count(), 2);
+  EXPECT_EQ(Find<QComboBox>("CB_VoutSel")->currentIndex(), 2);
+  EXPECT_EQ(Cell("SG_GrpList", 6, 5), "I00011");
+  EXPECT_EQ(Page().DeviceSection(), "Z1");
+
+  Find<QComboBox>("CB_Device")->setCurrentText("VX85");  // Yes
+  EXPECT_EQ(Grid("SG_GrpList")->rowCount(), 4);
+  EXPECT_EQ(Page().Project().HighestUsedGroup(), 0);
+}
+
 TEST_F(CompilerPageTest, CompressionChangeRetypesCompressedItems) {
   AddFiles({{"a.wav", 16000}, {"b.wav", 16000}});
   Page().SelectFileRow(0);
@@ -190,6 +261,22 @@ TEST_F(CompilerPageTest, CompressionChangeRetypesCompressedItems) {
   EXPECT_EQ(Cell("SG_FileList", 0, 3), "5-bit u-Law");
   EXPECT_EQ(Cell("SG_FileList", 0, 2), "10014");
   EXPECT_EQ(Cell("SG_FileList", 1, 3), "8-bit PCM");
+}
+
+// Catches a combo that does not reach the project, and so neither the script nor the file.
+TEST_F(CompilerPageTest, BestQualityEncoderReachesTheScript) {
+  EXPECT_EQ(Find<QComboBox>("CB_AdpcmEnc")->currentText(), "Standard");
+  AddFiles({{"a.wav", 100}});
+  Page().SelectGroup(0);
+  Page().SG_FileListDblClick();
+  Find<QComboBox>("CB_AdpcmEnc")->setCurrentText("Best quality");
+  EXPECT_EQ(Page().Project().AdpcmEncoderIndex(), 1);
+  const CompileJob job = Page().Job();
+  EXPECT_EQ(WriteScriptFiles(job.Project(), job.Script(), folder.File("temp")), 0);
+  EXPECT_NE(testing::ReadText(folder.File("temp/Script.txt")).find(".Global        $Search = 8\r\n"),
+            std::string::npos);
+  Page().ResetProject();
+  EXPECT_EQ(Find<QComboBox>("CB_AdpcmEnc")->currentIndex(), 0);
 }
 
 TEST_F(CompilerPageTest, JobTakesThePageSelectionsIntoTheScriptFiles) {
@@ -204,9 +291,22 @@ TEST_F(CompilerPageTest, JobTakesThePageSelectionsIntoTheScriptFiles) {
 }
 
 TEST_F(CompilerPageTest, ApplicationNoteOpensTheDeviceFolderDocument) {
+  testing::WriteText(folder.File("bin/1x1/Z1x1.pdf"), "%PDF-1.4\n");
   Find<QPushButton>("BT_AppNote")->click();
   ASSERT_EQ(prompts.opened_urls.size(), 1u);
   EXPECT_EQ(prompts.opened_urls[0], folder.Path() + "/bin/1x1/Z1x1.pdf");
+}
+
+// Catches an "Application Note" click that does nothing visible.
+TEST_F(CompilerPageTest, ApplicationNoteWithoutViewerOrFileSaysSoInTheStatusBar) {
+  Find<QPushButton>("BT_AppNote")->click();
+  EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+            "Application note not found: " + folder.Path() + "/bin/1x1/Z1x1.pdf");
+  testing::WriteText(folder.File("bin/1x1/Z1x1.pdf"), "%PDF-1.4\n");
+  prompts.opens_externally = false;
+  Find<QPushButton>("BT_AppNote")->click();
+  EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+            "No PDF viewer could open " + folder.Path() + "/bin/1x1/Z1x1.pdf");
 }
 
 TEST_F(CompilerPageTest, StatusBarShowsTipWhileMouseIsOverControl) {

@@ -1,19 +1,25 @@
 // workbench_screenshots FOLDER: saves the Compiler, Writer and About pages of a window with a
-// small project as PNG files in FOLDER, for people to look at. Offscreen unless
+// small project as PNG files in FOLDER, for people to look at, and two of its message boxes (the
+// question before group entries are dropped, the failure box of "Compile"). Offscreen unless
 // QT_QPA_PLATFORM says otherwise. Exit code 0 when every picture was saved.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/project_editing.h"
 #include "testing/test_support.h"
 #include "ui/compiler_page.h"
 #include "ui/main_window.h"
+#include "ui/qt_prompts.h"
 
 namespace {
 
@@ -31,6 +37,23 @@ bool Save(MainWindow& window, const QString& path) {
   if (window.grab().save(path)) return true;
   std::fprintf(stderr, "cannot save %s\n", path.toLocal8Bit().constData());
   return false;
+}
+
+// Shows `message` in the workbench's real message box and saves that box as `file`.
+bool SaveMessageBox(const testing::ShownMessage& message, const QString& file) {
+  QtPrompts prompts;
+  bool saved = false;
+  QTimer::singleShot(300, [file, &saved] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (box == nullptr)
+      return;
+    saved = box->grab().save(file);
+    box->close();
+  });
+  prompts.ShowMessage(message.text, message.caption, message.icon, message.buttons);
+  if (!saved)
+    std::fprintf(stderr, "cannot save %s\n", file.toLocal8Bit().constData());
+  return saved;
 }
 
 }  // namespace
@@ -88,5 +111,23 @@ int main(int argc, char* argv[]) {
   page.BT_EditFLClick();
   Find<QAction>(window, "PMB_AddMute")->trigger();
   saved = Save(window, folder + "/compiler_panels.png") && saved;
+
+  // A trigger mode with fewer groups than one in use asks before dropping its entries.
+  page.SelectGroup(6);
+  page.SelectFileRow(0);
+  page.SG_FileListDblClick();
+  prompts.answers.push_back(PromptAnswer::kNo);
+  const size_t shown = prompts.shown.size();
+  Find<QComboBox>(window, "CB_TgMode")->setCurrentIndex(1);
+  if (prompts.shown.size() > shown)
+    saved = SaveMessageBox(prompts.shown.back(), folder + "/group_drop_question.png") && saved;
+  else
+    saved = false;
+
+  // The box "Compile" shows for a voice file deleted after it was added.
+  std::filesystem::remove(kit.File("beep.wav"));
+  const testing::ShownMessage failure{"Compile failed!\n" + VoiceFileProblems(page.Project()),
+                                      "Error!", PromptIcon::kError, PromptButtons::kOk};
+  saved = SaveMessageBox(failure, folder + "/compile_failure.png") && saved;
   return saved ? 0 : 1;
 }

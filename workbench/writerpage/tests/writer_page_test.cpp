@@ -2,6 +2,7 @@
 // Verify refuse, the command lines given to voxwriter, and the outcome of each writer result.
 #include "writerpage/tests/writer_page_fixture.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -137,6 +138,24 @@ TEST_F(WriterPageTest, CommandLinesNameTheFunctionFileAndChipFamily) {
   EXPECT_EQ(Arguments("voxwriter"), (std::vector<std::string>{"Verify", dat, "_Nzz85"}));
 }
 
+// Catches a page that keeps the checksum of a DAT file compiled again since it was loaded, and
+// would then write the new image under the old checksum.
+TEST_F(WriterPageTest, DatFileCompiledAgainIsReloadedBeforeAnyWrite) {
+  const std::string dat = Dat("voice.dat", "_Nzz85");
+  harness_->Load(dat);
+  Dat("voice.dat", "_Nzz85 compiled again");
+  testing::WriteText(folder_.File("temp/fake.report"), "Check Sum: [3C4D] Verify OK.\n");
+  SetExit("voxwriter", 0);
+  harness_->page.B_Program->click();
+  EXPECT_TRUE(Arguments("voxwriter").empty()) << "nothing is written before the user saw it";
+  EXPECT_EQ(harness_->page.LE_CheckSum->text(), "3C4D");
+  EXPECT_EQ(harness_->Status().rfind("The DAT file changed since it was loaded", 0), 0u)
+      << harness_->Status();
+  EXPECT_TRUE(harness_->ControlsEnabled());
+  harness_->page.B_Program->click();
+  EXPECT_EQ(Arguments("voxwriter"), (std::vector<std::string>{"Program", dat, "_Nzz85"}));
+}
+
 struct ResultCase {
   std::string name;
   int exit_code;  // 97: the tool is missing
@@ -189,6 +208,35 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"ToolMissing", 97, "Unknown Failed!", "", false, false,
                    SystemSoundAlias::kSystemHand}),
     [](const ::testing::TestParamInfo<ResultCase>& info) { return info.param.name; });
+
+// A writer run the runner had to end (a box gone silent) must say so on the page, not only
+// "Unknown Failed!".
+TEST_F(WriterPageTest, TimedOutRunIsReportedInWords) {
+  workbench::ToolCommand never;
+  never.AddQuotedPath("/bin/sleep");
+  never.AddWord("60", false);
+  never.SetTimeLimit(std::chrono::milliseconds(300));
+  const int32_t result = harness_->runner.RunAndWait(never);
+  ASSERT_EQ(result, workbench::kToolNoExitCode);
+  harness_->view->Logic().ShowWriterResult("Verify", result);
+  EXPECT_EQ(harness_->Status(), "Unknown Failed!\n\nsleep did not end within 1 s and was stopped.");
+  EXPECT_EQ(harness_->sound.played.back(), workbench::SystemSoundAlias::kSystemHand);
+}
+
+// The bound must let a whole transfer through at the bus's speed (48-byte chunks, one 1 ms
+// report each) with a wide margin, for every size a chip of the kit can have.
+TEST(WriterTimeLimitTest, BoundLeavesAWideMarginOverTheTransferAtBusSpeed) {
+  for (const int64_t bytes : {int64_t{32768}, int64_t{1048576}, int64_t{1} << 24}) {
+    for (const int passes : {1, 2}) {
+      const auto transfer = std::chrono::milliseconds((bytes + 47) / 48 * passes);
+      EXPECT_GE(WriterTimeLimit(bytes, passes), 5 * transfer + std::chrono::seconds(30))
+          << bytes << " bytes, " << passes << " passes";
+    }
+  }
+  // An unknown size is bounded as the largest chip, never as no time at all.
+  EXPECT_EQ(WriterTimeLimit(0, 1), WriterTimeLimit(int64_t{1} << 24, 1));
+  EXPECT_EQ(WriterTimeLimit(-1, 2), WriterTimeLimit(int64_t{1} << 24, 2));
+}
 
 }  // namespace
 }  // namespace workbench

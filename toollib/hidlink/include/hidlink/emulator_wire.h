@@ -20,7 +20,9 @@ namespace hidlink::wire {
 inline constexpr char kHelloMagic[8] = {'V', 'O', 'X', 'B', 'O', 'X', '1', '\0'};
 inline constexpr std::size_t kHelloFixedSize = 14;
 inline constexpr std::size_t kMaxRefusedCounts = 32;
-inline constexpr std::size_t kMaxHelloSize = kHelloFixedSize + 2 * kMaxRefusedCounts;
+inline constexpr std::size_t kMaxSerialLength = 64;
+inline constexpr std::size_t kMaxHelloSize =
+    kHelloFixedSize + 2 * kMaxRefusedCounts + 1 + kMaxSerialLength;
 inline constexpr std::uint8_t kReplyTaken = 'A';
 
 }  // namespace hidlink::wire

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace hidlink {
@@ -42,7 +43,8 @@ inline constexpr int kRawReadTimeoutMs = 3000;
 // fallback ends the read as a missing reply would, instead of hanging the tool for ever.
 inline constexpr int kBlockingReadTimeoutMs = 3000;
 
-// Environment variable naming the emulator's socket; when set, the emulator backend is used.
+// Environment variable naming the emulator's socket, or several separated by ':' (each an
+// attached box, in that order); when set, the emulator backend is used.
 inline constexpr const char* kEmulatorSocketVariable = "VOXBOX_SOCKET";
 
 // The probe pattern: 63 digits and a zero byte.
@@ -51,6 +53,10 @@ std::array<std::uint8_t, kPayloadSize> ProbePattern();
 // 2 on every supported system (the NT family of the original platform), 0 when the host cannot
 // be identified. 1 (the old family that needs blocking mode) is never answered.
 int QueryPlatformFamily();
+
+// Whether a writer box (or the emulator's socket, when VOXBOX_SOCKET is set) is there to open,
+// by enumeration only: nothing is opened. For polling until a box is attached.
+bool WriterBoxAttached(int vendor_id, int product_id);
 
 class HidDevice;
 
@@ -63,7 +69,8 @@ class WriterLink {
   WriterLink(const WriterLink&) = delete;
   WriterLink& operator=(const WriterLink&) = delete;
 
-  // Finds the first interface with the vendor and product ID that opens, negotiates the
+  // Finds the first interface with the vendor and product ID (and the selected serial number)
+  // that opens, negotiates the
   // input-buffer count (a result below 2 fails the open) and probes the pipeline depth
   // (probe_limit <= 0: from the input-buffer count). Blocking mode: reads wait at least
   // kBlockingReadTimeoutMs and the depth is 1. True when the box is open and ready; on failure
@@ -76,6 +83,10 @@ class WriterLink {
   void CloseWriterLink();
   bool IsOpen() const;
   bool IsBlocking() const { return blocking_; }
+
+  // The box every later open takes: the one whose serial number matches `serial`
+  // (SerialMatches), or with an empty serial the first box that opens (the default).
+  void SelectBox(std::string serial) { selected_serial_ = std::move(serial); }
 
   // Halves from `wanted` (128 when 1; 0 asks GetInputBufferCount) while the system refuses;
   // the count now in force, or 0 when every candidate down to 2 was refused or nothing is open.
@@ -110,6 +121,7 @@ class WriterLink {
  private:
   int ReadWire(std::uint8_t* report, int timeout_ms);
   bool ProbeAttempt(int in_flight);
+  bool IsSelected(const std::optional<std::string>& serial) const;
 
   int probe_timeout_ms_;
   std::unique_ptr<HidDevice> device_;
@@ -117,6 +129,7 @@ class WriterLink {
   int input_buffer_count_ = 2;
   int pipeline_depth_ = 1;
   std::string open_failure_hint_;
+  std::string selected_serial_;
 };
 
 }  // namespace hidlink

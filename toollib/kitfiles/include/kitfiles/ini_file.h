@@ -79,5 +79,7 @@ std::optional<int32_t> ParseProfileInteger(std::string_view text);
 // Hexadecimal digits without prefix or sign (as description files hold Offset); nullopt for
 // anything else or a value that does not fit 62 bits.
 std::optional<int64_t> ParseHexDigits(std::string_view text);
+// The same for decimal digits.
+std::optional<int64_t> ParseDecimalDigits(std::string_view text);
 
 }  // namespace kitfiles

@@ -1,0 +1,38 @@
+// Polls for a writer box while the workbench runs without one: `present` is asked every
+// `interval`; the first time it answers true the watch stops and emits attached().
+#ifndef KIT_WORKBENCH_STARTUP_WRITERBOXWATCH_H
+#define KIT_WORKBENCH_STARTUP_WRITERBOXWATCH_H
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+namespace workbench {
+
+// The Writer page's text while no box is attached.
+inline constexpr const char* kNoWriterBoxText =
+    "No writer box is attached. The firmware check runs as soon as one is attached.";
+
+class WriterBoxWatch : public QObject {
+  Q_OBJECT
+ public:
+  explicit WriterBoxWatch(std::function<bool()> present,
+                          std::chrono::milliseconds interval = std::chrono::milliseconds(1000),
+                          QObject* parent = nullptr);
+
+  void Start() { timer_.start(); }
+  bool Watching() const { return timer_.isActive(); }
+
+ signals:
+  void attached();
+
+ private:
+  std::function<bool()> present_;
+  QTimer timer_;
+};
+
+}  // namespace workbench
+
+#endif

@@ -1,0 +1,149 @@
+// voxwriter with several writer boxes attached (one voxbox per socket): choosing a box by serial,
+// refusing to guess, and listing the boxes.
+#include "test_image.h"
+#include "tool_process.h"
+#include "voxbox/voxbox_process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace writer {
+namespace {
+
+using namespace testing_support;
+
+class SeveralBoxes : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(InstallKitCipherKey());
+    image_ = first_.Folder() + "/image.dat";
+    WriteFileBytes(image_, ImageFileBytes(PatternRom(4096, 16, 7), {16, 1024, "_Nzz21"}));
+  }
+  void TearDown() override { unsetenv("VOXBOX_SOCKET"); }
+
+  // Both boxes attached, BOX-A first; each box's extra options follow its serial.
+  void StartBoth(std::vector<std::string> first_options = {"--chip", "_Nzz21"},
+                 std::vector<std::string> second_options = {"--chip", "_Nzz21"}) {
+    first_options.insert(first_options.end(), {"--serial", "BOX-A"});
+    second_options.insert(second_options.end(), {"--serial", "BOX-B"});
+    ASSERT_TRUE(first_.Start(first_options));
+    ASSERT_TRUE(second_.Start(second_options));
+    setenv("VOXBOX_SOCKET", (first_.SocketPath() + ":" + second_.SocketPath()).c_str(), 1);
+  }
+
+  static ToolRun Run(const std::vector<std::string>& arguments) {
+    ToolRun run = RunVoxwriterProcess(arguments);
+    EXPECT_FALSE(run.timed_out) << run.output;
+    return run;
+  }
+
+  static std::vector<uint8_t> Chip(const voxbox::testing::VoxboxProcess& box) {
+    return image_testing::read_bytes(box.ChipFile());
+  }
+
+  static bool Blank(const std::vector<uint8_t>& chip) {
+    return !chip.empty() && std::all_of(chip.begin(), chip.end(), [](uint8_t b) { return b == 0xFF; });
+  }
+
+  voxbox::testing::VoxboxProcess first_;
+  voxbox::testing::VoxboxProcess second_;
+  std::string image_;
+};
+
+bool Has(const ToolRun& run, const std::string& text) {
+  return run.output.find(text) != std::string::npos;
+}
+
+// Catches a tool that works the first box instead of the one named.
+TEST_F(SeveralBoxes, BoxOptionProgramsTheNamedBoxOnly) {
+  StartBoth();
+  const ToolRun run = Run({"--box", "box-b", "Program", image_});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_FALSE(Blank(Chip(second_)));
+  EXPECT_TRUE(Blank(Chip(first_))) << "the other box's chip was written";
+  EXPECT_EQ(Run({"--box", "BOX-B", "Verify", image_}).exit_code, 0);
+}
+
+// Boxes started in their boot code: any run that reached a box would switch it to its
+// application, and Boxes would then no longer show the boot code.
+TEST_F(SeveralBoxes, WithoutBoxOptionOrWithAnUnknownSerialNoBoxIsTouched) {
+  StartBoth({"--chip", "_Nzz21", "--start", "boot"}, {"--chip", "_Nzz21", "--start", "boot"});
+  const struct {
+    std::vector<std::string> arguments;
+    std::string reason;
+  } cases[] = {
+      {{"Program", image_},
+       "     Several writer boxes are attached (BOX-A, BOX-B); name one with --box SERIAL.\n"},
+      {{"Blank"},
+       "     Several writer boxes are attached (BOX-A, BOX-B); name one with --box SERIAL.\n"},
+      {{"--box", "BOX-C", "Program", image_},
+       "     No writer box with serial number BOX-C is attached (attached: BOX-A, BOX-B).\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Run(c.arguments);
+    EXPECT_EQ(run.exit_code, -4) << run.output;
+    EXPECT_TRUE(Has(run, "[01] _NzzWriter   connect Fail.\n" + c.reason)) << run.output;
+  }
+  const ToolRun listing = Run({"Boxes"});
+  EXPECT_TRUE(Has(listing, "Box BOX-A  boot code 81.00  chip not asked\n"
+                           "Box BOX-B  boot code 81.00  chip not asked\n"))
+      << listing.output;
+  EXPECT_TRUE(Blank(Chip(first_)));
+  EXPECT_TRUE(Blank(Chip(second_)));
+}
+
+// Catches a listing that leaves out a box, mixes their answers up, or writes to a chip.
+TEST_F(SeveralBoxes, BoxesListsSerialFirmwareAndSeatedChipWithoutWriting) {
+  StartBoth({"--chip", "_Nzz21"}, {"--chip", "none", "--app-version", "01.05"});
+  ASSERT_EQ(Run({"--box", "BOX-A", "Program", image_}).exit_code, 0);
+  const std::vector<uint8_t> programmed = Chip(first_);
+
+  const ToolRun run = Run({"boxes"});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_TRUE(Has(run, "\nBox BOX-A  firmware 01.10  chip 00 _Nzz2104\n"
+                       "Box BOX-B  firmware 01.05  chip none\n"))
+      << run.output;
+  EXPECT_EQ(Chip(first_), programmed);
+
+  const ToolRun one = Run({"--box", "box-b", "Boxes"});
+  EXPECT_EQ(one.exit_code, 0) << one.output;
+  EXPECT_FALSE(Has(one, "BOX-A")) << one.output;
+  EXPECT_TRUE(Has(one, "Box BOX-B  firmware 01.05  chip none\n")) << one.output;
+}
+
+TEST_F(SeveralBoxes, BadBoxArgumentsAreParameterErrors) {
+  StartBoth();
+  const struct {
+    std::vector<std::string> arguments;
+    int code;
+    std::string text;
+  } cases[] = {
+      {{"--box"}, -1, "--box needs the serial number of a writer box\n\n"},
+      {{"--box", "", "Blank"}, -1, "--box needs the serial number of a writer box\n\n"},
+      {{"Boxes", "extra"}, -1, "Argument number error\n\n"},
+      {{"--box", "BOX-A"}, -1, "  *  Usage: _NzzWriter.exe Func [input-file(for program & verify)]  *\n"},
+      {{"--box", "BOX-A", "Blank", "_Nzz21", "x"}, -1, "Argument number error\n\n"},
+      {{"--box", "BOX-C", "Boxes"}, -4, "No writer box with serial number BOX-C is attached"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = Run(c.arguments);
+    EXPECT_EQ(run.exit_code, c.code) << run.output;
+    EXPECT_TRUE(Has(run, c.text)) << run.output;
+  }
+}
+
+TEST(NoBoxes, BoxesSaysSoAndSucceeds) {
+  setenv("VOXBOX_SOCKET", "/nonexistent/a.sock:/nonexistent/b.sock", 1);
+  const ToolRun run = RunVoxwriterProcess({"Boxes"});
+  unsetenv("VOXBOX_SOCKET");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_TRUE(Has(run, "No writer box attached.\n")) << run.output;
+}
+
+}  // namespace
+}  // namespace writer
