@@ -17,6 +17,9 @@
 #include "wavefile/wave_layout.h"
 
 namespace workbench {
+
+static_assert(kMaxChipVoiceSamples == chipdecode::kMaxDecodedSamples);
+
 namespace {
 
 // The EQ01 setting of the workbench's scripts: `.Global $Encoder = 5 "EQ01" 26`.
