@@ -27,13 +27,13 @@ constexpr int kEq01Bits = 5;
 constexpr std::int32_t kEq01Mu = 26;
 
 const qv7::Eq01Tables& WorkbenchEq01Tables() {
-  static const qv7::Eq01Tables tables = [] {
+  static const qv7::Eq01Tables kTables = [] {
     qv7::Eq01Tables built;
     qv7::Diagnostics silent;  // 5 bits never fails, so nothing is printed
     qv7::build_eq01_tables(kEq01Bits, kEq01Mu, built, silent);
     return built;
   }();
-  return tables;
+  return kTables;
 }
 
 qv7::VoiceKind CompilerKind(ChipCompression compression) {

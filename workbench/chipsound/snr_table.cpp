@@ -77,7 +77,8 @@ SnrResult SnrTable::MeasureOne(const SnrRequest& request) {
   return result;
 }
 
-std::vector<SnrResult> SnrTable::Measure(std::span<const SnrRequest> requests, std::stop_token stop,
+std::vector<SnrResult> SnrTable::Measure(std::span<const SnrRequest> requests,
+                                         const std::stop_token& stop,
                                          const ResultCallback& on_result) {
   std::vector<SnrResult> results(requests.size());
   for (std::size_t i = 0; i < requests.size(); ++i) {

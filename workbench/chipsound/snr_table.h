@@ -52,7 +52,8 @@ class SnrTable {
   // Measures the requests in order; result i belongs to request i. Once `stop` is triggered
   // the remaining results are kCancelled (and reported as such). Unreadable files are tried
   // again each time; only measured values are cached.
-  std::vector<SnrResult> Measure(std::span<const SnrRequest> requests, std::stop_token stop = {},
+  std::vector<SnrResult> Measure(std::span<const SnrRequest> requests,
+                                 const std::stop_token& stop = {},
                                  const ResultCallback& on_result = {});
 
   // One voice; the same as a list of one.

@@ -194,7 +194,7 @@ class VoiceFileTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
   fs::path Write(const std::string& name, const std::string& bytes) {
-    const fs::path path = folder_ / name;
+    fs::path path = folder_ / name;
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
     return path;
   }

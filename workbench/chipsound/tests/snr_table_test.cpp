@@ -141,6 +141,7 @@ TEST_F(SnrTableTest, SeveralThreadsShareOneTable) {
   std::atomic<int> mismatches{0};
   {
     std::vector<std::jthread> workers;
+    workers.reserve(4);
     for (int t = 0; t < 4; ++t) {
       workers.emplace_back([&] {
         for (int round = 0; round < 3; ++round) {
