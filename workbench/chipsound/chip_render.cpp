@@ -1,0 +1,248 @@
+#include "chipsound/chip_render.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <new>
+
+#include "adpcm_search.h"
+#include "chipdecode/compiled_section.h"
+#include "chipdecode/voice_decoder.h"
+#include "diagnostics.h"
+#include "encoders.h"
+#include "input_files.h"
+#include "voice_list.h"
+#include "wavefile/wave_layout.h"
+
+namespace workbench {
+
+static_assert(kMaxChipVoiceSamples == chipdecode::kMaxDecodedSamples);
+
+namespace {
+
+// The EQ01 setting of the workbench's scripts: `.Global $Encoder = 5 "EQ01" 26`.
+constexpr int kEq01Bits = 5;
+constexpr std::int32_t kEq01Mu = 26;
+
+const qv7::Eq01Tables& WorkbenchEq01Tables() {
+  static const qv7::Eq01Tables kTables = [] {
+    qv7::Eq01Tables built;
+    qv7::Diagnostics silent;  // 5 bits never fails, so nothing is printed
+    qv7::build_eq01_tables(kEq01Bits, kEq01Mu, built, silent);
+    return built;
+  }();
+  return kTables;
+}
+
+qv7::VoiceKind CompilerKind(ChipCompression compression) {
+  switch (compression) {
+    case ChipCompression::kAdpcm:
+      return qv7::VoiceKind::kAdpcm;
+    case ChipCompression::kEq01:
+      return qv7::VoiceKind::kEq01;
+    case ChipCompression::kPcm:
+      break;
+  }
+  return qv7::VoiceKind::kPcm;
+}
+
+chipdecode::VoiceKind DecoderKind(ChipCompression compression) {
+  switch (compression) {
+    case ChipCompression::kAdpcm:
+      return chipdecode::VoiceKind::kAdpcm;
+    case ChipCompression::kEq01:
+      return chipdecode::VoiceKind::kEq01;
+    case ChipCompression::kPcm:
+      break;
+  }
+  return chipdecode::VoiceKind::kPcm;
+}
+
+std::vector<std::uint8_t> PackAdpcm(std::span<const std::uint8_t> source, int search_states) {
+  const std::vector<std::uint8_t> codes = qv7::encode_adpcm_codes(source, search_states);
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(codes.size() / 2 + 1);
+  qv7::AdpcmPacker packer;
+  std::uint8_t byte = 0;
+  for (std::uint8_t code : codes) {
+    if (packer.add(code, byte))
+      bytes.push_back(byte);
+  }
+  if (packer.flush(byte))
+    bytes.push_back(byte);
+  return bytes;
+}
+
+std::vector<std::uint8_t> PackEq01(std::span<const std::uint8_t> source) {
+  const qv7::Eq01Tables& tables = WorkbenchEq01Tables();
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(source.size() / 8 * 5 + 5);
+  qv7::Eq01Packer packer;
+  for (std::uint8_t sample : source) {
+    if (packer.add(tables.encode[sample]))
+      bytes.insert(bytes.end(), packer.block().begin(), packer.block().end());
+  }
+  if (packer.has_partial_block())
+    bytes.insert(bytes.end(), packer.block().begin(), packer.block().end());
+  return bytes;
+}
+
+// The voice data qv7gen writes for `source`.
+std::vector<std::uint8_t> EncodeVoice(std::span<const std::uint8_t> source,
+                                      const ChipEncoding& encoding) {
+  switch (encoding.compression) {
+    case ChipCompression::kAdpcm:
+      return PackAdpcm(source, encoding.search_states);
+    case ChipCompression::kEq01:
+      return PackEq01(source);
+    case ChipCompression::kPcm:
+      break;
+  }
+  return {source.begin(), source.end()};
+}
+
+// The sample count qv7gen writes into the group entry for `data_size` bytes of voice data.
+std::size_t PlayedSampleCount(ChipCompression compression, std::size_t data_size) {
+  qv7::Voice voice;
+  voice.kind = CompilerKind(compression);
+  voice.start = 0;
+  voice.end = static_cast<std::int64_t>(data_size) - 1;
+  return static_cast<std::size_t>(qv7::entry_sample_count(voice));
+}
+
+chipdecode::Eq01DecodeTable HeaderDecodeTable() {
+  chipdecode::Eq01DecodeTable table{};
+  const qv7::Eq01Tables& tables = WorkbenchEq01Tables();
+  std::copy_n(tables.decode.begin(), table.size(), table.begin());
+  return table;
+}
+
+void SetRate(std::int32_t entry_rate_hz, ChipVoice& voice) {
+  voice.rate_divider = ChipRateDivider(entry_rate_hz);
+  voice.playback_rate_hz = ChipPlaybackRateHz(voice.rate_divider);
+}
+
+class WaveInput {
+ public:
+  explicit WaveInput(std::FILE* stream) : stream_(stream) {}
+  WaveInput(const WaveInput&) = delete;
+  WaveInput& operator=(const WaveInput&) = delete;
+  ~WaveInput() {
+    if (stream_ != nullptr)
+      std::fclose(stream_);
+  }
+  std::FILE* Stream() const { return stream_; }
+
+ private:
+  std::FILE* stream_;
+};
+
+std::int64_t ModifiedNanoseconds(const struct stat& status) {
+  return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+std::uint8_t ChipRateDivider(std::int32_t entry_rate_hz) {
+  if (entry_rate_hz == 0)
+    return 0;
+  const std::int32_t clock_per_sample = static_cast<std::int32_t>(chipdecode::kChipClockHz / 8);
+  return static_cast<std::uint8_t>(clock_per_sample / entry_rate_hz);
+}
+
+double ChipPlaybackRateHz(std::uint8_t rate_divider) {
+  return chipdecode::playback_rate_hz(rate_divider);
+}
+
+bool RenderAsChip(std::span<const std::uint8_t> source, const ChipEncoding& encoding,
+                  std::int32_t entry_rate_hz, ChipVoice& voice, std::string& error) {
+  if (source.size() > kMaxChipVoiceSamples) {
+    error = "the voice has " + std::to_string(source.size()) + " samples, more than " +
+            std::to_string(kMaxChipVoiceSamples) + " can be rendered";
+    return false;
+  }
+  try {
+    const std::vector<std::uint8_t> data = EncodeVoice(source, encoding);
+    voice.samples.resize(PlayedSampleCount(encoding.compression, data.size()));
+    if (!chipdecode::decode_voice(DecoderKind(encoding.compression), data, HeaderDecodeTable(),
+                                  voice.samples)) {
+      error = "the encoded voice does not decode";
+      return false;
+    }
+  } catch (const std::bad_alloc&) {
+    error = "not enough memory to render the voice";
+    return false;
+  }
+  SetRate(entry_rate_hz, voice);
+  return true;
+}
+
+bool RenderSilence(std::int64_t length, std::int32_t entry_rate_hz, ChipVoice& voice,
+                   std::string& error) {
+  if (length < 1 || static_cast<std::uint64_t>(length) > kMaxChipVoiceSamples) {
+    error = "a silence of " + std::to_string(length) + " samples cannot be rendered";
+    return false;
+  }
+  try {
+    voice.samples.assign(static_cast<std::size_t>(length), 128);
+  } catch (const std::bad_alloc&) {
+    error = "not enough memory to render the silence";
+    return false;
+  }
+  SetRate(entry_rate_hz, voice);
+  return true;
+}
+
+bool ReadVoiceSamples(const std::string& path, std::vector<std::uint8_t>& samples,
+                      std::string& error, VoiceFileStamp* stamp) {
+  const WaveInput input(qv7::open_regular_input(path));
+  if (input.Stream() == nullptr) {
+    error = "<" + path + "> cannot be opened";
+    return false;
+  }
+  struct stat status {};
+  if (::fstat(::fileno(input.Stream()), &status) != 0) {
+    error = "<" + path + "> cannot be opened";
+    return false;
+  }
+  const wavefile::WaveLayout layout = wavefile::ReadWaveLayout(input.Stream());
+  // qv7gen's checks: RIFF, both chunks, mono, 8 bits, a count that fits its 32-bit reading.
+  if (!layout.riff || !layout.has_format || layout.channels != 1 || layout.bits_per_sample != 8 ||
+      !layout.has_data || layout.data_size > std::numeric_limits<std::int32_t>::max()) {
+    error = "<" + path + "> is not an 8-bit mono WAV file";
+    return false;
+  }
+  if (!layout.data_within_file) {
+    error = "<" + path + "> ends before its last sample";
+    return false;
+  }
+  if (layout.data_size > kMaxChipVoiceSamples) {
+    error = "<" + path + "> is too long to render";
+    return false;
+  }
+  try {
+    samples.resize(layout.data_size);
+  } catch (const std::bad_alloc&) {
+    error = "not enough memory to read <" + path + ">";
+    return false;
+  }
+  if (std::fseek(input.Stream(), static_cast<long>(layout.data_offset), SEEK_SET) != 0 ||
+      std::fread(samples.data(), 1, samples.size(), input.Stream()) != samples.size()) {
+    error = "<" + path + "> ends before its last sample";
+    return false;
+  }
+  if (stamp != nullptr)
+    *stamp = {static_cast<std::uint64_t>(status.st_size), ModifiedNanoseconds(status)};
+  return true;
+}
+
+bool RenderVoiceFileAsChip(const std::string& path, const ChipEncoding& encoding,
+                           std::int32_t entry_rate_hz, ChipVoice& voice, std::string& error) {
+  std::vector<std::uint8_t> source;
+  return ReadVoiceSamples(path, source, error) &&
+         RenderAsChip(source, encoding, entry_rate_hz, voice, error);
+}
+
+}  // namespace workbench

@@ -1,0 +1,43 @@
+#include "chipsound/project_voices.h"
+
+#include <limits>
+#include <optional>
+
+#include "project_editing.h"
+#include "script_writer.h"
+#include "text_util.h"
+
+namespace workbench {
+namespace {
+
+// `.Define FS = 8000` of every workbench script, and the rate of a mute's entries.
+constexpr std::int64_t kScriptFs = 8000;
+
+}  // namespace
+
+std::optional<ChipEncoding> ChipEncodingOf(const VoiceProject& project, const VoiceItem& item) {
+  if (item.type == kTypeRaw)
+    return ChipEncoding{ChipCompression::kPcm, 0};
+  if (item.type.empty() || item.type == kTypeMute || item.type != project.CompressionText())
+    return std::nullopt;
+  if (project.CompressionIndex() == 1)
+    return ChipEncoding{ChipCompression::kEq01, 0};
+  const int states = project.AdpcmEncoderIndex() == 1 ? kBestQualitySearchStates : 0;
+  return ChipEncoding{ChipCompression::kAdpcm, states};
+}
+
+std::int32_t ChipEntryRateHz(const VoiceItem& item) {
+  if (item.rate == "--")
+    return static_cast<std::int32_t>(kScriptFs);
+  const std::optional<std::int64_t> rate = ParseDecimal(item.rate);
+  if (!rate || *rate < std::numeric_limits<std::int32_t>::min() ||
+      *rate > std::numeric_limits<std::int32_t>::max())
+    return 0;
+  return static_cast<std::int32_t>(*rate);
+}
+
+std::int64_t ChipSilenceLength(const VoiceItem& item) {
+  return MuteMilliseconds(item) * kScriptFs / 1000;
+}
+
+}  // namespace workbench

@@ -1,0 +1,25 @@
+// What the chip does with a voice project's items, as the script writer puts them into the
+// voice script: the encoding of each item, the rate of its group entries and a mute's length.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "chipsound/chip_render.h"
+#include "core/voice_project.h"
+
+namespace workbench {
+
+// PCM for an "8-bit PCM" item; for an item of the project's compression format ADPCM (with
+// the search's state count under "Best quality") or EQ01. nullopt for a mute and for an item
+// the script leaves out (a type that is not the project's format).
+std::optional<ChipEncoding> ChipEncodingOf(const VoiceProject& project, const VoiceItem& item);
+
+// The rate its group entries carry: the item's rate, 8000 for a mute ("--"); 0 (no playback
+// rate) for a text that is not a 32-bit decimal number.
+std::int32_t ChipEntryRateHz(const VoiceItem& item);
+
+// A mute's `.Silence` length in samples: milliseconds * FS / 1000 with FS = 8000.
+std::int64_t ChipSilenceLength(const VoiceItem& item);
+
+}  // namespace workbench
