@@ -3,9 +3,9 @@
 #include <limits>
 #include <optional>
 
-#include "project_editing.h"
-#include "script_writer.h"
-#include "text_util.h"
+#include "core/project_editing.h"
+#include "core/script_writer.h"
+#include "core/text_util.h"
 
 namespace workbench {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "chipsound/snr_table.h"
 #include "test_voices.h"
-#include "voice_project.h"
+#include "core/voice_project.h"
 
 namespace workbench {
 namespace {

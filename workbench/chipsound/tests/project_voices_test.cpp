@@ -6,7 +6,7 @@
 
 #include <regex>
 
-#include "script_writer.h"
+#include "core/script_writer.h"
 
 namespace workbench {
 namespace {
