@@ -6,6 +6,10 @@
 
 #include "audioconv/audio_conversion.h"
 
+// libsndfile leaves libvorbis's stream header behind when a damaged Ogg Vorbis file fails to
+// open; that is the library's leak, not ours, and it must not stop the fuzzing.
+extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   audioconv::MemoryConversion conversion =
