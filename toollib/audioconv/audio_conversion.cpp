@@ -289,6 +289,33 @@ std::optional<std::int64_t> ConvertedSampleCount(const SourceInfo& source,
   return ResampledCount(source.frames, source.rate_hz, settings.rate_hz);
 }
 
+SampleCount CountConvertedSamples(const std::string& path, const Settings& settings) {
+  SampleCount count;
+  if (std::string reason = CheckSettings(settings); !reason.empty()) {
+    count.failure = Failure::kBadSettings;
+    count.message = reason;
+    return count;
+  }
+  Probe probe = ProbeSource(path);
+  if (probe.failure != Failure::kNone) {
+    count.failure = probe.failure;
+    count.message = probe.message;
+    return count;
+  }
+  std::int64_t begin = 0;
+  std::int64_t end = probe.info.frames;
+  if (settings.trim_db) {
+    count.decoded = true;
+    if (!FindSoundBounds(FileOrigin(path), *settings.trim_db, probe.info.frames, begin, end,
+                         count.message)) {
+      count.failure = Failure::kSourceUnusable;
+      return count;
+    }
+  }
+  count.samples = ResampledCount(end - begin, probe.info.rate_hz, settings.rate_hz);
+  return count;
+}
+
 MemoryConversion ConvertToMemory(const std::string& path, const Settings& settings) {
   return ConvertOriginToMemory(FileOrigin(path), settings);
 }

@@ -84,6 +84,9 @@ TEST_P(EveryFormat, ConvertsAOneKilohertzToneAtItsLevel) {
   ASSERT_TRUE(conversion.report.ok()) << conversion.report.message;
   EXPECT_EQ(std::optional<std::int64_t>(conversion.samples.size()),
             ConvertedSampleCount(probe.info, Settings{}));
+  const SampleCount count = CountConvertedSamples(path, Settings{});
+  EXPECT_EQ(count.samples, static_cast<std::int64_t>(conversion.samples.size()));
+  EXPECT_FALSE(count.decoded);
   EXPECT_EQ(conversion.report.samples, static_cast<std::int64_t>(conversion.samples.size()));
   // 0.5 s at 8000 Hz; lossy codecs keep the length too, as libsndfile reports it.
   EXPECT_NEAR(conversion.samples.size(), 4000.0, 2.0);
@@ -205,16 +208,24 @@ TEST_F(ConversionTest, TrimCutsLeadingAndTrailingQuietSamples) {
   MemoryConversion trimmed = ConvertToMemory(path, settings);
   ASSERT_TRUE(trimmed.report.ok()) << trimmed.report.message;
   EXPECT_EQ(trimmed.samples.size(), 4000u);
+  EXPECT_EQ(CountConvertedSamples(path, settings).samples, 4000);
 
   // Below the noise, only the zeros at the end go.
   settings.trim_db = -70.0;
   EXPECT_EQ(ConvertToMemory(path, settings).samples.size(), 6400u);
+  EXPECT_EQ(CountConvertedSamples(path, settings).samples, 6400);
+
+  // At another rate the count follows the cut.
+  settings.rate_hz = 11025;
+  EXPECT_EQ(CountConvertedSamples(path, settings).samples,
+            static_cast<std::int64_t>(ConvertToMemory(path, settings).samples.size()));
 
   settings.trim_db = -3.0;  // the tone peaks at -6 dBFS
   MemoryConversion nothing = ConvertToMemory(path, settings);
   EXPECT_EQ(nothing.report.failure, Failure::kSourceUnusable);
   EXPECT_NE(nothing.report.message.find(path), std::string::npos) << nothing.report.message;
   EXPECT_NE(nothing.report.message.find("trim level of -3 dB"), std::string::npos);
+  EXPECT_EQ(CountConvertedSamples(path, settings).failure, Failure::kSourceUnusable);
 }
 
 // Catches a peak measured before resampling or a gain applied the wrong way round.

@@ -100,6 +100,19 @@ Probe ProbeSource(const std::string& path);
 std::optional<std::int64_t> ConvertedSampleCount(const SourceInfo& source,
                                                  const Settings& settings);
 
+struct SampleCount {
+  Failure failure = Failure::kNone;
+  std::string message;  // one line naming the file (or settings), on failure
+  std::int64_t samples = 0;
+  bool decoded = false;  // the file had to be decoded to find the cut of the trim
+};
+
+// The number of samples converting the file will give: from the header alone as above, or,
+// with trimming, after one pass that decodes the file to find where the sound begins and ends
+// (no resampling, nothing kept). Fails as the conversion would on the header or, with
+// trimming, on the samples.
+SampleCount CountConvertedSamples(const std::string& path, const Settings& settings);
+
 // Converts the file into memory.
 MemoryConversion ConvertToMemory(const std::string& path, const Settings& settings);
 // The same for a file held in memory (bytes must outlive the call); `name` stands for the file
