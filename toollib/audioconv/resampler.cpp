@@ -36,18 +36,18 @@ bool Resampler::Process(std::span<const float> input, std::vector<float>& output
                         std::string& error) {
   output.clear();
   size_t offset = 0;
-  std::vector<float> chunk(static_cast<size_t>(std::ceil(input.size() * ratio_)) + kOutputSlack);
+  chunk_.resize(static_cast<size_t>(std::ceil(input.size() * ratio_)) + kOutputSlack);
   // libsoxr may take less than the whole block when its output room runs out: call again.
   while (offset < input.size()) {
     size_t taken = 0;
     size_t given = 0;
     soxr_error_t failure = soxr_process(soxr_, input.data() + offset, input.size() - offset, &taken,
-                                        chunk.data(), chunk.size(), &given);
+                                        chunk_.data(), chunk_.size(), &given);
     if (failure != nullptr) {
       error = std::string("resampling failed: ") + failure;
       return false;
     }
-    output.insert(output.end(), chunk.begin(), chunk.begin() + static_cast<long>(given));
+    output.insert(output.end(), chunk_.begin(), chunk_.begin() + static_cast<long>(given));
     offset += taken;
     if (taken == 0 && given == 0) {
       error = "resampling failed: the resampler took no input";

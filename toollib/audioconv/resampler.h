@@ -31,6 +31,7 @@ class Resampler {
  private:
   soxr_t soxr_ = nullptr;
   double ratio_ = 1.0;
+  std::vector<float> chunk_;  // libsoxr's output room, kept between calls
 };
 
 }  // namespace audioconv

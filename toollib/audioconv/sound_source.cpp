@@ -11,33 +11,42 @@
 namespace audioconv {
 namespace {
 
-sf_count_t MemoryLength(void* user) { return static_cast<SoundSource*>(user)->bytes_.size(); }
+// libsndfile's virtual I/O over bytes in memory; `user` is a SoundSource::MemoryStream.
+template <typename Stream>
+sf_count_t MemoryLength(void* user) {
+  return static_cast<sf_count_t>(static_cast<Stream*>(user)->bytes.size());
+}
 
+template <typename Stream>
 sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
-  SoundSource& source = *static_cast<SoundSource*>(user);
-  const sf_count_t size = static_cast<sf_count_t>(source.bytes_.size());
-  sf_count_t base = whence == SEEK_CUR ? source.position_ : whence == SEEK_END ? size : 0;
+  Stream& stream = *static_cast<Stream*>(user);
+  const sf_count_t size = static_cast<sf_count_t>(stream.bytes.size());
+  const sf_count_t base = whence == SEEK_CUR ? stream.position : whence == SEEK_END ? size : 0;
   // Offsets from a hostile header may be anything; keep the sum from overflowing.
   if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
     return -1;
-  source.position_ = base + offset;
-  return source.position_;
+  stream.position = base + offset;
+  return stream.position;
 }
 
+template <typename Stream>
 sf_count_t MemoryRead(void* buffer, sf_count_t count, void* user) {
-  SoundSource& source = *static_cast<SoundSource*>(user);
-  const sf_count_t size = static_cast<sf_count_t>(source.bytes_.size());
-  if (count <= 0 || source.position_ >= size)
+  Stream& stream = *static_cast<Stream*>(user);
+  const sf_count_t size = static_cast<sf_count_t>(stream.bytes.size());
+  if (count <= 0 || stream.position >= size)
     return 0;
-  sf_count_t taken = std::min(count, size - source.position_);
-  std::memcpy(buffer, source.bytes_.data() + source.position_, static_cast<size_t>(taken));
-  source.position_ += taken;
+  const sf_count_t taken = std::min(count, size - stream.position);
+  std::memcpy(buffer, stream.bytes.data() + stream.position, static_cast<size_t>(taken));
+  stream.position += taken;
   return taken;
 }
 
 sf_count_t MemoryWrite(const void*, sf_count_t, void*) { return 0; }
 
-sf_count_t MemoryTell(void* user) { return static_cast<SoundSource*>(user)->position_; }
+template <typename Stream>
+sf_count_t MemoryTell(void* user) {
+  return static_cast<Stream*>(user)->position;
+}
 
 std::string FormatName(int format) {
   SF_FORMAT_INFO entry{};
@@ -96,10 +105,10 @@ bool SoundSource::Open(const SourceOrigin& origin, std::string& error) {
       error = name_ + " is empty";
       return false;
     }
-    bytes_ = origin.bytes;
-    position_ = 0;
-    SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
-    file_ = sf_open_virtual(&io, SFM_READ, &header, this);
+    memory_ = {origin.bytes, 0};
+    SF_VIRTUAL_IO io{MemoryLength<MemoryStream>, MemorySeek<MemoryStream>, MemoryRead<MemoryStream>,
+                     MemoryWrite, MemoryTell<MemoryStream>};
+    file_ = sf_open_virtual(&io, SFM_READ, &header, &memory_);
   } else {
     struct stat status {};
     if (stat(origin.path.c_str(), &status) != 0) {

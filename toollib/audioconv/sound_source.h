@@ -29,7 +29,7 @@ class SoundSource {
  public:
   SoundSource() = default;
   ~SoundSource();
-  // libsndfile's virtual I/O keeps a pointer to this object.
+  // libsndfile's virtual I/O keeps a pointer into this object.
   SoundSource(const SoundSource&) = delete;
   SoundSource& operator=(const SoundSource&) = delete;
 
@@ -44,11 +44,14 @@ class SoundSource {
   // file holds a sample that is not a finite number or ends before its header's length.
   std::int64_t ReadMono(std::span<float> mono, std::string& error);
 
-  // Virtual I/O over the bytes (public for the C callbacks).
-  std::span<const std::uint8_t> bytes_;
-  sf_count_t position_ = 0;
-
  private:
+  // What libsndfile's virtual I/O reads from, for a source in memory.
+  struct MemoryStream {
+    std::span<const std::uint8_t> bytes;
+    sf_count_t position = 0;
+  };
+
+  MemoryStream memory_;
   SNDFILE* file_ = nullptr;
   std::string name_;
   SourceInfo info_;
