@@ -11,15 +11,13 @@
 namespace audioconv {
 namespace {
 
-// libsndfile's virtual I/O over bytes in memory; `user` is a SoundSource::MemoryStream.
-template <typename Stream>
+// libsndfile's virtual I/O over bytes in memory; `user` is a MemoryStream.
 sf_count_t MemoryLength(void* user) {
-  return static_cast<sf_count_t>(static_cast<Stream*>(user)->bytes.size());
+  return static_cast<sf_count_t>(static_cast<MemoryStream*>(user)->bytes.size());
 }
 
-template <typename Stream>
 sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
-  Stream& stream = *static_cast<Stream*>(user);
+  MemoryStream& stream = *static_cast<MemoryStream*>(user);
   const sf_count_t size = static_cast<sf_count_t>(stream.bytes.size());
   const sf_count_t base = whence == SEEK_CUR ? stream.position : whence == SEEK_END ? size : 0;
   // Offsets from a hostile header may be anything; keep the sum from overflowing.
@@ -29,9 +27,8 @@ sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
   return stream.position;
 }
 
-template <typename Stream>
 sf_count_t MemoryRead(void* buffer, sf_count_t count, void* user) {
-  Stream& stream = *static_cast<Stream*>(user);
+  MemoryStream& stream = *static_cast<MemoryStream*>(user);
   const sf_count_t size = static_cast<sf_count_t>(stream.bytes.size());
   if (count <= 0 || stream.position >= size)
     return 0;
@@ -43,10 +40,7 @@ sf_count_t MemoryRead(void* buffer, sf_count_t count, void* user) {
 
 sf_count_t MemoryWrite(const void*, sf_count_t, void*) { return 0; }
 
-template <typename Stream>
-sf_count_t MemoryTell(void* user) {
-  return static_cast<Stream*>(user)->position;
-}
+sf_count_t MemoryTell(void* user) { return static_cast<MemoryStream*>(user)->position; }
 
 std::string FormatName(int format) {
   SF_FORMAT_INFO entry{};
@@ -106,8 +100,7 @@ bool SoundSource::Open(const SourceOrigin& origin, std::string& error) {
       return false;
     }
     memory_ = {origin.bytes, 0};
-    SF_VIRTUAL_IO io{MemoryLength<MemoryStream>, MemorySeek<MemoryStream>, MemoryRead<MemoryStream>,
-                     MemoryWrite, MemoryTell<MemoryStream>};
+    SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
     file_ = sf_open_virtual(&io, SFM_READ, &header, &memory_);
   } else {
     struct stat status {};

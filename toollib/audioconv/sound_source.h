@@ -25,6 +25,12 @@ struct SourceOrigin {
 SourceOrigin FileOrigin(const std::string& path);
 SourceOrigin MemoryOrigin(std::span<const std::uint8_t> bytes, const std::string& name);
 
+// What libsndfile's virtual I/O reads from, for a source in memory.
+struct MemoryStream {
+  std::span<const std::uint8_t> bytes;
+  sf_count_t position = 0;
+};
+
 class SoundSource {
  public:
   SoundSource() = default;
@@ -45,12 +51,6 @@ class SoundSource {
   std::int64_t ReadMono(std::span<float> mono, std::string& error);
 
  private:
-  // What libsndfile's virtual I/O reads from, for a source in memory.
-  struct MemoryStream {
-    std::span<const std::uint8_t> bytes;
-    sf_count_t position = 0;
-  };
-
   MemoryStream memory_;
   SNDFILE* file_ = nullptr;
   std::string name_;
