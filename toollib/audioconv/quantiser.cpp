@@ -18,7 +18,9 @@ void Quantiser::Quantise(std::span<const float> samples, std::vector<std::uint8_
   bytes.reserve(bytes.size() + samples.size());
   for (float sample : samples) {
     double level = static_cast<double>(sample) * gain_ * 128.0;
-    if (dither_)
+    // A sample exactly on a level needs no requantising, and dither there would only add
+    // noise: hiss in digital silence, or on an 8-bit source kept at its own rate.
+    if (dither_ && level != std::floor(level))
       level += Uniform() - Uniform();
     double step = std::floor(level + 0.5);
     // The comparisons are written so that a NaN (from an overflowing filter) counts as clipped

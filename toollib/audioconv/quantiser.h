@@ -1,6 +1,7 @@
 // Requantisation of float samples (full scale 1.0) to 8-bit unsigned (128 is silence), with
 // triangular (TPDF) dither of one step peak from a generator with a fixed seed, so the same
-// samples always give the same bytes, or by plain rounding.
+// samples always give the same bytes, or by plain rounding. A sample that lies exactly on a
+// level (digital silence, an 8-bit source at its own rate) is taken as it is, undithered.
 #ifndef KIT_AUDIOCONV_QUANTISER_H
 #define KIT_AUDIOCONV_QUANTISER_H
 

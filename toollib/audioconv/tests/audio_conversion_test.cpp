@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "canonical_wave.h"
 #include "sound_files.h"
 
 namespace audioconv {
@@ -187,6 +188,24 @@ TEST_F(ConversionTest, SameFileAndSettingsGiveTheSameBytes) {
       std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), "music",
       Settings{});
   EXPECT_EQ(from_bytes.samples, first.samples);
+}
+
+// The kit's own voice files go through unchanged at their own rate, dither or not. Catches a
+// resampler that filters at a ratio of one, a scale that is off by a step, and dither added to
+// samples that need no requantising.
+TEST_F(ConversionTest, EightBitMonoAtItsOwnRateKeepsItsBytes) {
+  std::vector<std::uint8_t> samples;
+  for (int i = 0; i < 5000; ++i)
+    samples.push_back(static_cast<std::uint8_t>(i < 1000 ? 128 : (i * 37) % 256));
+  const auto header = CanonicalWaveHeader(static_cast<std::uint32_t>(samples.size()), 11025);
+  const std::string path = folder_.File("voice.wav");
+  audioconv_testing::WriteBytes(path, std::string(header.begin(), header.end()) +
+                                          std::string(samples.begin(), samples.end()));
+  Settings settings;
+  settings.rate_hz = 11025;
+  EXPECT_EQ(ConvertToMemory(path, settings).samples, samples);
+  settings.dither = false;
+  EXPECT_EQ(ConvertToMemory(path, settings).samples, samples);
 }
 
 // Silence around a tone: 0.3 s of noise at -60 dBFS, 0.5 s of tone, 0.2 s of zeros, at the

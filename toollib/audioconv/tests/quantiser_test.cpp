@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace audioconv {
@@ -42,11 +43,11 @@ TEST(Quantiser, GainScalesBeforeRounding) {
   EXPECT_EQ(quantiser.clipped(), 1);
 }
 
-// TPDF dither of one step peak on silence lands on 127, 128 or 129, three quarters of the time
-// on 128 and evenly on either side. Catches rectangular dither (one half on 128), dither of the
-// wrong width, a bias, and a generator that is not reseeded per conversion.
+// TPDF dither of one step peak just above silence lands on 127, 128 or 129, three quarters of
+// the time on 128 and evenly on either side. Catches rectangular dither (one half on 128),
+// dither of the wrong width, a bias, and a generator that is not reseeded per conversion.
 TEST(Quantiser, TriangularDitherAroundSilence) {
-  const std::vector<float> silence(200000, 0.0f);
+  const std::vector<float> silence(200000, 1e-7f);
   Quantiser quantiser(true, 1.0);
   std::vector<std::uint8_t> bytes;
   quantiser.Quantise(silence, bytes);
@@ -62,6 +63,22 @@ TEST(Quantiser, TriangularDitherAroundSilence) {
   std::vector<std::uint8_t> repeated;
   again.Quantise(silence, repeated);
   EXPECT_EQ(repeated, bytes);
+}
+
+// Catches dither added where nothing is requantised: digital silence would hiss and an 8-bit
+// source would come back noisier than it went in.
+TEST(Quantiser, SamplesOnALevelAreNotDithered) {
+  std::vector<float> levels;
+  for (int level = -128; level < 128; ++level)
+    levels.push_back(static_cast<float>(level) / 128.0f);
+  levels.insert(levels.end(), 1000, 0.0f);
+  Quantiser quantiser(true, 1.0);
+  std::vector<std::uint8_t> bytes;
+  quantiser.Quantise(levels, bytes);
+  ASSERT_EQ(bytes.size(), levels.size());
+  for (size_t i = 0; i < 256; ++i)
+    EXPECT_EQ(bytes[i], i);
+  EXPECT_EQ(std::count(bytes.begin() + 256, bytes.end(), 128), 1000);
 }
 
 }  // namespace

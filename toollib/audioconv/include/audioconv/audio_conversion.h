@@ -5,7 +5,9 @@
 // The steps, in order: decode; mix down to mono (the mean of the channels); optionally cut the
 // leading and trailing samples quieter than a level; resample (libsoxr, high quality);
 // optionally scale to a peak level or a loudness (EBU R 128, libebur128); requantise to 8 bits
-// with triangular (TPDF) dither drawn from a fixed seed, or by rounding.
+// with triangular (TPDF) dither drawn from a fixed seed, or by rounding. A sample exactly on
+// an 8-bit level is not dithered, so digital silence stays silent and an 8-bit mono source at
+// its own rate keeps its bytes.
 //
 // The same file and settings always give the same bytes. Memory does not grow with the file's
 // length: the file is read in blocks, once for the conversion and, when trimming or
