@@ -156,8 +156,8 @@ TEST_F(KitFolder, CheckListMatchesTheBuiltFiles) {
     listed.insert(path);
   }
   EXPECT_EQ(listed.size(), static_cast<size_t>(count));
-  for (const char* tool : {"/qv7gen", "/voxgen", "/voxchk", "/voxdump", "/voxwriter", "/Update" KIT_FW_VER,
-                           "/../Velmora_Sound_Compiler"}) {
+  for (const char* tool : {"/qv7gen", "/voxgen", "/voxchk", "/voxdump", "/voxconv", "/voxwriter",
+                           "/Update" KIT_FW_VER, "/../Velmora_Sound_Compiler"}) {
     if (fs::exists(KIT_DIR "/bin" + std::string(tool))) {
       EXPECT_TRUE(listed.contains(tool)) << tool << " is built but not checked";
     }
