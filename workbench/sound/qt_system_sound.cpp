@@ -29,6 +29,14 @@ std::string QtSystemSound::FileOf(SystemSoundAlias alias) const {
   return EffectOf(alias).source().toLocalFile().toStdString();
 }
 
+bool QtSystemSound::Settled() const {
+  for (const QSoundEffect* effect : {default_.get(), hand_.get()}) {
+    if (effect->status() != QSoundEffect::Ready && effect->status() != QSoundEffect::Error)
+      return false;
+  }
+  return true;
+}
+
 void QtSystemSound::Play(SystemSoundAlias alias) {
   QSoundEffect& effect = EffectOf(alias);
   // A sound that could not be loaded, or no audio output, stays silent.

@@ -23,6 +23,9 @@ class QtSystemSound : public SystemSound {
   void Play(SystemSoundAlias alias) override;
   // The file `alias` plays.
   std::string FileOf(SystemSoundAlias alias) const;
+  // True once both files are loaded or known to be unloadable. Qt loads them on a thread of its
+  // own; a process that ends while one still loads can hang in Qt's sample cache.
+  bool Settled() const;
 
  private:
   QSoundEffect& EffectOf(SystemSoundAlias alias) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <filesystem>
@@ -19,6 +20,14 @@ QCoreApplication& Application() {
   return *application;
 }
 
+// Lets Qt finish loading the files before the sound (and later the process) goes away.
+void WaitUntilSettled(const QtSystemSound& sound) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!sound.Settled() && waited.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 // Swapped or mistyped file names would play the wrong sound after a compile or a writer verdict.
 TEST(QtSystemSoundTest, EachAliasPlaysItsOwnFileOfTheKit) {
   Application();
@@ -28,6 +37,7 @@ TEST(QtSystemSoundTest, EachAliasPlaysItsOwnFileOfTheKit) {
   EXPECT_EQ(sound.FileOf(SystemSoundAlias::kSystemHand), kit + "bin/SystemHand.wav");
   EXPECT_TRUE(std::filesystem::exists(sound.FileOf(SystemSoundAlias::kSystemDefault)));
   EXPECT_TRUE(std::filesystem::exists(sound.FileOf(SystemSoundAlias::kSystemHand)));
+  WaitUntilSettled(sound);
 }
 
 // Where no sound file or no audio device exists the sounds stay silent and nothing fails.
@@ -39,6 +49,7 @@ TEST(QtSystemSoundTest, MissingFilesAndDevicesAreSilent) {
     sound.Play(SystemSoundAlias::kSystemHand);
     QTimer::singleShot(50, &application, &QCoreApplication::quit);
     application.exec();
+    WaitUntilSettled(sound);
   }
 }
 
