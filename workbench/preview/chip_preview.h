@@ -31,7 +31,6 @@ std::string ChipVoiceWaveFile(const ChipVoice& voice);
 // source path; the reasons of the failures are added to `problems`, one a line.
 std::vector<std::string> RenderPreviewAsChip(const VoiceProject& project,
                                              const std::vector<std::string>& paths,
-                                             const std::string& temp_folder,
-                                             std::string& problems);
+                                             const std::string& temp_folder, std::string& problems);
 
 }  // namespace workbench

@@ -30,10 +30,14 @@ SnrFileListModel::SnrFileListModel(const VoiceProject& project, QObject* parent)
     : FileListModel(project, parent) {}
 
 SnrFileListModel::~SnrFileListModel() {
-  // The worker posts to this object; it must be gone before the object is.
-  worker_.request_stop();
-  if (worker_.joinable())
-    worker_.join();
+  // The workers post to this object; they must be gone before it is.
+  stopping_.push_back(std::move(worker_));
+  for (Worker& worker : stopping_)
+    worker.thread.request_stop();
+  for (Worker& worker : stopping_) {
+    if (worker.thread.joinable())
+      worker.thread.join();
+  }
 }
 
 int SnrFileListModel::columnCount(const QModelIndex& parent) const {
@@ -46,7 +50,8 @@ QVariant SnrFileListModel::headerData(int section, Qt::Orientation orientation, 
   if (role == Qt::DisplayRole)
     return QStringLiteral("SNR");
   if (role == Qt::ToolTipRole)
-    return QStringLiteral("Signal-to-noise ratio in dB of each voice as the chip plays it; ∞: exact");
+    return QStringLiteral(
+        "Signal-to-noise ratio in dB of each voice as the chip plays it; ∞: exact");
   return {};
 }
 
@@ -112,38 +117,50 @@ void SnrFileListModel::Remeasure() {
       requests.push_back(std::move(*request));
     }
   }
-  // Replacing the worker stops the one still measuring an older list (after its current voice).
+  // The worker of an older list stops after its current voice; results it still posts carry
+  // an old generation and are dropped.
+  if (worker_.thread.joinable()) {
+    worker_.thread.request_stop();
+    stopping_.push_back(std::move(worker_));
+  }
+  std::erase_if(stopping_, [](const Worker& worker) { return worker.done->load(); });
   const std::uint64_t generation = ++generation_;
   measuring_ = !requests.empty();
   if (!measuring_) {
-    worker_ = std::jthread();
     emit MeasuringFinished();
     return;
   }
-  worker_ = std::jthread([this, generation, requests = std::move(requests),
-                          keys = std::move(keys), rows = std::move(rows)](std::stop_token stop) {
-    table_.Measure(requests, stop, [&](std::size_t index, const SnrResult& result) {
-      if (result.status == SnrStatus::kCancelled)
-        return;
-      QMetaObject::invokeMethod(
-          this,
-          [this, generation, row = rows[index], key = keys[index], result] {
-            Deliver(generation, row, key, result);
-          },
-          Qt::QueuedConnection);
-    });
-    if (stop.stop_requested())
-      return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation] {
-          if (generation != generation_)
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  worker_.done = done;
+  worker_.thread =
+      std::jthread([this, generation, done, requests = std::move(requests), keys = std::move(keys),
+                    rows = std::move(rows)](std::stop_token stop) {
+        struct MarkDone {
+          std::atomic<bool>& done;
+          ~MarkDone() { done.store(true); }
+        } mark_done{*done};
+        table_.Measure(requests, stop, [&](std::size_t index, const SnrResult& result) {
+          if (result.status == SnrStatus::kCancelled)
             return;
-          measuring_ = false;
-          emit MeasuringFinished();
-        },
-        Qt::QueuedConnection);
-  });
+          QMetaObject::invokeMethod(
+              this,
+              [this, generation, row = rows[index], key = keys[index], result] {
+                Deliver(generation, row, key, result);
+              },
+              Qt::QueuedConnection);
+        });
+        if (stop.stop_requested())
+          return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+              if (generation != generation_)
+                return;
+              measuring_ = false;
+              emit MeasuringFinished();
+            },
+            Qt::QueuedConnection);
+      });
 }
 
 void SnrFileListModel::Deliver(std::uint64_t generation, int row, const std::string& key,

@@ -11,8 +11,10 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -58,8 +60,7 @@ class SnrFileListModel : public FileListModel {
   // out.
   std::optional<SnrRequest> RequestOf(int row) const;
   static std::string KeyOf(const SnrRequest& request);
-  void Deliver(std::uint64_t generation, int row, const std::string& key,
-               const SnrResult& result);
+  void Deliver(std::uint64_t generation, int row, const std::string& key, const SnrResult& result);
 
   SnrTable table_;
   // Results shown, by voice file and encoding; kept across refreshes so the column does not
@@ -67,8 +68,14 @@ class SnrFileListModel : public FileListModel {
   std::map<std::string, SnrResult> shown_;
   std::uint64_t generation_ = 0;
   bool measuring_ = false;
-  // Last member: stopped and joined before the rest is destroyed.
-  std::jthread worker_;
+  struct Worker {
+    std::jthread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  // The worker measuring the list shown, and those told to stop, which may still be finishing
+  // a voice: the window never waits for them. All are joined before the rest is destroyed.
+  Worker worker_;
+  std::vector<Worker> stopping_;
 };
 
 }  // namespace workbench

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <iterator>
 #include <numeric>
-#include <unistd.h>
 
 #include "core/script_writer.h"
 #include "test_voices.h"
@@ -79,8 +79,8 @@ TEST_F(ChipPreviewTest, PlaysTheChipsSoundWhereTheEncodingIsLossyAndTheSourceWhe
   // The other format's text: the script leaves this item out.
   project.MutableItem(2).type = std::string(kFormatULaw);
 
-  const std::vector<std::string> paths = {File("raw.wav"),  File("adpcm.wav"), File("ulaw.wav"),
-                                          "*Mute250",        File("gone.wav"),  File("stray.wav")};
+  const std::vector<std::string> paths = {File("raw.wav"), File("adpcm.wav"), File("ulaw.wav"),
+                                          "*Mute250",      File("gone.wav"),  File("stray.wav")};
   std::string problems;
   const std::vector<std::string> played =
       RenderPreviewAsChip(project, paths, File("temp"), problems);
@@ -135,8 +135,8 @@ TEST(ChipVoiceWaveFile, ReadsBackAsTheVoice) {
       const std::string bytes = ChipVoiceWaveFile(voice);
       EXPECT_EQ(bytes.size() % 2, 0u);
       EXPECT_EQ(SampleRateOf(bytes), static_cast<std::uint32_t>(std::lround(rate)));
-      const fs::path path = fs::temp_directory_path() /
-                            ("chip_voice_wave_" + std::to_string(::getpid()) + ".wav");
+      const fs::path path =
+          fs::temp_directory_path() / ("chip_voice_wave_" + std::to_string(::getpid()) + ".wav");
       std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
       std::vector<std::uint8_t> samples;
       std::string error;

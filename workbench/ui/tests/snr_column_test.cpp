@@ -2,6 +2,7 @@
 // one must say so, and measuring must never hold up the window.
 #include "ui/snr_column.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,14 +12,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "chipsound/voice_snr.h"
-#include "testing/ui_test_support.h"
 #include "test_voices.h"
+#include "testing/ui_test_support.h"
 #include "ui/compiler_page.h"
 
 namespace workbench {
@@ -89,7 +89,8 @@ TEST_F(SnrColumnTest, ShowsEachVoicesValueAndMarksWeakOnes) {
   ASSERT_TRUE(WaitForMeasuring());
   EXPECT_EQ(Model()->headerData(kSnr, Qt::Horizontal, Qt::DisplayRole).toString(), "SNR");
   const QString speech = SnrData(0, Qt::DisplayRole).toString();
-  EXPECT_TRUE(QRegularExpression("^[0-9]+\\.[0-9]$").match(speech).hasMatch()) << speech.toStdString();
+  EXPECT_TRUE(QRegularExpression("^[0-9]+\\.[0-9]$").match(speech).hasMatch())
+      << speech.toStdString();
   const QString noise = SnrData(1, Qt::DisplayRole).toString();
   ASSERT_FALSE(noise.isEmpty());
   EXPECT_LT(noise.toDouble(), kWeakVoiceDb);
@@ -133,13 +134,16 @@ TEST_F(SnrColumnTest, MeasuresWithoutHoldingUpTheWindow) {
 // shows inside the grid, before the blank spacer.
 TEST_F(SnrColumnTest, AppendedButVisibleInTheGrid) {
   auto* view = Find<QTableView>("SG_FileList");
-  const QStringList headers = {"File Name", "Rate", "Size", "Type", "", "File Path", "I0000", "SNR"};
+  const QStringList headers = {"File Name", "Rate",      "Size",  "Type",
+                               "",          "File Path", "I0000", "SNR"};
   ASSERT_EQ(Model()->columnCount(), headers.size());
   for (int column = 0; column < headers.size(); ++column)
-    EXPECT_EQ(Model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), headers[column]);
+    EXPECT_EQ(Model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
+              headers[column]);
   EXPECT_FALSE(view->isColumnHidden(kSnr));
   EXPECT_EQ(view->horizontalHeader()->visualIndex(kSnr), 4);
-  EXPECT_LE(view->columnViewportPosition(kSnr) + view->columnWidth(kSnr), view->viewport()->width());
+  EXPECT_LE(view->columnViewportPosition(kSnr) + view->columnWidth(kSnr),
+            view->viewport()->width());
 }
 
 // On by default, and offered only when the chip would play something.
