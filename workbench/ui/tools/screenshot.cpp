@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTableView>
 #include <QPushButton>
 #include <QTabWidget>
@@ -145,8 +146,10 @@ int main(int argc, char* argv[]) {
   window.show();
   WaitForSnr(window);
   if (const int hold = qEnvironmentVariableIntValue("WORKBENCH_SCREENSHOT_HOLD_MS"); hold > 0) {
-    QTimer::singleShot(hold, &application, &QApplication::quit);
-    application.exec();
+    // A loop of its own: quitting the application's would end the message boxes' loops too.
+    QEventLoop hold_loop;
+    QTimer::singleShot(hold, &hold_loop, &QEventLoop::quit);
+    hold_loop.exec();
   }
 
   bool saved = true;
