@@ -1,5 +1,6 @@
 #include "preview/preview_controller.h"
 
+#include "preview/chip_preview.h"
 #include "ui/compiler_page.h"
 
 #include <QAudioDevice>
@@ -10,6 +11,22 @@ namespace workbench {
 namespace {
 
 bool SystemHasAudioOutput() { return !QMediaDevices::audioOutputs().isEmpty(); }
+
+// The files to play for `paths`: the sources, or with "as the chip" on each voice as the chip
+// plays it, written to the program folder's temp folder.
+std::vector<std::string> FilesToPlay(CompilerPage& page, const std::string& temp_folder,
+                                     const QStringList& paths) {
+  std::vector<std::string> files;
+  for (const QString& path : paths)
+    files.push_back(path.toStdString());
+  if (!page.PreviewAsChip())
+    return files;
+  std::string problems;
+  files = RenderPreviewAsChip(page.Project(), files, temp_folder, problems);
+  if (!problems.empty())
+    page.ShowStatus(QString::fromStdString(problems.substr(0, problems.find('\n'))));
+  return files;
+}
 
 }  // namespace
 
@@ -26,14 +43,15 @@ PreviewController::PreviewController(CompilerPage& page, const std::string& prog
   };
   connect(&page, &CompilerPage::PlayFileRequested, this, tell_when_silent);
   connect(&page, &CompilerPage::PlayGroupRequested, this, tell_when_silent);
+  const std::string temp_folder = program_folder + "/temp";
   connect(&page, &CompilerPage::PlayFileRequested, this,
-          [this](const QString& path) { preview_.Start({path.toStdString()}); });
-  connect(&page, &CompilerPage::PlayGroupRequested, this, [this](const QStringList& paths) {
-    std::vector<std::string> queue;
-    for (const QString& path : paths)
-      queue.push_back(path.toStdString());
-    preview_.Start(queue);
-  });
+          [this, &page, temp_folder](const QString& path) {
+            preview_.Start(FilesToPlay(page, temp_folder, {path}));
+          });
+  connect(&page, &CompilerPage::PlayGroupRequested, this,
+          [this, &page, temp_folder](const QStringList& paths) {
+            preview_.Start(FilesToPlay(page, temp_folder, paths));
+          });
   connect(&page, &CompilerPage::StopPreviewRequested, this, [this] { preview_.Stop(); });
 }
 

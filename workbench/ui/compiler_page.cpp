@@ -1,6 +1,7 @@
 #include "ui/compiler_page.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 
 #include "ui/grid_models.h"
 #include "ui/memory_gauge.h"
+#include "ui/snr_column.h"
 #include "core/script_writer.h"
 #include "ui/status_tips.h"
 #include "ui/widget_helpers.h"
@@ -86,7 +88,7 @@ CompilerPage::CompilerPage(WorkbenchSettings& settings, Prompts& prompts, QWidge
     : QWidget(parent),
       settings_(settings),
       prompts_(prompts),
-      file_model_(new FileListModel(project_, this)),
+      file_model_(new SnrFileListModel(project_, this)),
       group_model_(new GroupListModel(project_, this)),
       table_model_(new GroupTableModel(project_, this)) {
   setObjectName("Compile");
@@ -140,11 +142,18 @@ void CompilerPage::BuildFileListPanel() {
   CB_ComFmt_->setGeometry(128, 5, 120, 22);
   CB_ComFmt_->addItems({QString::fromUtf8(kFormatAdpcm.data(), kFormatAdpcm.size()),
                         QString::fromUtf8(kFormatULaw.data(), kFormatULaw.size())});
+  CK_AsChip_ = new QCheckBox("as the chip", PL_FileList_);
+  CK_AsChip_->setObjectName("CK_AsChip");
+  CK_AsChip_->setGeometry(254, 6, 74, 20);
+  CK_AsChip_->setChecked(true);
+  CK_AsChip_->setToolTip("Play each voice encoded and at the rate as the chip will play it");
 
   SG_FileList_ = new QTableView(PL_FileList_);
   SG_FileList_->setObjectName("SG_FileList");
   SG_FileList_->setGeometry(6, 32, 318, 312);
-  ConfigureGrid(SG_FileList_, file_model_, FileListModel::kColumnWidths);
+  ConfigureGrid(SG_FileList_, file_model_, SnrFileListModel::kColumnWidths);
+  // The SNR column is the model's last; it shows before the blank spacer column.
+  SG_FileList_->horizontalHeader()->moveSection(SnrFileListModel::kSnrColumn, 4);
 
   BT_ItemCtl_ = MakeButton("BT_ItemCtl", "Add", PL_FileList_, {6, 350, 75, 26});
   BT_EditFL_ = MakeButton("BT_EditFL", "Edit", PL_FileList_, {86, 350, 75, 26});
@@ -327,6 +336,10 @@ CompileJob CompilerPage::Job() const {
 
 void CompilerPage::SetCompileEnabled(bool enabled) { BT_Compile_->setEnabled(enabled); }
 
+bool CompilerPage::PreviewAsChip() const {
+  return CK_AsChip_->isEnabled() && CK_AsChip_->isChecked();
+}
+
 void CompilerPage::SetPreviewCaptions(bool playing) {
   QString caption = playing ? "Stop" : "Play";
   BT_PlayVoice_->setText(caption);
@@ -337,6 +350,7 @@ void CompilerPage::SetPreviewCaptions(bool playing) {
 void CompilerPage::UpdateMemoryUsage() {
   MemoryGaugeState state = Job().Memory();
   CG_MemUsg_->Show(state);
+  CK_AsChip_->setEnabled(HasChipVoice(project_));
   BT_Compile_->setEnabled(state.compile_enabled);
 }
 

@@ -18,6 +18,7 @@
 #include "core/voice_project.h"
 #include "core/workbench_settings.h"
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -32,7 +33,7 @@ class QFrame;
 
 namespace workbench {
 
-class FileListModel;
+class SnrFileListModel;
 class GroupListModel;
 class GroupTableModel;
 class MemoryGauge;
@@ -71,6 +72,8 @@ class CompilerPage : public QWidget {
   void ShowStatus(const QString& text) { emit StatusMessage(text); }
   // Paths a group preview plays: its entries' files in order, mutes left out.
   QStringList GroupPreviewPaths(int group) const;
+  // "As the chip" is on: a preview plays each voice as the chip will.
+  bool PreviewAsChip() const;
 
   // Selected rows (0-based model rows); -1 without a selection.
   int SelectedFileRow() const;
@@ -156,7 +159,7 @@ class CompilerPage : public QWidget {
   WorkbenchSettings& settings_;
   Prompts& prompts_;
   VoiceProject project_;
-  FileListModel* file_model_;
+  SnrFileListModel* file_model_;
   GroupListModel* group_model_;
   GroupTableModel* table_model_;
 
@@ -175,6 +178,7 @@ class CompilerPage : public QWidget {
   QPushButton* BT_ItemCtl_ = nullptr;
   QPushButton* BT_EditFL_ = nullptr;
   QPushButton* BT_PlayVoice_ = nullptr;
+  QCheckBox* CK_AsChip_ = nullptr;
   QPushButton* BT_Remove_ = nullptr;
   QGroupBox* GB_MuteTime_ = nullptr;
   QLineEdit* LE_SilTime_ = nullptr;

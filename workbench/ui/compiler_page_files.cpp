@@ -11,6 +11,7 @@
 
 #include "ui/compiler_page.h"
 #include "ui/grid_models.h"
+#include "ui/snr_column.h"
 #include "core/project_editing.h"
 #include "core/text_util.h"
 #include "core/wave_header.h"
@@ -215,7 +216,10 @@ void CompilerPage::CB_ComFmtChange() {
   UpdateMemoryUsage();
 }
 
-void CompilerPage::CB_AdpcmEncChange() { project_.SetAdpcmEncoder(CB_AdpcmEnc_->currentIndex()); }
+void CompilerPage::CB_AdpcmEncChange() {
+  project_.SetAdpcmEncoder(CB_AdpcmEnc_->currentIndex());
+  file_model_->Remeasure();  // the SNR column measures with the encoder
+}
 
 void CompilerPage::BT_PlayVoiceClick() {
   if (BT_PlayVoice_->text() != "Play") {

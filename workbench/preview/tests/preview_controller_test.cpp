@@ -3,11 +3,13 @@
 #include "preview/preview_controller.h"
 
 #include <QStatusBar>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "testing/ui_test_support.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QPushButton>
 
@@ -56,6 +58,23 @@ TEST_F(PreviewControllerTest, StopEndsThePreviewAtOnce) {
   PlayButton()->click();
   EXPECT_EQ(PlayButton()->text(), "Play");
   EXPECT_FALSE(controller_->Preview().Playing());
+}
+
+// With "as the chip" on the player gets the voice rendered into the program folder's temp
+// folder; off, the source as before, and nothing is written.
+TEST_F(PreviewControllerTest, AsTheChipPlaysARenderedCopyOfTheVoice) {
+  const std::string rendered = folder.File("temp/AsChip1.wav");
+  auto* as_chip = Find<QCheckBox>("CK_AsChip");
+  ASSERT_TRUE(as_chip->isChecked());
+  PlayButton()->click();
+  EXPECT_TRUE(std::filesystem::exists(rendered));
+  EXPECT_TRUE(WaitForCaption("Play", 10000));
+
+  std::filesystem::remove(rendered);
+  as_chip->setChecked(false);
+  PlayButton()->click();
+  EXPECT_FALSE(std::filesystem::exists(rendered));
+  EXPECT_TRUE(WaitForCaption("Play", 10000));
 }
 
 }  // namespace

@@ -1,16 +1,24 @@
 // workbench_screenshots FOLDER: saves the Compiler, Writer and About pages of a window with a
 // small project as PNG files in FOLDER, for people to look at, and two of its message boxes (the
-// question before group entries are dropped, the failure box of "Compile"). Offscreen unless
-// QT_QPA_PLATFORM says otherwise. Exit code 0 when every picture was saved.
+// question before group entries are dropped, the failure box of "Compile"). The project has one
+// weak voice (noise in ADPCM), so the SNR column shows its mark. Offscreen unless
+// QT_QPA_PLATFORM says otherwise; with WORKBENCH_SCREENSHOT_HOLD_MS set the Compiler page stays
+// on screen that long first, for a picture of the whole screen. Exit code 0 when every picture
+// was saved.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTableView>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +28,7 @@
 #include "ui/compiler_page.h"
 #include "ui/main_window.h"
 #include "ui/qt_prompts.h"
+#include "ui/snr_column.h"
 
 namespace {
 
@@ -54,6 +63,32 @@ bool SaveMessageBox(const testing::ShownMessage& message, const QString& file) {
   if (!saved)
     std::fprintf(stderr, "cannot save %s\n", file.toLocal8Bit().constData());
   return saved;
+}
+
+// An 8-bit mono voice at 8000 Hz: a tone the codecs follow, or noise they cannot.
+void WriteVoice(const std::string& path, bool noise) {
+  constexpr uint32_t kCount = 6000;
+  workbench::testing::WriteWave(path, 8000, kCount);
+  std::string samples(kCount, '\x80');
+  uint32_t state = 7;
+  for (uint32_t i = 0; i < kCount; ++i) {
+    state = state * 1664525u + 1013904223u;
+    const double tone = 100.0 * std::sin(i * 0.06) * (0.6 + 0.4 * std::sin(i * 0.001));
+    samples[i] = static_cast<char>(noise ? state >> 24 : static_cast<uint32_t>(128 + tone));
+  }
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(44);
+  file.write(samples.data(), kCount);
+}
+
+// Lets the SNR column's measurement deliver its values.
+void WaitForSnr(MainWindow& window) {
+  auto* model = qobject_cast<SnrFileListModel*>(Find<QTableView>(window, "SG_FileList")->model());
+  QElapsedTimer timer;
+  timer.start();
+  while (model != nullptr && model->Measuring() && timer.elapsed() < 30000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  QApplication::processEvents();
 }
 
 }  // namespace
@@ -95,7 +130,27 @@ int main(int argc, char* argv[]) {
   page.SelectGroup(1);
   page.SelectFileRow(2);
   page.SG_FileListDblClick();
+  // Two voices in the project's format for the SNR column: a clean tone and a weak noise.
+  paths.clear();
+  for (const char* name : {"tone.wav", "hiss.wav"}) {
+    WriteVoice(kit.File(name), std::string(name) == "hiss.wav");
+    paths.push_back(kit.File(name));
+  }
+  prompts.files_to_open.push_back(paths);
+  Find<QAction>(window, "PMB_Add")->trigger();
+  for (int row : {4, 5}) {
+    page.SelectFileRow(row);
+    page.BT_EditFLClick();
+  }
+  page.SelectFileRow(4);
   window.show();
+  WaitForSnr(window);
+  if (const int hold = qEnvironmentVariableIntValue("WORKBENCH_SCREENSHOT_HOLD_MS"); hold > 0) {
+    // A loop of its own: quitting the application's would end the message boxes' loops too.
+    QEventLoop hold_loop;
+    QTimer::singleShot(hold, &hold_loop, &QEventLoop::quit);
+    hold_loop.exec();
+  }
 
   bool saved = true;
   auto* pages = Find<QTabWidget>(window, "PC_PageSelect");
