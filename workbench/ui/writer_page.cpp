@@ -105,8 +105,14 @@ void WriterPage::ArrangeForBoxes(bool several) {
 void WriterPage::SetTicksEditable(bool editable) {
   ticks_editable_ = editable;
   for (int row = 0; row < TB_Boxes->rowCount(); ++row)
-    TB_Boxes->item(row, kBoxSerial)->setFlags(editable ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable
-                                                       : Qt::ItemIsEnabled);
+    TB_Boxes->item(row, kBoxSerial)->setFlags(TickFlags(TB_Boxes->item(row, kBoxSerial)->text()));
+}
+
+Qt::ItemFlags WriterPage::TickFlags(const QString& serial) const {
+  // A box without a serial number cannot be named to the writer tool: it is never ticked.
+  if (ticks_editable_ && !serial.isEmpty())
+    return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
+  return Qt::ItemIsEnabled;
 }
 
 int WriterPage::RowOf(const QString& serial) const {
@@ -131,9 +137,10 @@ void WriterPage::ListBoxes(const std::vector<WriterBoxRow>& rows) {
       row = TB_Boxes->rowCount();
       TB_Boxes->insertRow(row);
       auto* serial = new QTableWidgetItem(box.serial);
-      serial->setFlags(ticks_editable_ ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable
-                                       : Qt::ItemIsEnabled);
-      serial->setCheckState(Qt::Checked);
+      serial->setFlags(TickFlags(box.serial));
+      serial->setCheckState(box.serial.isEmpty() ? Qt::Unchecked : Qt::Checked);
+      if (box.serial.isEmpty())
+        serial->setToolTip("This box has no serial number.");
       TB_Boxes->setItem(row, kBoxSerial, serial);
       for (int column : {kBoxFirmware, kBoxChip, kBoxState, kBoxVerdict})
         TB_Boxes->setItem(row, column, new QTableWidgetItem);
@@ -158,7 +165,8 @@ QStringList WriterPage::ListedBoxes() const {
 QStringList WriterPage::TickedBoxes() const {
   QStringList serials;
   for (int row = 0; row < TB_Boxes->rowCount(); ++row)
-    if (TB_Boxes->item(row, kBoxSerial)->checkState() == Qt::Checked)
+    if (TB_Boxes->item(row, kBoxSerial)->checkState() == Qt::Checked &&
+        !TB_Boxes->item(row, kBoxSerial)->text().isEmpty())
       serials << TB_Boxes->item(row, kBoxSerial)->text();
   return serials;
 }

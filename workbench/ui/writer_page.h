@@ -70,6 +70,7 @@ class WriterPage : public QWidget {
   void ArrangeForBoxes(bool several);
   int RowOf(const QString& serial) const;
   void SetTicksEditable(bool editable);
+  Qt::ItemFlags TickFlags(const QString& serial) const;
 
   QGroupBox* status_frame_ = nullptr;
   bool counted_ = false;

@@ -100,6 +100,14 @@ std::vector<WriterRunEnd> RunWritersInParallel(
   auto state = std::make_shared<ParallelState>();
   state->ends.resize(commands.size());
   state->ended.assign(commands.size(), false);
+  // In debug mode the command lines are shown together before any starts; the workers, off the
+  // user-interface thread, show nothing.
+  if (options.debug_mode && options.show_command_line && !commands.empty()) {
+    std::string lines;
+    for (const ToolCommand& command : commands)
+      lines += (lines.empty() ? "" : "\n") + command.Text();
+    options.show_command_line(lines);
+  }
   ToolRunOptions worker_options = options;
   worker_options.show_command_line = nullptr;
 

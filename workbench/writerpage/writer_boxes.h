@@ -41,8 +41,8 @@ struct WriterRunEnd {
   std::string time_out_text;
 };
 
-// `options` are those of the page's runner; a debug-mode command line box is not shown for runs
-// on other threads.
+// `options` are those of the page's runner; in debug mode the command line box shows every
+// command at once, before they start.
 std::vector<WriterRunEnd> RunWritersInParallel(
     const std::vector<ToolCommand>& commands, const ToolRunOptions& options,
     const PacingStep& pacing, const std::function<void(size_t, const WriterRunEnd&)>& finished);
