@@ -5,6 +5,7 @@
 #include "writerpage/writer_boxes.h"
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -36,9 +37,18 @@ QtWriterView::QtWriterView(WriterPage& page, Prompts& prompts, workbench::System
   connect(page_.B_Verify, &QPushButton::clicked, this, [this] { logic_->B_VerifyClick(); });
 }
 
-QtWriterView::~QtWriterView() { FinishListing(); }
+QtWriterView::~QtWriterView() {
+  if (listing_.joinable())
+    listing_.join();
+}
 
 void QtWriterView::FinishListing() {
+  // The listing asks each box in turn and may take seconds: the page stays responsive meanwhile.
+  while (listing_.joinable() && !listing_done_.load()) {
+    QEventLoop round;
+    QTimer::singleShot(20, &round, &QEventLoop::quit);
+    round.exec();
+  }
   if (listing_.joinable())
     listing_.join();
 }
@@ -64,8 +74,10 @@ void QtWriterView::RefreshBoxes(bool details_now) {
     ShowBoxDetails(RunBoxListing(program_folder_, scratch));
     return;
   }
+  listing_done_.store(false);
   listing_ = std::thread([this, scratch] {
     const std::string listing = RunBoxListing(program_folder_, scratch);
+    listing_done_.store(true);
     QMetaObject::invokeMethod(this, [this, listing] {
       FinishListing();
       ShowBoxDetails(listing);
@@ -90,8 +102,8 @@ void QtWriterView::ShowBoxDetails(const std::string& listing) {
 }
 
 void QtWriterView::DisableWriterControls() {
-  FinishListing();
   page_.DisableWriterControls();
+  FinishListing();
 }
 
 void QtWriterView::EnableWriterControls() { page_.EnableWriterControls(); }

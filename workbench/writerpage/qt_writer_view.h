@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -73,6 +74,7 @@ class QtWriterView : public QObject, public WriterView {
   std::vector<std::string> last_serials_;
   QTimer box_poll_;
   std::thread listing_;
+  std::atomic<bool> listing_done_{true};
 };
 
 }  // namespace workbench

@@ -43,7 +43,8 @@ class SeveralBoxesPageTest : public ::testing::Test {
   void TearDown() override { unsetenv("VOXBOX_SOCKET"); }
 
   // `count` boxes BOX-A, BOX-B, ... with an eVOX10 chip each, all attached, listed on the page.
-  void StartBoxes(size_t count, const std::vector<std::string>& options = {}) {
+  void StartBoxes(size_t count, const std::vector<std::string>& options = {},
+                  bool list_now = true) {
     std::string sockets;
     for (size_t i = 0; i < count; ++i) {
       std::vector<std::string> arguments = {"--chip", "_Nzz10", "--serial", Serial(i)};
@@ -53,7 +54,8 @@ class SeveralBoxesPageTest : public ::testing::Test {
     }
     sockets_ = sockets;
     setenv("VOXBOX_SOCKET", sockets.c_str(), 1);
-    harness_->view->RefreshBoxes(true);
+    if (list_now)
+      harness_->view->RefreshBoxes(true);
   }
   // The box is gone; its socket stays named, as a port stays when its box is unplugged.
   void Unplug(size_t i) {
@@ -216,6 +218,19 @@ TEST_F(SeveralBoxesPageTest, BoxStoppedMidTransferFailsItsRowAlone) {
   EXPECT_TRUE(harness_->ControlsEnabled());
   EXPECT_EQ(LogLines().size(), 3u);
   EXPECT_EQ(LogLineOf("BOX-B").find(",Program,Passed"), std::string::npos) << LogLineOf("BOX-B");
+}
+
+// The listing asks every box for its firmware and chip on a worker thread; a run clicked
+// meanwhile waits for it instead of fighting it for the boxes.
+TEST_F(SeveralBoxesPageTest, RunClickedDuringTheListingWaitsForIt) {
+  StartBoxes(2, {"--report-us", "1000"}, false);
+  harness_->Load(dat_);
+  harness_->view->RefreshBoxes();
+  EXPECT_EQ(harness_->view->ListedBoxes(), (std::vector<std::string>{"BOX-A", "BOX-B"}));
+  harness_->page.B_BlankCheck->click();
+  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxVerdict), "Blank CheckPassed!");
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxVerdict), "Blank CheckPassed!");
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxFirmware), "01.10");
 }
 
 // Nothing ticked: no tool runs, no chip is touched.
