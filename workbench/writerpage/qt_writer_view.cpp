@@ -43,7 +43,7 @@ QtWriterView::~QtWriterView() {
 }
 
 void QtWriterView::FinishListing() {
-  // The listing asks each box in turn and may take seconds: the page stays responsive meanwhile.
+  // The listing asks each box in turn and may take seconds.
   while (listing_.joinable() && !listing_done_.load()) {
     QEventLoop round;
     QTimer::singleShot(20, &round, &QEventLoop::quit);
@@ -101,9 +101,16 @@ void QtWriterView::ShowBoxDetails(const std::string& listing) {
   page_.ListBoxes(rows);
 }
 
-void QtWriterView::DisableWriterControls() {
-  page_.DisableWriterControls();
+void QtWriterView::DisableWriterControls() { page_.DisableWriterControls(); }
+
+void QtWriterView::WaitForBoxes() {
+  if (!listing_.joinable())
+    return;
+  // A run must not take a box from the listing halfway through its questions.
+  const QString status = page_.L_Status->text();
+  page_.L_Status->setText("Waiting for the writer boxes to answer...");
   FinishListing();
+  page_.L_Status->setText(status);
 }
 
 void QtWriterView::EnableWriterControls() { page_.EnableWriterControls(); }

@@ -61,10 +61,11 @@ class QtWriterView : public QObject, public WriterView {
   std::vector<std::string> TickedBoxes() const override;
   void SetBoxRun(const std::string& serial, const BoxRunView& run) override;
   void SetProductionCounts(int passed, int failed) override;
+  void WaitForBoxes() override;
 
  private:
   void ShowBoxDetails(const std::string& listing);
-  // A listing still running is waited for: it talks to the boxes a run is about to use.
+  // A listing still running is waited for (the page stays responsive): it talks to the boxes.
   void FinishListing();
 
   WriterPage& page_;

@@ -181,6 +181,7 @@ workbench::ToolCommand WriterPageLogic::WriterCommand(const std::string& functio
 int32_t WriterPageLogic::RunWriter(workbench::ToolCommand& command, int passes) {
   command.SetTimeLimit(
       WriterTimeLimit(devices_.DeviceSizeOf(devices_.DeviceSectionOf(view_.DeviceText())), passes));
+  view_.WaitForBoxes();
   const int index = view_.DeviceIndex();
   workbench::PacingStep pacing;
   pacing.interval = std::chrono::milliseconds(250 * (index + 1));
@@ -289,6 +290,7 @@ void WriterPageLogic::LogChipOperation(const std::string& serial, const std::str
 
 void WriterPageLogic::RunOnBoxes(const std::string& operation, const std::string& function,
                                  const std::string& busy_text, bool file_too, int passes) {
+  view_.WaitForBoxes();
   const std::vector<std::string> ticked = view_.TickedBoxes();
   if (ticked.empty()) {
     view_.SetStatus("No writer box is ticked.");

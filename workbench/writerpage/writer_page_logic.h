@@ -81,6 +81,8 @@ class WriterView {
     (void)serial;
     (void)run;
   }
+  // Returns when nothing else is talking to the boxes (a listing of them), before a run.
+  virtual void WaitForBoxes() {}
   virtual void SetProductionCounts(int passed, int failed) {
     (void)passed;
     (void)failed;
