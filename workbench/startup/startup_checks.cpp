@@ -137,12 +137,16 @@ bool StartupChecks::SystemFileCheck() {
   return true;
 }
 
-int32_t StartupChecks::RunUpdater(const std::string& mode) {
+int32_t StartupChecks::RunUpdater(const std::string& mode, const std::string& serial) {
   const std::string release = setup_.ReadString("System", "FwVer", "");
   if (!IsPlainReleaseName(release))
     return workbench::kToolNotStarted;
   workbench::ToolCommand command;
   command.AddQuotedPath(workbench::ToolProgramPath(program_folder_ + "/", "Update" + release));
+  if (!serial.empty()) {
+    command.AddWord("--box", true);
+    command.AddWord(serial, true);
+  }
   command.AddWord(mode, true);
   command.AddWord("nonwait", false);
   view_.SetFirmwareLabelColour(LabelColour::kBlack);
@@ -158,23 +162,50 @@ int32_t StartupChecks::RunUpdater(const std::string& mode) {
 bool StartupChecks::FirmwareCheck() {
   if (setup_.ReadString("System", "FwVer", "").empty())
     return false;
-  int32_t result = RunUpdater("version");
+  const std::vector<std::string> serials =
+      box_lister_ ? box_lister_() : std::vector<std::string>();
+  if (serials.size() < 2)
+    return FirmwareCheckOfBox("");
+  // Every box gets its check (and its offer), also after one has failed.
+  std::optional<LabelText> first_failure;
+  bool all_missing = true;
+  for (const std::string& serial : serials) {
+    const bool passed = FirmwareCheckOfBox(serial);
+    all_missing = all_missing && writer_missing_;
+    if (!passed && !first_failure)
+      first_failure = LabelText{serial + ": " + last_label_.text, last_label_.colour};
+  }
+  writer_missing_ = all_missing;
+  if (first_failure) {
+    view_.SetFirmwareLabel(*first_failure);
+    return false;
+  }
+  return true;
+}
+
+bool StartupChecks::FirmwareCheckOfBox(const std::string& serial) {
+  int32_t result = RunUpdater("version", serial);
   writer_missing_ = result == -4;
   if (!OffersFirmwareUpdate(result)) {
-    view_.SetFirmwareLabel(FirmwareVersionLabel(result));
+    ShowFirmwareLabel(FirmwareVersionLabel(result));
     return result == 0;
   }
-  view_.SetFirmwareLabel(FirmwareVersionLabel(result));
-  const PromptAnswer answer = prompts_.ShowMessage(messages_.MessageText("Msg016"), "Warning!",
+  ShowFirmwareLabel(FirmwareVersionLabel(result));
+  const std::string box = serial.empty() ? "" : "Writer box " + serial + ":\n";
+  const PromptAnswer answer = prompts_.ShowMessage(box + messages_.MessageText("Msg016"), "Warning!",
                                                    PromptIcon::kQuestion, PromptButtons::kYesNo);
   if (answer == PromptAnswer::kYes) {
     prompts_.ShowMessage(messages_.MessageText("Msg017") + "\n" + messages_.MessageText("Msg018"),
                          "Warning!", PromptIcon::kInformation, PromptButtons::kOk);
-    result = RunUpdater("update");
+    result = RunUpdater("update", serial);
   }
-  const LabelText label = FirmwareUpdateLabel(result);
-  view_.SetFirmwareLabel(label);
+  ShowFirmwareLabel(FirmwareUpdateLabel(result));
   return result == 0;
+}
+
+void StartupChecks::ShowFirmwareLabel(const LabelText& label) {
+  last_label_ = label;
+  view_.SetFirmwareLabel(label);
 }
 
 }  // namespace workbench

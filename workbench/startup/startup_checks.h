@@ -13,14 +13,20 @@
 // - Firmware: FwVer empty fails at once with an empty label. A FwVer holding a path separator
 //   or ".." would name a program outside bin/: it is treated as an updater that cannot start.
 //   Tool runs are paced at 200 ms with the dot frames "..", "...", "." in the label.
+// - Several writer boxes (the box lister names two or more): each box is checked in turn with
+//   "--box SERIAL" in front of the updater's arguments, and the update is offered per box, the
+//   question naming the box. The check passes when every box passed; a failure's label names
+//   its box. With one box or none the updater runs as it always did.
 // - Every failure: red reason (none for unusable check list entries besides "System Files
 //   Missed!"), the "SYSTEMHAND" sound, Cancel enabled, window brought to the front.
 #ifndef KIT_WORKBENCH_STARTUP_STARTUPCHECKS_H
 #define KIT_WORKBENCH_STARTUP_STARTUPCHECKS_H
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace workbench {
 class SystemSound;
@@ -79,12 +85,19 @@ class StartupChecks {
 
   bool SystemFileCheck();
   bool FirmwareCheck();
+  // The serial numbers of the attached writer boxes; without a lister only "the" box is checked.
+  void SetBoxLister(std::function<std::vector<std::string>()> lister) {
+    box_lister_ = std::move(lister);
+  }
   // After a failed Run(): the system files passed and the firmware check found no writer box,
   // so the workbench may go on without the writer.
   bool WriterMissing() const { return writer_missing_; }
 
  private:
-  int32_t RunUpdater(const std::string& mode);
+  // `serial` empty: the updater picks the box.
+  int32_t RunUpdater(const std::string& mode, const std::string& serial);
+  bool FirmwareCheckOfBox(const std::string& serial);
+  void ShowFirmwareLabel(const LabelText& label);
   void Fail();
 
   StartupView& view_;
@@ -97,6 +110,8 @@ class StartupChecks {
   std::string program_folder_;
   int dot_frame_ = 0;
   bool writer_missing_ = false;
+  std::function<std::vector<std::string>()> box_lister_;
+  LabelText last_label_;
 };
 
 }  // namespace workbench

@@ -1,6 +1,7 @@
 #include "startup/startup_window.h"
 
 #include "core/ini_file.h"
+#include "hidlink/attached_boxes.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -79,6 +80,8 @@ StartupWindow::StartupWindow(Prompts& prompts, workbench::SystemSound& sound, wo
       check_list_(std::make_unique<IniFile>(program_folder + "/bin/ChkList.ini")) {
   checks_ = std::make_unique<StartupChecks>(*this, prompts, sound, runner, setup, *check_list_,
                                             messages, program_folder);
+  checks_->SetBoxLister(
+      [] { return hidlink::ListBoxSerials(KIT_BOX_VENDOR_ID, KIT_BOX_PRODUCT_ID); });
   setObjectName("Form2");
   setWindowTitle("eVOX20W");
   setFixedSize(370, 172);

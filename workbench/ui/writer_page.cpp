@@ -2,15 +2,20 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include "core/device_catalogue.h"
 #include "core/message_catalogue.h"
 #include "ui/status_tips.h"
 #include "ui/widget_helpers.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace workbench {
 namespace {
@@ -49,6 +54,7 @@ WriterPage::WriterPage(QWidget* parent) : QWidget(parent) {
   B_Verify = MakeButton("B_Verify", "Verify", this, {8, 356, 250, 36});
 
   QGroupBox* status = MakeFrame(" Status ", this, {268, 64, 514, 416});
+  status_frame_ = status;
   L_Status = new QLabel(status);
   L_Status->setObjectName("L_Status");
   L_Status->setGeometry(12, 22, 490, 382);
@@ -68,6 +74,125 @@ WriterPage::WriterPage(QWidget* parent) : QWidget(parent) {
   QFont bold = P_Tip->font();
   bold.setBold(true);
   P_Tip->setFont(bold);
+
+  TB_Boxes = new QTableWidget(0, 6, this);
+  TB_Boxes->setObjectName("TB_Boxes");
+  TB_Boxes->setGeometry(268, 226, 514, 254);
+  TB_Boxes->setHorizontalHeaderLabels({"Serial", "Firmware", "Chip", "State", "Progress", "Verdict"});
+  TB_Boxes->verticalHeader()->setVisible(false);
+  TB_Boxes->setSelectionMode(QAbstractItemView::NoSelection);
+  TB_Boxes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  TB_Boxes->horizontalHeader()->setStretchLastSection(true);
+  for (const auto& [column, width] :
+       {std::pair{kBoxSerial, 86}, {kBoxFirmware, 62}, {kBoxChip, 96}, {kBoxState, 92},
+        {kBoxProgress, 66}})
+    TB_Boxes->setColumnWidth(column, width);
+  TB_Boxes->hide();
+  L_Counts = new QLabel(this);
+  L_Counts->setObjectName("L_Counts");
+  L_Counts->setGeometry(8, 404, 250, 40);
+  L_Counts->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  L_Counts->hide();
+}
+
+void WriterPage::ArrangeForBoxes(bool several) {
+  status_frame_->setGeometry(268, 64, 514, several ? 156 : 416);
+  L_Status->setGeometry(12, 22, 490, several ? 126 : 382);
+  TB_Boxes->setVisible(several);
+  L_Counts->setVisible(several || counted_);
+}
+
+void WriterPage::SetTicksEditable(bool editable) {
+  ticks_editable_ = editable;
+  for (int row = 0; row < TB_Boxes->rowCount(); ++row)
+    TB_Boxes->item(row, kBoxSerial)->setFlags(TickFlags(TB_Boxes->item(row, kBoxSerial)->text()));
+}
+
+Qt::ItemFlags WriterPage::TickFlags(const QString& serial) const {
+  // A box without a serial number cannot be named to the writer tool: it is never ticked.
+  if (ticks_editable_ && !serial.isEmpty())
+    return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
+  return Qt::ItemIsEnabled;
+}
+
+int WriterPage::RowOf(const QString& serial) const {
+  for (int row = 0; row < TB_Boxes->rowCount(); ++row)
+    if (TB_Boxes->item(row, kBoxSerial)->text() == serial)
+      return row;
+  return -1;
+}
+
+void WriterPage::ListBoxes(const std::vector<WriterBoxRow>& rows) {
+  // The rows of boxes still attached are kept with their ticks and last runs.
+  for (int row = TB_Boxes->rowCount() - 1; row >= 0; --row) {
+    const QString serial = TB_Boxes->item(row, kBoxSerial)->text();
+    const bool listed = std::any_of(rows.begin(), rows.end(),
+                                    [&](const WriterBoxRow& box) { return box.serial == serial; });
+    if (!listed)
+      TB_Boxes->removeRow(row);
+  }
+  for (const WriterBoxRow& box : rows) {
+    int row = RowOf(box.serial);
+    if (row < 0) {
+      row = TB_Boxes->rowCount();
+      TB_Boxes->insertRow(row);
+      auto* serial = new QTableWidgetItem(box.serial);
+      serial->setFlags(TickFlags(box.serial));
+      serial->setCheckState(box.serial.isEmpty() ? Qt::Unchecked : Qt::Checked);
+      if (box.serial.isEmpty())
+        serial->setToolTip("This box has no serial number.");
+      TB_Boxes->setItem(row, kBoxSerial, serial);
+      for (int column : {kBoxFirmware, kBoxChip, kBoxState, kBoxVerdict})
+        TB_Boxes->setItem(row, column, new QTableWidgetItem);
+      auto* bar = new QProgressBar;
+      bar->setTextVisible(false);
+      bar->setValue(0);
+      TB_Boxes->setCellWidget(row, kBoxProgress, bar);
+    }
+    TB_Boxes->item(row, kBoxFirmware)->setText(box.firmware);
+    TB_Boxes->item(row, kBoxChip)->setText(box.chip);
+  }
+  ArrangeForBoxes(rows.size() >= 2);
+}
+
+QStringList WriterPage::ListedBoxes() const {
+  QStringList serials;
+  for (int row = 0; row < TB_Boxes->rowCount(); ++row)
+    serials << TB_Boxes->item(row, kBoxSerial)->text();
+  return serials;
+}
+
+QStringList WriterPage::TickedBoxes() const {
+  QStringList serials;
+  for (int row = 0; row < TB_Boxes->rowCount(); ++row)
+    if (TB_Boxes->item(row, kBoxSerial)->checkState() == Qt::Checked &&
+        !TB_Boxes->item(row, kBoxSerial)->text().isEmpty())
+      serials << TB_Boxes->item(row, kBoxSerial)->text();
+  return serials;
+}
+
+void WriterPage::SetBoxRun(const QString& serial, const QString& state, int progress,
+                           const QString& verdict, const QColor& colour) {
+  const int row = RowOf(serial);
+  if (row < 0)
+    return;
+  TB_Boxes->item(row, kBoxState)->setText(state);
+  if (auto* bar = qobject_cast<QProgressBar*>(TB_Boxes->cellWidget(row, kBoxProgress)))
+    bar->setValue(progress);
+  QTableWidgetItem* item = TB_Boxes->item(row, kBoxVerdict);
+  item->setText(verdict);
+  item->setForeground(colour);
+  QFont font = item->font();
+  font.setBold(true);
+  item->setFont(font);
+}
+
+void WriterPage::SetProductionCounts(int passed, int failed) {
+  counted_ = counted_ || passed + failed > 0;
+  L_Counts->setText(QString("Chips since the DAT file was loaded:\nPassed: %1    Failed: %2")
+                        .arg(passed)
+                        .arg(failed));
+  L_Counts->setVisible(TB_Boxes->isVisibleTo(this) || counted_);
 }
 
 void WriterPage::LoadDevices(const DeviceCatalogue& devices) {
@@ -93,6 +218,8 @@ void WriterPage::DisableWriterControls() {
                            static_cast<QWidget*>(B_Verify)}) {
     control->setEnabled(false);
   }
+  // The ticks stay as they were for the whole run; the table stays readable.
+  SetTicksEditable(false);
 }
 
 void WriterPage::EnableWriterControls() {
@@ -101,6 +228,7 @@ void WriterPage::EnableWriterControls() {
                            static_cast<QWidget*>(B_Verify)}) {
     control->setEnabled(true);
   }
+  SetTicksEditable(true);
 }
 
 }  // namespace workbench

@@ -1,14 +1,22 @@
 // The Writer page's handlers attached to its widgets: B_LoadFile, B_BlankCheck, B_Program and
 // B_Verify run WriterPageLogic, which changes the page through this view. The verdict panel
 // P_Tip shows its text in blue or red; the progress bar wraps to 0 when a step passes its end.
+// While the page is shown and idle it looks for attached writer boxes every 2 s; when the set
+// changes and two or more are attached, `voxwriter Boxes` (on a worker thread) fills in their
+// firmware and chips.
 #ifndef KIT_WORKBENCH_WRITERPAGE_QTWRITERVIEW_H
 #define KIT_WORKBENCH_WRITERPAGE_QTWRITERVIEW_H
 
 #include "writerpage/writer_page_logic.h"
 
 #include <QObject>
+#include <QTimer>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace workbench {
 
@@ -25,6 +33,14 @@ class QtWriterView : public QObject, public WriterView {
 
   WriterPageLogic& Logic() { return *logic_; }
 
+  // The serial numbers of the attached boxes; hidlink's enumeration unless replaced.
+  void SetBoxSerialLister(std::function<std::vector<std::string>()> lister) {
+    box_serials_ = std::move(lister);
+  }
+  // Lists the attached boxes now (unless a run is in progress). `details` waits for the
+  // firmware and chips of two or more boxes instead of filling them in later.
+  void RefreshBoxes(bool details_now = false);
+
   void DisableWriterControls() override;
   void EnableWriterControls() override;
   void SetStatus(const std::string& text) override;
@@ -40,10 +56,26 @@ class QtWriterView : public QObject, public WriterView {
   void SetDeviceIndex(int index) override;
   int IndexOfDevice(const std::string& symbol) const override;
   std::string DeviceText() const override;
+  std::string CheckSum() const override;
+  std::vector<std::string> ListedBoxes() const override;
+  std::vector<std::string> TickedBoxes() const override;
+  void SetBoxRun(const std::string& serial, const BoxRunView& run) override;
+  void SetProductionCounts(int passed, int failed) override;
+  void WaitForBoxes() override;
 
  private:
+  void ShowBoxDetails(const std::string& listing);
+  // A listing still running is waited for (the page stays responsive): it talks to the boxes.
+  void FinishListing();
+
   WriterPage& page_;
   std::unique_ptr<WriterPageLogic> logic_;
+  std::string program_folder_;
+  std::function<std::vector<std::string>()> box_serials_;
+  std::vector<std::string> last_serials_;
+  QTimer box_poll_;
+  std::thread listing_;
+  std::atomic<bool> listing_done_{true};
 };
 
 }  // namespace workbench

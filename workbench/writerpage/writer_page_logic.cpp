@@ -7,6 +7,8 @@
 #include "kitfiles/tool_exit_codes.h"
 #include "pipeline/compile_pipeline.h"
 #include "toolrunner/tool_runner.h"
+#include "writerpage/production_log.h"
+#include "writerpage/writer_boxes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +27,45 @@ std::string RomSizeText(int32_t size) {
   char text[16];
   std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(size));
   return text;
+}
+
+// A writer result in the words of the production log.
+std::string ResultWords(int32_t result, bool timed_out) {
+  if (result == writer::kExitSuccess)
+    return "Passed";
+  if (result == writer::kExitFunctionError)
+    return "Failed";
+  if (result == writer::kExitConnectionError)
+    return "USB writer not found";
+  if (result == writer::kExitChipError)
+    return "IC detection failed";
+  if (result == workbench::kToolNoExitCode && timed_out)
+    return "Timed out";
+  return "Unknown failure (" + std::to_string(result) + ")";
+}
+
+// A row's verdict as ShowWriterResult would put the outcome of a single run.
+BoxRunView BoxVerdict(const std::string& operation, const WriterRunEnd& end) {
+  BoxRunView row;
+  if (end.result == writer::kExitSuccess || end.result == writer::kExitFunctionError) {
+    const bool passed = end.result == writer::kExitSuccess;
+    row.state = operation + "Finish!";
+    row.progress = 100;
+    row.verdict = operation + (passed ? "Passed!" : "Failed!");
+    row.colour = passed ? VerdictColour::kBlue : VerdictColour::kRed;
+    return row;
+  }
+  if (end.result == writer::kExitConnectionError)
+    row.verdict = "USB writer not found!";
+  else if (end.result == writer::kExitChipError)
+    row.verdict = "IC detection failed!";
+  else if (end.result == workbench::kToolNoExitCode && end.timed_out)
+    row.verdict = "Unknown Failed! " + end.time_out_text;
+  else
+    row.verdict = "Unknown Failed!";
+  row.state = "Stopped";
+  row.colour = VerdictColour::kRed;
+  return row;
 }
 
 }  // namespace
@@ -48,7 +89,8 @@ WriterPageLogic::WriterPageLogic(WriterView& view, Prompts& prompts, workbench::
       runner_(runner),
       devices_(devices),
       messages_(messages),
-      program_folder_(std::move(program_folder)) {}
+      program_folder_(std::move(program_folder)),
+      production_log_path_(ProductionLogPath()) {}
 
 std::string WriterPageLogic::SelectedFamily() const {
   return FamilyOfSection(devices_.DeviceSectionOf(view_.DeviceText()));
@@ -122,6 +164,9 @@ void WriterPageLogic::LoadChosenFile(const std::string& path, const std::string&
     return;
   }
   view_.SetCheckSum(check.text);
+  chips_passed_ = 0;
+  chips_failed_ = 0;
+  view_.SetProductionCounts(0, 0);
   view_.SetStatus(status_prefix + "Load file finished!\n\n" + messages_.MessageText("Msg023") + view_.DeviceText() +
                   "\n\n" + messages_.MessageText("Msg024") + check.text);
 }
@@ -136,6 +181,7 @@ workbench::ToolCommand WriterPageLogic::WriterCommand(const std::string& functio
 int32_t WriterPageLogic::RunWriter(workbench::ToolCommand& command, int passes) {
   command.SetTimeLimit(
       WriterTimeLimit(devices_.DeviceSizeOf(devices_.DeviceSectionOf(view_.DeviceText())), passes));
+  view_.WaitForBoxes();
   const int index = view_.DeviceIndex();
   workbench::PacingStep pacing;
   pacing.interval = std::chrono::milliseconds(250 * (index + 1));
@@ -149,12 +195,17 @@ void WriterPageLogic::B_BlankCheckClick() {
   view_.ResetProgress();
   view_.SetStatus("Blank Checking...");
 
+  if (view_.ListedBoxes().size() >= 2) {
+    RunOnBoxes("Blank Check", "Blank", "Blank Checking...", false, 1);
+    return;
+  }
   workbench::ToolCommand command = WriterCommand("Blank");
   // Without a selected device no chip name goes on the line and the tool identifies the chip.
   if (const std::string family = SelectedFamily(); !family.empty())
     command.AddWord(family, false);
   const int32_t result = RunWriter(command, 1);
   view_.FillProgress();
+  LogChipOperation(SingleBoxSerial(), "Blank Check", result, runner_.TimedOut());
   ShowWriterResult("Blank Check", result);
 }
 
@@ -196,14 +247,112 @@ void WriterPageLogic::RunWriterFunction(const std::string& operation, const std:
     return;
   }
 
+  // Program writes the chip and reads it back.
+  const int passes = function == "Program" ? 2 : 1;
+  if (view_.ListedBoxes().size() >= 2) {
+    RunOnBoxes(operation, function, busy_text, true, passes);
+    return;
+  }
   workbench::ToolCommand command = WriterCommand(function);
   command.AddQuotedPath(view_.FileName());
   if (!family.empty())
     command.AddWord(family, false);
-  // Program writes the chip and reads it back.
-  const int32_t result = RunWriter(command, function == "Program" ? 2 : 1);
+  const int32_t result = RunWriter(command, passes);
   view_.FillProgress();
+  LogChipOperation(SingleBoxSerial(), operation, result, runner_.TimedOut());
   ShowWriterResult(operation, result);
+}
+
+std::string WriterPageLogic::SingleBoxSerial() const {
+  const std::vector<std::string> listed = view_.ListedBoxes();
+  return listed.size() == 1 ? listed.front() : std::string();
+}
+
+void WriterPageLogic::LogChipOperation(const std::string& serial, const std::string& operation,
+                                       int32_t result, bool timed_out) {
+  if (operation == "Program") {
+    if (result == writer::kExitSuccess)
+      ++chips_passed_;
+    else
+      ++chips_failed_;
+    view_.SetProductionCounts(chips_passed_, chips_failed_);
+  }
+  ProductionRecord record;
+  record.time = std::chrono::system_clock::now();
+  record.box_serial = serial;
+  record.dat_file = view_.FileName();
+  record.checksum = view_.CheckSum();
+  record.chip = view_.DeviceText();
+  record.operation = operation;
+  record.result = ResultWords(result, timed_out);
+  AppendProductionRecord(production_log_path_, record);
+}
+
+void WriterPageLogic::RunOnBoxes(const std::string& operation, const std::string& function,
+                                 const std::string& busy_text, bool file_too, int passes) {
+  view_.WaitForBoxes();
+  const std::vector<std::string> ticked = view_.TickedBoxes();
+  if (ticked.empty()) {
+    view_.SetStatus("No writer box is ticked.");
+    view_.EnableWriterControls();
+    return;
+  }
+  const std::string family = SelectedFamily();
+  const auto limit =
+      WriterTimeLimit(devices_.DeviceSizeOf(devices_.DeviceSectionOf(view_.DeviceText())), passes);
+  std::vector<workbench::ToolCommand> commands;
+  for (const std::string& serial : ticked) {
+    workbench::ToolCommand command;
+    command.AddQuotedPath(workbench::ToolProgramPath(program_folder_ + "/", "voxwriter"));
+    command.AddWord("--box", true);
+    command.AddWord(serial, true);
+    command.AddWord(function, true);
+    if (file_too)
+      command.AddQuotedPath(view_.FileName());
+    if (!family.empty())
+      command.AddWord(family, false);
+    command.SetTimeLimit(limit);
+    commands.push_back(std::move(command));
+  }
+
+  std::vector<BoxRunView> rows(ticked.size());
+  std::vector<bool> running(ticked.size(), true);
+  for (size_t i = 0; i < ticked.size(); ++i) {
+    rows[i].state = busy_text;
+    view_.SetBoxRun(ticked[i], rows[i]);
+  }
+  workbench::PacingStep pacing;
+  pacing.interval = std::chrono::milliseconds(250 * (view_.DeviceIndex() + 1));
+  pacing.step = [&] {
+    view_.AdvanceProgress();
+    for (size_t i = 0; i < ticked.size(); ++i) {
+      if (!running[i])
+        continue;
+      rows[i].progress = rows[i].progress >= 100 ? 0 : rows[i].progress + 1;
+      view_.SetBoxRun(ticked[i], rows[i]);
+    }
+  };
+  const std::vector<WriterRunEnd> ends = RunWritersInParallel(
+      commands, runner_.Options(), pacing, [&](size_t i, const WriterRunEnd& end) {
+        running[i] = false;
+        rows[i] = BoxVerdict(operation, end);
+        view_.SetBoxRun(ticked[i], rows[i]);
+        sound_.Play(end.result == writer::kExitSuccess ? workbench::SystemSoundAlias::kSystemDefault
+                                                       : workbench::SystemSoundAlias::kSystemHand);
+        LogChipOperation(ticked[i], operation, end.result, end.timed_out);
+      });
+
+  bool all_passed = true;
+  std::string lines;
+  for (size_t i = 0; i < ticked.size(); ++i) {
+    all_passed = all_passed && ends[i].result == writer::kExitSuccess;
+    lines += "\n" + ticked[i] + ": " + rows[i].verdict;
+  }
+  view_.FillProgress();
+  view_.SetStatus(operation + "Finish!\n" + lines);
+  view_.SetVerdict(operation + (all_passed ? "Passed!" : "Failed!"),
+                   all_passed ? VerdictColour::kBlue : VerdictColour::kRed);
+  view_.EnableWriterControls();
 }
 
 void WriterPageLogic::ShowWriterResult(const std::string& operation, int32_t result) {

@@ -15,12 +15,21 @@
 //   runner ended there (98) shows "Unknown Failed!", a blank line and the runner's words for it
 //   ("voxwriter did not end within 67 s and was stopped."). A timed-out image check on Load
 //   File adds the same words below its failure text.
+// - Several boxes: while the view lists two or more, Blank Check, Program and Verify run
+//   `voxwriter --box SERIAL ...` on every ticked box at once (no box that is not ticked is
+//   touched; none ticked runs nothing). Each row gets the verdict, colour and sound a single run
+//   would get; the page's verdict is "<op>Passed!" only when every ticked box passed. With one box
+//   or none the page works as it always did.
+// - Every chip operation appends a line to the production log; Program results are counted
+//   (passed, failed) from the last Load File on.
 #ifndef KIT_WORKBENCH_WRITERPAGE_WRITERPAGELOGIC_H
 #define KIT_WORKBENCH_WRITERPAGE_WRITERPAGELOGIC_H
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace workbench {
 class SystemSound;
@@ -35,6 +44,14 @@ class MessageCatalogue;
 class Prompts;
 
 enum class VerdictColour { kBlue, kRed };
+
+// One row of the boxes table while and after a run on its box.
+struct BoxRunView {
+  std::string state;
+  int progress = 0;  // 0..100
+  std::string verdict;
+  std::optional<VerdictColour> colour;
+};
 
 // What the handlers read and change on the page.
 class WriterView {
@@ -56,6 +73,20 @@ class WriterView {
   virtual void SetDeviceIndex(int index) = 0;              // -1 clears the selection
   virtual int IndexOfDevice(const std::string& symbol) const = 0;  // -1 when not listed
   virtual std::string DeviceText() const = 0;
+  virtual std::string CheckSum() const { return {}; }
+  // The boxes table: serials of the listed boxes, and of those ticked for the next run.
+  virtual std::vector<std::string> ListedBoxes() const { return {}; }
+  virtual std::vector<std::string> TickedBoxes() const { return {}; }
+  virtual void SetBoxRun(const std::string& serial, const BoxRunView& run) {
+    (void)serial;
+    (void)run;
+  }
+  // Returns when nothing else is talking to the boxes (a listing of them), before a run.
+  virtual void WaitForBoxes() {}
+  virtual void SetProductionCounts(int passed, int failed) {
+    (void)passed;
+    (void)failed;
+  }
 };
 
 // The bound of one voxwriter run over a chip of `chip_bytes` (0 or less: not known, the largest
@@ -83,7 +114,20 @@ class WriterPageLogic {
   // FamilyOfSection of DeviceSectionOf of the device list's text ("_Nzz42"), or empty text.
   std::string SelectedFamily() const;
 
+  // Where chip operations are logged; empty logs nothing.
+  void SetProductionLogPath(std::string path) { production_log_path_ = std::move(path); }
+  int ChipsPassed() const { return chips_passed_; }
+  int ChipsFailed() const { return chips_failed_; }
+
  private:
+  // Runs `function` on every ticked box (two or more listed); `file_too` puts the loaded file on
+  // the line.
+  void RunOnBoxes(const std::string& operation, const std::string& function,
+                  const std::string& busy_text, bool file_too, int passes);
+  // The serial of the one listed box, or empty text.
+  std::string SingleBoxSerial() const;
+  void LogChipOperation(const std::string& serial, const std::string& operation, int32_t result,
+                        bool timed_out);
   void RunWriterFunction(const std::string& operation, const std::string& function,
                          const std::string& busy_text);
   // bin/voxwriter and its function word.
@@ -104,6 +148,9 @@ class WriterPageLogic {
   std::string program_folder_;
   // Size and modification time of the loaded file when it was loaded.
   std::string loaded_stamp_;
+  std::string production_log_path_;
+  int chips_passed_ = 0;
+  int chips_failed_ = 0;
 };
 
 }  // namespace workbench

@@ -268,5 +268,30 @@ TEST_F(StartupWindowTest, AcceptedUpdatePassesTheFirmwareCheck) {
   EXPECT_TRUE(sound_.played.empty());
 }
 
+// Two boxes, the second with old firmware: each is checked by serial (without --box the updater
+// would refuse both), and the update is offered for the old one alone, naming it.
+TEST_F(StartupWindowTest, EachAttachedBoxIsCheckedAndOfferedTheUpdate) {
+  voxbox::testing::VoxboxProcess second;
+  StartBox({"--serial", "BOX-A"});
+  ASSERT_TRUE(second.Start({"--serial", "BOX-B", "--app-version", "01.05"}));
+  const std::string sockets = box_.SocketPath() + ":" + second.SocketPath();
+
+  setenv("VOXBOX_SOCKET", sockets.c_str(), 1);
+  prompts_.answers.push_back(PromptAnswer::kNo);
+  EXPECT_FALSE(RunChecks());
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].text,
+            "Writer box BOX-B:\nIncorrect writer firmware detected.  Update firmware now?");
+  EXPECT_EQ(Label("L_Ini_SysFirmChk"), "BOX-B: Firmware update Failed!");
+  EXPECT_TRUE(Find<QPushButton>("B_Ini_NoWriter")->isHidden()) << "boxes are attached";
+
+  prompts_.shown.clear();
+  EXPECT_TRUE(RunChecks()) << Label("L_Ini_SysFirmChk").toStdString();
+  unsetenv("VOXBOX_SOCKET");
+  ASSERT_EQ(prompts_.shown.size(), 2u) << "the offer, then the warning before the update";
+  EXPECT_EQ(Label("L_Ini_SysFirmChk"), "Done");
+  second.Stop();
+}
+
 }  // namespace
 }  // namespace workbench

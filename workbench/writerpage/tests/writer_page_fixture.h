@@ -41,6 +41,8 @@ class WriterPageHarness {
     page.LoadDevices(devices);
     view = std::make_unique<QtWriterView>(page, prompts, sound, runner, devices, messages,
                                           program_folder);
+    // Tests never add to the user's production log; those about it name their own file.
+    view->Logic().SetProductionLogPath("");
   }
 
   // Load File with `path` chosen in the open dialog.

@@ -1,0 +1,75 @@
+#include "writerpage/production_log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+namespace workbench {
+
+std::string ProductionLogPath() {
+  std::filesystem::path base;
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home != nullptr && std::filesystem::path(data_home).is_absolute()) {
+    base = data_home;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0')
+      return {};
+    base = std::filesystem::path(home) / ".local" / "share";
+  }
+  return (base / "velmora-kit" / "production.csv").string();
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos)
+    return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"')
+      quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string IsoTime(std::chrono::system_clock::time_point time) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+std::string ProductionLogLine(const ProductionRecord& record) {
+  std::string line = IsoTime(record.time);
+  for (const std::string* field : {&record.box_serial, &record.dat_file, &record.checksum,
+                                   &record.chip, &record.operation, &record.result}) {
+    line += ',';
+    line += CsvField(*field);
+  }
+  return line;
+}
+
+bool AppendProductionRecord(const std::string& path, const ProductionRecord& record) {
+  if (path.empty())
+    return false;
+  std::error_code error;
+  const std::filesystem::path file(path);
+  if (file.has_parent_path())
+    std::filesystem::create_directories(file.parent_path(), error);
+  const bool is_new = !std::filesystem::exists(file, error) ||
+                      std::filesystem::file_size(file, error) == 0;
+  std::ofstream out(file, std::ios::binary | std::ios::app);
+  if (!out)
+    return false;
+  if (is_new)
+    out << kProductionLogHeader << '\n';
+  out << ProductionLogLine(record) << '\n';
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+}  // namespace workbench
