@@ -111,12 +111,6 @@ void VoiceProject::ToggleBusy(size_t group, size_t entry) {
   entries[entry].busy = !entries[entry].busy;
 }
 
-int VoiceProject::GroupTableRowCount(size_t group) const {
-  if (group >= groups_.size()) return kMinGroupTableRows;
-  int entries = static_cast<int>(groups_[group].entries.size());
-  return std::max(kMinGroupTableRows, entries + 2);
-}
-
 int64_t MemoryUsage(const VoiceProject& project, std::string_view offset_text) {
   // Chip addresses are 32-bit; a longer Offset text must not overflow the sum.
   int64_t offset = std::min<int64_t>(ParseHex(offset_text).value_or(0x600), 0xFFFFFFFF);

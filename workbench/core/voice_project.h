@@ -67,18 +67,12 @@ struct VoiceGroup {
 
 class VoiceProject {
  public:
-  // The file list always carries this many blank rows below its items.
-  static constexpr int kBlankRows = 22;
-  // The group item table shows at least this many rows (header included).
-  static constexpr int kMinGroupTableRows = 13;
   // Group numbers are shown in three digits.
   static constexpr int kMaxGroups = 999;
 
   const std::vector<VoiceItem>& Items() const { return items_; }
   const VoiceItem& Item(size_t index) const { return items_.at(index); }
   VoiceItem& MutableItem(size_t index) { return items_.at(index); }
-  // Grid rows including the header row: items + 22 blank rows + 1.
-  int FileListRowCount() const { return static_cast<int>(items_.size()) + kBlankRows + 1; }
   std::optional<size_t> IndexOfId(std::string_view id) const;
 
   // Id the next added item gets: the last item's number plus one ("I0001" for
@@ -123,9 +117,6 @@ class VoiceProject {
   void MoveEntryUp(size_t group, size_t entry);
   void MoveEntryDown(size_t group, size_t entry);
   void ToggleBusy(size_t group, size_t entry);
-  // Rows of the group item table, header included: 13 while the group has at
-  // most 11 entries, entries + 2 beyond, so a blank row always follows.
-  int GroupTableRowCount(size_t group) const;
 
  private:
   std::vector<VoiceItem> items_;

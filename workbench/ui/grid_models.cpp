@@ -1,5 +1,7 @@
 #include "ui/grid_models.h"
 
+#include <algorithm>
+
 #include "core/item_texts.h"
 #include "core/text_util.h"
 
@@ -27,7 +29,7 @@ void ProjectGridModel::Refresh() {
 }
 
 int FileListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : project_.FileListRowCount() - 1;
+  return parent.isValid() ? 0 : static_cast<int>(project_.Items().size()) + kBlankRows;
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
@@ -66,8 +68,9 @@ QVariant GroupListModel::data(const QModelIndex& index, int role) const {
 
 int GroupTableModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  if (group_ < 0) return VoiceProject::kMinGroupTableRows - 1;
-  return project_.GroupTableRowCount(static_cast<size_t>(group_)) - 1;
+  if (group_ < 0 || group_ >= project_.GroupCount()) return kMinRows;
+  const int entries = static_cast<int>(project_.Groups()[static_cast<size_t>(group_)].entries.size());
+  return std::max(kMinRows, entries + 1);
 }
 
 QVariant GroupTableModel::data(const QModelIndex& index, int role) const {

@@ -28,7 +28,6 @@ TEST(VoiceProjectTest, IdsFollowTheLastItem) {
   VoiceProject project;
   for (const char* name : {"a", "b", "c"}) project.AddItem(Raw(name, 1));
   EXPECT_EQ(Ids(project), (std::vector<std::string>{"I0001", "I0002", "I0003"}));
-  EXPECT_EQ(project.FileListRowCount(), 3 + 22 + 1);
 
   project.RemoveItem(2);
   project.AddItem(Raw("d", 1));
@@ -120,7 +119,6 @@ TEST(VoiceProjectTest, TwelveEntriesSurviveMovesTogglesAndRemoval) {
     project.AddItem(Raw("f" + std::to_string(i), 1));
     project.AppendToGroup(0, static_cast<size_t>(i));
   }
-  EXPECT_EQ(project.GroupTableRowCount(0), 14);
   project.MoveEntryDown(0, 10);
   project.MoveEntryDown(0, 11);  // the last entry has nothing below it
   project.MoveEntryUp(0, 0);
@@ -132,7 +130,6 @@ TEST(VoiceProjectTest, TwelveEntriesSurviveMovesTogglesAndRemoval) {
   EXPECT_FALSE(entries[11].busy);
   project.RemoveEntry(0, 0);
   EXPECT_EQ(project.Groups()[0].entries.size(), 11u);
-  EXPECT_EQ(project.GroupTableRowCount(0), 13);
 }
 
 TEST(VoiceProjectTest, RemovingAnItemRemovesEveryCodeOfIt) {
