@@ -3,7 +3,8 @@
 namespace workbench {
 
 std::string ItemNameText(const VoiceItem& item) {
-  if (!item.IsMute()) return item.name;
+  if (!item.IsMute())
+    return item.name;
   return item.mute_time.empty() ? std::string() : "Mute: " + item.mute_time + " mS";
 }
 
@@ -14,7 +15,8 @@ std::string ItemRateText(const VoiceItem& item) {
 std::string ItemSizeText(const VoiceItem& item) { return std::to_string(item.size); }
 
 std::string ItemPathText(const VoiceItem& item) {
-  if (!item.IsMute()) return item.path;
+  if (!item.IsMute())
+    return item.path;
   return item.mute_time.empty() ? std::string() : "*Mute" + item.mute_time;
 }
 
@@ -25,7 +27,8 @@ std::string_view ItemTypeText(const VoiceProject& project, const VoiceItem& item
 std::string ItemListText(const VoiceGroup& group) {
   std::string text;
   text.reserve(group.entries.size() * 6);
-  for (const GroupEntry& entry : group.entries) text += entry.Code();
+  for (const GroupEntry& entry : group.entries)
+    text += entry.Code();
   return text;
 }
 

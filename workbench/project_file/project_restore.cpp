@@ -128,10 +128,12 @@ RestoreResult RestoreProject(const ProjectDocument& document, const DeviceCatalo
       target.entries.push_back({group.item_list.substr(i, 5), group.item_list[i + 5] == '1'});
   }
   for (const ProjectItem& item : document.items) {
-    VoiceItem voice = item.kind == ItemKind::kMute
+    const VoiceKind kind = item.kind == ItemKind::kMute  ? VoiceKind::kMute
+                           : item.kind == ItemKind::kRaw ? VoiceKind::kRaw
+                                                         : VoiceKind::kCompressed;
+    VoiceItem voice = kind == VoiceKind::kMute
                           ? MuteItem(item.value)
-                          : WaveItem(project, ResolveWavePath(item.value, project_folder),
-                                     item.kind == ItemKind::kRaw ? VoiceKind::kRaw : VoiceKind::kCompressed,
+                          : WaveItem(project, ResolveWavePath(item.value, project_folder), kind,
                                      restored.missing_paths);
     const std::optional<size_t> index = project.AddItem(std::move(voice));
     // Ids rise (checked when parsed), so the list never runs out of ids here.

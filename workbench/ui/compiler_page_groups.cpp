@@ -95,9 +95,9 @@ void CompilerPage::SG_GrpTabMouseDown(const QPoint& position) {
   int row = SG_GrpTab_->indexAt(position).row();
   if (row < 0) return;
   SelectGroupEntry(row);
-  int entries = table_model_->Group() < 0
-                    ? 0
-                    : static_cast<int>(project_.Groups()[static_cast<size_t>(table_model_->Group())].entries.size());
+  const int group = table_model_->Group();
+  int entries =
+      group < 0 ? 0 : static_cast<int>(project_.Groups()[static_cast<size_t>(group)].entries.size());
   PMB_MoveUp_->setEnabled(row != 0);
   PMB_MoveDn_->setEnabled(row + 1 < entries);
   if (row < entries) PM_GrpTab_->popup(SG_GrpTab_->viewport()->mapToGlobal(position));

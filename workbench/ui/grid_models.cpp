@@ -69,8 +69,8 @@ QVariant GroupListModel::data(const QModelIndex& index, int role) const {
 int GroupTableModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
   if (group_ < 0 || group_ >= project_.GroupCount()) return kMinRows;
-  const int entries = static_cast<int>(project_.Groups()[static_cast<size_t>(group_)].entries.size());
-  return std::max(kMinRows, entries + 1);
+  const size_t entries = project_.Groups()[static_cast<size_t>(group_)].entries.size();
+  return std::max(kMinRows, static_cast<int>(entries) + 1);
 }
 
 QVariant GroupTableModel::data(const QModelIndex& index, int role) const {

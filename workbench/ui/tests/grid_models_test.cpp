@@ -29,7 +29,8 @@ std::string Cell(const QAbstractTableModel& model, int row, int column) {
 
 std::vector<std::string> Row(const QAbstractTableModel& model, int row) {
   std::vector<std::string> cells;
-  for (int column = 0; column < model.columnCount(); ++column) cells.push_back(Cell(model, row, column));
+  for (int column = 0; column < model.columnCount(); ++column)
+    cells.push_back(Cell(model, row, column));
   return cells;
 }
 
@@ -45,7 +46,8 @@ class GridModelsTest : public ::testing::Test {
     project_.AddItem(Mute("0500"));
     project_.AddItem(Mute(""));
     project_.SetGroupCount(2);
-    for (size_t item : {0, 2, 1}) project_.AppendToGroup(0, item);
+    for (size_t item : {0, 2, 1})
+      project_.AppendToGroup(0, item);
     project_.ToggleBusy(0, 1);
   }
 
@@ -56,8 +58,10 @@ class GridModelsTest : public ::testing::Test {
 // for its rate, the project's format for a compressed item, nothing for a mute not yet set.
 TEST_F(GridModelsTest, FileListShowsTheTextsOfEachKind) {
   FileListModel model(project_);
-  EXPECT_EQ(Row(model, 0), (Cells{"hello.wav", "8000", "16000", "8-bit PCM", "", "/voices/hello.wav", "I0001"}));
-  EXPECT_EQ(Row(model, 1), (Cells{"bye.wav", "16000", "8004", "4-bit ADPCM", "", "/voices/bye.wav", "I0002"}));
+  EXPECT_EQ(Row(model, 0),
+            (Cells{"hello.wav", "8000", "16000", "8-bit PCM", "", "/voices/hello.wav", "I0001"}));
+  EXPECT_EQ(Row(model, 1),
+            (Cells{"bye.wav", "16000", "8004", "4-bit ADPCM", "", "/voices/bye.wav", "I0002"}));
   EXPECT_EQ(Row(model, 2), (Cells{"Mute: 0500 mS", "--", "0", "Mute", "", "*Mute0500", "I0003"}));
   EXPECT_EQ(Row(model, 3), (Cells{"", "--", "0", "Mute", "", "", "I0004"}));
   EXPECT_EQ(Row(model, 4), (Cells{"", "", "", "", "", "", ""}));
@@ -82,7 +86,8 @@ TEST_F(GridModelsTest, FileListKeepsTwentyTwoBlankRowsBelowTheItems) {
 // Catches group codes written without their busy flag or in another order.
 TEST_F(GridModelsTest, GroupGridsShowCodesNamesAndBusyFlags) {
   GroupListModel groups(project_);
-  EXPECT_EQ(Row(groups, 0), (Cells{"Group: 001", "Level", "UnHoldable", "Non-Retrigger", "", "I00011I00030I00021"}));
+  EXPECT_EQ(Row(groups, 0), (Cells{"Group: 001", "Level", "UnHoldable", "Non-Retrigger", "",
+                                   "I00011I00030I00021"}));
   EXPECT_EQ(Cell(groups, 1, 5), "");
 
   GroupTableModel table(project_);
@@ -105,7 +110,8 @@ TEST(GroupTableRows, TwelveAtLeastAndOneBlankRowAfterTheLastEntry) {
     VoiceProject project;
     project.SetGroupCount(1);
     project.AddItem(Wave(VoiceKind::kRaw, "a.wav", 8000, 1));
-    for (int i = 0; i < c.entries; ++i) project.AppendToGroup(0, 0);
+    for (int i = 0; i < c.entries; ++i)
+      project.AppendToGroup(0, 0);
     GroupTableModel table(project);
     EXPECT_EQ(table.rowCount(), 12) << "no group shown";
     table.ShowGroup(0);
