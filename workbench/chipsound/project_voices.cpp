@@ -16,9 +16,9 @@ constexpr std::int64_t kScriptFs = 8000;
 }  // namespace
 
 std::optional<ChipEncoding> ChipEncodingOf(const VoiceProject& project, const VoiceItem& item) {
-  if (item.type == kTypeRaw)
+  if (item.kind == VoiceKind::kRaw)
     return ChipEncoding{ChipCompression::kPcm, 0};
-  if (item.type.empty() || item.type == kTypeMute || item.type != project.CompressionText())
+  if (item.kind != VoiceKind::kCompressed)
     return std::nullopt;
   if (project.CompressionIndex() == 1)
     return ChipEncoding{ChipCompression::kEq01, 0};
@@ -27,13 +27,11 @@ std::optional<ChipEncoding> ChipEncodingOf(const VoiceProject& project, const Vo
 }
 
 std::int32_t ChipEntryRateHz(const VoiceItem& item) {
-  if (item.rate == "--")
+  if (item.IsMute())
     return static_cast<std::int32_t>(kScriptFs);
-  const std::optional<std::int64_t> rate = ParseDecimal(item.rate);
-  if (!rate || *rate < std::numeric_limits<std::int32_t>::min() ||
-      *rate > std::numeric_limits<std::int32_t>::max())
+  if (item.sample_rate > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
     return 0;
-  return static_cast<std::int32_t>(*rate);
+  return static_cast<std::int32_t>(item.sample_rate);
 }
 
 std::int64_t ChipSilenceLength(const VoiceItem& item) {

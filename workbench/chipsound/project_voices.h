@@ -10,13 +10,12 @@
 
 namespace workbench {
 
-// PCM for an "8-bit PCM" item; for an item of the project's compression format ADPCM (with
-// the search's state count under "Best quality") or EQ01. nullopt for a mute and for an item
-// the script leaves out (a type that is not the project's format).
+// PCM for a raw item; for a compressed item ADPCM (with the search's state count under
+// "Best quality") or EQ01 by the project's format. nullopt for a mute.
 std::optional<ChipEncoding> ChipEncodingOf(const VoiceProject& project, const VoiceItem& item);
 
-// The rate its group entries carry: the item's rate, 8000 for a mute ("--"); 0 (no playback
-// rate) for a text that is not a 32-bit decimal number.
+// The rate its group entries carry: the item's rate, 8000 for a mute; 0 (no playback rate)
+// for a rate beyond the 32-bit signed range.
 std::int32_t ChipEntryRateHz(const VoiceItem& item);
 
 // A mute's `.Silence` length in samples: milliseconds * FS / 1000 with FS = 8000.

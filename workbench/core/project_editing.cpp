@@ -35,7 +35,7 @@ bool FitsVoiceScript(const std::string& path) {
 std::string VoiceFileProblems(const VoiceProject& project) {
   std::string problems;
   for (const VoiceItem& item : project.Items()) {
-    if (item.IsMute() || item.type.empty()) continue;
+    if (item.IsMute()) continue;
     const char* reason = !FitsVoiceScript(item.path)     ? kNotForScript
                          : !ReadWaveInfo(item.path).Acceptable() ? kUnusableWave
                                                            : nullptr;
@@ -67,11 +67,11 @@ std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std:
       continue;
     }
     VoiceItem item;
+    item.kind = VoiceKind::kRaw;
     item.name = FileNameOf(path);
-    item.rate = std::to_string(wave.sample_rate);
-    item.type = std::string(kTypeRaw);
-    item.size = std::to_string(wave.data_size);
     item.path = path;
+    item.sample_rate = wave.sample_rate;
+    item.size = project.SizeInChip(VoiceKind::kRaw, wave.data_size);
     if (!project.AddItem(std::move(item))) break;
   }
   if (project.Items().empty()) return std::nullopt;
@@ -80,27 +80,21 @@ std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std:
 
 std::optional<size_t> AddMute(VoiceProject& project) {
   VoiceItem item;
-  item.rate = "--";
-  item.size = "0";
-  item.type = std::string(kTypeMute);
+  item.kind = VoiceKind::kMute;
   return project.AddItem(std::move(item));
 }
 
 EditOutcome EditItem(VoiceProject& project, size_t index) {
   if (index >= project.Items().size()) return EditOutcome::kNothing;
   VoiceItem& item = project.MutableItem(index);
-  if (item.type.empty()) return EditOutcome::kNothing;
   if (item.IsMute()) return EditOutcome::kOpenMuteBox;
-  item.type = std::string(item.type == kTypeRaw ? project.CompressionText() : kTypeRaw);
-  item.size = std::to_string(VoiceSizeFor(item.type, ReadWaveInfo(item.path).data_size));
+  item.kind = item.kind == VoiceKind::kRaw ? VoiceKind::kCompressed : VoiceKind::kRaw;
+  item.size = project.SizeInChip(item.kind, ReadWaveInfo(item.path).data_size);
   return EditOutcome::kRetyped;
 }
 
 std::string MuteTimeText(const VoiceItem& item) {
-  if (item.name.empty()) return "1";
-  // The name is "Mute: " + time + " mS".
-  if (item.name.size() < 9) return {};
-  return item.name.substr(6, item.name.size() - 9);
+  return item.mute_time.empty() ? std::string("1") : item.mute_time;
 }
 
 int64_t MuteMilliseconds(const VoiceItem& item) {
@@ -117,10 +111,11 @@ MuteTimeOutcome ApplyMuteTime(VoiceProject& project, size_t index, const std::st
   }
   if (index >= project.Items().size()) return MuteTimeOutcome::kAccepted;
   VoiceItem& item = project.MutableItem(index);
-  item.name = "Mute: " + field_text + " mS";
-  item.path = "*Mute" + field_text;
+  item.mute_time = field_text;
   for (size_t other = 0; other < project.Items().size(); ++other) {
-    if (other == index || project.Item(other).name != item.name) continue;
+    const VoiceItem& other_item = project.Item(other);
+    // Times compare as typed: "0500" and "500" are two mutes.
+    if (other == index || !other_item.IsMute() || other_item.mute_time != field_text) continue;
     PromptAnswer answer = prompts.ShowMessage(catalogue.MessageText("Msg002"), "Error!",
                                               PromptIcon::kInformation, PromptButtons::kOkCancel);
     if (answer != PromptAnswer::kOk) return MuteTimeOutcome::kDuplicateKept;

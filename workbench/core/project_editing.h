@@ -30,8 +30,8 @@ std::string VoiceFileProblems(const VoiceProject& project);
 std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std::string>& paths,
                                    const MessageCatalogue& catalogue, Prompts& prompts);
 
-// Adds a mute row (name empty, rate "--", size "0", type "Mute"); returns its
-// index, or nullopt when no more ids are left.
+// Adds a mute row without a time (it has no name until the mute box is
+// confirmed); returns its index, or nullopt when no more ids are left.
 std::optional<size_t> AddMute(VoiceProject& project);
 
 enum class EditOutcome {

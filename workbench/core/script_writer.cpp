@@ -1,5 +1,6 @@
 #include "core/script_writer.h"
 
+#include "core/item_texts.h"
 #include "core/project_editing.h"
 #include "core/replacing_file.h"
 #include "core/text_util.h"
@@ -26,16 +27,15 @@ class Lines {
 std::string YesNo(bool yes) { return yes ? "\"Yes\"" : "\"No\""; }
 
 void AddItemLines(Lines& script, const VoiceProject& project) {
-  std::string_view format = project.CompressionText();
   for (const VoiceItem& item : project.Items()) {
-    if (item.type == kTypeMute) {
+    if (item.kind == VoiceKind::kMute) {
       script.Add(".Silence\t\t     " + item.id + "\t\t= ((" +
                  std::to_string(MuteMilliseconds(item)) + " * FS)/1000)");
-    } else if (item.type == kTypeRaw) {
+    } else if (item.kind == VoiceKind::kRaw) {
       script.Add(".PCM\t\t\t     " + item.id + " \t\t= \"" + item.path + "\"");
-    } else if (item.type == format && project.CompressionIndex() == 0) {
+    } else if (project.CompressionIndex() == 0) {
       script.Add(".ADPCM\t\t     " + item.id + "\t\t= \"" + item.path + "\"");
-    } else if (item.type == format) {
+    } else {
       script.Add(".EQ01\t\t         " + item.id + "\t\t= \"" + item.path + "\"");
     }
   }
@@ -49,12 +49,13 @@ void AddGroupSections(Lines& script, const VoiceProject& project) {
     script.Add(prefix + "$Hold   =\t" + YesNo(group.hold == kHoldable));
     script.Add(prefix + "$ReTrg  =\t" + YesNo(group.retrigger == kRetrigger));
     script.Add("");
-    std::vector<GroupEntry> entries = group.Entries();
-    if (entries.empty()) script.Add(prefix + "$Groups =    DefSil  (8000) :0");
-    for (const GroupEntry& entry : entries) {
+    if (group.entries.empty()) script.Add(prefix + "$Groups =    DefSil  (8000) :0");
+    for (const GroupEntry& entry : group.entries) {
       std::optional<size_t> index = project.IndexOfId(entry.id);
-      std::string rate = index ? project.Item(*index).rate : std::string("--");
-      std::string rate_field = rate == "--" ? "(8000)" : "(" + rate + ")";
+      // Mutes and unknown ids play at the script's FS.
+      const bool has_rate = index && !project.Item(*index).IsMute();
+      std::string rate_field =
+          has_rate ? "(" + std::to_string(project.Item(*index).sample_rate) + ")" : "(8000)";
       script.Add(prefix + "$Groups = " + PadLeft(entry.id, 8) + PadLeft(rate_field, 8) + " :" +
                  (entry.busy ? "1" : "0"));
     }
@@ -64,14 +65,11 @@ void AddGroupSections(Lines& script, const VoiceProject& project) {
 
 void AddTableItems(Lines& table, const VoiceProject& project) {
   for (const VoiceItem& item : project.Items()) {
-    if (item.type != kTypeMute && item.type != kTypeRaw && item.type != project.CompressionText()) {
-      continue;
-    }
     std::string source = item.IsMute()
                              ? "Mute: " + std::to_string(MuteMilliseconds(item)) + " mS"
                              : item.path;
-    table.Add(" " + PadRight(item.id, 12) + PadRight(item.type, 14) + PadRight(item.rate, 10) +
-              source);
+    table.Add(" " + PadRight(item.id, 12) + PadRight(ItemTypeText(project, item), 14) +
+              PadRight(ItemRateText(item), 10) + source);
   }
 }
 
@@ -83,14 +81,14 @@ void AddTableGroups(Lines& table, const VoiceProject& project) {
               (group.hold == kHoldable ? "[Holdable]    " : "[Unholdable]  ") +
               (group.retrigger == kRetrigger ? "[Retrigger]" : "[Non-Retrigger]"));
     table.Add(kDashLine);
-    std::vector<GroupEntry> entries = group.Entries();
-    if (entries.empty()) table.Add(" (None)");
-    for (const GroupEntry& entry : entries) {
+    if (group.entries.empty()) table.Add(" (None)");
+    for (const GroupEntry& entry : group.entries) {
       std::optional<size_t> index = project.IndexOfId(entry.id);
       std::string source;
       if (index) {
+        // A mute shows its time as typed here.
         const VoiceItem& item = project.Item(*index);
-        source = item.IsMute() ? item.name : item.path;
+        source = item.IsMute() ? ItemNameText(item) : item.path;
       }
       table.Add(" " + entry.id + "     " + source);
     }

@@ -26,13 +26,13 @@ int64_t VoiceSizeFor(std::string_view type, uint32_t data_size) {
   return 0;
 }
 
-std::vector<GroupEntry> VoiceGroup::Entries() const {
-  std::vector<GroupEntry> entries;
-  entries.reserve(EntryCount());
-  for (size_t i = 0; i + 6 <= item_list.size(); i += 6) {
-    entries.push_back({item_list.substr(i, 5), item_list[i + 5] == '1'});
+std::string_view VoiceProject::TypeText(VoiceKind kind) const {
+  switch (kind) {
+    case VoiceKind::kRaw: return kTypeRaw;
+    case VoiceKind::kCompressed: return CompressionText();
+    case VoiceKind::kMute: return kTypeMute;
   }
-  return entries;
+  return {};
 }
 
 std::optional<size_t> VoiceProject::IndexOfId(std::string_view id) const {
@@ -62,12 +62,7 @@ void VoiceProject::RemoveItem(size_t index) {
   std::string id = items_[index].id;
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
   for (VoiceGroup& group : groups_) {
-    std::string kept;
-    for (size_t i = 0; i + 6 <= group.item_list.size(); i += 6) {
-      if (group.item_list.compare(i, 5, id) == 0) continue;
-      kept.append(group.item_list, i, 6);
-    }
-    group.item_list = std::move(kept);
+    std::erase_if(group.entries, [&](const GroupEntry& entry) { return entry.id == id; });
   }
 }
 
@@ -77,7 +72,7 @@ void VoiceProject::SetGroupCount(int count) {
 
 int VoiceProject::HighestUsedGroup() const {
   for (size_t g = groups_.size(); g > 0; --g) {
-    if (!groups_[g - 1].item_list.empty()) return static_cast<int>(g);
+    if (!groups_[g - 1].entries.empty()) return static_cast<int>(g);
   }
   return 0;
 }
@@ -85,22 +80,16 @@ int VoiceProject::HighestUsedGroup() const {
 void VoiceProject::AppendToGroup(size_t group, size_t item_index) {
   if (group >= groups_.size() || item_index >= items_.size()) return;
   const VoiceItem& item = items_[item_index];
-  if (item.name.empty()) return;
-  groups_[group].item_list += item.id + "1";
-}
-
-void VoiceProject::SetEntries(size_t group, const std::vector<GroupEntry>& entries) {
-  std::string list;
-  for (const GroupEntry& entry : entries) list += entry.Code();
-  groups_[group].item_list = std::move(list);
+  // A row without a name (a mute before its time is accepted) joins no group.
+  if (item.IsMute() ? item.mute_time.empty() : item.name.empty()) return;
+  groups_[group].entries.push_back({item.id, true});
 }
 
 void VoiceProject::RemoveEntry(size_t group, size_t entry) {
   if (group >= groups_.size()) return;
-  std::vector<GroupEntry> entries = groups_[group].Entries();
+  std::vector<GroupEntry>& entries = groups_[group].entries;
   if (entry >= entries.size()) return;
   entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(entry));
-  SetEntries(group, entries);
 }
 
 void VoiceProject::MoveEntryUp(size_t group, size_t entry) {
@@ -110,24 +99,16 @@ void VoiceProject::MoveEntryUp(size_t group, size_t entry) {
 
 void VoiceProject::MoveEntryDown(size_t group, size_t entry) {
   if (group >= groups_.size()) return;
-  std::vector<GroupEntry> entries = groups_[group].Entries();
+  std::vector<GroupEntry>& entries = groups_[group].entries;
   if (entry + 1 >= entries.size()) return;
   std::swap(entries[entry], entries[entry + 1]);
-  SetEntries(group, entries);
 }
 
 void VoiceProject::ToggleBusy(size_t group, size_t entry) {
   if (group >= groups_.size()) return;
-  std::vector<GroupEntry> entries = groups_[group].Entries();
+  std::vector<GroupEntry>& entries = groups_[group].entries;
   if (entry >= entries.size()) return;
   entries[entry].busy = !entries[entry].busy;
-  SetEntries(group, entries);
-}
-
-int VoiceProject::GroupTableRowCount(size_t group) const {
-  if (group >= groups_.size()) return kMinGroupTableRows;
-  int entries = static_cast<int>(groups_[group].EntryCount());
-  return std::max(kMinGroupTableRows, entries + 2);
 }
 
 int64_t MemoryUsage(const VoiceProject& project, std::string_view offset_text) {
@@ -135,12 +116,12 @@ int64_t MemoryUsage(const VoiceProject& project, std::string_view offset_text) {
   int64_t offset = std::min<int64_t>(ParseHex(offset_text).value_or(0x600), 0xFFFFFFFF);
   int64_t usage = offset + 48;
   for (const VoiceItem& item : project.Items()) {
-    usage += ParseDecimal(item.size).value_or(0);
+    usage += item.size;
   }
   usage += 4 * int64_t{project.GroupCount()};
   // Sizes are at most 2^32 each, so the sum stays far below the int64 range.
   for (const VoiceGroup& group : project.Groups()) {
-    usage += 8 * std::max<int64_t>(1, static_cast<int64_t>(group.EntryCount()));
+    usage += 8 * std::max<int64_t>(1, static_cast<int64_t>(group.entries.size()));
   }
   return usage;
 }

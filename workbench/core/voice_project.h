@@ -1,8 +1,7 @@
 // The voice project: an ordered list of voice items (WAV files and mutes), one
-// project-wide compression format, and numbered voice groups whose item lists
-// hold six-character item codes (item id + busy flag "1"/"0"). Item fields are
-// kept as the texts the file list shows, so the script writer and the views
-// read exactly what the user sees.
+// project-wide compression format, and numbered voice groups whose entries name
+// an item and its busy flag. Items hold values, not texts: the grids, the voice
+// script and the project file format them (core/item_texts.h).
 #pragma once
 
 #include <cstdint>
@@ -36,21 +35,26 @@ std::string_view AdpcmEncoderText(int encoder_index);
 // ("8-bit PCM", "4-bit ADPCM", "5-bit u-Law"); 0 for other types.
 int64_t VoiceSizeFor(std::string_view type, uint32_t data_size);
 
+// A raw item is played as 8-bit PCM, a compressed one in the project's compression format.
+enum class VoiceKind { kRaw, kCompressed, kMute };
+
 // One row of the file list.
 struct VoiceItem {
-  std::string name;  // file name, or "Mute: <time> mS" (empty until accepted)
-  std::string rate;  // sample rate in decimal, "--" for a mute
-  std::string size;  // bytes in the chip, decimal
-  std::string type;  // "8-bit PCM", the compression format's text, or "Mute"
-  std::string path;  // full path, or "*Mute<time>"
-  std::string id;    // "I0001".. ; empty on a blank row
+  VoiceKind kind = VoiceKind::kRaw;
+  std::string name;          // WAV file: the name listed (marked when the file is unusable)
+  std::string path;          // WAV file: full path; empty for a mute
+  std::string mute_time;     // mute: the time as the user typed it; empty until accepted
+  uint32_t sample_rate = 0;  // WAV file; 0 when unreadable
+  int64_t size = 0;          // bytes in the chip; 0 for a mute
+  std::string id;            // "I0001".. "I9999"
 
-  bool IsMute() const { return type == kTypeMute; }
+  bool IsMute() const { return kind == VoiceKind::kMute; }
 };
 
 struct GroupEntry {
   std::string id;  // five characters
   bool busy = true;
+  // The six-character item code: id + busy flag "1"/"0".
   std::string Code() const { return id + (busy ? "1" : "0"); }
 };
 
@@ -58,26 +62,17 @@ struct VoiceGroup {
   std::string edge{kLevel};
   std::string hold{kUnHoldable};
   std::string retrigger{kNonRetrigger};
-  std::string item_list;  // concatenated item codes
-
-  size_t EntryCount() const { return item_list.size() / 6; }
-  std::vector<GroupEntry> Entries() const;
+  std::vector<GroupEntry> entries;
 };
 
 class VoiceProject {
  public:
-  // The file list always carries this many blank rows below its items.
-  static constexpr int kBlankRows = 22;
-  // The group item table shows at least this many rows (header included).
-  static constexpr int kMinGroupTableRows = 13;
   // Group numbers are shown in three digits.
   static constexpr int kMaxGroups = 999;
 
   const std::vector<VoiceItem>& Items() const { return items_; }
   const VoiceItem& Item(size_t index) const { return items_.at(index); }
   VoiceItem& MutableItem(size_t index) { return items_.at(index); }
-  // Grid rows including the header row: items + 22 blank rows + 1.
-  int FileListRowCount() const { return static_cast<int>(items_.size()) + kBlankRows + 1; }
   std::optional<size_t> IndexOfId(std::string_view id) const;
 
   // Id the next added item gets: the last item's number plus one ("I0001" for
@@ -92,8 +87,14 @@ class VoiceProject {
 
   int CompressionIndex() const { return compression_index_; }
   std::string_view CompressionText() const { return CompressionFormatText(compression_index_); }
-  // Re-types and re-sizes every compressed item with the new format, reading
-  // each file's data size again through `data_size_of`.
+  // "8-bit PCM", the compression format's text or "Mute".
+  std::string_view TypeText(VoiceKind kind) const;
+  // Bytes a voice of `data_size` samples of that kind takes in the chip.
+  int64_t SizeInChip(VoiceKind kind, uint32_t data_size) const {
+    return VoiceSizeFor(TypeText(kind), data_size);
+  }
+  // Re-sizes every compressed item for the new format, reading each file's
+  // data size again through `data_size_of`.
   template <typename DataSizeReader>
   void SetCompression(int format_index, DataSizeReader data_size_of);
 
@@ -116,13 +117,8 @@ class VoiceProject {
   void MoveEntryUp(size_t group, size_t entry);
   void MoveEntryDown(size_t group, size_t entry);
   void ToggleBusy(size_t group, size_t entry);
-  // Rows of the group item table, header included: 13 while the group has at
-  // most 11 entries, entries + 2 beyond, so a blank row always follows.
-  int GroupTableRowCount(size_t group) const;
 
  private:
-  void SetEntries(size_t group, const std::vector<GroupEntry>& entries);
-
   std::vector<VoiceItem> items_;
   std::vector<VoiceGroup> groups_;
   int compression_index_ = 0;
@@ -145,11 +141,9 @@ MemoryGaugeState EvaluateMemory(int64_t usage, int64_t device_size);
 template <typename DataSizeReader>
 void VoiceProject::SetCompression(int format_index, DataSizeReader data_size_of) {
   compression_index_ = format_index == 1 ? 1 : 0;
-  std::string_view text = CompressionText();
   for (VoiceItem& item : items_) {
-    if (item.type.empty() || item.type == kTypeMute || item.type == kTypeRaw) continue;
-    item.type = std::string(text);
-    item.size = std::to_string(VoiceSizeFor(text, data_size_of(item.path)));
+    if (item.kind != VoiceKind::kCompressed) continue;
+    item.size = SizeInChip(item.kind, data_size_of(item.path));
   }
 }
 

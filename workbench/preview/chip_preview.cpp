@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "chipsound/project_voices.h"
+#include "core/item_texts.h"
 #include "core/replacing_file.h"
 
 namespace workbench {
@@ -27,7 +28,7 @@ void AddLine(std::string& text, const std::string& line) {
 
 const VoiceItem* ItemOfPath(const VoiceProject& project, const std::string& path) {
   for (const VoiceItem& item : project.Items()) {
-    if (!item.id.empty() && item.path == path)
+    if (!item.id.empty() && ItemPathText(item) == path)
       return &item;
   }
   return nullptr;
@@ -90,7 +91,7 @@ std::vector<std::string> RenderPreviewAsChip(const VoiceProject& project,
     }
     const std::string bytes = ChipVoiceWaveFile(voice);
     if (bytes.empty()) {
-      AddLine(problems, item->name + ": no playback rate for rate " + item->rate);
+      AddLine(problems, item->name + ": no playback rate for rate " + ItemRateText(*item));
       continue;
     }
     if (!folder_ready) {

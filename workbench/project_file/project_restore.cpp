@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/item_texts.h"
 #include "core/wave_header.h"
 
 namespace workbench {
@@ -12,8 +13,6 @@ namespace workbench {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kMutePathPrefix = "*Mute";
 
 RestoreResult Refuse(size_t line, std::string message) { return {std::nullopt, {line, std::move(message)}}; }
 
@@ -24,19 +23,15 @@ bool Contains(const std::vector<std::string>& texts, const std::string& text) {
 
 VoiceItem MuteItem(const std::string& time_text) {
   VoiceItem item;
-  item.rate = "--";
-  item.size = "0";
-  item.type = std::string(kTypeMute);
-  if (!time_text.empty()) {
-    item.name = "Mute: " + time_text + " mS";
-    item.path = std::string(kMutePathPrefix) + time_text;
-  }
+  item.kind = VoiceKind::kMute;
+  item.mute_time = time_text;
   return item;
 }
 
-VoiceItem WaveItem(const std::string& path, std::string_view type, std::vector<std::string>& missing) {
+VoiceItem WaveItem(const VoiceProject& project, const std::string& path, VoiceKind kind,
+                   std::vector<std::string>& missing) {
   VoiceItem item;
-  item.type = std::string(type);
+  item.kind = kind;
   item.path = path;
   const std::string file_name = fs::path(path).filename().string();
   // Only regular files are read: a fifo or device named by a project must not block the
@@ -44,14 +39,12 @@ VoiceItem WaveItem(const std::string& path, std::string_view type, std::vector<s
   const WaveInfo wave = ReadWaveInfo(path);
   if (!wave.Acceptable()) {
     item.name = std::string(kMissingMark) + file_name;
-    item.rate = "0";
-    item.size = "0";
     missing.push_back(path);
     return item;
   }
   item.name = file_name;
-  item.rate = std::to_string(wave.sample_rate);
-  item.size = std::to_string(VoiceSizeFor(type, wave.data_size));
+  item.sample_rate = wave.sample_rate;
+  item.size = project.SizeInChip(kind, wave.data_size);
   return item;
 }
 
@@ -83,9 +76,9 @@ ProjectDocument DocumentOfProject(const VoiceProject& project, const ProjectSele
     ProjectItem stored{item.id, ItemKind::kRaw, {}, 0};
     if (item.IsMute()) {
       stored.kind = ItemKind::kMute;
-      if (item.path.rfind(kMutePathPrefix, 0) == 0) stored.value = item.path.substr(kMutePathPrefix.size());
+      stored.value = item.mute_time;
     } else {
-      stored.kind = item.type == kTypeRaw ? ItemKind::kRaw : ItemKind::kCompressed;
+      stored.kind = item.kind == VoiceKind::kRaw ? ItemKind::kRaw : ItemKind::kCompressed;
       stored.value = StoredWavePath(item.path, project_folder);
     }
     document.items.push_back(std::move(stored));
@@ -93,7 +86,7 @@ ProjectDocument DocumentOfProject(const VoiceProject& project, const ProjectSele
   for (size_t g = 0; g < project.Groups().size(); ++g) {
     const VoiceGroup& group = project.Groups()[g];
     document.groups.push_back({static_cast<int>(g + 1), group.edge, group.hold, group.retrigger,
-                               group.item_list, 0});
+                               ItemListText(group), 0});
   }
   return document;
 }
@@ -129,13 +122,18 @@ RestoreResult RestoreProject(const ProjectDocument& document, const DeviceCatalo
     target.edge = group.edge;
     target.hold = group.hold;
     target.retrigger = group.retrigger;
-    target.item_list = group.item_list;
+    // The parser checked the codes: six characters each, busy flag "0" or "1".
+    target.entries.clear();
+    for (size_t i = 0; i + 6 <= group.item_list.size(); i += 6)
+      target.entries.push_back({group.item_list.substr(i, 5), group.item_list[i + 5] == '1'});
   }
   for (const ProjectItem& item : document.items) {
-    VoiceItem voice = item.kind == ItemKind::kMute
+    const VoiceKind kind = item.kind == ItemKind::kMute  ? VoiceKind::kMute
+                           : item.kind == ItemKind::kRaw ? VoiceKind::kRaw
+                                                         : VoiceKind::kCompressed;
+    VoiceItem voice = kind == VoiceKind::kMute
                           ? MuteItem(item.value)
-                          : WaveItem(ResolveWavePath(item.value, project_folder),
-                                     item.kind == ItemKind::kRaw ? kTypeRaw : project.CompressionText(),
+                          : WaveItem(project, ResolveWavePath(item.value, project_folder), kind,
                                      restored.missing_paths);
     const std::optional<size_t> index = project.AddItem(std::move(voice));
     // Ids rise (checked when parsed), so the list never runs out of ids here.

@@ -43,8 +43,7 @@ void RealCompile::MakeProject(const std::string& wave_folder, int compression_in
   project.SetCompression(compression_index, [](const std::string&) { return 0u; });
   workbench::EditItem(project, 1);  // the second file becomes compressed
   const std::optional<size_t> mute = workbench::AddMute(project);
-  project.MutableItem(*mute).name = "Mute: 250 mS";
-  project.MutableItem(*mute).path = "*Mute250";
+  project.MutableItem(*mute).mute_time = "250";
   for (size_t item : {size_t{0}, size_t{1}, *mute})
     project.AppendToGroup(0, item);
   project.AppendToGroup(1, 0);

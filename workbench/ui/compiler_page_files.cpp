@@ -54,10 +54,9 @@ void CompilerPage::SG_FileListSelectCell(int row) {
   }
   const VoiceItem* item =
       row >= 0 && row < static_cast<int>(project_.Items().size()) ? &project_.Item(static_cast<size_t>(row)) : nullptr;
-  bool has_type = item && !item->type.empty();
-  BT_Remove_->setEnabled(has_type);
-  BT_EditFL_->setEnabled(has_type);
-  BT_PlayVoice_->setEnabled(item && !item->path.empty() && item->path.rfind("*Mute", 0) != 0);
+  BT_Remove_->setEnabled(item != nullptr);
+  BT_EditFL_->setEnabled(item != nullptr);
+  BT_PlayVoice_->setEnabled(item && !item->IsMute() && !item->path.empty());
 }
 
 void CompilerPage::BT_ItemCtlClick() {
@@ -160,7 +159,7 @@ void CompilerPage::BT_MuteTimeCancelClick() {
   // A new mute is dropped; an existing one keeps the time it had, since
   // cancelling an edit must not delete what was there before.
   int row = mute_row_ >= 0 ? EditedMuteRow() : -1;
-  if (row >= 0 && mute_before_edit_.name.empty()) {
+  if (row >= 0 && mute_before_edit_.mute_time.empty()) {
     project_.RemoveItem(static_cast<size_t>(row));
   } else if (row >= 0) {
     project_.MutableItem(static_cast<size_t>(row)) = mute_before_edit_;
@@ -192,8 +191,8 @@ void CompilerPage::SG_FileListMouseDown(const QPoint& position) {
                               ? &project_.Item(static_cast<size_t>(row))
                               : nullptr;
   PMB_FileRemove_->setEnabled(item && !item->id.empty());
-  PMB_FileEdit_->setEnabled(item && !item->type.empty());
-  bool playable = item && ParseDecimal(item->rate).value_or(0) != 0;
+  PMB_FileEdit_->setEnabled(item != nullptr);
+  bool playable = item && !item->IsMute() && item->sample_rate != 0;
   PMB_FilePlay_->setEnabled(playable);
   PM_FileList_->popup(SG_FileList_->viewport()->mapToGlobal(position));
 }
@@ -202,7 +201,6 @@ void CompilerPage::SG_FileListDblClick() {
   int row = SelectedFileRow();
   int group = SelectedGroup();
   if (row < 0 || row >= static_cast<int>(project_.Items().size()) || group < 0) return;
-  if (project_.Item(static_cast<size_t>(row)).name.empty()) return;
   project_.AppendToGroup(static_cast<size_t>(group), static_cast<size_t>(row));
   ShowGroupItems(group);
   UpdateMemoryUsage();

@@ -40,12 +40,10 @@ void CompilerPage::RefreshGroupTable(int select_row) {
 QStringList CompilerPage::GroupPreviewPaths(int group) const {
   QStringList paths;
   if (group < 0 || group >= project_.GroupCount()) return paths;
-  for (const GroupEntry& entry : project_.Groups()[static_cast<size_t>(group)].Entries()) {
+  for (const GroupEntry& entry : project_.Groups()[static_cast<size_t>(group)].entries) {
     std::optional<size_t> index = project_.IndexOfId(entry.id);
-    if (!index) continue;
-    const std::string& path = project_.Item(*index).path;
-    if (path.rfind("*Mute", 0) == 0) continue;
-    paths << QString::fromStdString(path);
+    if (!index || project_.Item(*index).IsMute()) continue;
+    paths << QString::fromStdString(project_.Item(*index).path);
   }
   return paths;
 }
@@ -97,9 +95,9 @@ void CompilerPage::SG_GrpTabMouseDown(const QPoint& position) {
   int row = SG_GrpTab_->indexAt(position).row();
   if (row < 0) return;
   SelectGroupEntry(row);
-  int entries = table_model_->Group() < 0
-                    ? 0
-                    : static_cast<int>(project_.Groups()[static_cast<size_t>(table_model_->Group())].EntryCount());
+  const int group = table_model_->Group();
+  int entries =
+      group < 0 ? 0 : static_cast<int>(project_.Groups()[static_cast<size_t>(group)].entries.size());
   PMB_MoveUp_->setEnabled(row != 0);
   PMB_MoveDn_->setEnabled(row + 1 < entries);
   if (row < entries) PM_GrpTab_->popup(SG_GrpTab_->viewport()->mapToGlobal(position));

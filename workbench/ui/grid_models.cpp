@@ -1,5 +1,8 @@
 #include "ui/grid_models.h"
 
+#include <algorithm>
+
+#include "core/item_texts.h"
 #include "core/text_util.h"
 
 namespace workbench {
@@ -26,7 +29,7 @@ void ProjectGridModel::Refresh() {
 }
 
 int FileListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : project_.FileListRowCount() - 1;
+  return parent.isValid() ? 0 : static_cast<int>(project_.Items().size()) + kBlankRows;
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
@@ -36,11 +39,11 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::ToolTipRole && index.column() == 0 && !item.IsMute()) return Text(item.path);
   if (role != Qt::DisplayRole) return {};
   switch (index.column()) {
-    case 0: return Text(item.name);
-    case 1: return Text(item.rate);
-    case 2: return Text(item.size);
-    case 3: return Text(item.type);
-    case 5: return Text(item.path);
+    case 0: return Text(ItemNameText(item));
+    case 1: return Text(ItemRateText(item));
+    case 2: return Text(ItemSizeText(item));
+    case 3: return Text(std::string(ItemTypeText(project_, item)));
+    case 5: return Text(ItemPathText(item));
     case 6: return Text(item.id);
     default: return QString();
   }
@@ -58,15 +61,16 @@ QVariant GroupListModel::data(const QModelIndex& index, int role) const {
     case 1: return Text(group.edge);
     case 2: return Text(group.hold);
     case 3: return Text(group.retrigger);
-    case 5: return Text(group.item_list);
+    case 5: return Text(ItemListText(group));
     default: return QString();
   }
 }
 
 int GroupTableModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  if (group_ < 0) return VoiceProject::kMinGroupTableRows - 1;
-  return project_.GroupTableRowCount(static_cast<size_t>(group_)) - 1;
+  if (group_ < 0 || group_ >= project_.GroupCount()) return kMinRows;
+  const size_t entries = project_.Groups()[static_cast<size_t>(group_)].entries.size();
+  return std::max(kMinRows, static_cast<int>(entries) + 1);
 }
 
 QVariant GroupTableModel::data(const QModelIndex& index, int role) const {
@@ -75,9 +79,9 @@ QVariant GroupTableModel::data(const QModelIndex& index, int role) const {
   std::optional<size_t> item_index = project_.IndexOfId(entry.id);
   const VoiceItem* item = item_index ? &project_.Item(*item_index) : nullptr;
   switch (index.column()) {
-    case 0: return item ? Text(item->name) : QString();
-    case 1: return item ? Text(item->rate) : QString();
-    case 2: return item ? Text(item->type) : QString();
+    case 0: return item ? Text(ItemNameText(*item)) : QString();
+    case 1: return item ? Text(ItemRateText(*item)) : QString();
+    case 2: return item ? Text(std::string(ItemTypeText(project_, *item))) : QString();
     case 3: return entry.busy ? QString("Enable") : QString("Disable");
     case 5: return Text(entry.Code());
     default: return QString();
@@ -93,7 +97,7 @@ void GroupTableModel::Refresh() {
   beginResetModel();
   if (group_ >= project_.GroupCount()) group_ = -1;
   entries_ = group_ < 0 ? std::vector<GroupEntry>{}
-                        : project_.Groups()[static_cast<size_t>(group_)].Entries();
+                        : project_.Groups()[static_cast<size_t>(group_)].entries;
   endResetModel();
 }
 

@@ -31,6 +31,7 @@ class ProjectGridModel : public QAbstractTableModel {
 class FileListModel : public ProjectGridModel {
   Q_OBJECT
  public:
+  static constexpr int kBlankRows = 22;
   static constexpr int kColumnWidths[7] = {100, 40, 55, 70, 100, 0, 0};
   explicit FileListModel(const VoiceProject& project, QObject* parent = nullptr)
       : ProjectGridModel(project, {"File Name", "Rate", "Size", "Type", "", "File Path", "I0000"}, parent) {}
@@ -54,6 +55,7 @@ class GroupListModel : public ProjectGridModel {
 class GroupTableModel : public ProjectGridModel {
   Q_OBJECT
  public:
+  static constexpr int kMinRows = 12;
   static constexpr int kColumnWidths[7] = {150, 50, 100, 100, 100, 0, 50};
   explicit GroupTableModel(const VoiceProject& project, QObject* parent = nullptr)
       : ProjectGridModel(project, {"Voice File", "Rate", "Type", "Busy Enable", "", "Code", ""}, parent) {}

@@ -84,9 +84,9 @@ void MemoryGaugeComputation(benchmark::State& state) {
   for (int i = 0; i < kVoiceCount; ++i) {
     VoiceItem item;
     item.name = "voice" + std::to_string(i) + ".wav";
-    item.rate = "8000";
-    item.size = std::to_string(4000 + i);
-    item.type = std::string(kFormatAdpcm);
+    item.kind = VoiceKind::kCompressed;
+    item.sample_rate = 8000;
+    item.size = 4000 + i;
     item.path = "/voices/" + item.name;
     project.AddItem(item);
     project.AppendToGroup(static_cast<std::size_t>(i % 4), static_cast<std::size_t>(i));

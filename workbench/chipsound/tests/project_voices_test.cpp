@@ -17,14 +17,21 @@ struct ProjectCase {
   int encoder_index;
 };
 
-VoiceItem Item(const std::string& type, const std::string& rate, const std::string& path,
+VoiceItem Item(VoiceKind kind, uint32_t rate, const std::string& path,
                const std::string& name = "voice.wav") {
   VoiceItem item;
+  item.kind = kind;
   item.name = name;
-  item.rate = rate;
-  item.size = "100";
-  item.type = type;
+  item.sample_rate = rate;
+  item.size = 100;
   item.path = path;
+  return item;
+}
+
+VoiceItem Mute(const std::string& time) {
+  VoiceItem item;
+  item.kind = VoiceKind::kMute;
+  item.mute_time = time;
   return item;
 }
 
@@ -47,15 +54,12 @@ TEST(ProjectVoices, AgreeWithTheVoiceScript) {
     SCOPED_TRACE(c.name);
     VoiceProject project;
     project.SetGroupCount(1);
-    project.AddItem(Item(std::string(kTypeRaw), "8000", "/v/raw.wav"));
-    project.AddItem(Item(std::string(kFormatAdpcm), "16000", "/v/adpcm.wav"));
-    project.AddItem(Item(std::string(kFormatULaw), "11025", "/v/ulaw.wav"));
-    project.AddItem(Item(std::string(kTypeMute), "--", "*Mute250", "Mute: 250 mS"));
+    project.AddItem(Item(VoiceKind::kRaw, 8000, "/v/raw.wav"));
+    project.AddItem(Item(VoiceKind::kCompressed, 16000, "/v/adpcm.wav"));
+    project.AddItem(Item(VoiceKind::kCompressed, 11025, "/v/ulaw.wav"));
+    project.AddItem(Mute("250"));
     project.SetCompression(c.compression_index, [](const std::string&) { return 0u; });
     project.SetAdpcmEncoder(c.encoder_index);
-    // SetCompression re-types every compressed item; make one keep the other format's text,
-    // which the script leaves out.
-    project.MutableItem(2).type = std::string(CompressionFormatText(1 - c.compression_index));
     for (std::size_t i = 0; i < project.Items().size(); ++i)
       project.AppendToGroup(0, i);
     const ScriptTexts texts =
@@ -95,9 +99,9 @@ TEST(ProjectVoices, AgreeWithTheVoiceScript) {
   }
 }
 
-TEST(ProjectVoices, EntryRateOfTextsTheChipCannotUse) {
-  for (const char* rate : {"", "abc", "8000x", "99999999999"})
-    EXPECT_EQ(ChipEntryRateHz(Item(std::string(kTypeRaw), rate, "/v/a.wav")), 0) << rate;
+TEST(ProjectVoices, EntryRateOfRatesTheChipCannotUse) {
+  for (uint32_t rate : {0u, 2147483648u, 4294967295u})
+    EXPECT_EQ(ChipEntryRateHz(Item(VoiceKind::kRaw, rate, "/v/a.wav")), 0) << rate;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "core/item_texts.h"
 #include "testing/test_support.h"
 
 namespace workbench {
@@ -26,11 +27,11 @@ TEST_F(ProjectEditingTest, AddsFilesWithRateSizeAndRawType) {
   ASSERT_EQ(last, 1u);
   EXPECT_TRUE(prompts.shown.empty());
   const VoiceItem& item = project.Item(1);
-  EXPECT_EQ(item.name, "bye.wav");
-  EXPECT_EQ(item.rate, "16000");
-  EXPECT_EQ(item.size, "16000");
-  EXPECT_EQ(item.type, "8-bit PCM");
-  EXPECT_EQ(item.path, folder.File("bye.wav"));
+  EXPECT_EQ(ItemNameText(item), "bye.wav");
+  EXPECT_EQ(ItemRateText(item), "16000");
+  EXPECT_EQ(ItemSizeText(item), "16000");
+  EXPECT_EQ(ItemTypeText(project, item), "8-bit PCM");
+  EXPECT_EQ(ItemPathText(item), folder.File("bye.wav"));
   EXPECT_EQ(item.id, "I0002");
 }
 
@@ -103,19 +104,19 @@ TEST_F(ProjectEditingTest, EditSwitchesBetweenRawAndProjectFormat) {
   AddWaveFiles(project, {folder.File("a.wav")}, catalogue, prompts);
   project.SetCompression(1, [](const std::string&) { return 0u; });
   EXPECT_EQ(EditItem(project, 0), EditOutcome::kRetyped);
-  EXPECT_EQ(project.Item(0).type, "5-bit u-Law");
-  EXPECT_EQ(project.Item(0).size, "10014");
+  EXPECT_EQ(ItemTypeText(project, project.Item(0)), "5-bit u-Law");
+  EXPECT_EQ(ItemSizeText(project.Item(0)), "10014");
   EXPECT_EQ(EditItem(project, 0), EditOutcome::kRetyped);
-  EXPECT_EQ(project.Item(0).type, "8-bit PCM");
-  EXPECT_EQ(project.Item(0).size, "16000");
+  EXPECT_EQ(ItemTypeText(project, project.Item(0)), "8-bit PCM");
+  EXPECT_EQ(ItemSizeText(project.Item(0)), "16000");
   EXPECT_EQ(EditItem(project, 5), EditOutcome::kNothing);
 }
 
 TEST_F(ProjectEditingTest, NewMuteOpensTheBoxWithOne) {
   auto index = AddMute(project);
   ASSERT_EQ(index, 0u);
-  EXPECT_EQ(project.Item(0).rate, "--");
-  EXPECT_EQ(project.Item(0).size, "0");
+  EXPECT_EQ(ItemRateText(project.Item(0)), "--");
+  EXPECT_EQ(ItemSizeText(project.Item(0)), "0");
   EXPECT_EQ(EditItem(project, 0), EditOutcome::kOpenMuteBox);
   EXPECT_EQ(MuteTimeText(project.Item(0)), "1");
 }
@@ -136,14 +137,14 @@ TEST_P(MuteTimeRangeTest, AcceptsOneTo60000) {
   MuteTimeOutcome outcome = ApplyMuteTime(project, 0, text, catalogue, prompts);
   EXPECT_EQ(outcome == MuteTimeOutcome::kAccepted, accepted);
   if (accepted) {
-    EXPECT_EQ(project.Item(0).name, std::string("Mute: ") + text + " mS");
-    EXPECT_EQ(project.Item(0).path, std::string("*Mute") + text);
+    EXPECT_EQ(ItemNameText(project.Item(0)), std::string("Mute: ") + text + " mS");
+    EXPECT_EQ(ItemPathText(project.Item(0)), std::string("*Mute") + text);
     return;
   }
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_EQ(prompts.shown[0].text, "Mute time must be a number  between 1 to 60,000!");
   EXPECT_EQ(prompts.shown[0].caption, "Warning!");
-  EXPECT_EQ(project.Item(0).name, "");
+  EXPECT_EQ(ItemNameText(project.Item(0)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, MuteTimeRangeTest,
@@ -158,7 +159,7 @@ TEST_F(ProjectEditingTest, DuplicateMuteCancelKeepsNameAndOkRemovesEditedOne) {
   AddMute(project);
   prompts.answers = {PromptAnswer::kCancel};
   EXPECT_EQ(ApplyMuteTime(project, 1, "500", catalogue, prompts), MuteTimeOutcome::kDuplicateKept);
-  EXPECT_EQ(project.Item(1).name, "Mute: 500 mS");
+  EXPECT_EQ(ItemNameText(project.Item(1)), "Mute: 500 mS");
   EXPECT_EQ(prompts.shown.back().text, "Same mute has been added! Remove this one?");
   EXPECT_EQ(prompts.shown.back().caption, "Error!");
   EXPECT_EQ(prompts.shown.back().buttons, PromptButtons::kOkCancel);
@@ -172,12 +173,13 @@ TEST_F(ProjectEditingTest, DuplicateMuteCancelKeepsNameAndOkRemovesEditedOne) {
 
 TEST_F(ProjectEditingTest, MuteMillisecondsReadsTheTypedTime) {
   VoiceItem mute;
-  mute.name = "Mute: 0500 mS";
+  mute.kind = VoiceKind::kMute;
+  mute.mute_time = "0500";
   EXPECT_EQ(MuteMilliseconds(mute), 500);
   EXPECT_EQ(MuteTimeText(mute), "0500");
-  mute.name = "Mute: x mS";
+  mute.mute_time = "x";
   EXPECT_EQ(MuteMilliseconds(mute), 1);
-  mute.name = "odd";
+  mute.mute_time = "odd";
   EXPECT_EQ(MuteMilliseconds(mute), 1);
 }
 

@@ -20,24 +20,20 @@ std::string Join(const std::vector<std::string>& lines) {
   return text;
 }
 
-VoiceItem File(const std::string& name, const std::string& path, const std::string& rate,
-               std::string_view type) {
+VoiceItem File(const std::string& name, const std::string& path, uint32_t rate, VoiceKind kind) {
   VoiceItem item;
+  item.kind = kind;
   item.name = name;
-  item.rate = rate;
-  item.size = "1";
-  item.type = std::string(type);
+  item.sample_rate = rate;
+  item.size = 1;
   item.path = path;
   return item;
 }
 
 VoiceItem Mute(const std::string& time) {
   VoiceItem item;
-  item.name = "Mute: " + time + " mS";
-  item.rate = "--";
-  item.size = "0";
-  item.type = std::string(kTypeMute);
-  item.path = "*Mute" + time;
+  item.kind = VoiceKind::kMute;
+  item.mute_time = time;
   return item;
 }
 
@@ -46,9 +42,9 @@ VoiceItem Mute(const std::string& time) {
 class TwoGroupScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    project.AddItem(File("hello.wav", "C:\\voice\\hello.wav", "8000", kTypeRaw));
+    project.AddItem(File("hello.wav", "C:\\voice\\hello.wav", 8000, VoiceKind::kRaw));
     project.AddItem(Mute("500"));
-    project.AddItem(File("bye.wav", "C:\\voice\\bye.wav", "16000", kFormatAdpcm));
+    project.AddItem(File("bye.wav", "C:\\voice\\bye.wav", 16000, VoiceKind::kCompressed));
     project.SetGroupCount(2);
     VoiceGroup& first = project.MutableGroup(0);
     first.edge = std::string(kEdge);
@@ -164,7 +160,7 @@ TEST_F(TwoGroupScriptTest, DacOutputEnablesRamp) {
 // Catches a $SbtMax that counts groups instead of naming the highest used one.
 TEST_F(TwoGroupScriptTest, SbtMaxIsHighestUsedGroupAndEmptyGroupsStillWritten) {
   project.SetGroupCount(5);
-  project.MutableGroup(0).item_list.clear();
+  project.MutableGroup(0).entries.clear();
   project.AppendToGroup(2, 0);
   project.AppendToGroup(2, 0);
   std::string script = ComposeScriptTexts(project, settings).script;
@@ -186,8 +182,8 @@ TEST_F(TwoGroupScriptTest, MuteTypedWithLeadingZeroIsNumberInScriptAndNameInGrou
 }
 
 TEST_F(TwoGroupScriptTest, LongRatesAreWrittenWhole) {
-  project.MutableItem(0).rate = "192000";
-  project.MutableItem(2).rate = "1920000";
+  project.MutableItem(0).sample_rate = 192000;
+  project.MutableItem(2).sample_rate = 1920000;
   std::string script = ComposeScriptTexts(project, settings).script;
   EXPECT_NE(script.find("=    I0001(192000) :1"), std::string::npos);
   EXPECT_NE(script.find("=    I0003(1920000) :1"), std::string::npos);
@@ -207,7 +203,7 @@ class ScriptFailureTest : public ::testing::TestWithParam<FailureCase> {};
 // Catches a missing check, or a check made at another point of the script.
 TEST_P(ScriptFailureTest, StopsWithItsCodeAfterTheRightLine) {
   VoiceProject project;
-  project.AddItem(File("a.wav", "/a.wav", "8000", kTypeRaw));
+  project.AddItem(File("a.wav", "/a.wav", 8000, VoiceKind::kRaw));
   project.SetGroupCount(1);
   if (!GetParam().empty_groups) project.AppendToGroup(0, 0);
   testing::ScratchFolder folder;
@@ -268,7 +264,7 @@ TEST(ScriptWriterTest, FullDiskLeavesBothFilesAsTheyWere) {
   testing::WriteText(folder + "/Table.txt", "old table");
   disk.Fill();
   VoiceProject project;
-  project.AddItem(File("a.wav", "/a.wav", "8000", kTypeRaw));
+  project.AddItem(File("a.wav", "/a.wav", 8000, VoiceKind::kRaw));
   project.SetGroupCount(1);
   project.AppendToGroup(0, 0);
   EXPECT_EQ(WriteScriptFiles(project, {"Z1", "1", "600", "COUT[DAC]", "K", "B"}, folder), kScriptCannotCreate);

@@ -1,16 +1,18 @@
 #include "core/voice_project.h"
 
+#include "core/item_texts.h"
+
 #include <gtest/gtest.h>
 
 namespace workbench {
 namespace {
 
-VoiceItem Raw(const std::string& path, const std::string& size) {
+VoiceItem Raw(const std::string& path, int64_t size) {
   VoiceItem item;
+  item.kind = VoiceKind::kRaw;
   item.name = path;
-  item.rate = "8000";
+  item.sample_rate = 8000;
   item.size = size;
-  item.type = std::string(kTypeRaw);
   item.path = path;
   return item;
 }
@@ -24,25 +26,24 @@ std::vector<std::string> Ids(const VoiceProject& project) {
 // Catches ids reused in the middle of the list or not reused at its end.
 TEST(VoiceProjectTest, IdsFollowTheLastItem) {
   VoiceProject project;
-  for (const char* name : {"a", "b", "c"}) project.AddItem(Raw(name, "1"));
+  for (const char* name : {"a", "b", "c"}) project.AddItem(Raw(name, 1));
   EXPECT_EQ(Ids(project), (std::vector<std::string>{"I0001", "I0002", "I0003"}));
-  EXPECT_EQ(project.FileListRowCount(), 3 + 22 + 1);
 
   project.RemoveItem(2);
-  project.AddItem(Raw("d", "1"));
+  project.AddItem(Raw("d", 1));
   EXPECT_EQ(project.Items().back().id, "I0003");
 
   project.RemoveItem(1);
-  project.AddItem(Raw("e", "1"));
+  project.AddItem(Raw("e", 1));
   EXPECT_EQ(Ids(project), (std::vector<std::string>{"I0001", "I0003", "I0004"}));
 }
 
 // Catches a five-digit id, which would corrupt the six-character item codes.
 TEST(VoiceProjectTest, RefusesItemsBeyondI9999) {
   VoiceProject project;
-  project.AddItem(Raw("a", "1"));
+  project.AddItem(Raw("a", 1));
   project.MutableItem(0).id = "I9999";
-  EXPECT_FALSE(project.AddItem(Raw("b", "1")).has_value());
+  EXPECT_FALSE(project.AddItem(Raw("b", 1)).has_value());
   EXPECT_EQ(project.Items().size(), 1u);
 }
 
@@ -71,26 +72,25 @@ INSTANTIATE_TEST_SUITE_P(Formats, VoiceSizeTest,
 
 TEST(VoiceProjectTest, CompressionChangeTouchesOnlyCompressedItems) {
   VoiceProject project;
-  project.AddItem(Raw("raw.wav", "16000"));
-  VoiceItem compressed = Raw("packed.wav", "8004");
-  compressed.type = std::string(kFormatAdpcm);
+  project.AddItem(Raw("raw.wav", 16000));
+  VoiceItem compressed = Raw("packed.wav", 8004);
+  compressed.kind = VoiceKind::kCompressed;
   project.AddItem(compressed);
   VoiceItem mute;
-  mute.type = std::string(kTypeMute);
-  mute.size = "0";
+  mute.kind = VoiceKind::kMute;
   project.AddItem(mute);
 
   project.SetCompression(1, [](const std::string&) { return 16000u; });
-  EXPECT_EQ(project.Item(0).type, kTypeRaw);
-  EXPECT_EQ(project.Item(0).size, "16000");
-  EXPECT_EQ(project.Item(1).type, kFormatULaw);
-  EXPECT_EQ(project.Item(1).size, "10014");
-  EXPECT_EQ(project.Item(2).type, kTypeMute);
+  EXPECT_EQ(ItemTypeText(project, project.Item(0)), kTypeRaw);
+  EXPECT_EQ(ItemSizeText(project.Item(0)), "16000");
+  EXPECT_EQ(ItemTypeText(project, project.Item(1)), kFormatULaw);
+  EXPECT_EQ(ItemSizeText(project.Item(1)), "10014");
+  EXPECT_EQ(ItemTypeText(project, project.Item(2)), kTypeMute);
 }
 
 TEST(VoiceProjectTest, GroupCountKeepsRemainingGroupsAndResetsNewOnes) {
   VoiceProject project;
-  project.AddItem(Raw("a", "1"));
+  project.AddItem(Raw("a", 1));
   project.SetGroupCount(8);
   for (size_t g = 0; g < 8; ++g) {
     project.AppendToGroup(g, 0);
@@ -99,12 +99,12 @@ TEST(VoiceProjectTest, GroupCountKeepsRemainingGroupsAndResetsNewOnes) {
   project.SetGroupCount(4);
   EXPECT_EQ(project.GroupCount(), 4);
   EXPECT_EQ(project.Groups()[3].edge, kEdge);
-  EXPECT_EQ(project.Groups()[3].item_list, "I00011");
+  EXPECT_EQ(ItemListText(project.Groups()[3]), "I00011");
   project.SetGroupCount(8);
   EXPECT_EQ(project.Groups()[4].edge, kLevel);
   EXPECT_EQ(project.Groups()[4].hold, kUnHoldable);
   EXPECT_EQ(project.Groups()[4].retrigger, kNonRetrigger);
-  EXPECT_EQ(project.Groups()[4].item_list, "");
+  EXPECT_EQ(ItemListText(project.Groups()[4]), "");
   project.SetGroupCount(0);
   EXPECT_EQ(project.GroupCount(), 1);
   project.SetGroupCount(2000000000);
@@ -116,28 +116,26 @@ TEST(VoiceProjectTest, TwelveEntriesSurviveMovesTogglesAndRemoval) {
   VoiceProject project;
   project.SetGroupCount(1);
   for (int i = 0; i < 12; ++i) {
-    project.AddItem(Raw("f" + std::to_string(i), "1"));
+    project.AddItem(Raw("f" + std::to_string(i), 1));
     project.AppendToGroup(0, static_cast<size_t>(i));
   }
-  EXPECT_EQ(project.GroupTableRowCount(0), 14);
   project.MoveEntryDown(0, 10);
   project.MoveEntryDown(0, 11);  // the last entry has nothing below it
   project.MoveEntryUp(0, 0);
   project.ToggleBusy(0, 11);
-  ASSERT_EQ(project.Groups()[0].EntryCount(), 12u);
-  auto entries = project.Groups()[0].Entries();
+  ASSERT_EQ(project.Groups()[0].entries.size(), 12u);
+  auto entries = project.Groups()[0].entries;
   EXPECT_EQ(entries[10].id, "I0012");
   EXPECT_EQ(entries[11].id, "I0011");
   EXPECT_FALSE(entries[11].busy);
   project.RemoveEntry(0, 0);
-  EXPECT_EQ(project.Groups()[0].EntryCount(), 11u);
-  EXPECT_EQ(project.GroupTableRowCount(0), 13);
+  EXPECT_EQ(project.Groups()[0].entries.size(), 11u);
 }
 
 TEST(VoiceProjectTest, RemovingAnItemRemovesEveryCodeOfIt) {
   VoiceProject project;
-  project.AddItem(Raw("a", "1"));
-  project.AddItem(Raw("b", "1"));
+  project.AddItem(Raw("a", 1));
+  project.AddItem(Raw("b", 1));
   project.SetGroupCount(2);
   project.AppendToGroup(0, 0);
   project.AppendToGroup(0, 1);
@@ -145,16 +143,16 @@ TEST(VoiceProjectTest, RemovingAnItemRemovesEveryCodeOfIt) {
   project.ToggleBusy(0, 2);
   project.AppendToGroup(1, 0);
   project.RemoveItem(0);
-  EXPECT_EQ(project.Groups()[0].item_list, "I00021");
-  EXPECT_EQ(project.Groups()[1].item_list, "");
+  EXPECT_EQ(ItemListText(project.Groups()[0]), "I00021");
+  EXPECT_EQ(ItemListText(project.Groups()[1]), "");
   EXPECT_EQ(project.HighestUsedGroup(), 1);
 }
 
 // Offset + 48 + the item sizes + 4 per group + 8 per entry (8 for an empty group).
 TEST(VoiceProjectTest, MemoryUsageCountsOffsetHeaderSizesGroupsAndEntries) {
   VoiceProject project;
-  project.AddItem(Raw("a", "1000"));
-  project.AddItem(Raw("b", "0"));
+  project.AddItem(Raw("a", 1000));
+  project.AddItem(Raw("b", 0));
   project.SetGroupCount(2);
   project.AppendToGroup(0, 0);
   project.AppendToGroup(0, 1);

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   fs::create_directories(root / "wav");
   compile.MakeProject((root / "wav").string(), format < 0 ? 0 : format, samples);
   if (format < 0)
-    compile.project.MutableItem(1).type = "8-bit PCM";
+    compile.project.MutableItem(1).kind = workbench::VoiceKind::kRaw;
   const workbench::CompileSelection selection = {"eVOX341", format < 0 ? 0 : format, "1",
                                            "VOUT[PWM] - Level 1"};
 

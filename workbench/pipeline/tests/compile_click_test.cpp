@@ -22,8 +22,7 @@ class CompileClickTest : public PipelineTest {
   CompileClickTest() {
     project_.SetGroupCount(2);
     const std::optional<size_t> mute = AddMute(project_);
-    project_.MutableItem(*mute).name = "Mute: 250 mS";
-    project_.MutableItem(*mute).path = "*Mute250";
+    project_.MutableItem(*mute).mute_time = "250";
     project_.AppendToGroup(0, *mute);
   }
   CompileResult Click(const std::string& device = "VX085",

@@ -21,14 +21,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-VoiceItem Item(const std::string& type, const std::string& rate, const std::string& path,
-               const std::string& name) {
+VoiceItem Item(VoiceKind kind, uint32_t rate, const std::string& path, const std::string& name) {
   VoiceItem item;
+  item.kind = kind;
   item.name = name;
-  item.rate = rate;
-  item.size = "100";
-  item.type = type;
+  item.sample_rate = rate;
+  item.size = 100;
   item.path = path;
+  return item;
+}
+
+VoiceItem Mute(const std::string& time) {
+  VoiceItem item;
+  item.kind = VoiceKind::kMute;
+  item.mute_time = time;
   return item;
 }
 
@@ -65,22 +71,19 @@ class ChipPreviewTest : public ::testing::Test {
 // One project with every kind of item: what each one hands to the player.
 TEST_F(ChipPreviewTest, PlaysTheChipsSoundWhereTheEncodingIsLossyAndTheSourceWhereNot) {
   const std::vector<std::uint8_t> speech = testing::SpeechLikeVoice(6001, 3);
-  for (const char* name : {"raw.wav", "adpcm.wav", "ulaw.wav"})
+  for (const char* name : {"raw.wav", "adpcm.wav"})
     testing::WriteVoiceFile(File(name), speech, 11025);
 
   VoiceProject project;
   project.SetGroupCount(1);
-  project.AddItem(Item(std::string(kTypeRaw), "11025", File("raw.wav"), "raw.wav"));
-  project.AddItem(Item(std::string(kFormatAdpcm), "8000", File("adpcm.wav"), "adpcm.wav"));
-  project.AddItem(Item(std::string(kFormatULaw), "8000", File("ulaw.wav"), "ulaw.wav"));
-  project.AddItem(Item(std::string(kTypeMute), "--", "*Mute250", "Mute: 250 mS"));
-  project.AddItem(Item(std::string(kFormatAdpcm), "8000", File("gone.wav"), "gone.wav"));
+  project.AddItem(Item(VoiceKind::kRaw, 11025, File("raw.wav"), "raw.wav"));
+  project.AddItem(Item(VoiceKind::kCompressed, 8000, File("adpcm.wav"), "adpcm.wav"));
+  project.AddItem(Mute("250"));
+  project.AddItem(Item(VoiceKind::kCompressed, 8000, File("gone.wav"), "gone.wav"));
   project.SetCompression(0, [](const std::string&) { return 0u; });
-  // The other format's text: the script leaves this item out.
-  project.MutableItem(2).type = std::string(kFormatULaw);
 
-  const std::vector<std::string> paths = {File("raw.wav"), File("adpcm.wav"), File("ulaw.wav"),
-                                          "*Mute250",      File("gone.wav"),  File("stray.wav")};
+  const std::vector<std::string> paths = {File("raw.wav"), File("adpcm.wav"), "*Mute250",
+                                          File("gone.wav"), File("stray.wav")};
   std::string problems;
   const std::vector<std::string> played =
       RenderPreviewAsChip(project, paths, File("temp"), problems);
@@ -106,18 +109,16 @@ TEST_F(ChipPreviewTest, PlaysTheChipsSoundWhereTheEncodingIsLossyAndTheSourceWhe
   EXPECT_GT(differing, static_cast<long>(speech.size() / 4));
   EXPECT_EQ(SampleRateOf(ReadBytes(played[1])), 8000u);
 
-  // Left out of the script: the source.
-  EXPECT_EQ(played[2], File("ulaw.wav"));
   // A mute: its silence, 250 ms at 8000 Hz.
-  ASSERT_EQ(played[3], File("temp/AsChip4.wav"));
-  ASSERT_TRUE(ReadVoiceSamples(played[3], samples, error)) << error;
+  ASSERT_EQ(played[2], File("temp/AsChip3.wav"));
+  ASSERT_TRUE(ReadVoiceSamples(played[2], samples, error)) << error;
   EXPECT_EQ(samples, std::vector<std::uint8_t>(2000, 128));
   // A missing file keeps its path (the player reports it as ended) and says why.
-  EXPECT_EQ(played[4], File("gone.wav"));
+  EXPECT_EQ(played[3], File("gone.wav"));
   EXPECT_NE(problems.find("gone.wav"), std::string::npos) << problems;
   // A path of no item is played as it is.
-  EXPECT_EQ(played[5], File("stray.wav"));
-  EXPECT_FALSE(fs::exists(File("temp/AsChip3.wav")));
+  EXPECT_EQ(played[4], File("stray.wav"));
+  EXPECT_FALSE(fs::exists(File("temp/AsChip4.wav")));
   EXPECT_FALSE(fs::exists(File("temp/AsChip5.wav")));
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "core/item_texts.h"
 #include "core/project_editing.h"
 #include "testing/test_support.h"
 #include "core/wave_header.h"
@@ -31,11 +32,11 @@ void ExpectSameProject(const VoiceProject& expected, const VoiceProject& actual)
     const VoiceItem& b = actual.Items()[i];
     SCOPED_TRACE("item " + a.id);
     EXPECT_EQ(a.id, b.id);
-    EXPECT_EQ(a.name, b.name);
-    EXPECT_EQ(a.rate, b.rate);
-    EXPECT_EQ(a.size, b.size);
-    EXPECT_EQ(a.type, b.type);
-    EXPECT_EQ(a.path, b.path);
+    EXPECT_EQ(ItemNameText(a), ItemNameText(b));
+    EXPECT_EQ(ItemRateText(a), ItemRateText(b));
+    EXPECT_EQ(ItemSizeText(a), ItemSizeText(b));
+    EXPECT_EQ(ItemTypeText(expected, a), ItemTypeText(actual, b));
+    EXPECT_EQ(ItemPathText(a), ItemPathText(b));
   }
   EXPECT_EQ(expected.CompressionIndex(), actual.CompressionIndex());
   EXPECT_EQ(expected.AdpcmEncoderIndex(), actual.AdpcmEncoderIndex());
@@ -45,7 +46,7 @@ void ExpectSameProject(const VoiceProject& expected, const VoiceProject& actual)
     EXPECT_EQ(expected.Groups()[g].edge, actual.Groups()[g].edge);
     EXPECT_EQ(expected.Groups()[g].hold, actual.Groups()[g].hold);
     EXPECT_EQ(expected.Groups()[g].retrigger, actual.Groups()[g].retrigger);
-    EXPECT_EQ(expected.Groups()[g].item_list, actual.Groups()[g].item_list);
+    EXPECT_EQ(ItemListText(expected.Groups()[g]), ItemListText(actual.Groups()[g]));
   }
 }
 
@@ -152,7 +153,7 @@ TEST_P(ProjectFileTest, WavePathsAreStoredRelativeSoAMovedFolderStillOpens) {
   ASSERT_TRUE(result.restored) << result.error.Text();
   EXPECT_TRUE(result.restored->missing_paths.empty());
   EXPECT_EQ(result.restored->project.Item(0).path, moved + "/song/voices/hello.wav");
-  EXPECT_EQ(result.restored->project.Item(0).rate, "8000");
+  EXPECT_EQ(ItemRateText(result.restored->project.Item(0)), "8000");
 }
 
 TEST_P(ProjectFileTest, MissingWaveIsMarkedAndNothingElseIsLost) {
@@ -163,10 +164,10 @@ TEST_P(ProjectFileTest, MissingWaveIsMarkedAndNothingElseIsLost) {
   const RestoredProject& restored = *result.restored;
   ASSERT_EQ(restored.missing_paths, std::vector<std::string>{project_folder_ + "/voices/bye.wav"});
   const VoiceItem& marked = restored.project.Item(1);
-  EXPECT_EQ(marked.name, "[missing] bye.wav");
+  EXPECT_EQ(ItemNameText(marked), "[missing] bye.wav");
   EXPECT_EQ(marked.id, "I0002");
-  EXPECT_EQ(marked.type, project_.Item(1).type);
-  EXPECT_EQ(marked.path, project_.Item(1).path);
+  EXPECT_EQ(ItemTypeText(restored.project, marked), ItemTypeText(project_, project_.Item(1)));
+  EXPECT_EQ(ItemPathText(marked), ItemPathText(project_.Item(1)));
   EXPECT_NE(MissingFilesMessage(restored.missing_paths).find(project_folder_ + "/voices/bye.wav"),
             std::string::npos);
   // Saving the opened project again keeps the item and its group entries.
