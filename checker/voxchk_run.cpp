@@ -26,8 +26,8 @@ int verify_checksum(toolio::ToolOutput& out, std::FILE* image_file, const char* 
   image::ImageHeader header;
   if (!image::read_image_header(image_file, header))
     return report_bad_image(out, path, kCheckInvalidImage);
-  image::SysInfoSummary summary = image::examine_image(image_file, header, rom_size,
-                                                       image::FirstReadAfterLength::AlignToBlock);
+  image::SysInfoSummary summary =
+      image::examine_image(image_file, header, rom_size, image::FirstReadAfterLength::AlignToBlock);
   std::uint16_t stored = image::read_stored_checksum(image_file, header, summary.length);
   if (summary.checksum != stored) {
     out.print("Check Sum: [%04X] unmatched with[%04X]\n", summary.checksum, stored);

@@ -80,9 +80,7 @@ constexpr CodeChoices make_choices() {
 }
 constexpr CodeChoices kChoices = make_choices();
 
-constexpr int limit_predicted(int value) {
-  return value < 0 ? 0 : (value > 255 ? 255 : value);
-}
+constexpr int limit_predicted(int value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
 
 }  // namespace
 
@@ -113,9 +111,7 @@ void AdpcmSearchEncoder::encode(std::span<const uint8_t> samples, std::vector<ui
   }
 }
 
-void AdpcmSearchEncoder::finish(std::vector<uint8_t>& codes) {
-  commit(codes);
-}
+void AdpcmSearchEncoder::finish(std::vector<uint8_t>& codes) { commit(codes); }
 
 void AdpcmSearchEncoder::step(int sample) {
   if (++generation_ == 0) {

@@ -18,7 +18,7 @@ inline constexpr int kMinSearchStates = 1;
 inline constexpr int kMaxSearchStates = 1024;
 
 class AdpcmSearchEncoder {
-public:
+ public:
   // Samples whose codes are decided together; the traceback memory is this many samples times
   // `states` entries, whatever the voice's length.
   static constexpr int kBlockSamples = 4096;
@@ -36,7 +36,7 @@ public:
   // Sum of squared errors of the decoded samples of every code appended since the start.
   uint64_t squared_error() const { return committed_error_; }
 
-private:
+ private:
   struct Slot {
     uint32_t cost;  // squared error since the block's start (at most 4096 * 255^2)
     uint8_t predicted;

@@ -44,17 +44,17 @@ std::optional<int32_t> read_argument_number(std::string_view text) {
   char last = text.back();
   std::string_view body = text.substr(0, text.size() - 1);
   switch (last) {
-  case 'h':
-  case 'H':
-    return read_digits(body, 16);
-  case 'b':
-  case 'B':
-    return read_digits(body, 2);
-  case 'd':
-  case 'D':
-    return read_digits(body, 10);
-  default:
-    break;
+    case 'h':
+    case 'H':
+      return read_digits(body, 16);
+    case 'b':
+    case 'B':
+      return read_digits(body, 2);
+    case 'd':
+    case 'D':
+      return read_digits(body, 10);
+    default:
+      break;
   }
   if (last >= '0' && last <= '9')
     return read_digits(text, 10);

@@ -51,7 +51,8 @@ int compile(RunState& state, ScriptScanner& scanner) {
   if (result == 0) {
     const GlobalSettings& settings = state.settings;
     if (size > settings.max_size || size > settings.device_size) {
-      write_text(diagnostics, "\nErrors: Exceed MaxSize %x. \n", static_cast<unsigned>(settings.max_size));
+      write_text(diagnostics, "\nErrors: Exceed MaxSize %x. \n",
+                 static_cast<unsigned>(settings.max_size));
       std::fputc('\n', diagnostics.console);
       result = 1;
     }

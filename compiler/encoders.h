@@ -20,25 +20,25 @@ struct AdpcmDecoder : chipdecode::AdpcmState {
 // The standard encoder: each code from the current sample alone. Its state follows the chip's
 // decoder, so state().predicted is the sample the chip will play.
 class AdpcmEncoder {
-public:
+ public:
   uint8_t encode(uint8_t sample);
   const chipdecode::AdpcmState& state() const { return state_; }
   // The decoded value of the last code (128 before the first).
   int predicted() const { return state_.predicted; }
 
-private:
+ private:
   chipdecode::AdpcmState state_;
 };
 
 // Packs two ADPCM codes per byte, the first in the low nibble.
 class AdpcmPacker {
-public:
+ public:
   // True when a byte is complete; it is then in `byte`.
   bool add(uint8_t code, uint8_t& byte);
   // The half-filled byte (high nibble 0), if a code is pending.
   bool flush(uint8_t& byte) const;
 
-private:
+ private:
   uint8_t pending_ = 0;
   bool half_ = false;
 };
@@ -56,14 +56,14 @@ int build_eq01_tables(int bits, int32_t mu, Eq01Tables& tables, Diagnostics& dia
 // Packs 5-bit codes, 8 per 5-byte block: bit 0 of code k into bit k of byte 0, bits 1-4 into
 // the low (even k) or high (odd k) nibble of byte 1 + k / 2. Unused slots hold code 16.
 class Eq01Packer {
-public:
+ public:
   static constexpr int kBlockSize = 5;
   // True when the block is complete; it is then in block().
   bool add(uint8_t code);
   bool has_partial_block() const { return slot_ != 0; }
   const std::array<uint8_t, kBlockSize>& block() const { return block_; }
 
-private:
+ private:
   std::array<uint8_t, kBlockSize> block_{};
   int slot_ = 0;
 };

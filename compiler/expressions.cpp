@@ -55,27 +55,27 @@ int32_t apply_operator(ExpressionScope& scope, char op, int32_t left, int32_t ri
   auto a = static_cast<uint32_t>(left);
   auto b = static_cast<uint32_t>(right);
   switch (op) {
-  case '|':
-    return wrap(a | b);
-  case '^':
-    return wrap(a ^ b);
-  case '&':
-    return wrap(a & b);
-  case '+':
-    return wrap(a + b);
-  case '-':
-    return wrap(a - b);
-  case '*':
-    return wrap(a * b);
-  case '/':
-    if (right == 0) {
-      report_error(scope.diagnostics, kInvalidNumber, line, "");
+    case '|':
+      return wrap(a | b);
+    case '^':
+      return wrap(a ^ b);
+    case '&':
+      return wrap(a & b);
+    case '+':
+      return wrap(a + b);
+    case '-':
+      return wrap(a - b);
+    case '*':
+      return wrap(a * b);
+    case '/':
+      if (right == 0) {
+        report_error(scope.diagnostics, kInvalidNumber, line, "");
+        return 0;
+      }
+      return divide(left, right);
+    default:
+      report_error(scope.diagnostics, kInternal, line, "");
       return 0;
-    }
-    return divide(left, right);
-  default:
-    report_error(scope.diagnostics, kInternal, line, "");
-    return 0;
   }
 }
 

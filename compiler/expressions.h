@@ -17,13 +17,13 @@ namespace qv7 {
 
 // Named int32 values; names are unique without regard to case.
 class ConstantList {
-public:
+ public:
   const int32_t* find(std::string_view name) const;
   // Adds a new name: kOk, kConstRedefined (old value kept) or kMallocError.
   int add(std::string_view name, int32_t value);
   void clear() { constants_.clear(); }
 
-private:
+ private:
   // Hashed: scripts define tens of thousands of constants.
   std::unordered_map<std::string, int32_t, NameHash, SameName> constants_;
 };

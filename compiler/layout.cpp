@@ -108,8 +108,8 @@ int write_group_entry(RunState& state, int32_t section, std::string_view name, i
     return kInternal;
   const GlobalSettings& settings = state.settings;
   int entry_size = group_entry_size(settings);
-  int64_t position = sections.table_address(section) + int64_t{entry_size} * index -
-                     settings.offset;
+  int64_t position =
+      sections.table_address(section) + int64_t{entry_size} * index - settings.offset;
 
   int flags = code;
   bool last = index + 1 == sections.group_count(section);

@@ -12,7 +12,7 @@
 namespace qv7 {
 
 class OutputFile {
-public:
+ public:
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -54,7 +54,7 @@ public:
   // Empties a file that failed, so no cut file is left to pass for a compiled one.
   void empty();
 
-private:
+ private:
   bool fail() {
     failed_ = true;
     return false;

@@ -15,19 +15,19 @@
 namespace qv7 {
 
 struct ScannerState {
-  std::FILE* script = nullptr;        // not owned
-  std::FILE* error_stream = stderr;   // not owned
-  int line = 1;                       // current line; tokens carry it in their location
-  bool eof_line_end_sent = false;     // the one extra line end at the end of the script
-  int line_length = 0;                // characters read since the last line end
-  bool texts_stale = false;           // a line end was scanned: old token texts may go
-  std::vector<std::string> texts;     // texts of the current statement's tokens
+  std::FILE* script = nullptr;       // not owned
+  std::FILE* error_stream = stderr;  // not owned
+  int line = 1;                      // current line; tokens carry it in their location
+  bool eof_line_end_sent = false;    // the one extra line end at the end of the script
+  int line_length = 0;               // characters read since the last line end
+  bool texts_stale = false;          // a line end was scanned: old token texts may go
+  std::vector<std::string> texts;    // texts of the current statement's tokens
   std::jmp_buf* fatal_jump = nullptr;
-  int max_line_length = 8191;         // characters before a line end; more is fatal
+  int max_line_length = 8191;  // characters before a line end; more is fatal
 };
 
 class ScriptScanner {
-public:
+ public:
   ScriptScanner() = default;
   ScriptScanner(const ScriptScanner&) = delete;
   ScriptScanner& operator=(const ScriptScanner&) = delete;
@@ -41,7 +41,7 @@ public:
   void* handle() { return scanner_; }
   ScannerState& state() { return state_; }
 
-private:
+ private:
   void* scanner_ = nullptr;
   ScannerState state_;
 };

@@ -10,7 +10,7 @@ namespace qv7 {
 enum SectionAttribute : uint8_t { kEdge = 1, kHold = 2, kReTrg = 4 };
 
 class SectionTable {
-public:
+ public:
   static constexpr int kMaxSection = 1023;
 
   static bool valid_number(int32_t section) { return section >= 1 && section <= kMaxSection; }
@@ -21,8 +21,8 @@ public:
       max_section_ = section;
   }
   void set_section_attribute(int section, uint8_t bit, bool on) {
-    attributes_[section] = static_cast<uint8_t>(on ? attributes_[section] | bit
-                                                   : attributes_[section] & ~bit);
+    attributes_[section] =
+        static_cast<uint8_t>(on ? attributes_[section] | bit : attributes_[section] & ~bit);
   }
   void add_group_entry(int section) { ++group_count_[section]; }
   // Pass 2: the index of the next entry of `section`, counting it as written.
@@ -34,7 +34,7 @@ public:
   int64_t table_address(int section) const { return table_address_[section]; }
   void set_table_address(int section, int64_t address) { table_address_[section] = address; }
 
-private:
+ private:
   int max_section_ = 0;
   std::array<uint8_t, kMaxSection + 1> attributes_{};
   std::array<int, kMaxSection + 1> group_count_{};

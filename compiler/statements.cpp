@@ -39,10 +39,9 @@ void define_silence_voice(RunState& state, int line, std::string_view name, int3
 
 void define_wave_voice(RunState& state, int line, VoiceKind kind, std::string_view name,
                        std::string_view literal) {
-  int result = in_pass1(state)
-                   ? state.voices.define_wave_voice(name, kind, without_quotes(literal),
-                                                    state.rates, state.diagnostics)
-                   : encode_voice(state, name);
+  int result = in_pass1(state) ? state.voices.define_wave_voice(name, kind, without_quotes(literal),
+                                                                state.rates, state.diagnostics)
+                               : encode_voice(state, name);
   report(state, result, line, literal);
 }
 
@@ -61,18 +60,18 @@ void set_number_setting(RunState& state, NumberSetting setting, int32_t value) {
   if (!in_pass1(state))
     return;
   switch (setting) {
-  case NumberSetting::kSbtMax:
-    state.settings.sbt_max = value;
-    break;
-  case NumberSetting::kRck:
-    state.settings.rck = value;
-    break;
-  case NumberSetting::kOffset:
-    state.settings.offset = value;
-    break;
-  case NumberSetting::kMaxSize:
-    state.settings.max_size = value;
-    break;
+    case NumberSetting::kSbtMax:
+      state.settings.sbt_max = value;
+      break;
+    case NumberSetting::kRck:
+      state.settings.rck = value;
+      break;
+    case NumberSetting::kOffset:
+      state.settings.offset = value;
+      break;
+    case NumberSetting::kMaxSize:
+      state.settings.max_size = value;
+      break;
   }
 }
 

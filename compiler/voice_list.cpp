@@ -6,42 +6,42 @@ namespace qv7 {
 
 int kind_code(VoiceKind kind) {
   switch (kind) {
-  case VoiceKind::kSilence:
-    return 0;
-  case VoiceKind::kPcm:
-    return 1;
-  case VoiceKind::kAdpcm:
-    return 2;
-  case VoiceKind::kEq01:
-    return 4;
+    case VoiceKind::kSilence:
+      return 0;
+    case VoiceKind::kPcm:
+      return 1;
+    case VoiceKind::kAdpcm:
+      return 2;
+    case VoiceKind::kEq01:
+      return 4;
   }
   return -1;
 }
 
 const char* kind_label(VoiceKind kind) {
   switch (kind) {
-  case VoiceKind::kSilence:
-    return "Silence";
-  case VoiceKind::kPcm:
-    return "Pcm    ";
-  case VoiceKind::kAdpcm:
-    return "Adpcm  ";
-  case VoiceKind::kEq01:
-    return "Mapper ";
+    case VoiceKind::kSilence:
+      return "Silence";
+    case VoiceKind::kPcm:
+      return "Pcm    ";
+    case VoiceKind::kAdpcm:
+      return "Adpcm  ";
+    case VoiceKind::kEq01:
+      return "Mapper ";
   }
   return "";
 }
 
 int64_t encoded_size(VoiceKind kind, int64_t samples) {
   switch (kind) {
-  case VoiceKind::kSilence:
-    return 0;
-  case VoiceKind::kPcm:
-    return samples;
-  case VoiceKind::kAdpcm:
-    return (samples + 1) / 2;
-  case VoiceKind::kEq01:
-    return (samples + 7) / 8 * 5;
+    case VoiceKind::kSilence:
+      return 0;
+    case VoiceKind::kPcm:
+      return samples;
+    case VoiceKind::kAdpcm:
+      return (samples + 1) / 2;
+    case VoiceKind::kEq01:
+      return (samples + 7) / 8 * 5;
   }
   return 0;
 }
@@ -49,13 +49,13 @@ int64_t encoded_size(VoiceKind kind, int64_t samples) {
 int64_t entry_sample_count(const Voice& voice) {
   int64_t bytes = voice.end - voice.start + 1;
   switch (voice.kind) {
-  case VoiceKind::kSilence:
-  case VoiceKind::kPcm:
-    return bytes;
-  case VoiceKind::kAdpcm:
-    return bytes * 2;
-  case VoiceKind::kEq01:
-    return bytes / 5 * 8;
+    case VoiceKind::kSilence:
+    case VoiceKind::kPcm:
+      return bytes;
+    case VoiceKind::kAdpcm:
+      return bytes * 2;
+    case VoiceKind::kEq01:
+      return bytes / 5 * 8;
   }
   return 0;
 }

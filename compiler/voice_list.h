@@ -35,7 +35,7 @@ int64_t encoded_size(VoiceKind kind, int64_t samples);
 int64_t entry_sample_count(const Voice& voice);
 
 class VoiceList {
-public:
+ public:
   const Voice* find(std::string_view name) const;
   int64_t data_size() const { return data_size_; }
   void clear() {
@@ -52,7 +52,7 @@ public:
   int define_wave_voice(std::string_view name, VoiceKind kind, std::string_view path,
                         SampleRateMemory& rates, Diagnostics& diagnostics);
 
-private:
+ private:
   int add(std::string_view name, VoiceKind kind, std::string_view path);
 
   std::vector<Voice> voices_;

@@ -25,7 +25,7 @@ struct SampleRateMemory {
 };
 
 class WaveFile {
-public:
+ public:
   WaveFile() = default;
   WaveFile(const WaveFile&) = delete;
   WaveFile& operator=(const WaveFile&) = delete;
@@ -40,7 +40,7 @@ public:
   // One sample, or -1 at the end of the file.
   int read_sample() { return getc_unlocked(stream_); }
 
-private:
+ private:
   std::FILE* stream_ = nullptr;
 };
 

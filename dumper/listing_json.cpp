@@ -27,8 +27,9 @@ std::string json_string(const std::string& text) {
 const char* json_bool(bool value) { return value ? "true" : "false"; }
 
 void write_image(std::FILE* out, const chipdecode::ImageSummary& image) {
-  std::fprintf(out, "  \"image\": {\"header_text\": %s, \"image_base\": %d, \"cipher_start\": %d, "
-                    "\"cipher_end\": %d, \"level\": %d, \"sys_info_length\": %u, ",
+  std::fprintf(out,
+               "  \"image\": {\"header_text\": %s, \"image_base\": %d, \"cipher_start\": %d, "
+               "\"cipher_end\": %d, \"level\": %d, \"sys_info_length\": %u, ",
                json_string(image.header_text).c_str(), image.image_base, image.cipher_start,
                image.cipher_end, image.level, image.sys_info_length);
   if (image.frequency_defined)
@@ -40,10 +41,11 @@ void write_image(std::FILE* out, const chipdecode::ImageSummary& image) {
 
 void write_header(std::FILE* out, const chipdecode::CompiledSection& section) {
   const chipdecode::SectionHeader& header = section.header;
-  std::fprintf(out, "  \"section\": {\"offset\": %u, \"size\": %zu, \"ramp_enabled\": %s, "
-                    "\"sbt_max_minus_one\": %u, \"eq01\": %s, \"section_table\": %u, "
-                    "\"group_tables\": %u, \"voice_data\": %u, \"address_width\": %d, "
-                    "\"eq01_decode_table\": [",
+  std::fprintf(out,
+               "  \"section\": {\"offset\": %u, \"size\": %zu, \"ramp_enabled\": %s, "
+               "\"sbt_max_minus_one\": %u, \"eq01\": %s, \"section_table\": %u, "
+               "\"group_tables\": %u, \"voice_data\": %u, \"address_width\": %d, "
+               "\"eq01_decode_table\": [",
                section.offset, section.bytes.size(), json_bool(header.ramp == 0x80),
                header.sbt_max_minus_one, json_bool(header.eq01 != 0), header.section_table,
                header.group_tables, header.voice_data, section.address_width);
@@ -54,15 +56,17 @@ void write_header(std::FILE* out, const chipdecode::CompiledSection& section) {
 
 void write_entry(std::FILE* out, std::size_t index, const chipdecode::GroupEntry& entry,
                  const std::string* wave) {
-  std::fprintf(out, "      {\"entry\": %zu, \"kind\": %s, \"kind_code\": %d, \"busy\": %s, "
-                    "\"rate_divider\": %u, ",
+  std::fprintf(out,
+               "      {\"entry\": %zu, \"kind\": %s, \"kind_code\": %d, \"busy\": %s, "
+               "\"rate_divider\": %u, ",
                index, json_string(chipdecode::voice_kind_name(entry.kind)).c_str(),
                static_cast<int>(entry.kind), json_bool(entry.busy), entry.rate_divider);
   const double duration = entry_duration_seconds(entry);
   if (duration < 0)
     std::fprintf(out, "\"playback_rate_hz\": null, ");
   else
-    std::fprintf(out, "\"playback_rate_hz\": %.3f, ", chipdecode::playback_rate_hz(entry.rate_divider));
+    std::fprintf(out, "\"playback_rate_hz\": %.3f, ",
+                 chipdecode::playback_rate_hz(entry.rate_divider));
   std::fprintf(out, "\"start_address\": %u, \"sample_count\": %u, ", entry.start_address,
                entry.sample_count);
   if (duration < 0)
@@ -88,8 +92,9 @@ void write_json_listing(std::FILE* out, const std::string& path, const ChipFile&
   const auto& sections = chip.section.sections;
   for (std::size_t s = 0; s < sections.size(); ++s) {
     const chipdecode::Section& group = sections[s];
-    std::fprintf(out, "%s\n    {\"number\": %d, \"attributes\": %u, \"edge\": %s, \"hold\": %s, "
-                      "\"retrigger\": %s, \"group_table\": %u, \"entries\": [",
+    std::fprintf(out,
+                 "%s\n    {\"number\": %d, \"attributes\": %u, \"edge\": %s, \"hold\": %s, "
+                 "\"retrigger\": %s, \"group_table\": %u, \"entries\": [",
                  s == 0 ? "" : ",", group.number, group.attributes,
                  json_bool((group.attributes & 1) != 0), json_bool((group.attributes & 2) != 0),
                  json_bool((group.attributes & 4) != 0), group.table_address);

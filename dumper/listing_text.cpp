@@ -13,8 +13,8 @@ const char* level_name(std::int16_t level) {
 void write_image(std::FILE* out, const chipdecode::ImageSummary& image) {
   std::fprintf(out, "  header text   : %s\n", image.header_text.c_str());
   std::fprintf(out, "  image base    : 0x%04X\n", static_cast<unsigned>(image.image_base));
-  std::fprintf(out, "  enciphered    : ROM 0x%06X to 0x%06X\n", static_cast<unsigned>(image.cipher_start),
-               static_cast<unsigned>(image.cipher_end));
+  std::fprintf(out, "  enciphered    : ROM 0x%06X to 0x%06X\n",
+               static_cast<unsigned>(image.cipher_start), static_cast<unsigned>(image.cipher_end));
   std::fprintf(out, "  level         : %s (system information %u bytes)\n", level_name(image.level),
                image.sys_info_length);
   if (image.frequency_defined)
@@ -29,14 +29,16 @@ void write_header(std::FILE* out, const CompiledSection& section) {
   const chipdecode::SectionHeader& header = section.header;
   std::fprintf(out, "Compiled section at ROM address 0x%06X (Offset), %zu bytes\n", section.offset,
                section.bytes.size());
-  std::fprintf(out, "  RampEn        : %s (0x%02X)\n", header.ramp == 0x80 ? "Yes" : "No", header.ramp);
-  std::fprintf(out, "  SbtMax - 1    : %u (0x%04X)\n", header.sbt_max_minus_one, header.sbt_max_minus_one);
+  std::fprintf(out, "  RampEn        : %s (0x%02X)\n", header.ramp == 0x80 ? "Yes" : "No",
+               header.ramp);
+  std::fprintf(out, "  SbtMax - 1    : %u (0x%04X)\n", header.sbt_max_minus_one,
+               header.sbt_max_minus_one);
   std::fprintf(out, "  EQ01          : %s\n", header.eq01 != 0 ? "yes" : "no");
   std::fprintf(out, "  section table : 0x%06X\n", header.section_table);
   std::fprintf(out, "  group tables  : 0x%06X\n", header.group_tables);
   std::fprintf(out, "  voice data    : 0x%06X\n", header.voice_data);
-  std::fprintf(out, "  address width : %d bytes (group entries of %d bytes)\n", section.address_width,
-               2 + 2 * section.address_width);
+  std::fprintf(out, "  address width : %d bytes (group entries of %d bytes)\n",
+               section.address_width, 2 + 2 * section.address_width);
   std::fprintf(out, "  EQ01 decode   :");
   for (std::uint8_t value : header.decode_table)
     std::fprintf(out, " %02X", value);
@@ -71,7 +73,8 @@ double entry_duration_seconds(const chipdecode::GroupEntry& entry) {
 
 void write_text_listing(std::FILE* out, const std::string& path, const ChipFile& chip,
                         const std::vector<std::string>& wave_names) {
-  std::fprintf(out, "%s: %s\n", path.c_str(), chip.is_image ? "DAT image" : "compiled-section file");
+  std::fprintf(out, "%s: %s\n", path.c_str(),
+               chip.is_image ? "DAT image" : "compiled-section file");
   if (chip.is_image)
     write_image(out, chip.image);
   const CompiledSection& section = chip.section;
@@ -85,8 +88,9 @@ void write_text_listing(std::FILE* out, const std::string& path, const ChipFile&
                  group.entries.size(), group.entries.size() == 1 ? "entry" : "entries");
     if (group.entries.empty())
       continue;
-    std::fprintf(out, "  entry  kind     busy  divider  rate (Hz)  start        samples  duration (s)%s\n",
-                 wave_names.empty() ? "" : "  file");
+    std::fprintf(
+        out, "  entry  kind     busy  divider  rate (Hz)  start        samples  duration (s)%s\n",
+        wave_names.empty() ? "" : "  file");
     for (std::size_t e = 0; e < group.entries.size(); ++e, ++listed)
       write_entry(out, e + 1, group.entries[e],
                   listed < wave_names.size() ? wave_names[listed] : std::string());

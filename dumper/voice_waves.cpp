@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::size_t kWaveHeaderSize = 44;
 
-void put_le(std::vector<std::uint8_t>& bytes, std::size_t position, std::uint32_t value, int width) {
+void put_le(std::vector<std::uint8_t>& bytes, std::size_t position, std::uint32_t value,
+            int width) {
   for (int i = 0; i < width; ++i)
     bytes[position + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
@@ -22,7 +23,8 @@ void put_tag(std::vector<std::uint8_t>& bytes, std::size_t position, const char*
 
 bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   return !out.fail();
 }
@@ -42,9 +44,9 @@ std::vector<std::uint8_t> wave_bytes(const std::vector<std::uint8_t>& samples, s
   put_le(bytes, 4, 36 + size, 4);
   put_tag(bytes, 8, "WAVE");
   put_tag(bytes, 12, "fmt ");
-  put_le(bytes, 16, 16, 4);    // format chunk size
-  put_le(bytes, 20, 1, 2);     // integer PCM
-  put_le(bytes, 22, 1, 2);     // mono
+  put_le(bytes, 16, 16, 4);  // format chunk size
+  put_le(bytes, 20, 1, 2);   // integer PCM
+  put_le(bytes, 22, 1, 2);   // mono
   put_le(bytes, 24, rate, 4);
   put_le(bytes, 28, rate, 4);  // bytes per second: one byte per sample
   put_le(bytes, 32, 1, 2);     // block align
@@ -81,7 +83,8 @@ bool extract_voices(const chipdecode::CompiledSection& section, const std::files
         error = path.string() + ": not written: " + reason;
         return false;
       }
-      const auto rate = static_cast<std::uint32_t>(std::lround(chipdecode::playback_rate_hz(entry.rate_divider)));
+      const auto rate =
+          static_cast<std::uint32_t>(std::lround(chipdecode::playback_rate_hz(entry.rate_divider)));
       if (!write_file(path, wave_bytes(samples, rate))) {
         error = path.string() + ": cannot be written";
         return false;

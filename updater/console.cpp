@@ -1,7 +1,7 @@
 #include "console.h"
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 #include "keystroke.h"
 
@@ -12,9 +12,7 @@ void TerminalConsole::Print(std::string_view text) {
   std::fflush(stdout);
 }
 
-void TerminalConsole::WaitForKeystroke() {
-  ReadKeystroke(STDIN_FILENO);
-}
+void TerminalConsole::WaitForKeystroke() { ReadKeystroke(STDIN_FILENO); }
 
 bool TerminalConsole::ReadYes() {
   const std::optional<unsigned char> key = ReadKeystroke(STDIN_FILENO);

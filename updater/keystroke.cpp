@@ -1,8 +1,8 @@
 #include "keystroke.h"
 
-#include <cerrno>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace updater {
 namespace {

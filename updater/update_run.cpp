@@ -54,8 +54,9 @@ class UpdateRun {
       : arguments_(arguments), env_(environment), box_(environment.box) {}
 
   int Run() {
-    Print("\n***************************************************************\n\n"
-          "***************************************************************\n\n");
+    Print(
+        "\n***************************************************************\n\n"
+        "***************************************************************\n\n");
     if (arguments_.error != ArgumentError::kNone)
       return EndWithArgumentError();
 

@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint8_t buffer[1031];
   for (long offset = 0; offset < static_cast<long>(size) && offset < 64; offset += 3) {
     std::fseek(file, offset, SEEK_SET);
-    cipher::read_image_bytes(buffer, 1 + static_cast<std::size_t>(offset) * 16, file, header.image_base,
-                             header.cipher_start, header.cipher_end);
+    cipher::read_image_bytes(buffer, 1 + static_cast<std::size_t>(offset) * 16, file,
+                             header.image_base, header.cipher_start, header.cipher_end);
   }
   std::fclose(file);
   return 0;

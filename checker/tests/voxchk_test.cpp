@@ -117,8 +117,12 @@ TEST_F(Voxchk, HeaderTextPrintsOnlyPairsWithoutFiller) {
   ImageLayout layout = level_one_image();
   layout.image_base = 32 + 64 + 64 + 8;
   layout.header_text = std::string("_Nzz42\xFF\xFF", 8) + std::string(56, '\xFF') +  // group 1
-                     std::string(64, '\xFF') +                                     // group 2: filler
-                     std::string("A\xFF" "AB", 4) + std::string(4, '\xFF');        // group 3
+                       std::string(64, '\xFF') +  // group 2: filler
+                       std::string(
+                           "A\xFF"
+                           "AB",
+                           4) +
+                       std::string(4, '\xFF');  // group 3
   write_image("c.dat", layout, 0x20);
   EXPECT_EQ(run({path("c.dat"), "20"}), checker::kCheckOk);
   std::string text = console();
@@ -137,8 +141,8 @@ TEST_F(Voxchk, ReportIsAppendedToWhatTheFileHeld) {
   write_image("a.dat", level_one_image(), 0x20);
   image_testing::write_text(path("temp.csm"), "earlier\r\n");
   EXPECT_EQ(run({path("a.dat"), "20", path("temp.csm")}), checker::kCheckOk);
-  EXPECT_EQ(report(), "earlier\r\n" + crlf("\nOTP input: <" + path("a.dat") + ">\n" + kBegin + "_Nzz42\n" +
-                                            kEnd + "Check Sum: [DA6B] Verify OK.\n"));
+  EXPECT_EQ(report(), "earlier\r\n" + crlf("\nOTP input: <" + path("a.dat") + ">\n" + kBegin +
+                                           "_Nzz42\n" + kEnd + "Check Sum: [DA6B] Verify OK.\n"));
   EXPECT_EQ(dir_.entry_count(), 2u) << "no temporary left";
 }
 
@@ -154,12 +158,15 @@ TEST_F(Voxchk, FullDiskUnderTheReportFailsAndKeepsWhatTheReportHeld) {
     if (earlier_report)
       image_testing::write_text(disk.file("temp.csm"), earlier);
     disk.fill();
-    EXPECT_EQ(run({path("a.dat"), "20", disk.file("temp.csm")}), checker::kCheckCannotOpen) << earlier_report;
-    EXPECT_NE(console().find("Err: write report file     <" + disk.file("temp.csm") + ">.\n"), std::string::npos);
+    EXPECT_EQ(run({path("a.dat"), "20", disk.file("temp.csm")}), checker::kCheckCannotOpen)
+        << earlier_report;
+    EXPECT_NE(console().find("Err: write report file     <" + disk.file("temp.csm") + ">.\n"),
+              std::string::npos);
     if (earlier_report) {
       EXPECT_EQ(image_testing::read_text(disk.file("temp.csm")), earlier);
     }
-    EXPECT_EQ(disk.entries(), earlier_report ? std::vector<std::string>{"temp.csm"} : std::vector<std::string>{});
+    EXPECT_EQ(disk.entries(),
+              earlier_report ? std::vector<std::string>{"temp.csm"} : std::vector<std::string>{});
     std::remove(disk.file("filler").c_str());
   }
 }
@@ -192,8 +199,9 @@ class VoxchkInvalidImage : public Voxchk, public testing::WithParamInterface<Bad
 TEST_P(VoxchkInvalidImage, ReportsInvalidWithoutHeaderDump) {
   image_testing::write_bytes(path("bad.dat"), GetParam().bytes);
   EXPECT_EQ(run({path("bad.dat"), "20", path("temp.csm")}), checker::kCheckInvalidImage);
-  std::string expected = "\nOTP input: <" + path("bad.dat") + ">\n[CheckSum:xxxx] Error Velmora OTP file <" +
-                         path("bad.dat") + "> !!\n\n";
+  std::string expected = "\nOTP input: <" + path("bad.dat") +
+                         ">\n[CheckSum:xxxx] Error Velmora OTP file <" + path("bad.dat") +
+                         "> !!\n\n";
   EXPECT_EQ(report(), crlf(expected));
 }
 
@@ -231,7 +239,8 @@ TEST_F(Voxchk, HeaderCutByEndOfFileHasNoEndMarker) {
 
 TEST_F(Voxchk, UnopenableImageExitsMinusTwo) {
   EXPECT_EQ(run({path("none.dat"), "20", path("temp.csm")}), checker::kCheckCannotOpen);
-  EXPECT_EQ(report(), crlf("\n[CheckSum:xxxx] Error Velmora OTP file <" + path("none.dat") + "> !!\n\n"));
+  EXPECT_EQ(report(),
+            crlf("\n[CheckSum:xxxx] Error Velmora OTP file <" + path("none.dat") + "> !!\n\n"));
 }
 
 TEST_F(Voxchk, ReadOnlyImageCountsAsUnopenable) {
@@ -245,8 +254,9 @@ TEST_F(Voxchk, ReadOnlyImageCountsAsUnopenable) {
 TEST_F(Voxchk, WrongArgumentCountPrintsUsageOnConsoleOnly) {
   EXPECT_EQ(run({"x.dat"}), checker::kCheckUsage);
   EXPECT_EQ(run({"x.dat", "20", path("temp.csm"), "extra"}), checker::kCheckUsage);
-  EXPECT_EQ(console(), "Usage: voxchk Velmora OTP-file romsize(hex) [log-fname]\n\n"
-                       "Usage: voxchk Velmora OTP-file romsize(hex) [log-fname]\n\n");
+  EXPECT_EQ(console(),
+            "Usage: voxchk Velmora OTP-file romsize(hex) [log-fname]\n\n"
+            "Usage: voxchk Velmora OTP-file romsize(hex) [log-fname]\n\n");
   EXPECT_FALSE(std::filesystem::exists(path("temp.csm")));
 }
 

@@ -73,15 +73,14 @@ TEST(CompiledFile, PcmSilenceAndAdpcmScriptMatchesByteForByte) {
   ASSERT_EQ(result.output.size(), 16089u);
 
   const std::vector<uint8_t> head = {
-      0x00, 0x00, 0x00, 0xFF, 0x00, 0x30, 0x06, 0x00, 0xFF, 0x38, 0x06, 0x00,
-      0xFF, 0x58, 0x06, 0x00, 0x80, 0,    0,    0,    0,    0,    0,    0,
-      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-      0x03, 0x38, 0x06, 0x00, 0x00, 0x50, 0x06, 0x00,                          // sections
-      0x41, 0x7D, 0x58, 0x06, 0x00, 0xC0, 0xE0, 0xFF,                          // I0001
-      0x00, 0x7D, 0x58, 0x06, 0x00, 0x60, 0xF0, 0xFF,                          // I0002
-      0xC2, 0x3E, 0x98, 0x25, 0x00, 0x7E, 0xC1, 0xFF,                          // I0003
-      0x80, 0x7D, 0x58, 0x06, 0x00, 0xE0, 0xFC, 0xFF,                          // DefSil
+      0x00, 0x00, 0x00, 0xFF, 0x00, 0x30, 0x06, 0x00, 0xFF, 0x38, 0x06, 0x00, 0xFF, 0x58, 0x06,
+      0x00, 0x80, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+      0,    0,    0,    0x03, 0x38, 0x06, 0x00, 0x00, 0x50, 0x06, 0x00,  // sections
+      0x41, 0x7D, 0x58, 0x06, 0x00, 0xC0, 0xE0, 0xFF,                    // I0001
+      0x00, 0x7D, 0x58, 0x06, 0x00, 0x60, 0xF0, 0xFF,                    // I0002
+      0xC2, 0x3E, 0x98, 0x25, 0x00, 0x7E, 0xC1, 0xFF,                    // I0003
+      0x80, 0x7D, 0x58, 0x06, 0x00, 0xE0, 0xFC, 0xFF,                    // DefSil
   };
   EXPECT_EQ(std::vector<uint8_t>(result.output.begin(), result.output.begin() + 88), head);
   EXPECT_EQ(std::vector<uint8_t>(result.output.begin() + 88, result.output.begin() + 8088), hello);
@@ -102,9 +101,13 @@ TEST(CompiledFile, PcmSilenceAndAdpcmScriptMatchesByteForByte) {
       "<Sectin 0002> Level , UnHold, NonRtg, Groups = 1\n"
       "=<< PASS 2 >>==\n"
       "Find different Sample Rate 8000 Hz in wave!\n"
-      "PCM   Samples =     8000 <I0001> : \"" + hello_path + "\".\n"
+      "PCM   Samples =     8000 <I0001> : \"" +
+      hello_path +
+      "\".\n"
       "Find different Sample Rate 16000 Hz in wave!\n"
-      "ADPCM Samples =    16001 <I0003> : \"" + bye_path + "\".\n"
+      "ADPCM Samples =    16001 <I0003> : \"" +
+      bye_path +
+      "\".\n"
       "Section[  1]: Link Pcm     I0001     (01 )\n"
       "Section[  1]: Link Silence I0002     (00 )\n"
       "Section[  1]: Link Adpcm   I0003     (82*)\n"
@@ -121,8 +124,8 @@ TEST(CompiledFile, EmptyScriptWritesHeaderAndDecodeTableOnly) {
   EXPECT_EQ(result.exit_code, 0);
   ASSERT_EQ(result.output.size(), 48u);
   // No sections: every table address is Offset + 48.
-  const std::vector<uint8_t> head = {0x80, 0xFF, 0xFF, 0xFF, 0x00, 0x30, 0x00, 0x00,
-                                     0xFF, 0x30, 0x00, 0x00, 0xFF, 0x30, 0x00, 0x00, 0x80};
+  const std::vector<uint8_t> head = {0x80, 0xFF, 0xFF, 0xFF, 0x00, 0x30, 0x00, 0x00, 0xFF,
+                                     0x30, 0x00, 0x00, 0xFF, 0x30, 0x00, 0x00, 0x80};
   EXPECT_EQ(std::vector<uint8_t>(result.output.begin(), result.output.begin() + 17), head);
   EXPECT_NE(result.console.find("Internal error\n"), std::string::npos);
 }
@@ -141,15 +144,16 @@ TEST_P(GroupEntryWidth, AddressAndCountUseGrpAdrBytes) {
   folder.write_wave("v.wav", std::vector<uint8_t>(9, 128));
   std::string script = ".Global $GrpAdr = " + std::to_string(GetParam().grp_adr) +
                        "\n.Global $Rck = 64000\n.Global $Encoder = 5 \"EQ01\" 26\n"
-                       ".EQ01 V = \"" + folder.path("v.wav").string() +
-                       "\"\n.Section[1] $Groups = V (1000) :0\n";
+                       ".EQ01 V = \"" +
+                       folder.path("v.wav").string() + "\"\n.Section[1] $Groups = V (1000) :0\n";
   RunResult result = folder.compile(script);
   ASSERT_EQ(result.exit_code, 0) << result.console;
   size_t entry_size = GetParam().entry.size();
   size_t voice_data = 48 + 4 + entry_size;
   ASSERT_EQ(result.output.size(), voice_data + 10);  // 9 EQ01 samples take 10 bytes
-  EXPECT_EQ(std::vector<uint8_t>(result.output.begin() + 52, result.output.begin() + 52 + entry_size),
-            GetParam().entry);
+  EXPECT_EQ(
+      std::vector<uint8_t>(result.output.begin() + 52, result.output.begin() + 52 + entry_size),
+      GetParam().entry);
   EXPECT_EQ(result.output[4], 1) << "EQ01 configured flag";
 }
 
@@ -162,7 +166,9 @@ const EntryCase kEntryCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Widths, GroupEntryWidth, testing::ValuesIn(kEntryCases),
-                         [](const testing::TestParamInfo<EntryCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<EntryCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST(CompiledFile, SectionsWithoutGroupsShareTheNextTableAndLastBitMarksEnds) {
   ScratchFolder folder;

@@ -33,12 +33,12 @@ TEST(Adpcm, SilenceStaysZeroWithStepOne) {
 
 TEST(Adpcm, FullNegativeSwingIsCodeFifteenAndStepDoublesOnlyAboveFour) {
   AdpcmEncoder encoder;
-  EXPECT_EQ(encoder.encode(0), 15);   // d = -128, m = 7, p = 121, step 1 -> 2
-  EXPECT_EQ(encoder.encode(121), 0);  // m = 0 still adds step / 2: p = 122; step back to 1
-  EXPECT_EQ(encoder.encode(126), 4);  // m = 4 keeps step 1: p = 126
-  EXPECT_EQ(encoder.encode(131), 5);  // m = 5 doubles the step: p = 131
-  EXPECT_EQ(encoder.encode(131), 0);  // p = 132, step 1 again
-  EXPECT_EQ(encoder.encode(130), 10); // d = -2 with step 1: sign bit + 2
+  EXPECT_EQ(encoder.encode(0), 15);    // d = -128, m = 7, p = 121, step 1 -> 2
+  EXPECT_EQ(encoder.encode(121), 0);   // m = 0 still adds step / 2: p = 122; step back to 1
+  EXPECT_EQ(encoder.encode(126), 4);   // m = 4 keeps step 1: p = 126
+  EXPECT_EQ(encoder.encode(131), 5);   // m = 5 doubles the step: p = 131
+  EXPECT_EQ(encoder.encode(131), 0);   // p = 132, step 1 again
+  EXPECT_EQ(encoder.encode(130), 10);  // d = -2 with step 1: sign bit + 2
 }
 
 TEST(Adpcm, PredictionClampsAtTheRails) {

@@ -30,19 +30,35 @@ class ExpressionValue : public testing::TestWithParam<ValueCase> {};
 
 TEST_P(ExpressionValue, EvaluatesWithPrecedenceAndNumberForms) {
   ScratchFolder folder;
-  RunResult result = folder.compile(std::string(".Global $Offset = ") + GetParam().expression + "\n",
-                                    GetParam().extra_arguments);
+  RunResult result = folder.compile(
+      std::string(".Global $Offset = ") + GetParam().expression + "\n", GetParam().extra_arguments);
   EXPECT_EQ(offset_line(result), std::string(GetParam().hex) + " (hex)");
 }
 
 const ValueCase kValueCases[] = {
-    {"1|1^1", "1"},       {"1+3|1", "5"},       {"1&1^1", "0"},     {"10-2+3", "b"},
-    {"7/2*2", "6"},       {"-2+3", "1"},        {"-7/2", "fffffffd"}, {"(1+2)*3", "9"},
-    {"600h", "600"},      {"600", "258"},       {"0A00h", "a00"},  {"12dh", "12d"},
-    {"0bh", "b"},         {"101b", "5"},        {"12D", "c"},       {"10//2", "a"},
-    {"7fffffffh+1", "80000000"}, {"123456789abh", "456789ab"},
-    {"%3", "1f", {"1Fh"}}, {"%3", "5", {"\"101b\""}}, {"%3", "c", {"12"}},
-    {"%3", "0", {"h"}},    {"%3", "19", {"25d"}},
+    {"1|1^1", "1"},
+    {"1+3|1", "5"},
+    {"1&1^1", "0"},
+    {"10-2+3", "b"},
+    {"7/2*2", "6"},
+    {"-2+3", "1"},
+    {"-7/2", "fffffffd"},
+    {"(1+2)*3", "9"},
+    {"600h", "600"},
+    {"600", "258"},
+    {"0A00h", "a00"},
+    {"12dh", "12d"},
+    {"0bh", "b"},
+    {"101b", "5"},
+    {"12D", "c"},
+    {"10//2", "a"},
+    {"7fffffffh+1", "80000000"},
+    {"123456789abh", "456789ab"},
+    {"%3", "1f", {"1Fh"}},
+    {"%3", "5", {"\"101b\""}},
+    {"%3", "c", {"12"}},
+    {"%3", "0", {"h"}},
+    {"%3", "19", {"25d"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, ExpressionValue, testing::ValuesIn(kValueCases));
@@ -80,7 +96,8 @@ TEST(Run, FewerThanTwoPathsCountAsUnopenable) {
 
 TEST(Run, LastLineWithoutLineEndAndAllLineEndFormsAreParsed) {
   ScratchFolder folder;
-  RunResult result = folder.compile(".Define A = 1\r.Define B = 2\n\r.Define C = 3\r\n.Global $Offset = A+B+C");
+  RunResult result =
+      folder.compile(".Define A = 1\r.Define B = 2\n\r.Define C = 3\r\n.Global $Offset = A+B+C");
   EXPECT_EQ(result.exit_code, 0) << result.console;
   EXPECT_EQ(offset_line(result), "6 (hex)");
 }
@@ -88,7 +105,8 @@ TEST(Run, LastLineWithoutLineEndAndAllLineEndFormsAreParsed) {
 TEST(Run, LineNumbersCountEveryLineEndForm) {
   ScratchFolder folder;
   RunResult result = folder.compile("\r\n\n\r\r\n; x\r\n.Global $GrpAdr = 9\n");
-  EXPECT_EQ(after_banner(result.console), "*Error Line5: Invalid GrpAdr.\n\nComplete with 1 Errors \n\n");
+  EXPECT_EQ(after_banner(result.console),
+            "*Error Line5: Invalid GrpAdr.\n\nComplete with 1 Errors \n\n");
 }
 
 TEST(Run, OverlongLineIsFatalWithExitCodeTwo) {
@@ -110,8 +128,9 @@ TEST(Run, PassTwoRunsOnlyAfterACleanPassOne) {
 
 TEST(Run, ParameterArgumentsReachCpuAndEncoder) {
   ScratchFolder folder;
-  RunResult result = folder.compile(
-      ".Global $CPU = $3\n.Global $Encoder = 5 $4 26\n.Global $Offset = 7FF0h\n", {"eVox10", "eq01"});
+  RunResult result =
+      folder.compile(".Global $CPU = $3\n.Global $Encoder = 5 $4 26\n.Global $Offset = 7FF0h\n",
+                     {"eVox10", "eq01"});
   EXPECT_EQ(result.exit_code, -3) << "0x8000 - 0x7FF0 leaves 16 bytes";
   EXPECT_NE(result.console.find("MaxSize     = 10 (hex)"), std::string::npos) << result.console;
   EXPECT_EQ(result.console.find("Internal error"), std::string::npos) << "EQ01 configured";
@@ -135,7 +154,8 @@ TEST_P(FullDisk, FailsTheRunAndLeavesTheOutputEmpty) {
     GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
   ScratchFolder folder;
   folder.write_wave("v.wav", std::vector<uint8_t>(GetParam().samples, 0x80));
-  folder.write("Script.txt", ".PCM V = \"" + folder.path("v.wav").string() + "\"\n.Section[1] $Groups = V (8000) :0\n");
+  folder.write("Script.txt", ".PCM V = \"" + folder.path("v.wav").string() +
+                                 "\"\n.Section[1] $Groups = V (8000) :0\n");
   disk.fill(GetParam().free_kib);
   RunResult result = folder.run({folder.path("Script.txt").string(), disk.file("Script.qv7")});
   EXPECT_EQ(result.exit_code, -3) << result.console;
@@ -146,7 +166,9 @@ TEST_P(FullDisk, FailsTheRunAndLeavesTheOutputEmpty) {
 INSTANTIATE_TEST_SUITE_P(Cases, FullDisk,
                          testing::Values(FullDiskCase{"FillingUpWhileEncoding", 8, 200000},
                                          FullDiskCase{"FillingUpInTheLastPage", 4, 5000}),
-                         [](const testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<FullDiskCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The stack limit needs more nesting than a line may hold, so the line limit is raised here.
 TEST(Run, DeepNestingExhaustsTheParserStack) {

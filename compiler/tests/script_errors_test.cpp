@@ -32,10 +32,12 @@ TEST_P(ScriptErrors, PrintsExactMessagesAndFailsTheRun) {
 const ErrorRow kErrorRows[] = {
     {"CpuNeedsString", ".Global $CPU = 5\n",
      failed("syntax error, unexpected T_NUM, expecting T_PARM_LITERAL or T_LITERAL\n"
-            "*Error Line1: Syntax Error.\n", 1)},
+            "*Error Line1: Syntax Error.\n",
+            1)},
     {"UnknownSectionKeyword", "\n.Section[1] $Foo = 1\n",
      failed("syntax error, unexpected '$', expecting T_EDGE or T_HOLD or T_RETRG or T_GROUPS\n"
-            "*Error Line2: Syntax Error.\n", 1)},
+            "*Error Line2: Syntax Error.\n",
+            1)},
     {"TooManyFollowersListNone", ".Define X = 5 6\n",
      failed("syntax error, unexpected T_NUM\n*Error Line1: Syntax Error.\n", 1)},
     {"LineStartingWithOperator", "= 5\n.Define X = 1\n",
@@ -52,7 +54,8 @@ const ErrorRow kErrorRows[] = {
      failed("syntax error, unexpected T_NUM\n*Error Line1: Syntax Error.\n"
             "syntax error, unexpected T_NUM\n*Error Line2: Syntax Error.\n"
             "syntax error, unexpected T_NUM, expecting T_PARM_LITERAL or T_LITERAL\n"
-            "*Error Line3: Syntax Error.\n", 3)},
+            "*Error Line3: Syntax Error.\n",
+            3)},
     {"BinaryNeedsBinaryDigits", ".Define X = 12b\n",
      failed("syntax error, unexpected T_USR_VAR\n*Error Line1: Syntax Error.\n", 1)},
     {"ConstRedefinedKeepsOld", ".define fs = 8000\n.DEFINE Fs = 1\n",
@@ -74,7 +77,8 @@ const ErrorRow kErrorRows[] = {
     {"GroupNamesVoiceNotConstant", ".Define FS = 1\n.Section[1] $Groups = V1 (FS) :0\n",
      failed("*Error Line2: Group <V1> Undefined.\n", 1)},
     {"UnknownCpu", ".Global $CPU = \"eVox5\"\n", failed("*Error Line1: Unknow CPU Type.\n", 1)},
-    {"CpuFromMissingArgument", ".Global $CPU = $3\n", failed("*Error Line1: Unknow CPU Type.\n", 1)},
+    {"CpuFromMissingArgument", ".Global $CPU = $3\n",
+     failed("*Error Line1: Unknow CPU Type.\n", 1)},
     {"EncoderBits", ".Global $Encoder = 4 \"EQ01\" 26\n",
      failed("*Error Line1: Invalid Encoder bits.\n", 1)},
     {"EncoderAlgorithm", ".Global $Encoder = 5 \"EQ02\" 26\n",
@@ -94,16 +98,22 @@ const ErrorRow kErrorRows[] = {
      failed("syntax error, unexpected '='\n*Error Line1: Syntax Error.\n", 1)},
     {"SearchInSection", ".Section[1] $Search = 16\n",
      failed("syntax error, unexpected T_SEARCH, expecting T_EDGE or T_HOLD or T_RETRG or T_GROUPS\n"
-            "*Error Line1: Syntax Error.\n", 1)},
+            "*Error Line1: Syntax Error.\n",
+            1)},
     {"MissingParameter", ".Define X = %3\n",
      failed("*Error Line1: Need cmd line parameter input.\n", 1)},
-    {"ParameterNotANumber", ".Define X = %3\n", failed("*Error Line1: Invalid number input .\n", 1),
+    {"ParameterNotANumber",
+     ".Define X = %3\n",
+     failed("*Error Line1: Invalid number input .\n", 1),
      {"12x"}},
-    {"EmptyParameterNotANumber", ".Define X = %3\n",
-     failed("*Error Line1: Invalid number input .\n", 1), {""}},
+    {"EmptyParameterNotANumber",
+     ".Define X = %3\n",
+     failed("*Error Line1: Invalid number input .\n", 1),
+     {""}},
     {"DivisionByZeroValue", ".Define Z = 0\n.Define X = 4 / Z\n",
      failed("*Error Line2: Invalid number input .\n", 1)},
-    {"SilenceRedefined", ".Silence A = 1\n.Silence a = 2\n", failed("*Error Line2: voice Redefined.\n", 1)},
+    {"SilenceRedefined", ".Silence A = 1\n.Silence a = 2\n",
+     failed("*Error Line2: voice Redefined.\n", 1)},
     {"WaveFileMissing", ".PCM V = \"no-such.wav\"\n",
      failed("*Error Line1: file <\"no-such.wav\"> open error .\n", 1)},
     {"RateZero", ".Silence S = 1\n.Section[1] $Groups = S (0) :0\n",
@@ -111,7 +121,9 @@ const ErrorRow kErrorRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, ScriptErrors, testing::ValuesIn(kErrorRows),
-                         [](const testing::TestParamInfo<ErrorRow>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ErrorRow>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace qv7::test

@@ -34,9 +34,7 @@ struct Resonator {
 
 }  // namespace
 
-std::vector<uint8_t> silence_signal(size_t samples) {
-  return std::vector<uint8_t>(samples, 128);
-}
+std::vector<uint8_t> silence_signal(size_t samples) { return std::vector<uint8_t>(samples, 128); }
 
 std::vector<uint8_t> square_signal(size_t samples, size_t period) {
   std::vector<uint8_t> signal(samples);

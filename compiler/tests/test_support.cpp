@@ -41,8 +41,8 @@ std::vector<uint8_t> wave_bytes(const std::vector<uint8_t>& samples, const WaveS
   put_le(bytes, static_cast<uint64_t>(shape.bits), 2);
   for (char c : std::string("data"))
     bytes.push_back(static_cast<uint8_t>(c));
-  int64_t declared = shape.declared_samples < 0 ? static_cast<int64_t>(samples.size())
-                                               : shape.declared_samples;
+  int64_t declared =
+      shape.declared_samples < 0 ? static_cast<int64_t>(samples.size()) : shape.declared_samples;
   put_le(bytes, static_cast<uint64_t>(declared), 4);
   bytes.insert(bytes.end(), samples.begin(), samples.end());
   return bytes;
@@ -65,7 +65,8 @@ void ScratchFolder::write(const std::string& name, const std::string& text) cons
 
 void ScratchFolder::write(const std::string& name, const std::vector<uint8_t>& bytes) const {
   std::ofstream file(path(name), std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 void ScratchFolder::write_wave(const std::string& name, const std::vector<uint8_t>& samples,

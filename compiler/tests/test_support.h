@@ -26,7 +26,7 @@ struct RunResult {
 };
 
 class ScratchFolder {
-public:
+ public:
   ScratchFolder();
   ~ScratchFolder();
   std::filesystem::path path(const std::string& name) const { return root_ / name; }
@@ -41,7 +41,7 @@ public:
   // Runs qv7gen with exactly these arguments after the program path.
   RunResult run(const std::vector<std::string>& arguments) const;
 
-private:
+ private:
   std::filesystem::path root_;
 };
 

@@ -43,7 +43,8 @@ TEST_P(BadWaveHeader, IsReportedAtTheVoiceLineInPass2) {
     EXPECT_EQ(result.exit_code, -3) << kind;
     std::string pass2 = result.console.substr(result.console.find("=<< PASS 2 >>==\n"));
     EXPECT_NE(pass2.find(GetParam().diagnostic), std::string::npos) << kind << "\n" << pass2;
-    EXPECT_NE(pass2.find("\nComplete with 1 Errors \n"), std::string::npos) << kind << "\n" << pass2;
+    EXPECT_NE(pass2.find("\nComplete with 1 Errors \n"), std::string::npos) << kind << "\n"
+                                                                            << pass2;
     EXPECT_GE(result.output.size(), 48u) << "the layout written in pass 1 stays";
   }
 }
@@ -60,7 +61,9 @@ const HeaderCase kHeaderCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Headers, BadWaveHeader, testing::ValuesIn(kHeaderCases),
-                         [](const testing::TestParamInfo<HeaderCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<HeaderCase>& info) {
+                           return info.param.name;
+                         });
 
 class ChunkedWave : public testing::TestWithParam<wavefile::testing::RiffCase> {};
 
@@ -125,14 +128,16 @@ TEST(WaveInput, OneSampleVoicesTakeTheirMinimalSizes) {
   ScratchFolder folder;
   folder.write_wave("one.wav", {0});
   std::string path = folder.path("one.wav").string();
-  std::string script = ".Global $Encoder = 5 \"EQ01\" 26\n.PCM P = \"" + path + "\"\n.ADPCM A = \"" +
-                       path + "\"\n.EQ01 E = \"" + path + "\"\n";
+  std::string script = ".Global $Encoder = 5 \"EQ01\" 26\n.PCM P = \"" + path +
+                       "\"\n.ADPCM A = \"" + path + "\"\n.EQ01 E = \"" + path + "\"\n";
   RunResult result = folder.compile(script);
   ASSERT_EQ(result.exit_code, 0) << result.console;
   EXPECT_NE(result.console.find("PCM   Samples =        1 <P> : \"" + path + "\".\n"),
             std::string::npos);
-  EXPECT_NE(result.console.find("ADPCM Samples =        1 <A> : \"" + path + "\".\n"), std::string::npos);
-  EXPECT_NE(result.console.find("EQ01  Samples =        1 <E> : \"" + path + "\".\n"), std::string::npos);
+  EXPECT_NE(result.console.find("ADPCM Samples =        1 <A> : \"" + path + "\".\n"),
+            std::string::npos);
+  EXPECT_NE(result.console.find("EQ01  Samples =        1 <E> : \"" + path + "\".\n"),
+            std::string::npos);
   // PCM 1 byte, ADPCM 1 byte (code 15 low, high nibble 0), EQ01 one 5-byte block.
   EXPECT_EQ(std::vector<uint8_t>(result.output.begin() + 48, result.output.end()),
             (std::vector<uint8_t>{0x00, 0x0F, 0x00, 0x80, 0x88, 0x88, 0x88}));

@@ -25,10 +25,11 @@ Bytes sample_section() {
   chipdecode_testing::SectionLayout layout;
   layout.eq01 = 1;
   layout.decode_table = chipdecode_testing::standard_eq01_table();
-  layout.sections = {{3, {{VoiceKind::kPcm, true, 125, 0, 3},
-                          {VoiceKind::kAdpcm, false, 62, 3, 4},
-                          {VoiceKind::kEq01, false, 62, 5, 8},
-                          {VoiceKind::kSilence, true, 250, 0, 2}}},
+  layout.sections = {{3,
+                      {{VoiceKind::kPcm, true, 125, 0, 3},
+                       {VoiceKind::kAdpcm, false, 62, 3, 4},
+                       {VoiceKind::kEq01, false, 62, 5, 8},
+                       {VoiceKind::kSilence, true, 250, 0, 2}}},
                      {4, {}}};
   layout.voice_data = {10, 20, 30, 0x70, 0x07, 0xBA, 0xF0, 0x78, 0x18, 0x3E};
   return chipdecode_testing::section_bytes(layout);
@@ -82,13 +83,14 @@ TEST_P(UsageErrors, ExitOneWithReasonAndUsage) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, UsageErrors,
-    testing::Values(UsageCase{"NoFile", {}, "no FILE given"},
-                    UsageCase{"OnlyOptions", {"--json"}, "no FILE given"},
-                    UsageCase{"UnknownOption", {"a.dat", "--xml"}, "unknown option --xml"},
-                    UsageCase{"ExtractWithoutFolder", {"a.dat", "--extract"}, "--extract needs a folder"},
-                    UsageCase{"ExtractTwice", {"a.dat", "--extract", "x", "--extract", "y"},
-                              "--extract given twice"},
-                    UsageCase{"TwoFiles", {"a.dat", "b.dat"}, "more than one FILE"}),
+    testing::Values(
+        UsageCase{"NoFile", {}, "no FILE given"},
+        UsageCase{"OnlyOptions", {"--json"}, "no FILE given"},
+        UsageCase{"UnknownOption", {"a.dat", "--xml"}, "unknown option --xml"},
+        UsageCase{"ExtractWithoutFolder", {"a.dat", "--extract"}, "--extract needs a folder"},
+        UsageCase{
+            "ExtractTwice", {"a.dat", "--extract", "x", "--extract", "y"}, "--extract given twice"},
+        UsageCase{"TwoFiles", {"a.dat", "b.dat"}, "more than one FILE"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 TEST_F(VoxdumpTest, HelpDocumentsOptionsAndExitCodes) {
@@ -107,8 +109,9 @@ TEST_F(VoxdumpTest, MalformedFileExitsTwoAndWritesNothing) {
   const std::string target = folder_.file("voices");
   const ToolRun result = dump({path, "--extract", target});
   EXPECT_EQ(result.code, kDumpBadFile);
-  EXPECT_EQ(result.err.rfind("voxdump: " + path + ": is not a valid compiled-section file: "
-                             "section 1 entry 3: EQ01 data at 0x",
+  EXPECT_EQ(result.err.rfind("voxdump: " + path +
+                                 ": is not a valid compiled-section file: "
+                                 "section 1 entry 3: EQ01 data at 0x",
                              0),
             0u)
       << result.err;
@@ -145,7 +148,8 @@ TEST_F(VoxdumpTest, JsonListingShowsTheSameFields) {
   const std::string path = write_section(sample_section());
   const ToolRun result = dump({path, "--json"});
   ASSERT_EQ(result.code, kDumpOk) << result.err;
-  const std::string expected_start = "{\n  \"file\": \"" + path + "\",\n  \"type\": \"compiled-section\",\n";
+  const std::string expected_start =
+      "{\n  \"file\": \"" + path + "\",\n  \"type\": \"compiled-section\",\n";
   EXPECT_EQ(result.out.substr(0, expected_start.size()), expected_start);
   for (const char* text :
        {"\"offset\": 1536, \"size\": 98, \"ramp_enabled\": false, \"sbt_max_minus_one\": 0, "
@@ -153,7 +157,8 @@ TEST_F(VoxdumpTest, JsonListingShowsTheSameFields) {
         "\"address_width\": 3, \"eq01_decode_table\": [0, 14, 36,",
         "{\"number\": 1, \"attributes\": 3, \"edge\": true, \"hold\": true, \"retrigger\": false, "
         "\"group_table\": 1592, \"entries\": [",
-        "{\"entry\": 2, \"kind\": \"ADPCM\", \"kind_code\": 2, \"busy\": false, \"rate_divider\": 62, "
+        "{\"entry\": 2, \"kind\": \"ADPCM\", \"kind_code\": 2, \"busy\": false, \"rate_divider\": "
+        "62, "
         "\"playback_rate_hz\": 16129.032, \"start_address\": 1627, \"sample_count\": 4, "
         "\"duration_s\": 0.000248}",
         "{\"number\": 2, \"attributes\": 4, \"edge\": false, \"hold\": false, \"retrigger\": true, "
@@ -181,7 +186,8 @@ TEST_F(VoxdumpTest, ExtractWritesEveryVoiceDecoded) {
         Expected{"section0001-entry002.wav", {128, 135, 150, 152}, 16129},
         Expected{"section0001-entry003.wav", {0, 255, 128, 127, 129, 54, 199, 99}, 16129},
         Expected{"section0001-entry004.wav", {128, 128}, 4000}}) {
-    EXPECT_EQ(image_testing::read_bytes(target + "/" + expected.name), wave(expected.samples, expected.rate))
+    EXPECT_EQ(image_testing::read_bytes(target + "/" + expected.name),
+              wave(expected.samples, expected.rate))
         << expected.name;
     EXPECT_NE(result.out.find(expected.name), std::string::npos) << "the listing names each file";
   }
@@ -203,9 +209,10 @@ TEST_F(VoxdumpTest, EntryWithoutRateIsNotExtracted) {
   EXPECT_EQ(result.code, kDumpOk);
   EXPECT_FALSE(fs::exists(folder_.file("out/section0001-entry001.wav")));
   EXPECT_TRUE(fs::exists(folder_.file("out/section0001-entry002.wav")));
-  EXPECT_NE(result.out.find("\"playback_rate_hz\": null, \"start_address\": 1604, \"sample_count\": 2, "
-                            "\"duration_s\": null, \"file\": null}"),
-            std::string::npos)
+  EXPECT_NE(
+      result.out.find("\"playback_rate_hz\": null, \"start_address\": 1604, \"sample_count\": 2, "
+                      "\"duration_s\": null, \"file\": null}"),
+      std::string::npos)
       << result.out;
   EXPECT_EQ(result.err, "voxdump: 1 entry with rate divider 0 (no playback rate) not extracted\n");
 }

@@ -12,7 +12,8 @@ constexpr int kParameterBytes = 32;
 std::string HeaderText(const Device& device, const DeviceFolder& folder, const Codec& codec) {
   std::string text = device.family + " " + device.symbol + " " + folder.mode->entry + " " +
                      codec.name + " device program V1.0";
-  if (text.size() % 2 != 0) text += ' ';  // the text is read in byte pairs
+  if (text.size() % 2 != 0)
+    text += ' ';  // the text is read in byte pairs
   return text;
 }
 
@@ -37,10 +38,9 @@ std::vector<std::uint8_t> DeviceProgram(const Device& device, const DeviceFolder
 
 }  // namespace
 
-std::string ProgramFileName(const Device& device, const DeviceFolder& folder,
-                            const Codec& codec) {
-  return std::string("Z") + device.digit + codec.code +
-         std::to_string(folder.mode->pack_number) + ".pgm";
+std::string ProgramFileName(const Device& device, const DeviceFolder& folder, const Codec& codec) {
+  return std::string("Z") + device.digit + codec.code + std::to_string(folder.mode->pack_number) +
+         ".pgm";
 }
 
 int SysInfoLength(const Device& device) { return device.level == 2 ? 44 : 16; }

@@ -10,8 +10,8 @@
 #include <set>
 
 #include "check_list.h"
-#include "device_table.h"
 #include "cipher/cipher.h"
+#include "device_table.h"
 #include "image/image_format.h"
 #include "image_reading.h"
 #include "kitfiles/file_sum.h"
@@ -59,7 +59,8 @@ class KitFolder : public ::testing::Test {
 };
 
 TEST_F(KitFolder, SystemSectionHoldsWhatTheWorkbenchReads) {
-  EXPECT_TRUE(fs::is_regular_file(kit_ / "Language" / setup_->ReadString("System", "Language", "")));
+  EXPECT_TRUE(
+      fs::is_regular_file(kit_ / "Language" / setup_->ReadString("System", "Language", "")));
   EXPECT_FALSE(setup_->ReadString("System", "SwVer", "").empty());
   EXPECT_EQ(setup_->Find("System", "DbgMode"), std::optional<std::string>("0"));
   EXPECT_EQ(setup_->Find("System", "SysChk"), std::optional<std::string>("1"));
@@ -81,9 +82,9 @@ TEST_F(KitFolder, DeviceSectionsMatchTheChipFamilies) {
     long long size;
     int min_vout;
   };
-  for (const Expected& row : {Expected{"Z1", 32768, 1}, Expected{"Z2", 65536, 1},
-                              Expected{"Z3", 131072, 1}, Expected{"Z4", 262144, 3},
-                              Expected{"Z6", 1048576, 6}}) {
+  for (const Expected& row :
+       {Expected{"Z1", 32768, 1}, Expected{"Z2", 65536, 1}, Expected{"Z3", 131072, 1},
+        Expected{"Z4", 262144, 3}, Expected{"Z6", 1048576, 6}}) {
     SCOPED_TRACE(row.section);
     EXPECT_FALSE(setup_->ReadString(row.section, "Symbol", "").empty());
     EXPECT_EQ(setup_->ReadInteger(row.section, "Size", 0), row.size);
@@ -100,15 +101,18 @@ TEST_F(KitFolder, EveryDeviceFolderIsComplete) {
   int folders = 0;
   for (char digit = '0'; digit <= '9'; ++digit) {
     const std::string section = std::string("Z") + digit;
-    if (setup_->ReadString(section, "Symbol", "").empty()) continue;
+    if (setup_->ReadString(section, "Symbol", "").empty())
+      continue;
     for (const TriggerModeSlot& mode : kTriggerModeSlots) {
-      if ((setup_->ReadInteger(section, "Pack", 0) & mode.bit) == 0) continue;
+      if ((setup_->ReadInteger(section, "Pack", 0) & mode.bit) == 0)
+        continue;
       const std::string pack = std::to_string(mode.pack_number);
       const std::string name = std::string(1, digit) + "x" + pack;
       SCOPED_TRACE(name);
       ++folders;
       const fs::path folder = kit_ / "bin" / name;
-      const std::optional<kitfiles::IniFile> description = kitfiles::IniFile::Load((folder / (name + ".ini")).string());
+      const std::optional<kitfiles::IniFile> description =
+          kitfiles::IniFile::Load((folder / (name + ".ini")).string());
       ASSERT_TRUE(description);
       const std::string offset_text = description->ReadString("Global", "Offset", "");
       const std::optional<long long> offset = kitfiles::ParseHexDigits(offset_text);
@@ -156,8 +160,8 @@ TEST_F(KitFolder, CheckListMatchesTheBuiltFiles) {
     listed.insert(path);
   }
   EXPECT_EQ(listed.size(), static_cast<size_t>(count));
-  for (const char* tool : {"/qv7gen", "/voxgen", "/voxchk", "/voxdump", "/voxwriter", "/Update" KIT_FW_VER,
-                           "/../Velmora_Sound_Compiler"}) {
+  for (const char* tool : {"/qv7gen", "/voxgen", "/voxchk", "/voxdump", "/voxwriter",
+                           "/Update" KIT_FW_VER, "/../Velmora_Sound_Compiler"}) {
     if (fs::exists(KIT_DIR "/bin" + std::string(tool))) {
       EXPECT_TRUE(listed.contains(tool)) << tool << " is built but not checked";
     }

@@ -170,9 +170,10 @@ bool link_output_file(LinkState& state, std::string_view value) {
     state.out.print("Unknow output filename\n");
     return false;
   }
-  return open_image(state, *path, ImageRole{state.output_file, state.output_path,
-                                            "Err: Open output file      <%s>.\n",
-                                            "Succ open output file      <%s>.\n"});
+  return open_image(
+      state, *path,
+      ImageRole{state.output_file, state.output_path, "Err: Open output file      <%s>.\n",
+                "Succ open output file      <%s>.\n"});
 }
 
 bool link_duplicate_file(LinkState& state, std::string_view value) {
@@ -183,9 +184,10 @@ bool link_duplicate_file(LinkState& state, std::string_view value) {
     state.out.print("Unknow Duplicate output filename %s\n", std::string(value).c_str());
     return false;
   }
-  return open_image(state, *path, ImageRole{state.duplicate_file, state.duplicate_path,
-                                            "Err: Open duplicate output <%s>.\n",
-                                            "Succ open duplicate output <%s>.\n"});
+  return open_image(
+      state, *path,
+      ImageRole{state.duplicate_file, state.duplicate_path, "Err: Open duplicate output <%s>.\n",
+                "Succ open duplicate output <%s>.\n"});
 }
 
 bool link_rom_size(LinkState& state, std::string_view value) {
@@ -242,7 +244,8 @@ bool link_add_file(LinkState& state, std::string_view value) {
     return ask_to_keep_truncated(state, *path, overflow.truncated_at);
   state.out.print("Append file .............. <%s>.\n", path->c_str());
   if (state.warning_mode && overflow.all_erased)
-    state.out.print("       Note: Truncate from addr %lxh.(All data are 0xff)\n", overflow.truncated_at);
+    state.out.print("       Note: Truncate from addr %lxh.(All data are 0xff)\n",
+                    overflow.truncated_at);
   return true;
 }
 

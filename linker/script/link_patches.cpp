@@ -85,14 +85,17 @@ bool link_set_parameter(LinkState& state, std::string_view value) {
   state.out.print("SetParameter               [%06x] = %02x with header offset %xh.\n", *address,
                   byte, static_cast<unsigned>(state.header_base));
   std::int64_t offset = static_cast<std::int64_t>(state.header_base) + *address;
-  if (!patch_byte(state.output_file, offset, byte) || !patch_byte(state.duplicate_file, offset, byte)) {
+  if (!patch_byte(state.output_file, offset, byte) ||
+      !patch_byte(state.duplicate_file, offset, byte)) {
     state.out.print("Err: write output file     <%s>.\n", state.output_path.c_str());
     return false;
   }
   return true;
 }
 
-bool link_info_copy(LinkState& state, std::string_view value) { return copy_in_images(state, value, 0); }
+bool link_info_copy(LinkState& state, std::string_view value) {
+  return copy_in_images(state, value, 0);
+}
 
 bool link_rom_copy(LinkState& state, std::string_view value) {
   return copy_in_images(state, value, state.header_base);
@@ -119,8 +122,8 @@ bool link_checksum(LinkState& state, std::string_view value) {
   std::int64_t rom_size = state.rom_size <= 0x1000000
                               ? static_cast<std::int64_t>(state.rom_size) - header.image_base
                               : static_cast<std::int64_t>(end) - header.image_base;
-  image::SysInfoSummary summary = image::examine_image(
-      examined, header, clamp_to_int32(rom_size), image::FirstReadAfterLength::Whole);
+  image::SysInfoSummary summary = image::examine_image(examined, header, clamp_to_int32(rom_size),
+                                                       image::FirstReadAfterLength::Whole);
   if (summary.freq_defined) {
     int tenths = summary.freq_hz / 100000;
     state.out.print_console("System Information Level II define frequency Adj to %d.%d MHz.\n",

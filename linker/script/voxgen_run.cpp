@@ -20,9 +20,8 @@ struct Keyword {
 
 // Tried in this order; each matched without regard to case over its own length.
 constexpr Keyword kKeywords[] = {
-    {"OutFile@", link_output_file}, {"DupFile@", link_duplicate_file},
-    {"RomSize@", link_rom_size},    {"AddFile@", link_add_file},
-    {"SetParm@", link_set_parameter}, {"InfoDup@", link_info_copy},
+    {"OutFile@", link_output_file}, {"DupFile@", link_duplicate_file}, {"RomSize@", link_rom_size},
+    {"AddFile@", link_add_file},    {"SetParm@", link_set_parameter},  {"InfoDup@", link_info_copy},
     {"RomCopy@", link_rom_copy},    {"CheckSum@", link_checksum},
 };
 

@@ -29,7 +29,8 @@ bool read_whole_file(std::FILE* file, std::vector<std::uint8_t>& bytes, std::str
     return false;
   }
   if (size > kMaxChipFileSize) {
-    error = "is larger than " + std::to_string(kMaxChipFileSize >> 20) + " MiB, more than any chip holds";
+    error = "is larger than " + std::to_string(kMaxChipFileSize >> 20) +
+            " MiB, more than any chip holds";
     return false;
   }
   bytes.resize(static_cast<std::size_t>(size));
@@ -49,7 +50,8 @@ bool starts_with_image_magic(const std::vector<std::uint8_t>& bytes) {
 std::string header_text(const std::vector<std::uint8_t>& bytes, std::int16_t image_base) {
   std::string text;
   const std::size_t end = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(image_base));
-  for (std::size_t i = image::kImageHeaderSize; i + 1 < end && text.size() < kMaxHeaderText; i += 2) {
+  for (std::size_t i = image::kImageHeaderSize; i + 1 < end && text.size() < kMaxHeaderText;
+       i += 2) {
     if (bytes[i] == 0xFF || bytes[i + 1] == 0xFF)
       continue;
     for (std::uint8_t c : {bytes[i], bytes[i + 1]})
@@ -74,7 +76,8 @@ std::vector<std::uint8_t> read_rom(std::FILE* file, const image::ImageHeader& he
   }
 }
 
-bool find_section(const std::vector<std::uint8_t>& rom, CompiledSection& section, std::string& error) {
+bool find_section(const std::vector<std::uint8_t>& rom, CompiledSection& section,
+                  std::string& error) {
   std::string first_reason;
   std::size_t first_at = 0;
   int candidates = 0;
@@ -92,8 +95,9 @@ bool find_section(const std::vector<std::uint8_t>& rom, CompiledSection& section
       first_at = position;
     }
   }
-  error = "holds no compiled section (no section header whose section table address is its own "
-          "ROM address + 48)";
+  error =
+      "holds no compiled section (no section header whose section table address is its own "
+      "ROM address + 48)";
   if (!first_reason.empty()) {
     char where[64];
     std::snprintf(where, sizeof where, "; the one at ROM address 0x%06zX: ", first_at);
@@ -106,8 +110,9 @@ bool read_image(std::FILE* file, const std::vector<std::uint8_t>& bytes, ChipFil
                 std::string& error) {
   image::ImageHeader header;
   if (!image::read_image_header(file, header)) {
-    error = "is not a valid DAT image (short header, negative image base, or an enciphered "
-            "region that is not a whole number of 8-byte blocks)";
+    error =
+        "is not a valid DAT image (short header, negative image base, or an enciphered "
+        "region that is not a whole number of 8-byte blocks)";
     return false;
   }
   if (!cipher::cipher_key_installed()) {
@@ -168,7 +173,8 @@ bool read_chip_file(std::FILE* file, ChipFile& chip, std::string& error) {
 bool read_chip_file(const std::string& path, ChipFile& chip, std::string& error) {
   std::error_code status;
   if (!std::filesystem::is_regular_file(path, status)) {
-    error = path + ": " + (std::filesystem::exists(path, status) ? "is not a regular file" : "no such file");
+    error = path + ": " +
+            (std::filesystem::exists(path, status) ? "is not a regular file" : "no such file");
     return false;
   }
   std::FILE* file = std::fopen(path.c_str(), "rb");

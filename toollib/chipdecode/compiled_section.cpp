@@ -29,9 +29,7 @@ std::string format_text(const char* format, ...) {
   return text;
 }
 
-bool known_kind(int code) {
-  return code == 0 || code == 1 || code == 2 || code == 4;
-}
+bool known_kind(int code) { return code == 0 || code == 1 || code == 2 || code == 4; }
 
 SectionHeader read_header(std::span<const std::uint8_t> bytes) {
   SectionHeader header;
@@ -73,16 +71,18 @@ bool check_header(std::span<const std::uint8_t> bytes, std::uint32_t offset,
   const std::uint64_t table = offset + std::uint64_t{kSectionHeaderSize};
   if (header.group_tables < table || (header.group_tables - table) % kSectionRecordSize != 0 ||
       (header.group_tables - table) / kSectionRecordSize > kMaxSectionCount) {
-    error = format_text("group tables address 0x%06X is not the section table address 0x%06X + "
-                        "4 x a section count of 0 to %d",
-                        header.group_tables, header.section_table, kMaxSectionCount);
+    error = format_text(
+        "group tables address 0x%06X is not the section table address 0x%06X + "
+        "4 x a section count of 0 to %d",
+        header.group_tables, header.section_table, kMaxSectionCount);
     return false;
   }
   if (header.voice_data < header.group_tables ||
       header.voice_data - std::uint64_t{offset} > bytes.size()) {
-    error = format_text("voice data address 0x%06X lies outside 0x%06X to 0x%06" PRIX64
-                        " (the group tables to the end of the section)",
-                        header.voice_data, header.group_tables, offset + std::uint64_t{bytes.size()});
+    error =
+        format_text("voice data address 0x%06X lies outside 0x%06X to 0x%06" PRIX64
+                    " (the group tables to the end of the section)",
+                    header.voice_data, header.group_tables, offset + std::uint64_t{bytes.size()});
     return false;
   }
   return true;
@@ -100,12 +100,13 @@ bool read_section_records(std::span<const std::uint8_t> bytes, const SectionHead
     section.number = static_cast<int>(i + 1);
     section.attributes = bytes[position];
     section.table_address = static_cast<std::uint32_t>(read_le(bytes, position + 1, 3));
-    const bool placed = i == 0 ? section.table_address == header.group_tables
-                               : section.table_address >= lowest;
+    const bool placed =
+        i == 0 ? section.table_address == header.group_tables : section.table_address >= lowest;
     if (!placed || section.table_address > header.voice_data) {
-      error = format_text("section %d: group table address 0x%06X is not between 0x%06X and the "
-                          "voice data address 0x%06X",
-                          section.number, section.table_address, lowest, header.voice_data);
+      error = format_text(
+          "section %d: group table address 0x%06X is not between 0x%06X and the "
+          "voice data address 0x%06X",
+          section.number, section.table_address, lowest, header.voice_data);
       return false;
     }
     lowest = section.table_address;
@@ -133,16 +134,19 @@ bool read_entry(std::span<const std::uint8_t> bytes, std::uint32_t offset,
   entry.rate_divider = bytes[position + 1];
   entry.start_address = static_cast<std::uint32_t>(read_le(bytes, position + 2, width));
   const std::uint64_t modulus = std::uint64_t{1} << (8 * width);
-  const std::uint64_t negated = read_le(bytes, position + 2 + static_cast<std::size_t>(width), width);
+  const std::uint64_t negated =
+      read_le(bytes, position + 2 + static_cast<std::size_t>(width), width);
   entry.sample_count = static_cast<std::uint32_t>((modulus - negated) % modulus);
   if (entry.kind == VoiceKind::kSilence)
     return true;
   const std::uint64_t size = encoded_size(entry.kind, entry.sample_count);
   const std::uint64_t end = offset + std::uint64_t{bytes.size()};
   if (entry.start_address < header.voice_data || entry.start_address + size > end) {
-    error = format_text("%s data at 0x%06X, %" PRIu64 " bytes, lies outside the voice data "
-                        "0x%06X to 0x%06" PRIX64,
-                        voice_kind_name(entry.kind), entry.start_address, size, header.voice_data, end);
+    error =
+        format_text("%s data at 0x%06X, %" PRIu64
+                    " bytes, lies outside the voice data "
+                    "0x%06X to 0x%06" PRIX64,
+                    voice_kind_name(entry.kind), entry.start_address, size, header.voice_data, end);
     return false;
   }
   return true;
@@ -160,9 +164,10 @@ bool read_group_tables(std::span<const std::uint8_t> bytes, std::uint32_t offset
         i + 1 < sections.size() ? sections[i + 1].table_address : header.voice_data;
     const std::uint32_t length = next - section.table_address;
     if (length % entry_size != 0) {
-      error = format_text("section %d: group table of %u bytes is not a whole number of "
-                          "%u-byte entries",
-                          section.number, length, entry_size);
+      error = format_text(
+          "section %d: group table of %u bytes is not a whole number of "
+          "%u-byte entries",
+          section.number, length, entry_size);
       return false;
     }
     const std::uint32_t count = length / entry_size;
@@ -257,11 +262,12 @@ bool decode_entry(const CompiledSection& section, const GroupEntry& entry,
   if (entry.kind != VoiceKind::kSilence) {
     if (entry.start_address < section.offset ||
         entry.start_address - section.offset > section.bytes.size()) {
-      error = format_text("%s data at 0x%06X lies outside the section",
-                          voice_kind_name(entry.kind), entry.start_address);
+      error = format_text("%s data at 0x%06X lies outside the section", voice_kind_name(entry.kind),
+                          entry.start_address);
       return false;
     }
-    data = std::span<const std::uint8_t>(section.bytes).subspan(entry.start_address - section.offset);
+    data =
+        std::span<const std::uint8_t>(section.bytes).subspan(entry.start_address - section.offset);
   }
   samples.resize(entry.sample_count);
   if (!decode_voice(entry.kind, data, section.header.decode_table, samples)) {

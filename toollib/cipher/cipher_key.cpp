@@ -12,7 +12,9 @@
 namespace cipher {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 // Guards against reading a huge or endless file (a device node, say) as a key.
 constexpr std::uintmax_t kMaxKeyFileSize = 64 * 1024;
@@ -51,7 +53,8 @@ bool parse_cipher_key(std::string_view text, CipherKey& key, std::string& error_
       error_text = "more than " + std::to_string(kTotal) + " bytes";
       return false;
     }
-    bytes[count++] = static_cast<std::uint8_t>(toolio::hex_digit(token[0]) * 16 + toolio::hex_digit(token[1]));
+    bytes[count++] =
+        static_cast<std::uint8_t>(toolio::hex_digit(token[0]) * 16 + toolio::hex_digit(token[1]));
     i = token_end;
   }
   if (count != kTotal) {

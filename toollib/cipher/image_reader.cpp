@@ -73,7 +73,8 @@ std::size_t read_image_bytes(std::uint8_t* destination, std::size_t count, std::
     std::size_t got = std::fread(run, 1, wanted, file);
     std::size_t whole = got / 8;
     for (std::size_t b = 0; b < whole; ++b) {
-      detail::decipher_prepared(run + 8 * b, run + 8 * b, static_cast<std::int32_t>(progress.p + 8));
+      detail::decipher_prepared(run + 8 * b, run + 8 * b,
+                                static_cast<std::int32_t>(progress.p + 8));
       progress.advance(8);
     }
     if (got == wanted)

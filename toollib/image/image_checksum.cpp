@@ -91,13 +91,15 @@ bool store_checksum(std::FILE* file, const ImageHeader& header, std::uint16_t le
                     std::uint16_t checksum) {
   if (!seek_rom(file, header, static_cast<std::int64_t>(length) - 2))
     return false;
-  std::uint8_t bytes[2] = {static_cast<std::uint8_t>(checksum), static_cast<std::uint8_t>(checksum >> 8)};
+  std::uint8_t bytes[2] = {static_cast<std::uint8_t>(checksum),
+                           static_cast<std::uint8_t>(checksum >> 8)};
   if (std::fwrite(bytes, 1, 2, file) != 2)
     return false;
   return std::fflush(file) == 0;
 }
 
-std::uint16_t read_stored_checksum(std::FILE* file, const ImageHeader& header, std::uint16_t length) {
+std::uint16_t read_stored_checksum(std::FILE* file, const ImageHeader& header,
+                                   std::uint16_t length) {
   std::uint8_t bytes[2];
   if (!seek_rom(file, header, static_cast<std::int64_t>(length) - 2))
     return 0xFFFF;

@@ -73,7 +73,8 @@ bool read_image_header(std::FILE* file, ImageHeader& header) {
 namespace image {
 
 std::string read_header_text(std::FILE* file, std::size_t limit) {
-  if (std::fseek(file, kImageHeaderSize, SEEK_SET) != 0) return {};
+  if (std::fseek(file, kImageHeaderSize, SEEK_SET) != 0)
+    return {};
   std::string text(limit, '\0');
   text.resize(std::fread(text.data(), 1, limit, file));
   return text.substr(0, text.find('\0'));

@@ -73,7 +73,8 @@ bool ReplacingFile::open(const std::string& path, bool keep_content) {
   }
 
   std::filesystem::path target(destination);
-  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string pattern =
+      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   int descriptor = mkstemp(pattern.data());
   if (descriptor < 0) {
     error_ = errno;
@@ -90,7 +91,8 @@ bool ReplacingFile::open(const std::string& path, bool keep_content) {
     discard();
     return false;
   }
-  if (keep_content && exists && (!copy_content(destination, stream_) || std::fflush(stream_) != 0)) {
+  if (keep_content && exists &&
+      (!copy_content(destination, stream_) || std::fflush(stream_) != 0)) {
     error_ = errno != 0 ? errno : EIO;
     discard();
     return false;

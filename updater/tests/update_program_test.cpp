@@ -84,8 +84,9 @@ TEST_F(UpdateProgramTest, ArgumentErrorEndsWithoutAConsoleAndExitsMinusOne) {
   const ProgramRun run = RunUpdate({"ver", "upd"}, OutputFile());
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exit_code, -1);
-  EXPECT_THAT(run.output, HasSubstr("Error: Select both Version and update\nUsage: " +
-                                    std::string(UPDATE_PROGRAM) + " [Version/Update] [Nonwait] \n"));
+  EXPECT_THAT(run.output,
+              HasSubstr("Error: Select both Version and update\nUsage: " +
+                        std::string(UPDATE_PROGRAM) + " [Version/Update] [Nonwait] \n"));
   EXPECT_THAT(run.output, EndsWith("\n[  ] Press any key to end the operation. \n"));
 }
 

@@ -146,7 +146,9 @@ TEST_F(BoxTest, BootCodeErasesProgramsAndReadsBackRecords) {
   firmware.Read(0x2000, record, 8);
   EXPECT_EQ(record[0], 0xFF);
 
-  Payload programmed = Run(box::kProgramRecord, {{3, 0x20}, {5, 'V'}, {6, 'X'}, {7, 'F'}, {8, 'W'}, {9, 2}, {10, 1}}, 16);
+  Payload programmed =
+      Run(box::kProgramRecord, {{3, 0x20}, {5, 'V'}, {6, 'X'}, {7, 'F'}, {8, 'W'}, {9, 2}, {10, 1}},
+          16);
   EXPECT_EQ(programmed[box::kCommandByte], box::kProgramRecord);
   EXPECT_EQ(programmed[5], 'V');
   Payload bad = Run(box::kProgramRecord, {{2, 0x10}, {3, 0x20}, {5, 0x40}}, 16);
@@ -179,7 +181,8 @@ TEST_F(BoxTest, FirmwareFileKeepsADownloadForTheNextRun) {
   options.start_mode = Mode::kBootCode;
   Power();
   EXPECT_EQ(std::filesystem::file_size(options.firmware_file), 0x6000u);
-  Run(box::kProgramRecord, {{3, 0x20}, {5, 'V'}, {6, 'X'}, {7, 'F'}, {8, 'W'}, {9, 3}, {10, 4}}, 16);
+  Run(box::kProgramRecord, {{3, 0x20}, {5, 'V'}, {6, 'X'}, {7, 'F'}, {8, 'W'}, {9, 3}, {10, 4}},
+      16);
 
   voxbox::FirmwareArea next_run;
   std::string error;

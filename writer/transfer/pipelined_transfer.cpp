@@ -37,7 +37,9 @@ int ReplyCount(const RawReply& reply) {
   return count >= 0 && count <= box::kMaxChunk ? count : -1;
 }
 
-const uint8_t* ReplyData(const RawReply& reply) { return reply.data() + kReportIdSize + box::kDataByte; }
+const uint8_t* ReplyData(const RawReply& reply) {
+  return reply.data() + kReportIdSize + box::kDataByte;
+}
 
 bool RunPipeline(TransferLink& link, const PipelineRun& run) {
   if (!link.HandlesOpen())

@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string script = g_folder + "/script.lns";
   write_file(script, std::vector<std::uint8_t>(data, data + size));
   for (int i = 0; i < 4; ++i)
-    write_file(g_folder + "/f" + std::to_string(i), i % 2 == 0 ? seed_image() : std::vector<std::uint8_t>(300, 0xFF));
+    write_file(g_folder + "/f" + std::to_string(i),
+               i % 2 == 0 ? seed_image() : std::vector<std::uint8_t>(300, 0xFF));
   std::string log = g_folder + "/link.log";
   std::remove(log.c_str());
 

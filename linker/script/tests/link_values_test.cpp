@@ -10,8 +10,8 @@ TEST(LinkValues, QuotedTextNeedsEqualsQuoteAndFinalQuote) {
   EXPECT_EQ(quoted_text("=\"a b\"", false), "a b");
   EXPECT_EQ(quoted_text("=\"\"", true), "");
   EXPECT_FALSE(quoted_text("=\"\"", false));
-  EXPECT_FALSE(quoted_text("= \"x\"", false));   // blank before the quote
-  EXPECT_FALSE(quoted_text("=\"x\" ", false));   // blank after the closing quote
+  EXPECT_FALSE(quoted_text("= \"x\"", false));  // blank before the quote
+  EXPECT_FALSE(quoted_text("=\"x\" ", false));  // blank after the closing quote
   EXPECT_FALSE(quoted_text("=\"", true));
   EXPECT_FALSE(quoted_text("\"x\"", false));
   EXPECT_FALSE(quoted_text("", true));

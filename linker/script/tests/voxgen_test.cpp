@@ -1,17 +1,17 @@
 #include "linker/voxgen.h"
 
-#include <cstdio>
-#include <cstring>
-#include <cstdlib>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,12 +84,10 @@ class Voxgen : public testing::Test {
   // The script the workbench writes, with the ROM size given.
   std::string workbench_script(const std::string& rom_size = "000400") const {
     return "; made by the workbench\n"
-           "%DupFile@=\"" + path("shadow.dat") + "\"\n" +
-           "%OutFile@=\"" + path("out.dat") + "\"\n" +
-           "%RomSize@=\"" + rom_size + "\"\n" +
-           "%AddFile@=\"" + path("device.pgm") + "\"\n" +
-           "%AddFile@=\"" + path("Script.qv7") + "\"\n" +
-           "%SetParm@=\"[0001E0]=5A\"\n" +
+           "%DupFile@=\"" +
+           path("shadow.dat") + "\"\n" + "%OutFile@=\"" + path("out.dat") + "\"\n" +
+           "%RomSize@=\"" + rom_size + "\"\n" + "%AddFile@=\"" + path("device.pgm") + "\"\n" +
+           "%AddFile@=\"" + path("Script.qv7") + "\"\n" + "%SetParm@=\"[0001E0]=5A\"\n" +
            "%CheckSum@=\"Generate\"\n";
   }
 
@@ -97,7 +95,8 @@ class Voxgen : public testing::Test {
   std::string errors() { return read_stream(errors_); }
   bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
 
-  image::SysInfoSummary examine(const std::string& name, std::uint16_t* stored, std::int32_t rom_size) {
+  image::SysInfoSummary examine(const std::string& name, std::uint16_t* stored,
+                                std::int32_t rom_size) {
     std::FILE* file = std::fopen(path(name).c_str(), "rb");
     image::ImageHeader header;
     EXPECT_TRUE(image::read_image_header(file, header));
@@ -117,20 +116,20 @@ class Voxgen : public testing::Test {
 
 TEST_F(Voxgen, WorkbenchScriptBuildsImageAndDuplicateWithChecksum) {
   ASSERT_EQ(run(workbench_script(), {path("VoxGen.log"), "+w"}), linker::kLinkOk) << console();
-  std::string expected_head =
-      "\nSucc open link-script      <" + path("result.lns") + ">.\n" +
-      "Succ open duplicate output <" + path("shadow.dat") + ">.\n" +
-      "Succ open output file      <" + path("out.dat") + ">.\n" +
-      "Setting Variable RomSize = 400 (Hex)\n"
-      "Setting Variable MaxSize = 440 (Hex) {Header+Rom}\n"
-      "Append file .............. <" + path("device.pgm") + ">.\n" +
-      "Append file .............. <" + path("Script.qv7") + ">.\n" +
-      "SetParameter               [0001e0] = 5a with header offset 40h.\n";
+  std::string expected_head = "\nSucc open link-script      <" + path("result.lns") + ">.\n" +
+                              "Succ open duplicate output <" + path("shadow.dat") + ">.\n" +
+                              "Succ open output file      <" + path("out.dat") + ">.\n" +
+                              "Setting Variable RomSize = 400 (Hex)\n"
+                              "Setting Variable MaxSize = 440 (Hex) {Header+Rom}\n"
+                              "Append file .............. <" +
+                              path("device.pgm") + ">.\n" + "Append file .............. <" +
+                              path("Script.qv7") + ">.\n" +
+                              "SetParameter               [0001e0] = 5a with header offset 40h.\n";
   std::uint16_t stored = 0;
   image::SysInfoSummary summary = examine("out.dat", &stored, 0x400);
   char checksum_line[64];
-  std::snprintf(checksum_line, sizeof checksum_line, "System Information CheckSum     = %4X (Hex).\n",
-                summary.checksum);
+  std::snprintf(checksum_line, sizeof checksum_line,
+                "System Information CheckSum     = %4X (Hex).\n", summary.checksum);
   std::string text = console();
   EXPECT_EQ(text.substr(0, expected_head.size()), expected_head);
   std::string tail = text.substr(expected_head.size());
@@ -150,7 +149,8 @@ TEST_F(Voxgen, WorkbenchScriptBuildsImageAndDuplicateWithChecksum) {
   // The log has everything but the console-only frequency line, with CR LF.
   std::string log = image_testing::read_text(path("VoxGen.log"));
   EXPECT_EQ(log.find("frequency"), std::string::npos);
-  EXPECT_NE(log.find("SetParameter               [0001e0] = 5a with header offset 40h.\r\n"), std::string::npos);
+  EXPECT_NE(log.find("SetParameter               [0001e0] = 5a with header offset 40h.\r\n"),
+            std::string::npos);
   EXPECT_NE(log.find(std::string(checksum_line, checksum_length - 1) + "\r\n"), std::string::npos);
 }
 
@@ -162,8 +162,9 @@ TEST_F(Voxgen, ScriptWithoutKeywordLinesCreatesNothing) {
 TEST_F(Voxgen, WrongArgumentCountPrintsUsageOnly) {
   EXPECT_EQ(run_args({"voxgen"}), linker::kLinkUsage);
   EXPECT_EQ(run_args({"voxgen", "a", "b", "c", "d"}), linker::kLinkUsage);
-  EXPECT_EQ(console(), "Usage: voxgen link-script(*.lns) [log-fname] [+Warning]\n\n"
-                       "Usage: voxgen link-script(*.lns) [log-fname] [+Warning]\n\n");
+  EXPECT_EQ(console(),
+            "Usage: voxgen link-script(*.lns) [log-fname] [+Warning]\n\n"
+            "Usage: voxgen link-script(*.lns) [log-fname] [+Warning]\n\n");
 }
 
 TEST_F(Voxgen, MissingScriptIsReportedToLog) {
@@ -173,7 +174,8 @@ TEST_F(Voxgen, MissingScriptIsReportedToLog) {
 }
 
 TEST_F(Voxgen, UnknownKeywordEndsRunAndRemovesImages) {
-  EXPECT_EQ(run("%OutFile@=\"" + path("out.dat") + "\"\n%Bogus@=\"x\"\n"), linker::kLinkUnknownKeyword);
+  EXPECT_EQ(run("%OutFile@=\"" + path("out.dat") + "\"\n%Bogus@=\"x\"\n"),
+            linker::kLinkUnknownKeyword);
   EXPECT_NE(console().find("Unknow script at line 2.\n\n"), std::string::npos);
   EXPECT_FALSE(exists("out.dat"));
 }
@@ -208,28 +210,32 @@ INSTANTIATE_TEST_SUITE_P(
         FailingLine{"BlankAfterQuote", "%AddFile@=\"x\" ", "Unknow input filename\n"},
         FailingLine{"EmptyOutput", "%OutFile@=\"\"", "Unknow output filename\n"},
         FailingLine{"BadDuplicate", "%DupFile@=x", "Unknow Duplicate output filename =x\n"},
-        FailingLine{"MissingInput", "%AddFile@=\"/nonexistent/in.pgm\"", "input file open error.\n"},
+        FailingLine{"MissingInput", "%AddFile@=\"/nonexistent/in.pgm\"",
+                    "input file open error.\n"},
         FailingLine{"RomSizeWithG", "%RomSize@=\"1G0\"", ""},
         FailingLine{"SetParmForm", "%SetParm@=\"(10]=5\"", ""},
         FailingLine{"CopyTooLong", "%InfoDup@=\"[10:411][1000:1401]\"", ""},
         FailingLine{"CopyBeyondFile", "%RomCopy@=\"[10:1F][20:2F]\"", ""},
         FailingLine{"ChecksumWord", "%CheckSum@=\"Generated\"", ""},
-        FailingLine{"ChecksumOfEmptyImage", "%CheckSum@=\"Generate\"", "Error Velmora OTP file !!\n\n"}),
+        FailingLine{"ChecksumOfEmptyImage", "%CheckSum@=\"Generate\"",
+                    "Error Velmora OTP file !!\n\n"}),
     [](const testing::TestParamInfo<FailingLine>& info) { return std::string(info.param.name); });
 
 // Images of the run are files to the script: appended by a later AddFile@ as they stand, and
 // replaced by a later OutFile@ to the same path. No temporary file is left behind.
 TEST_F(Voxgen, ImagesOfTheRunAreAppendedAndReplacedLikeFiles) {
-  std::string script = "%OutFile@=\"" + path("a.dat") + "\"\n%AddFile@=\"" + path("Script.qv7") + "\"\n" +
-                       "%OutFile@=\"" + path("b.dat") + "\"\n%AddFile@=\"" + path("a.dat") + "\"\n" +
-                       "%AddFile@=\"" + dir_.file(".") + "/a.dat\"\n" +
-                       "%OutFile@=\"" + path("a.dat") + "\"\n%AddFile@=\"" + path("device.pgm") + "\"\n";
+  std::string script = "%OutFile@=\"" + path("a.dat") + "\"\n%AddFile@=\"" + path("Script.qv7") +
+                       "\"\n" + "%OutFile@=\"" + path("b.dat") + "\"\n%AddFile@=\"" +
+                       path("a.dat") + "\"\n" + "%AddFile@=\"" + dir_.file(".") + "/a.dat\"\n" +
+                       "%OutFile@=\"" + path("a.dat") + "\"\n%AddFile@=\"" + path("device.pgm") +
+                       "\"\n";
   ASSERT_EQ(run(script), linker::kLinkOk) << console();
   Bytes sections = image_testing::read_bytes(path("Script.qv7"));
   Bytes twice = sections;
   twice.insert(twice.end(), sections.begin(), sections.end());
   EXPECT_EQ(image_testing::read_bytes(path("b.dat")), twice);
-  EXPECT_EQ(image_testing::read_bytes(path("a.dat")), image_testing::read_bytes(path("device.pgm")));
+  EXPECT_EQ(image_testing::read_bytes(path("a.dat")),
+            image_testing::read_bytes(path("device.pgm")));
   EXPECT_EQ(dir_.entry_count(), 5u);  // the two inputs, the script and the two images
 }
 
@@ -252,7 +258,8 @@ TEST_F(Voxgen, LinkedAndSpecialImagePathsStayWhatTheyAre) {
                        "\"\n%AddFile@=\"" + path("Script.qv7") + "\"\n";
   ASSERT_EQ(run(script), linker::kLinkOk) << console();
   EXPECT_TRUE(std::filesystem::is_symlink(path("link.dat")));
-  EXPECT_EQ(image_testing::read_bytes(path("target.dat")), image_testing::read_bytes(path("Script.qv7")));
+  EXPECT_EQ(image_testing::read_bytes(path("target.dat")),
+            image_testing::read_bytes(path("Script.qv7")));
   EXPECT_TRUE(std::filesystem::is_fifo(path("pipe.dat")));
   EXPECT_EQ(run(script + "%Bogus@\n"), linker::kLinkUnknownKeyword);
   EXPECT_TRUE(std::filesystem::is_fifo(path("pipe.dat")));
@@ -266,17 +273,19 @@ TEST_F(Voxgen, KilledMidLinkLeavesOutputAsItWas) {
   write_bytes(path("out.dat"), earlier);
   ASSERT_EQ(mkfifo(path("slow.qv7").c_str(), 0600), 0);
   std::string script = "%DupFile@=\"" + path("shadow.dat") + "\"\n%OutFile@=\"" + path("out.dat") +
-                       "\"\n%RomSize@=\"000400\"\n%AddFile@=\"" + path("device.pgm") + "\"\n%AddFile@=\"" +
-                       path("slow.qv7") + "\"\n%CheckSum@=\"Generate\"\n";
+                       "\"\n%RomSize@=\"000400\"\n%AddFile@=\"" + path("device.pgm") +
+                       "\"\n%AddFile@=\"" + path("slow.qv7") + "\"\n%CheckSum@=\"Generate\"\n";
   write_text(path("result.lns"), script);
-  std::string tool = KIT_BIN_DIR "/voxgen", script_path = path("result.lns"), log_path = path("VoxGen.log");
+  std::string tool = KIT_BIN_DIR "/voxgen", script_path = path("result.lns"),
+              log_path = path("VoxGen.log");
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
-    execl(tool.c_str(), "voxgen", script_path.c_str(), log_path.c_str(), static_cast<char*>(nullptr));
+    execl(tool.c_str(), "voxgen", script_path.c_str(), log_path.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   std::string appended = "Append file .............. <" + path("device.pgm") + ">.";
@@ -302,9 +311,10 @@ TEST_F(Voxgen, FullDiskFailsTheRunAndKeepsWhatTheImagePathsHeld) {
   write_bytes(path("big.qv7"), Bytes(256 * 1024, 0x5A));
   Bytes earlier(0x100, 0x33);
   write_bytes(disk.file("out.dat"), earlier);
-  std::string script = "%DupFile@=\"" + disk.file("shadow.dat") + "\"\n%OutFile@=\"" + disk.file("out.dat") +
-                       "\"\n%RomSize@=\"100000\"\n%AddFile@=\"" + path("device.pgm") + "\"\n%AddFile@=\"" +
-                       path("big.qv7") + "\"\n%CheckSum@=\"Generate\"\n";
+  std::string script = "%DupFile@=\"" + disk.file("shadow.dat") + "\"\n%OutFile@=\"" +
+                       disk.file("out.dat") + "\"\n%RomSize@=\"100000\"\n%AddFile@=\"" +
+                       path("device.pgm") + "\"\n%AddFile@=\"" + path("big.qv7") +
+                       "\"\n%CheckSum@=\"Generate\"\n";
   EXPECT_EQ(run(script), linker::kLinkLineFailed);
   EXPECT_NE(console().find("Err: write output file     <" + disk.file("out.dat") +
                            ">.\nError on link-script at line 5.\n\n"),
@@ -349,32 +359,37 @@ TEST_P(VoxgenAddressBound, AddressBeyond24BitsFailsItsLine) {
   int code = run(script);
   if (GetParam().accepted) {
     ASSERT_EQ(code, linker::kLinkOk) << console();
-    EXPECT_EQ(std::filesystem::file_size(path("out.dat")), static_cast<std::uintmax_t>(kBase + 0x1000000));
+    EXPECT_EQ(std::filesystem::file_size(path("out.dat")),
+              static_cast<std::uintmax_t>(kBase + 0x1000000));
     return;
   }
   EXPECT_EQ(code, linker::kLinkLineFailed);
   std::string text = console();
-  EXPECT_EQ(text.substr(text.find("Append file")), "Append file .............. <" + path("device.pgm") +
+  EXPECT_EQ(text.substr(text.find("Append file")), "Append file .............. <" +
+                                                       path("device.pgm") +
                                                        ">.\nError on link-script at line 4.\n\n");
   EXPECT_FALSE(exists("out.dat"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, VoxgenAddressBound,
-    testing::Values(AddressCase{"SetParmTop", "%SetParm@=\"[FFFFFF]=12\"", true},
-                    AddressCase{"SetParmPastTop", "%SetParm@=\"[1000000]=12\"", false},
-                    AddressCase{"SetParmAllOnes", "%SetParm@=\"[FFFFFFFF]=12\"", false},
-                    AddressCase{"SetParmWrappingToZero", "%SetParm@=\"[100000000]=12\"", false},
-                    AddressCase{"RomCopyToTop", "%RomCopy@=\"[0:F][FFFFF0:FFFFFF]\"", true},
-                    AddressCase{"RomCopyNearAllOnes", "%RomCopy@=\"[0:F][FFFFFFF0:FFFFFFFF]\"", false},
-                    AddressCase{"InfoDupNearAllOnes", "%InfoDup@=\"[0:F][FFFFFFF0:FFFFFFFF]\"", false},
-                    AddressCase{"InfoDupAcrossTop", "%InfoDup@=\"[0:F][FFFFF8:1000007]\"", false}),
+    testing::Values(
+        AddressCase{"SetParmTop", "%SetParm@=\"[FFFFFF]=12\"", true},
+        AddressCase{"SetParmPastTop", "%SetParm@=\"[1000000]=12\"", false},
+        AddressCase{"SetParmAllOnes", "%SetParm@=\"[FFFFFFFF]=12\"", false},
+        AddressCase{"SetParmWrappingToZero", "%SetParm@=\"[100000000]=12\"", false},
+        AddressCase{"RomCopyToTop", "%RomCopy@=\"[0:F][FFFFF0:FFFFFF]\"", true},
+        AddressCase{"RomCopyNearAllOnes", "%RomCopy@=\"[0:F][FFFFFFF0:FFFFFFFF]\"", false},
+        AddressCase{"InfoDupNearAllOnes", "%InfoDup@=\"[0:F][FFFFFFF0:FFFFFFFF]\"", false},
+        AddressCase{"InfoDupAcrossTop", "%InfoDup@=\"[0:F][FFFFF8:1000007]\"", false}),
     [](const testing::TestParamInfo<AddressCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Voxgen, AddFileNeedsAnOutputNotJustADuplicate) {
-  EXPECT_EQ(run("%DupFile@=\"" + path("shadow.dat") + "\"\n%AddFile@=\"" + path("device.pgm") + "\"\n"),
-            linker::kLinkLineFailed);
-  EXPECT_NE(console().find("There is no output.\nError on link-script at line 2.\n\n"), std::string::npos);
+  EXPECT_EQ(
+      run("%DupFile@=\"" + path("shadow.dat") + "\"\n%AddFile@=\"" + path("device.pgm") + "\"\n"),
+      linker::kLinkLineFailed);
+  EXPECT_NE(console().find("There is no output.\nError on link-script at line 2.\n\n"),
+            std::string::npos);
   EXPECT_FALSE(exists("shadow.dat"));
 }
 
@@ -388,7 +403,8 @@ TEST_F(Voxgen, FailureLateInScriptRemovesBothImages) {
 
 TEST_F(Voxgen, KeywordsAndGenerateIgnoreCase) {
   std::string script = workbench_script();
-  for (const char* keyword : {"DupFile@", "OutFile@", "RomSize@", "AddFile@", "SetParm@", "CheckSum@"}) {
+  for (const char* keyword :
+       {"DupFile@", "OutFile@", "RomSize@", "AddFile@", "SetParm@", "CheckSum@"}) {
     std::string lower = keyword;
     for (char& c : lower)
       c = static_cast<char>(std::tolower(c));
@@ -409,7 +425,8 @@ TEST_F(Voxgen, MaxSizeCutsSecondFileAndAsksBeforeKeepingIt) {
 
   keys_ = {'y'};
   ASSERT_EQ(run(script, {path("VoxGen.log")}), linker::kLinkOk) << console();
-  EXPECT_NE(console().find("Setting Variable MaxSize = 300 (Hex) {Header+Rom}\n"), std::string::npos);
+  EXPECT_NE(console().find("Setting Variable MaxSize = 300 (Hex) {Header+Rom}\n"),
+            std::string::npos);
   EXPECT_EQ(image_testing::read_bytes(path("out.dat")).size(), 0x300u);
   std::string question = "Append file .............. <" + path("second.bin") + ">.\n" +
                          "       Warning: Voice Too Long, Truncate from addr 80h.\n" +
@@ -464,15 +481,19 @@ TEST_F(Voxgen, EmptyRomSizeLimitsImageToHeader) {
 
 TEST_F(Voxgen, InfoDupCopiesStoredBytesBetweenFileOffsets) {
   std::string script = "%OutFile@=\"" + path("out.dat") + "\"\n%RomSize@=\"200\"\n%AddFile@=\"" +
-                       path("device.pgm") + "\"\n%InfoDup@=\"[10:1F] -> [20:2F]\"\n%RomCopy@=\"[100:180]x[0:80]\"\n";
+                       path("device.pgm") +
+                       "\"\n%InfoDup@=\"[10:1F] -> [20:2F]\"\n%RomCopy@=\"[100:180]x[0:80]\"\n";
   Bytes before = image_testing::read_bytes(path("device.pgm"));
   ASSERT_EQ(run(script), linker::kLinkOk) << console();
   Bytes after = image_testing::read_bytes(path("out.dat"));
   EXPECT_TRUE(std::equal(after.begin() + 0x20, after.begin() + 0x30, before.begin() + 0x10));
-  EXPECT_TRUE(std::equal(after.begin() + kBase, after.begin() + kBase + 0x81, before.begin() + kBase + 0x100));
+  EXPECT_TRUE(std::equal(after.begin() + kBase, after.begin() + kBase + 0x81,
+                         before.begin() + kBase + 0x100));
   std::string text = console();
-  EXPECT_NE(text.find("Information Duplication    [10:1F] -> [20:2F] with header offset 0h.\n"), std::string::npos);
-  EXPECT_NE(text.find("Information Duplication    [100:180] -> [0:80] with header offset 40h.\n"), std::string::npos);
+  EXPECT_NE(text.find("Information Duplication    [10:1F] -> [20:2F] with header offset 0h.\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("Information Duplication    [100:180] -> [0:80] with header offset 40h.\n"),
+            std::string::npos);
 }
 
 TEST_F(Voxgen, LaterLogArgumentIsTheLog) {
@@ -484,12 +505,14 @@ TEST_F(Voxgen, LaterLogArgumentIsTheLog) {
 TEST_F(Voxgen, MissingCipherKeyFailsChecksumLine) {
   setenv(cipher::kKeyFileVariable, path("no.key").c_str(), 1);
   EXPECT_EQ(run(workbench_script()), linker::kLinkLineFailed);
-  EXPECT_NE(console().find("Err: cipher key file <" + path("no.key") + "> is missing.\n"), std::string::npos);
+  EXPECT_NE(console().find("Err: cipher key file <" + path("no.key") + "> is missing.\n"),
+            std::string::npos);
   EXPECT_FALSE(exists("out.dat"));
 }
 
 TEST_F(Voxgen, BuiltToolRunsFromTheProgramFolder) {
-  std::string command = std::string(KIT_BIN_DIR "/voxgen ") + path("result.lns") + " < /dev/null > /dev/null";
+  std::string command =
+      std::string(KIT_BIN_DIR "/voxgen ") + path("result.lns") + " < /dev/null > /dev/null";
   write_text(path("result.lns"), workbench_script());
   unsetenv(cipher::kKeyFileVariable);  // the key beside the tool
   EXPECT_EQ(std::system(command.c_str()), 0);

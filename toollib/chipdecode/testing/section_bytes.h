@@ -44,7 +44,8 @@ inline void put_le(Bytes& bytes, std::size_t position, std::uint64_t value, int 
 inline Bytes section_bytes(const SectionLayout& layout) {
   const std::uint32_t entry_size = 2 + 2 * static_cast<std::uint32_t>(layout.address_width);
   const std::uint32_t section_table = layout.offset + 48;
-  const std::uint32_t group_tables = section_table + 4 * static_cast<std::uint32_t>(layout.sections.size());
+  const std::uint32_t group_tables =
+      section_table + 4 * static_cast<std::uint32_t>(layout.sections.size());
   std::uint32_t entry_count = 0;
   for (const SectionPlan& section : layout.sections)
     entry_count += static_cast<std::uint32_t>(section.entries.size());

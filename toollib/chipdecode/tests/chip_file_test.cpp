@@ -21,7 +21,8 @@ SectionLayout small_layout(std::uint32_t offset) {
   layout.offset = offset;
   layout.eq01 = 1;
   layout.decode_table = chipdecode_testing::standard_eq01_table();
-  layout.sections = {{1, {{VoiceKind::kPcm, true, 125, 0, 4}, {VoiceKind::kEq01, false, 62, 4, 8}}}};
+  layout.sections = {
+      {1, {{VoiceKind::kPcm, true, 125, 0, 4}, {VoiceKind::kEq01, false, 62, 4, 8}}}};
   layout.voice_data = {1, 2, 3, 4, 0xBA, 0xF0, 0x78, 0x18, 0x3E};
   return layout;
 }
@@ -62,7 +63,8 @@ TEST_P(DatOffsets, FindsTheSectionAtTheDevicesOffset) {
   EXPECT_EQ(chip.section.offset, GetParam());
   ASSERT_EQ(chip.section.sections.size(), 1u);
   std::vector<std::uint8_t> samples;
-  ASSERT_TRUE(decode_entry(chip.section, chip.section.sections[0].entries[1], samples, error)) << error;
+  ASSERT_TRUE(decode_entry(chip.section, chip.section.sections[0].entries[1], samples, error))
+      << error;
   EXPECT_EQ(samples, (Bytes{0, 255, 128, 127, 129, 54, 199, 99}));
 }
 

@@ -20,14 +20,13 @@ using chipdecode_testing::SectionLayout;
 // qv7gen's output for two sections: PCM hello (8000 samples), a 4000-sample silence, ADPCM bye
 // (16001 samples) in section 1 (Edge + Hold), an 800-sample silence in section 2; Offset 0x600.
 Bytes two_section_example() {
-  Bytes bytes = {0x00, 0x00, 0x00, 0xFF, 0x00, 0x30, 0x06, 0x00,
-                 0xFF, 0x38, 0x06, 0x00, 0xFF, 0x58, 0x06, 0x00, 0x80};
+  Bytes bytes = {0x00, 0x00, 0x00, 0xFF, 0x00, 0x30, 0x06, 0x00, 0xFF,
+                 0x38, 0x06, 0x00, 0xFF, 0x58, 0x06, 0x00, 0x80};
   bytes.resize(48, 0x00);
-  const Bytes tables = {0x03, 0x38, 0x06, 0x00, 0x00, 0x50, 0x06, 0x00,
-                        0x41, 0x7D, 0x58, 0x06, 0x00, 0xC0, 0xE0, 0xFF,
-                        0x00, 0x7D, 0x58, 0x06, 0x00, 0x60, 0xF0, 0xFF,
-                        0xC2, 0x3E, 0x98, 0x25, 0x00, 0x7E, 0xC1, 0xFF,
-                        0x80, 0x7D, 0x58, 0x06, 0x00, 0xE0, 0xFC, 0xFF};
+  const Bytes tables = {0x03, 0x38, 0x06, 0x00, 0x00, 0x50, 0x06, 0x00, 0x41, 0x7D,
+                        0x58, 0x06, 0x00, 0xC0, 0xE0, 0xFF, 0x00, 0x7D, 0x58, 0x06,
+                        0x00, 0x60, 0xF0, 0xFF, 0xC2, 0x3E, 0x98, 0x25, 0x00, 0x7E,
+                        0xC1, 0xFF, 0x80, 0x7D, 0x58, 0x06, 0x00, 0xE0, 0xFC, 0xFF};
   bytes.insert(bytes.end(), tables.begin(), tables.end());
   for (int i = 0; i < 8000 + 8001; ++i)
     bytes.push_back(static_cast<std::uint8_t>(i * 7));
@@ -105,10 +104,11 @@ TEST(CompiledSection, FindsTheAddressWidthOfTheEntries) {
   for (int width : {2, 3, 4}) {
     SectionLayout layout;
     layout.address_width = width;
-    layout.sections = {{1, {{VoiceKind::kPcm, true, 125, 0, 5},
-                            {VoiceKind::kAdpcm, false, 62, 5, 6},
-                            {VoiceKind::kEq01, false, 62, 8, 16},
-                            {VoiceKind::kSilence, true, 100, 0, 300}}},
+    layout.sections = {{1,
+                        {{VoiceKind::kPcm, true, 125, 0, 5},
+                         {VoiceKind::kAdpcm, false, 62, 5, 6},
+                         {VoiceKind::kEq01, false, 62, 8, 16},
+                         {VoiceKind::kSilence, true, 100, 0, 300}}},
                        {4, {}},
                        {0, std::vector<EntryPlan>(4, {VoiceKind::kPcm, false, 125, 0, 5})}};
     layout.voice_data = Bytes(18, 0x42);
@@ -140,7 +140,8 @@ TEST_P(HostileSection, IsRefusedWithItsReason) {
 INSTANTIATE_TEST_SUITE_P(
     Fields, HostileSection,
     testing::Values(
-        HostileCase{"FillerByte", [](Bytes& b) { b[8] = 0x00; }, "header byte 8 is 0x00, expected 0xFF"},
+        HostileCase{"FillerByte", [](Bytes& b) { b[8] = 0x00; },
+                    "header byte 8 is 0x00, expected 0xFF"},
         HostileCase{"RampByte", [](Bytes& b) { b[0] = 0x81; }, "ramp byte 0x81"},
         HostileCase{"SectionTableElsewhere", [](Bytes& b) { b[5] = 0x34; },
                     "section table address 0x000634, expected 0x000630"},
@@ -152,8 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "section 2: group table address 0x000630"},
         HostileCase{"FirstTableNotAtGroupTables", [](Bytes& b) { b[49] = 0x40; },
                     "section 1: group table address 0x000640"},
-        HostileCase{"UnknownKindCode", [](Bytes& b) { b[64] = 0x03; }, "section 1 entry 2: kind code 3"},
-        HostileCase{"UnusedFlagBits", [](Bytes& b) { b[64] = 0x08; }, "section 1 entry 2: flags 0x08"},
+        HostileCase{"UnknownKindCode", [](Bytes& b) { b[64] = 0x03; },
+                    "section 1 entry 2: kind code 3"},
+        HostileCase{"UnusedFlagBits", [](Bytes& b) { b[64] = 0x08; },
+                    "section 1 entry 2: flags 0x08"},
         HostileCase{"LastBitMissing", [](Bytes& b) { b[72] = 0x42; },
                     "section 1 entry 3: the last-entry bit (0x80) is missing"},
         HostileCase{"LastBitTooEarly", [](Bytes& b) { b[56] = 0xC1; },

@@ -1,5 +1,5 @@
-// Voice decoding against samples worked out by hand: a wrong nibble order, step rule, clamp, EQ01 bit
-// position or padding changes these samples.
+// Voice decoding against samples worked out by hand: a wrong nibble order, step rule, clamp, EQ01
+// bit position or padding changes these samples.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -44,16 +44,24 @@ INSTANTIATE_TEST_SUITE_P(
         // 135, 150; low nibble first.
         DecodeCase{"AdpcmLowNibbleFirst", VoiceKind::kAdpcm, {0x70, 0x07}, 3, {128, 135, 150}},
         // The padding nibble 0 still adds step / 2 (step 4 after two magnitude-7 codes).
-        DecodeCase{"AdpcmPaddingNibbleAddsHalfStep", VoiceKind::kAdpcm, {0x70, 0x07}, 4,
+        DecodeCase{"AdpcmPaddingNibbleAddsHalfStep",
+                   VoiceKind::kAdpcm,
+                   {0x70, 0x07},
+                   4,
                    {128, 135, 150, 152}},
         // Code 15 from 128: 128 - 7 = 121 with step 1, then step 2: 121 - 15 = 106.
         DecodeCase{"AdpcmSignBitSubtracts", VoiceKind::kAdpcm, {0xFF}, 2, {121, 106}},
         // Codes 0, 31, 16, 15, 17, 3, 28, 7 packed as the encoder's example block.
-        DecodeCase{"Eq01BlockThroughDecodeTable", VoiceKind::kEq01, {0xBA, 0xF0, 0x78, 0x18, 0x3E},
-                   8, {0, 255, 128, 127, 129, 54, 199, 99}},
+        DecodeCase{"Eq01BlockThroughDecodeTable",
+                   VoiceKind::kEq01,
+                   {0xBA, 0xF0, 0x78, 0x18, 0x3E},
+                   8,
+                   {0, 255, 128, 127, 129, 54, 199, 99}},
         // The 9th sample comes from a second block's slot 0; its unused slots are not read.
-        DecodeCase{"Eq01SecondBlockSlotZero", VoiceKind::kEq01,
-                   {0x00, 0x88, 0x88, 0x88, 0x88, 0x01, 0x8F, 0x88, 0x88, 0x88}, 9,
+        DecodeCase{"Eq01SecondBlockSlotZero",
+                   VoiceKind::kEq01,
+                   {0x00, 0x88, 0x88, 0x88, 0x88, 0x01, 0x8F, 0x88, 0x88, 0x88},
+                   9,
                    {128, 128, 128, 128, 128, 128, 128, 128, 255}}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
 

@@ -46,7 +46,8 @@ void BM_ReadImageBytes(benchmark::State& state) {
   for (auto _ : state) {
     std::fseek(file, kBase, SEEK_SET);
     std::size_t total = 0;
-    while (std::size_t got = cipher::read_image_bytes(out.data(), out.size(), file, kBase, 0, kRegionSize))
+    while (std::size_t got =
+               cipher::read_image_bytes(out.data(), out.size(), file, kBase, 0, kRegionSize))
       total += got;
     benchmark::DoNotOptimize(total);
     benchmark::DoNotOptimize(out.data());

@@ -35,7 +35,9 @@ struct KeyChoice {
   int key;
 };
 
-void PrintTo(const KeyChoice& choice, std::ostream* out) { *out << "address " << choice.rom_address; }
+void PrintTo(const KeyChoice& choice, std::ostream* out) {
+  *out << "address " << choice.rom_address;
+}
 
 class KeyChoiceByAddress : public testing::TestWithParam<KeyChoice> {};
 

@@ -78,8 +78,10 @@ TEST(CipherKeyFile, MalformedFileNamesFileAndReason) {
   std::ofstream(path) << "00 11\n";
   std::string error;
   EXPECT_FALSE(cipher::load_cipher_key(path, error));
-  EXPECT_EQ(error, std::string("cipher key file <") + path +
-                       "> is malformed: holds 2 bytes, expected 264 (256 key table bytes and 8 mask bytes)");
+  EXPECT_EQ(
+      error,
+      std::string("cipher key file <") + path +
+          "> is malformed: holds 2 bytes, expected 264 (256 key table bytes and 8 mask bytes)");
   std::remove(path);
 }
 

@@ -16,7 +16,9 @@ struct DesVector {
   const char* enciphered;
 };
 
-void PrintTo(const DesVector& vector, std::ostream* out) { *out << vector.key << "/" << vector.plain; }
+void PrintTo(const DesVector& vector, std::ostream* out) {
+  *out << vector.key << "/" << vector.plain;
+}
 
 std::string hex(const std::uint8_t* bytes) {
   char text[17];
@@ -43,9 +45,11 @@ TEST_P(DesKnownAnswer, NettleMatchesPublishedVectorBothWays) {
   des_ctx ctx;
   des_set_key(&ctx, key);
   des_encrypt(&ctx, 8, out, plain);
-  EXPECT_EQ(hex(out), hex(enciphered)) << "encrypt key " << GetParam().key << " plain " << GetParam().plain;
+  EXPECT_EQ(hex(out), hex(enciphered))
+      << "encrypt key " << GetParam().key << " plain " << GetParam().plain;
   des_decrypt(&ctx, 8, out, enciphered);
-  EXPECT_EQ(hex(out), hex(plain)) << "decrypt key " << GetParam().key << " block " << GetParam().enciphered;
+  EXPECT_EQ(hex(out), hex(plain)) << "decrypt key " << GetParam().key << " block "
+                                  << GetParam().enciphered;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,7 @@
 #include "cipher/cipher.h"
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 #include <algorithm>
 #include <vector>
@@ -27,7 +27,8 @@ class ImageReader : public testing::Test {
       rom_[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
     std::vector<std::uint8_t> stored(static_cast<std::size_t>(base), 0xEE);
     std::vector<std::uint8_t> rom = rom_;
-    for (std::int32_t a = start; a + 8 <= end && a + 8 <= static_cast<std::int32_t>(rom_size); a += 8)
+    for (std::int32_t a = start; a + 8 <= end && a + 8 <= static_cast<std::int32_t>(rom_size);
+         a += 8)
       cipher::encipher_block(rom_.data() + a, rom.data() + a, a + 8);
     stored.insert(stored.end(), rom.begin(), rom.end());
     file_ = std::tmpfile();

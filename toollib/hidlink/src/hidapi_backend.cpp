@@ -73,7 +73,8 @@ class HidapiDevice : public HidDevice {
   int Read(std::uint8_t* report, std::size_t capacity, int timeout_ms) override {
     if (capacity < 2)
       return -1;
-    int received = hid_read_timeout(handle_, report + 1, capacity - 1, timeout_ms < 0 ? -1 : timeout_ms);
+    int received =
+        hid_read_timeout(handle_, report + 1, capacity - 1, timeout_ms < 0 ? -1 : timeout_ms);
     if (received <= 0)
       return received;
     report[0] = 0;
@@ -103,8 +104,8 @@ class HidapiBackend : public DeviceBackend {
     hid_device_info* list = hid_enumerate(0, 0);
     for (hid_device_info* entry = list; entry != nullptr; entry = entry->next) {
       if (entry->path != nullptr)
-        interfaces.push_back({entry->path, entry->vendor_id, entry->product_id,
-                              SerialText(entry->serial_number)});
+        interfaces.push_back(
+            {entry->path, entry->vendor_id, entry->product_id, SerialText(entry->serial_number)});
     }
     hid_free_enumeration(list);
     return interfaces;
@@ -116,7 +117,7 @@ class HidapiBackend : public DeviceBackend {
     hid_device* handle = hid_open_path(info.path.c_str());
     if (handle == nullptr) {
       return IsPermissionError(errno) || LacksAccess(info.path) ? OpenOutcome::kPermissionDenied
-                                                                 : OpenOutcome::kFailed;
+                                                                : OpenOutcome::kFailed;
     }
     device = std::make_unique<HidapiDevice>(handle, info);
     return OpenOutcome::kOpened;
@@ -128,8 +129,6 @@ class HidapiBackend : public DeviceBackend {
 
 }  // namespace
 
-std::unique_ptr<DeviceBackend> MakeHidapiBackend() {
-  return std::make_unique<HidapiBackend>();
-}
+std::unique_ptr<DeviceBackend> MakeHidapiBackend() { return std::make_unique<HidapiBackend>(); }
 
 }  // namespace hidlink

@@ -38,8 +38,8 @@ TEST(SerialMatchesTest, WholeSerialIgnoringCaseAndNeverAnEmptyRequest) {
   } cases[] = {
       {"VB00C0FFEE", "VB00C0FFEE", true},
       {"VB00C0FFEE", "vb00c0ffee", true},
-      {"VB00C0FFEE", "VB00C0FFE", false},   // a prefix is another box
-      {"VB00C0FFEE", "B00C0FFEE", false},   // so is a suffix
+      {"VB00C0FFEE", "VB00C0FFE", false},  // a prefix is another box
+      {"VB00C0FFEE", "B00C0FFEE", false},  // so is a suffix
       {"VB00C0FFEE", "VB00C0FFEE ", false},
       {"", "", false},
       {"A", "", false},

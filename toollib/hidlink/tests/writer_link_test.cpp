@@ -62,8 +62,8 @@ class ProbeTest : public WriterLinkTest, public ::testing::WithParamInterface<Pr
 TEST_P(ProbeTest, NegotiatesBuffersAndFindsTheDepthTheBoxKeepsInOrder) {
   const ProbeCase& c = GetParam();
   ASSERT_TRUE(box.Start(c.box_arguments));
-  ASSERT_TRUE(link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, c.probe_limit,
-                                  false));
+  ASSERT_TRUE(
+      link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, c.probe_limit, false));
   EXPECT_EQ(link.InputBufferCount(), c.expected_buffers);
   EXPECT_EQ(link.PipelineDepth(), c.expected_depth);
 }
@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ProbeCase{"Queue8AskedFor64", {"--queue", "8"}, 0, 64, 8},
         ProbeCase{"Queue64", {"--queue", "64"}, 0, 64, 64},
-        ProbeCase{"Refuses64And32", {"--queue", "64", "--fault-refuse-buffers", "64,32"}, 0, 16, 16},
+        ProbeCase{
+            "Refuses64And32", {"--queue", "64", "--fault-refuse-buffers", "64,32"}, 0, 16, 16},
         ProbeCase{"LimitBelowQueue", {"--queue", "64"}, 4, 64, 4},
         ProbeCase{"QueueOfOneKeepsOldDepth", {"--queue", "1"}, 0, 64, 1}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -116,7 +117,8 @@ TEST_F(WriterLinkTest, BlockingModeReadsOutwaitASlowBoxAndEndOnASilentOne) {
 
 TEST_F(WriterLinkTest, FallbackOpensInBlockingModeWhenTheFirstOpenFails) {
   ASSERT_TRUE(box.Start({"--fault-refuse-opens", "1"}));
-  EXPECT_TRUE(link.OpenWriterLinkWithFallback(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0));
+  EXPECT_TRUE(
+      link.OpenWriterLinkWithFallback(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0));
   EXPECT_TRUE(link.IsBlocking());
 }
 
@@ -197,6 +199,8 @@ TEST(ProbePatternTest, IsSixtyThreeDigitsAndAZeroByte) {
   EXPECT_EQ(pattern[63], 0);
 }
 
-TEST(PlatformFamilyTest, AnswersTheOverlappedFamily) { EXPECT_EQ(hidlink::QueryPlatformFamily(), 2); }
+TEST(PlatformFamilyTest, AnswersTheOverlappedFamily) {
+  EXPECT_EQ(hidlink::QueryPlatformFamily(), 2);
+}
 
 }  // namespace

@@ -38,12 +38,14 @@ inline Bytes image_bytes(const ImageLayout& layout) {
   std::size_t base = layout.image_base > 0 ? static_cast<std::size_t>(layout.image_base) : 0;
   Bytes bytes(std::max(text_end, base), 0xFF);
   std::copy(head.begin(), head.end(), bytes.begin());
-  std::copy(layout.header_text.begin(), layout.header_text.end(), bytes.begin() + static_cast<long>(head.size()));
+  std::copy(layout.header_text.begin(), layout.header_text.end(),
+            bytes.begin() + static_cast<long>(head.size()));
   Bytes stored = layout.rom;
   if (!cipher::keys_prepared())
     cipher::prepare_keys();
   for (std::int32_t a = layout.cipher_start;
-       a >= 0 && a + 8 <= layout.cipher_end && a + 8 <= static_cast<std::int32_t>(stored.size()); a += 8)
+       a >= 0 && a + 8 <= layout.cipher_end && a + 8 <= static_cast<std::int32_t>(stored.size());
+       a += 8)
     cipher::encipher_block(layout.rom.data() + a, stored.data() + a, a + 8);
   bytes.insert(bytes.end(), stored.begin(), stored.end());
   return bytes;
@@ -60,7 +62,8 @@ inline Bytes level_two_rom(std::size_t size, int frequency_tenths_mhz = -1) {
 
 inline void write_bytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void write_text(const std::string& path, const std::string& text) {

@@ -32,7 +32,8 @@ class ImageFile : public testing::Test {
     std::vector<std::uint8_t> bytes(head.begin(), head.end());
     bytes.resize(static_cast<std::size_t>(base), 0xFF);
     std::vector<std::uint8_t> stored = rom;
-    for (std::int32_t a = start; a + 8 <= end && a + 8 <= static_cast<std::int32_t>(rom.size()); a += 8)
+    for (std::int32_t a = start; a + 8 <= end && a + 8 <= static_cast<std::int32_t>(rom.size());
+         a += 8)
       cipher::encipher_block(rom.data() + a, stored.data() + a, a + 8);
     bytes.insert(bytes.end(), stored.begin(), stored.end());
     write_raw(bytes);
@@ -145,7 +146,9 @@ struct FrequencyCase {
   std::int32_t hz;
 };
 
-void PrintTo(const FrequencyCase& c, std::ostream* out) { *out << int(c.value) << "/" << int(c.complement); }
+void PrintTo(const FrequencyCase& c, std::ostream* out) {
+  *out << int(c.value) << "/" << int(c.complement);
+}
 
 class FrequencyAdjustment : public ImageFile, public testing::WithParamInterface<FrequencyCase> {};
 
@@ -244,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"MagicCase", header_bytes("_NZZ", 64, 0, 0), false},
         HeaderCase{"RegionOfFourBeyondFile", header_bytes("_Nzz", 64, 0x100000, 0x100004), false},
         HeaderCase{"ReversedRegionStillValid", header_bytes("_Nzz", 64, 0x200, 0x100), true},
-        HeaderCase{"ExtremeBoundsMultipleOfEight", header_bytes("_Nzz", 64, INT32_MIN, INT32_MAX - 7), true},
+        HeaderCase{"ExtremeBoundsMultipleOfEight",
+                   header_bytes("_Nzz", 64, INT32_MIN, INT32_MAX - 7), true},
         HeaderCase{"NegativeBase", header_bytes("_Nzz", -32, 0, 0), false}),
     [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
 

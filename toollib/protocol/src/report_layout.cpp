@@ -31,8 +31,8 @@ void PutLittleEndian32(Payload& request, int offset, std::uint32_t value) {
     request[static_cast<std::size_t>(offset + i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-bool Exchange(hidlink::WriterLink& link, const Payload& request, int reply_timeout_ms,
-              int pause_ms, Payload* reply) {
+bool Exchange(hidlink::WriterLink& link, const Payload& request, int reply_timeout_ms, int pause_ms,
+              Payload* reply) {
   link.WriteReport(request.data());
   std::uint8_t buffer[hidlink::kReportSize + 1];
   int received = link.ReadReport(buffer, reply_timeout_ms);

@@ -20,8 +20,8 @@ struct ImageSummary {
   std::int16_t image_base = 0;
   std::int32_t cipher_start = 0;
   std::int32_t cipher_end = 0;
-  std::string header_text;   // the text pairs of the header text, filler left out
-  std::int16_t level = -1;   // 1, 2 or -1 for an unknown system-information length
+  std::string header_text;  // the text pairs of the header text, filler left out
+  std::int16_t level = -1;  // 1, 2 or -1 for an unknown system-information length
   std::uint16_t sys_info_length = 0;
   bool frequency_defined = false;
   std::int32_t frequency_hz = 0;

@@ -36,9 +36,9 @@ inline constexpr std::uint32_t kChipClockHz = 8000000;
 inline constexpr std::uint32_t kMaxDecodedSamples = 1u << 26;
 
 struct SectionHeader {
-  std::uint8_t ramp = 0;           // 0x80 RampEn Yes, 0x00 No
+  std::uint8_t ramp = 0;  // 0x80 RampEn Yes, 0x00 No
   std::uint16_t sbt_max_minus_one = 0;
-  std::uint8_t eq01 = 0;           // 1 when EQ01 is configured
+  std::uint8_t eq01 = 0;  // 1 when EQ01 is configured
   std::uint32_t section_table = 0;
   std::uint32_t group_tables = 0;
   std::uint32_t voice_data = 0;
@@ -65,7 +65,7 @@ struct Section {
 struct CompiledSection {
   std::uint32_t offset = 0;  // ROM address of bytes[0]
   SectionHeader header;
-  int address_width = 3;     // W, 1..4
+  int address_width = 3;  // W, 1..4
   std::vector<Section> sections;
   std::vector<std::uint8_t> bytes;  // the section's bytes, voice data included
 };

@@ -79,7 +79,7 @@ struct SysInfoSummary {
   std::uint16_t checksum = 0;  // the computed image checksum
   std::uint16_t length = 0;    // L
   std::uint8_t freq_defined = 0;
-  std::int32_t freq_hz = 0;    // F * 100000 when freq_defined
+  std::int32_t freq_hz = 0;  // F * 100000 when freq_defined
 };
 
 // How the checksum scan begins at ROM address L. The checker first asks only for (L & 7)
@@ -100,7 +100,8 @@ bool store_checksum(std::FILE* file, const ImageHeader& header, std::uint16_t le
 
 // The checksum stored at file offset image_base + length - 2, read directly; 0xFFFF when the
 // two bytes cannot be read.
-std::uint16_t read_stored_checksum(std::FILE* file, const ImageHeader& header, std::uint16_t length);
+std::uint16_t read_stored_checksum(std::FILE* file, const ImageHeader& header,
+                                   std::uint16_t length);
 
 // A system-information block of the given length (even, 4..0x7FFE): word0, and for a level II
 // block with frequency_tenths_mhz in 0..255 the frequency bytes; the rest zero, checksum 0.

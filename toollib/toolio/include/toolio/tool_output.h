@@ -11,7 +11,8 @@
 
 namespace toolio {
 
-#define KIT_PRINTF_FORMAT(format_index, first_arg) __attribute__((format(printf, format_index, first_arg)))
+#define KIT_PRINTF_FORMAT(format_index, first_arg) \
+  __attribute__((format(printf, format_index, first_arg)))
 
 class ToolOutput {
  public:
