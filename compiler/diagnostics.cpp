@@ -41,7 +41,7 @@ constexpr std::array<MessageRow, 23> kMessages = {{
 }};
 
 // Fills the first "%s" of a message with `text`; the messages hold at most one.
-std::string complete_message(std::string_view message, std::string_view text) {
+std::string CompleteMessage(std::string_view message, std::string_view text) {
   std::string completed(message);
   if (auto at = completed.find("%s"); at != std::string::npos)
     completed.replace(at, 2, text);
@@ -50,12 +50,12 @@ std::string complete_message(std::string_view message, std::string_view text) {
 
 }  // namespace
 
-void print_line(Diagnostics& diagnostics, std::string_view text) {
+void PrintLine(Diagnostics& diagnostics, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), diagnostics.console);
   std::fputc('\n', diagnostics.console);
 }
 
-void write_text(Diagnostics& diagnostics, const char* format, ...) {
+void WriteText(Diagnostics& diagnostics, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
   std::vfprintf(diagnostics.console, format, arguments);
@@ -66,12 +66,12 @@ void report_error(Diagnostics& diagnostics, int code, int line, std::string_view
   if (code == kOk)
     return;
   if (code == kInfoLine) {
-    print_line(diagnostics, text);
+    PrintLine(diagnostics, text);
     return;
   }
   bool has_row = code <= -2 && code >= -22 && kMessages[-code].text != nullptr;
   if (!has_row) {
-    print_line(diagnostics, "Internal Error !! What happens?");
+    PrintLine(diagnostics, "Internal Error !! What happens?");
     ++diagnostics.error_count;
     return;
   }
@@ -80,8 +80,8 @@ void report_error(Diagnostics& diagnostics, int code, int line, std::string_view
     return;
   ++diagnostics.error_count;
   std::string framed =
-      "*Error Line" + std::to_string(line) + ": " + complete_message(row.text, text) + ".";
-  print_line(diagnostics, framed);
+      "*Error Line" + std::to_string(line) + ": " + CompleteMessage(row.text, text) + ".";
+  PrintLine(diagnostics, framed);
 }
 
 }  // namespace qv7

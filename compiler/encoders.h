@@ -14,7 +14,7 @@ namespace qv7 {
 // limits live in one place, shared with the chip decoder library.
 struct AdpcmDecoder : chipdecode::AdpcmState {
   // Applies one code; returns the decoded sample.
-  constexpr int decode(uint8_t code) { return chipdecode::apply_adpcm_code(*this, code); }
+  constexpr int Decode(uint8_t code) { return chipdecode::apply_adpcm_code(*this, code); }
 };
 
 // The standard encoder: each code from the current sample alone. Its state follows the chip's
@@ -24,7 +24,7 @@ class AdpcmEncoder {
   uint8_t encode(uint8_t sample);
   const chipdecode::AdpcmState& state() const { return state_; }
   // The decoded value of the last code (128 before the first).
-  int predicted() const { return state_.predicted; }
+  int Predicted() const { return state_.predicted; }
 
  private:
   chipdecode::AdpcmState state_;
@@ -34,9 +34,9 @@ class AdpcmEncoder {
 class AdpcmPacker {
  public:
   // True when a byte is complete; it is then in `byte`.
-  bool add(uint8_t code, uint8_t& byte);
+  bool Add(uint8_t code, uint8_t& byte);
   // The half-filled byte (high nibble 0), if a code is pending.
-  bool flush(uint8_t& byte) const;
+  bool Flush(uint8_t& byte) const;
 
  private:
   uint8_t pending_ = 0;
@@ -59,9 +59,9 @@ class Eq01Packer {
  public:
   static constexpr int kBlockSize = 5;
   // True when the block is complete; it is then in block().
-  bool add(uint8_t code);
-  bool has_partial_block() const { return slot_ != 0; }
-  const std::array<uint8_t, kBlockSize>& block() const { return block_; }
+  bool Add(uint8_t code);
+  bool HasPartialBlock() const { return slot_ != 0; }
+  const std::array<uint8_t, kBlockSize>& Block() const { return block_; }
 
  private:
   std::array<uint8_t, kBlockSize> block_{};

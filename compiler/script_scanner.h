@@ -34,12 +34,12 @@ class ScriptScanner {
   ~ScriptScanner();
 
   // Creates the scanner over `script`; false when it cannot be created.
-  bool open(std::FILE* script, std::FILE* error_stream);
+  bool Open(std::FILE* script, std::FILE* error_stream);
   // Before each pass: rewind, line 1, start of a line, re-arm the extra line end.
-  void reset();
+  void Reset();
 
-  void* handle() { return scanner_; }
-  ScannerState& state() { return state_; }
+  void* Handle() { return scanner_; }
+  ScannerState& State() { return state_; }
 
  private:
   void* scanner_ = nullptr;
@@ -47,12 +47,12 @@ class ScriptScanner {
 };
 
 // Saves a token's text for its statement; returns its index for token_text().
-int save_token_text(ScannerState& state, const char* text, size_t length);
-std::string_view token_text(void* scanner, int index);
+int SaveTokenText(ScannerState& state, const char* text, size_t length);
+std::string_view TokenText(void* scanner, int index);
 
 // Fills `buffer` with up to `size` script characters, stopping after a line feed.
-int read_script_chunk(ScannerState& state, char* buffer, int size);
+int ReadScriptChunk(ScannerState& state, char* buffer, int size);
 
-[[noreturn]] void scanner_fatal(ScannerState* state, const char* message);
+[[noreturn]] void ScannerFatal(ScannerState* state, const char* message);
 
 }  // namespace qv7

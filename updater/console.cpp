@@ -16,7 +16,7 @@ void TerminalConsole::WaitForKeystroke() { ReadKeystroke(STDIN_FILENO); }
 
 bool TerminalConsole::ReadYes() {
   const std::optional<unsigned char> key = ReadKeystroke(STDIN_FILENO);
-  return key == 'y' || key == 'Y';
+  return key.has_value() && (*key == 'y' || *key == 'Y');
 }
 
 }  // namespace updater

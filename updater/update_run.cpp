@@ -267,7 +267,7 @@ class UpdateRun {
 }  // namespace
 
 bool PrepareKitCipher(std::string& error) {
-  if (!cipher::cipher_key_installed() && !cipher::load_cipher_key("", error))
+  if (!cipher::CipherKeyInstalled() && !cipher::load_cipher_key("", error))
     return false;
   cipher::prepare_keys();
   return true;

@@ -39,6 +39,7 @@ ProgramRun RunUpdate(std::vector<std::string> arguments, const std::string& outp
   std::vector<std::string> command = {UPDATE_PROGRAM};
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (std::string& argument : command)
     argv.push_back(argument.data());
   argv.push_back(nullptr);

@@ -129,7 +129,7 @@ bool SetBounded(std::string_view text, long long minimum, long long maximum, int
 }
 
 const std::map<std::string, ValueParser, std::less<>>& ValueOptions() {
-  static const std::map<std::string, ValueParser, std::less<>> table = {
+  static const std::map<std::string, ValueParser, std::less<>> kTable = {
       {"--socket",
        [](std::string_view v, BoxOptions& o) {
          o.socket_path = v;
@@ -208,7 +208,7 @@ const std::map<std::string, ValueParser, std::less<>>& ValueOptions() {
          return true;
        }},
   };
-  return table;
+  return kTable;
 }
 
 }  // namespace
@@ -267,7 +267,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, BoxOptions& options
     }
     const std::string& value = arguments[++i];
     if (!option->second(value, options)) {
-      error = "bad value for " + name + ": " + value;
+      error = "bad value for " + name;
+      error += ": " + value;
       return false;
     }
   }

@@ -43,7 +43,7 @@ class SeveralBoxes : public testing::Test {
   }
 
   static std::vector<uint8_t> Chip(const voxbox::testing::VoxboxProcess& box) {
-    return image_testing::read_bytes(box.ChipFile());
+    return image_testing::ReadBytes(box.ChipFile());
   }
 
   static bool Blank(const std::vector<uint8_t>& chip) {

@@ -41,7 +41,7 @@ class VoxwriterEndToEnd : public testing::Test {
 
   std::string MakeImage(const std::string& name, const std::vector<uint8_t>& rom,
                         const ImageLayout& layout = {16, 1024, "_Nzz21"}) {
-    const std::string path = folder_ + "/" + name;
+    std::string path = folder_ + "/" + name;
     WriteFileBytes(path, ImageFileBytes(rom, layout));
     return path;
   }
@@ -268,13 +268,13 @@ TEST_F(VoxwriterEndToEnd, ForcedChipTypeIsRefusedForAnEmptySocketOrAnotherChip) 
       box_options.insert(box_options.end(), {"--fault-detection-byte", c.answered_byte});
     StartBox(box_options);
     const std::vector<uint8_t> chip_before =
-        c.seated == "none" ? std::vector<uint8_t>{} : image_testing::read_bytes(box_.ChipFile());
+        c.seated == "none" ? std::vector<uint8_t>{} : image_testing::ReadBytes(box_.ChipFile());
     const ToolRun run = Run(c.arguments);
     EXPECT_RUN(run, c.code, c.text);
     if (c.code == -7) {
       EXPECT_FALSE(Has(run, "[03] ")) << run.output;
       if (c.seated != "none") {
-        EXPECT_EQ(image_testing::read_bytes(box_.ChipFile()), chip_before);
+        EXPECT_EQ(image_testing::ReadBytes(box_.ChipFile()), chip_before);
       }
     }
     box_.Stop();

@@ -77,7 +77,7 @@ int OpenImage(RunContext& run, const std::vector<std::string>& args) {
     return CloseImageAndExit(run, kExitInputFileError);
   }
   std::string key_error;
-  if (!cipher::cipher_key_installed() && !cipher::load_cipher_key("", key_error)) {
+  if (!cipher::CipherKeyInstalled() && !cipher::load_cipher_key("", key_error)) {
     std::printf("%s\n", key_error.c_str());
     return CloseImageAndExit(run, kExitInputFileError);
   }

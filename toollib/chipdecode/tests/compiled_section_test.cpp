@@ -19,7 +19,7 @@ using chipdecode_testing::SectionLayout;
 
 // qv7gen's output for two sections: PCM hello (8000 samples), a 4000-sample silence, ADPCM bye
 // (16001 samples) in section 1 (Edge + Hold), an 800-sample silence in section 2; Offset 0x600.
-Bytes two_section_example() {
+Bytes TwoSectionExample() {
   Bytes bytes = {0x00, 0x00, 0x00, 0xFF, 0x00, 0x30, 0x06, 0x00, 0xFF,
                  0x38, 0x06, 0x00, 0xFF, 0x58, 0x06, 0x00, 0x80};
   bytes.resize(48, 0x00);
@@ -33,24 +33,24 @@ Bytes two_section_example() {
   return bytes;
 }
 
-CompiledSection parse_ok(const Bytes& bytes) {
+CompiledSection ParseOk(const Bytes& bytes) {
   std::uint32_t offset = 0;
-  EXPECT_TRUE(section_file_offset(bytes, offset));
+  EXPECT_TRUE(SectionFileOffset(bytes, offset));
   CompiledSection section;
   std::string error;
-  EXPECT_TRUE(parse_compiled_section(bytes, offset, section, error)) << error;
+  EXPECT_TRUE(ParseCompiledSection(bytes, offset, section, error)) << error;
   return section;
 }
 
-std::string parse_error(const Bytes& bytes, std::uint32_t offset = 0x600) {
+std::string ParseError(const Bytes& bytes, std::uint32_t offset = 0x600) {
   CompiledSection section;
   std::string error;
-  EXPECT_FALSE(parse_compiled_section(bytes, offset, section, error));
+  EXPECT_FALSE(ParseCompiledSection(bytes, offset, section, error));
   return error;
 }
 
 TEST(CompiledSection, TwoSectionExampleGivesEveryField) {
-  const CompiledSection section = parse_ok(two_section_example());
+  const CompiledSection section = ParseOk(TwoSectionExample());
   EXPECT_EQ(section.offset, 0x600u);
   EXPECT_EQ(section.address_width, 3);
   EXPECT_EQ(section.header.group_tables, 0x638u);
@@ -83,13 +83,13 @@ TEST(CompiledSection, TwoSectionExampleGivesEveryField) {
       EXPECT_EQ(entry.last, e + 1 == expected[s].size());
     }
   }
-  EXPECT_DOUBLE_EQ(playback_rate_hz(125), 8000.0);
-  EXPECT_DOUBLE_EQ(playback_rate_hz(0), 0.0);
+  EXPECT_DOUBLE_EQ(PlaybackRateHz(125), 8000.0);
+  EXPECT_DOUBLE_EQ(PlaybackRateHz(0), 0.0);
 }
 
 TEST(CompiledSection, DecodesEachEntryFromItsStartAddress) {
-  const Bytes bytes = two_section_example();
-  const CompiledSection section = parse_ok(bytes);
+  const Bytes bytes = TwoSectionExample();
+  const CompiledSection section = ParseOk(bytes);
   std::vector<std::uint8_t> samples;
   std::string error;
   ASSERT_TRUE(decode_entry(section, section.sections[0].entries[0], samples, error)) << error;
@@ -112,7 +112,7 @@ TEST(CompiledSection, FindsTheAddressWidthOfTheEntries) {
                        {4, {}},
                        {0, std::vector<EntryPlan>(4, {VoiceKind::kPcm, false, 125, 0, 5})}};
     layout.voice_data = Bytes(18, 0x42);
-    const CompiledSection section = parse_ok(chipdecode_testing::section_bytes(layout));
+    const CompiledSection section = ParseOk(chipdecode_testing::SectionBytes(layout));
     SCOPED_TRACE("width " + std::to_string(width));
     EXPECT_EQ(section.address_width, width);
     ASSERT_EQ(section.sections.size(), 3u);
@@ -132,9 +132,9 @@ struct HostileCase {
 class HostileSection : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileSection, IsRefusedWithItsReason) {
-  Bytes bytes = two_section_example();
+  Bytes bytes = TwoSectionExample();
   GetParam().change(bytes);
-  EXPECT_NE(parse_error(bytes).find(GetParam().error), std::string::npos) << parse_error(bytes);
+  EXPECT_NE(ParseError(bytes).find(GetParam().error), std::string::npos) << ParseError(bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,11 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Cut anywhere, the example misses part of its header, tables or last voice: never accepted,
 // and (under the sanitizers) never read past the cut.
 TEST(HostileSection, TruncatedAnywhereIsRefused) {
-  const Bytes whole = two_section_example();
+  const Bytes whole = TwoSectionExample();
   for (std::size_t size = 0; size < whole.size(); size += (size < 200 ? 1 : 97)) {
     CompiledSection section;
     std::string error;
-    EXPECT_FALSE(parse_compiled_section(std::span(whole.data(), size), 0x600, section, error))
+    EXPECT_FALSE(ParseCompiledSection(std::span(whole.data(), size), 0x600, section, error))
         << size << " bytes";
   }
 }
@@ -186,7 +186,7 @@ TEST(HostileSection, OverlongSilenceIsNotDecoded) {
   SectionLayout layout;
   layout.address_width = 4;
   layout.sections = {{0, {{VoiceKind::kSilence, false, 125, 0, 0xFFFFFFF0u}}}};
-  const CompiledSection section = parse_ok(chipdecode_testing::section_bytes(layout));
+  const CompiledSection section = ParseOk(chipdecode_testing::SectionBytes(layout));
   std::vector<std::uint8_t> samples;
   std::string error;
   EXPECT_FALSE(decode_entry(section, section.sections[0].entries[0], samples, error));

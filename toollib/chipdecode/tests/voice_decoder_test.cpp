@@ -13,10 +13,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes decode(VoiceKind kind, const Bytes& data, std::size_t count,
-             const Eq01DecodeTable& table = chipdecode_testing::standard_eq01_table()) {
+Bytes Decode(VoiceKind kind, const Bytes& data, std::size_t count,
+             const Eq01DecodeTable& table = chipdecode_testing::StandardEq01Table()) {
   Bytes samples(count, 0xEE);
-  EXPECT_TRUE(decode_voice(kind, data, table, samples));
+  EXPECT_TRUE(DecodeVoice(kind, data, table, samples));
   return samples;
 }
 
@@ -32,7 +32,7 @@ class DecodeExamples : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeExamples, GivesTheSamplesTheChipPlays) {
   const DecodeCase& c = GetParam();
-  EXPECT_EQ(decode(c.kind, c.data, c.count), c.expected);
+  EXPECT_EQ(Decode(c.kind, c.data, c.count), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The prediction must stop at the rails instead of wrapping around a byte.
 TEST(AdpcmDecode, PredictionClampsAtBothRails) {
-  EXPECT_EQ(decode(VoiceKind::kAdpcm, Bytes(40, 0x77), 80).back(), 255);
-  EXPECT_EQ(decode(VoiceKind::kAdpcm, Bytes(40, 0xFF), 80).back(), 0);
+  EXPECT_EQ(Decode(VoiceKind::kAdpcm, Bytes(40, 0x77), 80).back(), 255);
+  EXPECT_EQ(Decode(VoiceKind::kAdpcm, Bytes(40, 0xFF), 80).back(), 0);
 }
 
 // The step doubles only up to 8 and halves back to 1 on magnitude 0.
@@ -86,7 +86,7 @@ TEST(AdpcmDecode, StepStaysBetweenOneAndEight) {
 
 // Data shorter than the kind's encoded size is refused rather than read past its end.
 TEST(DecodeVoice, RefusesDataShorterThanTheEncodedSize) {
-  const Eq01DecodeTable table = chipdecode_testing::standard_eq01_table();
+  const Eq01DecodeTable table = chipdecode_testing::StandardEq01Table();
   struct Row {
     VoiceKind kind;
     std::size_t bytes, samples;
@@ -95,11 +95,11 @@ TEST(DecodeVoice, RefusesDataShorterThanTheEncodedSize) {
                   Row{VoiceKind::kEq01, 5, 9}, Row{VoiceKind::kEq01, 4, 1}}) {
     const Bytes data(row.bytes, 0x11);
     Bytes samples(row.samples);
-    EXPECT_FALSE(decode_voice(row.kind, data, table, samples))
+    EXPECT_FALSE(DecodeVoice(row.kind, data, table, samples))
         << voice_kind_name(row.kind) << " " << row.bytes << " bytes for " << row.samples;
   }
   Bytes samples(3);
-  EXPECT_FALSE(decode_voice(static_cast<VoiceKind>(3), Bytes(8), table, samples));
+  EXPECT_FALSE(DecodeVoice(static_cast<VoiceKind>(3), Bytes(8), table, samples));
 }
 
 }  // namespace

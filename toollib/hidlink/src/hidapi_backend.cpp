@@ -24,7 +24,8 @@ bool LacksAccess(const std::string& path) {
 std::string SerialText(const wchar_t* serial) {
   std::string text;
   for (; serial != nullptr && *serial != L'\0'; ++serial) {
-    const auto code = static_cast<std::uint32_t>(*serial);
+    // A negative wchar_t lands above 0x10FFFF and becomes '?' below.
+    const auto code = static_cast<std::uint32_t>(*serial);  // NOLINT(bugprone-signed-char-misuse)
     if (code < 0x20 || code == 0x7F || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
       text.push_back('?');
     } else if (code < 0x80) {

@@ -95,7 +95,7 @@ inline std::vector<RiffCase> RiffCases() {
       {"ListBeforeData",
        RiffBuilder()
            .Format(kRate)
-           .Chunk("LIST", "INFOISFT\x0e\0\0\0Lavf58.76.100\0")
+           .Chunk("LIST", std::string("INFOISFT\x0e\0\0\0Lavf58.76.100\0", 26))
            .Data(kTestSamples)
            .Bytes(),
        true},

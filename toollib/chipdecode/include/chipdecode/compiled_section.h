@@ -71,23 +71,23 @@ struct CompiledSection {
 };
 
 // Rck / 8 / divider in Hz; 0 for divider 0 (no rate).
-double playback_rate_hz(std::uint8_t rate_divider);
+double PlaybackRateHz(std::uint8_t rate_divider);
 
 // The ROM address a stand-alone compiled-section file starts at: its section table address
 // minus 48. False when bytes is shorter than the header or that address is below 48.
-bool section_file_offset(std::span<const std::uint8_t> bytes, std::uint32_t& offset);
+bool SectionFileOffset(std::span<const std::uint8_t> bytes, std::uint32_t& offset);
 
 // True when bytes[position...] looks like a section header placed at ROM address
 // base + position (the filler bytes and the self-referring section table address), the quick
 // test for finding a section inside a ROM image.
-bool looks_like_section_header(std::span<const std::uint8_t> rom, std::size_t position,
-                               std::uint32_t base);
+bool LooksLikeSectionHeader(std::span<const std::uint8_t> rom, std::size_t position,
+                            std::uint32_t base);
 
 // Parses bytes as a compiled section whose first byte lies at ROM address offset. On success
 // fills section (copying bytes) and returns true; otherwise returns false with one line in
 // error saying what is wrong where (no file name: the caller adds it).
-bool parse_compiled_section(std::span<const std::uint8_t> bytes, std::uint32_t offset,
-                            CompiledSection& section, std::string& error);
+bool ParseCompiledSection(std::span<const std::uint8_t> bytes, std::uint32_t offset,
+                          CompiledSection& section, std::string& error);
 
 // Decodes the voice of entry into samples (resized to its sample count). False with a reason
 // in error for a voice longer than kMaxDecodedSamples; parse_compiled_section has already
