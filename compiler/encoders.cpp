@@ -52,11 +52,12 @@ void BuildEncodeHalf(int level_count, int step, int32_t mu, Eq01Tables& tables) 
   int positive_cap = 127 / step;
   float mu_float = static_cast<float>(mu);
   double log_span = std::log(1.0 + static_cast<double>(mu));
+  const int half_levels = level_count / 2;  // the level count halves as a whole number
   tables.encode[128] = static_cast<uint8_t>(middle);
   for (int i = 0; i <= 127; ++i) {
     float x = static_cast<float>((128 - i) * 0.0078125);
     double ratio = std::log(1.0 + static_cast<double>(x * mu_float)) / log_span;
-    float v = static_cast<float>(static_cast<double>(level_count / 2) * ratio);
+    float v = static_cast<float>(static_cast<double>(half_levels) * ratio);
     unsigned level = RoundLevel(v);
     if (level > static_cast<unsigned>(middle))
       level = static_cast<unsigned>(middle);
@@ -65,7 +66,7 @@ void BuildEncodeHalf(int level_count, int step, int32_t mu, Eq01Tables& tables) 
   for (int i = 129; i <= 255; ++i) {
     float x = static_cast<float>((i - 128) / 127.0);
     double ratio = std::log(1.0 + static_cast<double>(x * mu_float)) / log_span;
-    float v = static_cast<float>(static_cast<double>(level_count / 2 - 1) * ratio);
+    float v = static_cast<float>(static_cast<double>(half_levels - 1) * ratio);
     unsigned level = RoundLevel(v);
     if (level > static_cast<unsigned>(positive_cap))
       level = static_cast<unsigned>(positive_cap);
