@@ -34,8 +34,8 @@ struct PipelineRun {
 // The reply's count of data bytes; -1 when no chunk reply can carry that many.
 int ReplyCount(const RawReply& reply) {
   // The count byte is signed: a negative count is no chunk reply.
-  const int count = static_cast<int8_t>(
-      reply[kReportIdSize + box::kLengthByte]);  // NOLINT(bugprone-signed-char-misuse)
+  // NOLINTNEXTLINE(bugprone-signed-char-misuse)
+  const int count = static_cast<int8_t>(reply[kReportIdSize + box::kLengthByte]);
   return count >= 0 && count <= box::kMaxChunk ? count : -1;
 }
 
