@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t kGroupSize = 64;
 
 // The printable pairs of one group, or empty when it holds only filler.
-std::string printable_pairs(const std::uint8_t* bytes, std::size_t count) {
+std::string PrintablePairs(const std::uint8_t* bytes, std::size_t count) {
   std::string text;
   for (std::size_t i = 0; i + 1 < count; i += 2) {
     if (bytes[i] == 0xFF || bytes[i + 1] == 0xFF)
@@ -23,16 +23,16 @@ std::string printable_pairs(const std::uint8_t* bytes, std::size_t count) {
 
 }  // namespace
 
-void dump_header_text(toolio::ToolOutput& out, std::FILE* image_file) {
+void DumpHeaderText(toolio::ToolOutput& out, std::FILE* image_file) {
   image::ImageHeader header;
-  bool valid = image::read_image_header(image_file, header);
+  bool valid = image::ReadImageHeader(image_file, header);
   if (!valid) {
     std::fseek(image_file, 0, SEEK_END);
     return;
   }
   std::fseek(image_file, image::kImageHeaderSize, SEEK_SET);
   std::int64_t remaining = static_cast<std::int64_t>(header.image_base) - image::kImageHeaderSize;
-  out.print("(========================<Header Begin>========================)\n");
+  out.Print("(========================<Header Begin>========================)\n");
   std::uint8_t group[kGroupSize];
   bool complete = true;
   while (remaining > 0) {
@@ -44,14 +44,14 @@ void dump_header_text(toolio::ToolOutput& out, std::FILE* image_file) {
       break;
     }
     remaining -= static_cast<std::int64_t>(wanted);
-    std::string text = printable_pairs(group, wanted);
+    std::string text = PrintablePairs(group, wanted);
     if (!text.empty()) {
       // Written as bytes: the text may hold any character, a zero byte included.
-      out.write(text + "\n");
+      out.Write(text + "\n");
     }
   }
   if (complete)
-    out.print("(========================<Header   End>========================)\n");
+    out.Print("(========================<Header   End>========================)\n");
   std::fseek(image_file, 0, SEEK_END);
 }
 

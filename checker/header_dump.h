@@ -12,7 +12,7 @@ namespace checker {
 // group of up to 64 bytes that holds a pair with no 0xFF byte. Prints nothing for an invalid
 // header; stops without the end marker when the file ends inside the text. A last odd byte
 // has no partner and is not printed. Leaves the file at its end.
-void dump_header_text(toolio::ToolOutput& out, std::FILE* image_file);
+void DumpHeaderText(toolio::ToolOutput& out, std::FILE* image_file);
 
 }  // namespace checker
 

@@ -1,3 +1,3 @@
 #include "checker/voxchk.h"
 
-int main(int argc, char** argv) { return checker::run_voxchk(argc, argv, stdout); }
+int main(int argc, char** argv) { return checker::RunVoxchk(argc, argv, stdout); }

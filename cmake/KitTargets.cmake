@@ -18,15 +18,28 @@ endfunction()
 
 # kit_fuzzer(name SOURCES... LIBS libs...): a libFuzzer target, built only with KIT_FUZZ=ON (clang).
 # All of them hang off the `fuzzers` target; scripts/test.sh runs each for a fixed time.
+# Without KIT_FUZZ the sources still get a compile command (an object library nothing builds), so
+# clang-tidy reads them with the rest of the tree.
 function(kit_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT KIT_FUZZ)
+    add_library(${name} OBJECT EXCLUDE_FROM_ALL ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
     return()
   endif()
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
   add_dependencies(fuzzers ${name})
+endfunction()
+
+# kit_benchmark(target): marks a benchmark program (run by hand, not by ctest). With
+# KIT_BENCHMARKS=OFF it is left out of the default build; scripts/test.sh's sanitizer build
+# does that, since nothing there runs it.
+function(kit_benchmark target)
+  if(NOT KIT_BENCHMARKS)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
 endfunction()

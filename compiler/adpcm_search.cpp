@@ -18,13 +18,13 @@ struct Transition {
 
 // What each code does from each step, taken from the decoder itself so that the search can
 // never drift from it. From 128 no change reaches a limit (at most 8 * 7 + 4).
-constexpr std::array<std::array<Transition, kCodes>, kLevels> make_transitions() {
+constexpr std::array<std::array<Transition, kCodes>, kLevels> MakeTransitions() {
   std::array<std::array<Transition, kCodes>, kLevels> table{};
   for (int level = 0; level < kLevels; ++level) {
     for (int code = 0; code < kCodes; ++code) {
       AdpcmDecoder decoder;
       decoder.step = 1 << level;
-      int decoded = decoder.decode(static_cast<uint8_t>(code));
+      int decoded = decoder.Decode(static_cast<uint8_t>(code));
       table[level][code] = {
           decoded - 128,
           static_cast<uint8_t>(std::countr_zero(static_cast<unsigned>(decoder.step)))};
@@ -32,14 +32,14 @@ constexpr std::array<std::array<Transition, kCodes>, kLevels> make_transitions()
   }
   return table;
 }
-constexpr auto kTransitions = make_transitions();
+constexpr auto kTransitions = MakeTransitions();
 
 // The codes worth trying from a state of step level `level` when the sample lies `difference`
 // above the predicted value: per sign and per step change (halve, keep, double) the code that
 // lands nearest the sample, and on the sample's side also its neighbours. The other codes land
 // farther from the sample with the same next step; trying them as well gained nothing
 // measurable on speech and halved the speed.
-constexpr uint16_t choose_codes(int level, int difference) {
+constexpr uint16_t ChooseCodes(int level, int difference) {
   uint16_t wanted = 0;
   constexpr int kClasses[3][2] = {{0, 0}, {1, 4}, {5, 7}};
   for (int sign = 0; sign < 2; ++sign) {
@@ -70,19 +70,17 @@ constexpr uint16_t choose_codes(int level, int difference) {
 
 // The code sets as bit masks, by step level and difference + 255.
 using CodeChoices = std::array<std::array<uint16_t, 511>, kLevels>;
-constexpr CodeChoices make_choices() {
+constexpr CodeChoices MakeChoices() {
   CodeChoices choices{};
   for (int level = 0; level < kLevels; ++level) {
     for (int difference = -255; difference <= 255; ++difference)
-      choices[level][difference + 255] = choose_codes(level, difference);
+      choices[level][difference + 255] = ChooseCodes(level, difference);
   }
   return choices;
 }
-constexpr CodeChoices kChoices = make_choices();
+constexpr CodeChoices kChoices = MakeChoices();
 
-constexpr int limit_predicted(int value) {
-  return value < 0 ? 0 : (value > 255 ? 255 : value);
-}
+constexpr int LimitPredicted(int value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
 
 }  // namespace
 
@@ -97,27 +95,25 @@ AdpcmSearchEncoder::AdpcmSearchEncoder(int states)
   ranked_.reserve(1024);
   trace_.resize(static_cast<size_t>(kBlockSamples) * static_cast<size_t>(states_));
   block_codes_.resize(kBlockSamples);
-  restart(128, 0);
+  Restart(128, 0);
 }
 
-void AdpcmSearchEncoder::restart(uint8_t predicted, uint8_t level) {
+void AdpcmSearchEncoder::Restart(uint8_t predicted, uint8_t level) {
   beam_.assign(1, {0, predicted, level});
   block_fill_ = 0;
 }
 
-void AdpcmSearchEncoder::encode(std::span<const uint8_t> samples, std::vector<uint8_t>& codes) {
+void AdpcmSearchEncoder::Encode(std::span<const uint8_t> samples, std::vector<uint8_t>& codes) {
   for (uint8_t sample : samples) {
-    step(sample);
+    Step(sample);
     if (block_fill_ == kBlockSamples)
-      commit(codes);
+      Commit(codes);
   }
 }
 
-void AdpcmSearchEncoder::finish(std::vector<uint8_t>& codes) {
-  commit(codes);
-}
+void AdpcmSearchEncoder::Finish(std::vector<uint8_t>& codes) { Commit(codes); }
 
-void AdpcmSearchEncoder::step(int sample) {
+void AdpcmSearchEncoder::Step(int sample) {
   if (++generation_ == 0) {
     for (Candidate& candidate : candidates_)
       candidate.stamp = 0;
@@ -134,7 +130,7 @@ void AdpcmSearchEncoder::step(int sample) {
     unsigned codes = kChoices[slot.level][sample - slot.predicted + 255];
     for (; codes != 0; codes &= codes - 1) {
       int code = std::countr_zero(codes);
-      int predicted = limit_predicted(slot.predicted + row[code].change);
+      int predicted = LimitPredicted(slot.predicted + row[code].change);
       int error = sample - predicted;
       uint32_t cost = slot.cost + static_cast<uint32_t>(error * error);
       int level = row[code].next_level;
@@ -153,7 +149,7 @@ void AdpcmSearchEncoder::step(int sample) {
   next_beam_.clear();
   trace_row_ = &trace_[static_cast<size_t>(block_fill_) * static_cast<size_t>(states_)];
   for (int level = 0; level < kLevels; ++level)
-    select_level(level);
+    SelectLevel(level);
   beam_.swap(next_beam_);
   ++block_fill_;
 }
@@ -161,7 +157,7 @@ void AdpcmSearchEncoder::step(int sample) {
 // Keeps the cheapest reached states of one step level, in the order of cost and then key, so
 // that the result depends on nothing but the costs (no library's selection algorithm can
 // change it).
-void AdpcmSearchEncoder::select_level(int level) {
+void AdpcmSearchEncoder::SelectLevel(int level) {
   const auto& touched = touched_[level];
   auto wanted = static_cast<size_t>(kept_per_level_[level]);
   // Cost above the key: one comparison orders by cost, then by key.
@@ -200,7 +196,7 @@ void AdpcmSearchEncoder::select_level(int level) {
   }
 }
 
-void AdpcmSearchEncoder::commit(std::vector<uint8_t>& codes) {
+void AdpcmSearchEncoder::Commit(std::vector<uint8_t>& codes) {
   if (block_fill_ == 0)
     return;
   size_t best = 0;
@@ -217,34 +213,34 @@ void AdpcmSearchEncoder::commit(std::vector<uint8_t>& codes) {
   codes.insert(codes.end(), block_codes_.begin(), block_codes_.begin() + block_fill_);
   committed_error_ += beam_[best].cost;
   // The next block goes on from the chosen state alone.
-  restart(beam_[best].predicted, beam_[best].level);
+  Restart(beam_[best].predicted, beam_[best].level);
 }
 
-uint64_t adpcm_squared_error(std::span<const uint8_t> samples, std::span<const uint8_t> codes) {
+uint64_t AdpcmSquaredError(std::span<const uint8_t> samples, std::span<const uint8_t> codes) {
   AdpcmDecoder decoder;
   uint64_t total = 0;
   size_t count = std::min(samples.size(), codes.size());
   for (size_t i = 0; i < count; ++i) {
-    int error = samples[i] - decoder.decode(codes[i]);
+    int error = samples[i] - decoder.Decode(codes[i]);
     total += static_cast<uint64_t>(error * error);
   }
   return total;
 }
 
-std::vector<uint8_t> encode_adpcm_codes(std::span<const uint8_t> samples, int search_states) {
+std::vector<uint8_t> EncodeAdpcmCodes(std::span<const uint8_t> samples, int search_states) {
   std::vector<uint8_t> standard;
   standard.reserve(samples.size());
   AdpcmEncoder encoder;
   for (uint8_t sample : samples)
-    standard.push_back(encoder.encode(sample));
+    standard.push_back(encoder.Encode(sample));
   if (search_states == 0)
     return standard;
   std::vector<uint8_t> searched;
   searched.reserve(samples.size());
   AdpcmSearchEncoder search(search_states);
-  search.encode(samples, searched);
-  search.finish(searched);
-  if (adpcm_squared_error(samples, searched) > adpcm_squared_error(samples, standard))
+  search.Encode(samples, searched);
+  search.Finish(searched);
+  if (AdpcmSquaredError(samples, searched) > AdpcmSquaredError(samples, standard))
     return standard;
   return searched;
 }

@@ -18,7 +18,7 @@ inline constexpr int kMinSearchStates = 1;
 inline constexpr int kMaxSearchStates = 1024;
 
 class AdpcmSearchEncoder {
-public:
+ public:
   // Samples whose codes are decided together; the traceback memory is this many samples times
   // `states` entries, whatever the voice's length.
   static constexpr int kBlockSamples = 4096;
@@ -29,14 +29,14 @@ public:
   explicit AdpcmSearchEncoder(int states);
 
   // Encodes `samples` after those given before, appending the codes decided so far to `codes`.
-  void encode(std::span<const uint8_t> samples, std::vector<uint8_t>& codes);
+  void Encode(std::span<const uint8_t> samples, std::vector<uint8_t>& codes);
   // Decides the codes of the samples still pending and appends them. One encoder per voice:
   // samples given after this continue the same voice.
-  void finish(std::vector<uint8_t>& codes);
+  void Finish(std::vector<uint8_t>& codes);
   // Sum of squared errors of the decoded samples of every code appended since the start.
-  uint64_t squared_error() const { return committed_error_; }
+  uint64_t SquaredError() const { return committed_error_; }
 
-private:
+ private:
   struct Slot {
     uint32_t cost;  // squared error since the block's start (at most 4096 * 255^2)
     uint8_t predicted;
@@ -48,10 +48,10 @@ private:
     uint16_t origin;  // parent slot << 4 | code
   };
 
-  void step(int sample);
-  void select_level(int level);
-  void commit(std::vector<uint8_t>& codes);
-  void restart(uint8_t predicted, uint8_t level);
+  void Step(int sample);
+  void SelectLevel(int level);
+  void Commit(std::vector<uint8_t>& codes);
+  void Restart(uint8_t predicted, uint8_t level);
 
   int states_;
   std::array<int, 4> kept_per_level_{};
@@ -72,10 +72,10 @@ private:
 
 // Sum of squared differences between `samples` and the chip's decoding of `codes` (one code a
 // sample; extra entries of the longer span are ignored).
-uint64_t adpcm_squared_error(std::span<const uint8_t> samples, std::span<const uint8_t> codes);
+uint64_t AdpcmSquaredError(std::span<const uint8_t> samples, std::span<const uint8_t> codes);
 
 // One code per sample: the standard encoder's when `search_states` is 0, otherwise the
 // search's, or the standard encoder's where the search would be worse.
-std::vector<uint8_t> encode_adpcm_codes(std::span<const uint8_t> samples, int search_states);
+std::vector<uint8_t> EncodeAdpcmCodes(std::span<const uint8_t> samples, int search_states);
 
 }  // namespace qv7

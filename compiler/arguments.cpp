@@ -3,7 +3,7 @@
 namespace qv7 {
 namespace {
 
-int digit_value(char c) {
+int DigitValue(char c) {
   if (c >= '0' && c <= '9')
     return c - '0';
   if (c >= 'a' && c <= 'f')
@@ -13,10 +13,10 @@ int digit_value(char c) {
   return 99;
 }
 
-std::optional<int32_t> read_digits(std::string_view digits, unsigned base) {
+std::optional<int32_t> ReadDigits(std::string_view digits, unsigned base) {
   uint32_t value = 0;
   for (char c : digits) {
-    auto digit = static_cast<unsigned>(digit_value(c));
+    auto digit = static_cast<unsigned>(DigitValue(c));
     if (digit >= base)
       return std::nullopt;
     value = value * base + digit;
@@ -26,7 +26,7 @@ std::optional<int32_t> read_digits(std::string_view digits, unsigned base) {
 
 }  // namespace
 
-Arguments keep_arguments(int argc, const char* const* argv) {
+Arguments KeepArguments(int argc, const char* const* argv) {
   Arguments arguments;
   arguments.count = argc < 0 ? 0 : argc;
   for (int i = 0; i < argc && i < Arguments::kMaxArguments; ++i)
@@ -34,7 +34,7 @@ Arguments keep_arguments(int argc, const char* const* argv) {
   return arguments;
 }
 
-std::optional<int32_t> read_argument_number(std::string_view text) {
+std::optional<int32_t> ReadArgumentNumber(std::string_view text) {
   if (!text.empty() && text.front() == '"')
     text.remove_prefix(1);
   if (!text.empty() && text.back() == '"')
@@ -44,20 +44,20 @@ std::optional<int32_t> read_argument_number(std::string_view text) {
   char last = text.back();
   std::string_view body = text.substr(0, text.size() - 1);
   switch (last) {
-  case 'h':
-  case 'H':
-    return read_digits(body, 16);
-  case 'b':
-  case 'B':
-    return read_digits(body, 2);
-  case 'd':
-  case 'D':
-    return read_digits(body, 10);
-  default:
-    break;
+    case 'h':
+    case 'H':
+      return ReadDigits(body, 16);
+    case 'b':
+    case 'B':
+      return ReadDigits(body, 2);
+    case 'd':
+    case 'D':
+      return ReadDigits(body, 10);
+    default:
+      break;
   }
   if (last >= '0' && last <= '9')
-    return read_digits(text, 10);
+    return ReadDigits(text, 10);
   return std::nullopt;
 }
 

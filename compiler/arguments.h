@@ -16,12 +16,12 @@ struct Arguments {
 };
 
 // Keeps the first ten arguments; the rest are ignored.
-Arguments keep_arguments(int argc, const char* const* argv);
+Arguments KeepArguments(int argc, const char* const* argv);
 
 // Reads an argument text as a number: one leading and one trailing double quote are dropped,
 // then the last character picks the base ("h" 16, "b" 2, "d" or a digit 10) and every other
 // character must be a digit of it. A suffix alone reads as 0; an empty text is not a number.
 // Digits beyond 32 bits wrap.
-std::optional<int32_t> read_argument_number(std::string_view text);
+std::optional<int32_t> ReadArgumentNumber(std::string_view text);
 
 }  // namespace qv7

@@ -50,9 +50,9 @@ enum ErrorCode : int {
 void report_error(Diagnostics& diagnostics, int code, int line, std::string_view text);
 
 // Writes `text` followed by one line end.
-void print_line(Diagnostics& diagnostics, std::string_view text);
+void PrintLine(Diagnostics& diagnostics, std::string_view text);
 
 // Writes a printf-formatted text exactly as it stands.
-[[gnu::format(printf, 2, 3)]] void write_text(Diagnostics& diagnostics, const char* format, ...);
+[[gnu::format(printf, 2, 3)]] void WriteText(Diagnostics& diagnostics, const char* format, ...);
 
 }  // namespace qv7

@@ -16,59 +16,60 @@ namespace {
 
 constexpr int kBannerWidth = 54;
 
-void print_banner(Diagnostics& diagnostics) {
+void PrintBanner(Diagnostics& diagnostics) {
   std::string stars(kBannerWidth, '*');
-  print_line(diagnostics, stars);
-  print_line(diagnostics, "");
-  print_line(diagnostics, stars);
+  PrintLine(diagnostics, stars);
+  PrintLine(diagnostics, "");
+  PrintLine(diagnostics, stars);
 }
 
 // Both passes and the size check; returns the final result (0, an error count, 1, 2) or
 // kScannerFatal.
-int compile(RunState& state, ScriptScanner& scanner) {
+int Compile(RunState& state, ScriptScanner& scanner) {
   Diagnostics& diagnostics = state.diagnostics;
   diagnostics.pass = 1;
   report_error(diagnostics, kInfoLine, 0, "=<< PASS 1 >>==");
-  state.start_pass1();
-  int result = parse_voice_script(scanner, state);
+  state.StartPass1();
+  int result = ParseVoiceScript(scanner, state);
   if (result == 0) {
     diagnostics.pass = 2;
     report_error(diagnostics, kInfoLine, 0, "=<< PASS 2 >>==");
-    result = parse_voice_script(scanner, state);
+    result = ParseVoiceScript(scanner, state);
   }
   if (result == kScannerFatal)
     return result;
   // Buffered bytes reach the disk here: a full disk must not pass for a complete file.
-  bool failed_before = state.output.failed();
-  if (!state.output.flush() && !failed_before) {
+  bool failed_before = state.output.Failed();
+  if (!state.output.Flush() && !failed_before) {
     report_error(diagnostics, kWriteFailed, 0, "");
     if (result == 0)
       result = diagnostics.error_count;
   }
-  if (state.output.failed())
-    state.output.empty();
-  int64_t size = state.output.size();
+  if (state.output.Failed())
+    state.output.Empty();
+  int64_t size = state.output.Size();
   if (result == 0) {
     const GlobalSettings& settings = state.settings;
     if (size > settings.max_size || size > settings.device_size) {
-      write_text(diagnostics, "\nErrors: Exceed MaxSize %x. \n", static_cast<unsigned>(settings.max_size));
+      WriteText(diagnostics, "\nErrors: Exceed MaxSize %x. \n",
+                static_cast<unsigned>(settings.max_size));
       std::fputc('\n', diagnostics.console);
       result = 1;
     }
   }
-  write_text(diagnostics, "\nComplete with %d Errors \n", result);
+  WriteText(diagnostics, "\nComplete with %d Errors \n", result);
   std::fputc('\n', diagnostics.console);
   return result;
 }
 
-int run_on_files(RunState& state, std::FILE* script, std::FILE* error_stream) {
+int RunOnFiles(RunState& state, std::FILE* script, std::FILE* error_stream) {
   ScriptScanner scanner;
-  if (!scanner.open(script, error_stream)) {
+  if (!scanner.Open(script, error_stream)) {
     std::fprintf(error_stream, "qv7gen: fatal scanner error: out of memory\n");
     return kExitScannerFatal;
   }
-  print_banner(state.diagnostics);
-  int result = compile(state, scanner);
+  PrintBanner(state.diagnostics);
+  int result = Compile(state, scanner);
   std::fflush(state.diagnostics.console);
   if (result == kScannerFatal)
     return kExitScannerFatal;
@@ -81,40 +82,40 @@ struct FileCloser {
 
 }  // namespace
 
-int compile_streams(const Arguments& arguments, std::FILE* script, std::FILE* output,
-                    std::FILE* console, std::FILE* error_stream) {
+int CompileStreams(const Arguments& arguments, std::FILE* script, std::FILE* output,
+                   std::FILE* console, std::FILE* error_stream) {
   auto state = std::make_unique<RunState>();
   state->arguments = arguments;
   state->diagnostics.console = console;
-  state->output.adopt(output);
-  int code = run_on_files(*state, script, error_stream);
-  state->output.release();
+  state->output.Adopt(output);
+  int code = RunOnFiles(*state, script, error_stream);
+  state->output.Release();
   return code;
 }
 
-int run_qv7gen(int argc, const char* const* argv, std::FILE* console, std::FILE* error_stream) {
+int RunQv7gen(int argc, const char* const* argv, std::FILE* console, std::FILE* error_stream) {
   auto state = std::make_unique<RunState>();
-  state->arguments = keep_arguments(argc, argv);
+  state->arguments = KeepArguments(argc, argv);
   state->diagnostics.console = console;
   const std::string& script_path = state->arguments.values[1];
   const std::string& output_path = state->arguments.values[2];
 
-  std::unique_ptr<std::FILE, FileCloser> script(open_regular_input(script_path));
+  std::unique_ptr<std::FILE, FileCloser> script(OpenRegularInput(script_path));
   if (!script) {
     std::string line = "script-file " + script_path + " open error\n";
-    print_line(state->diagnostics, line);
+    PrintLine(state->diagnostics, line);
     return kExitOpenFailed;
   }
-  if (!state->output.create(output_path)) {
+  if (!state->output.Create(output_path)) {
     std::string line = "output-file " + output_path + " open error\n";
-    print_line(state->diagnostics, line);
+    PrintLine(state->diagnostics, line);
     return kExitOpenFailed;
   }
-  int code = run_on_files(*state, script.get(), error_stream);
-  if (!state->output.close() && code == kExitSuccess) {
+  int code = RunOnFiles(*state, script.get(), error_stream);
+  if (!state->output.Close() && code == kExitSuccess) {
     // The last bytes were lost on closing: an empty file rather than a cut one.
     static_cast<void>(truncate(output_path.c_str(), 0));
-    print_line(state->diagnostics, "output-file " + output_path + " write error\n");
+    PrintLine(state->diagnostics, "output-file " + output_path + " write error\n");
     return kExitErrors;
   }
   return code;

@@ -17,11 +17,11 @@ enum ExitCode : int {
 
 // Runs qv7gen for argv[0..argc) (argv[1] the script, argv[2] the output path; a missing path
 // counts as one that cannot be opened). Progress and diagnostics go to `console`.
-int run_qv7gen(int argc, const char* const* argv, std::FILE* console, std::FILE* error_stream);
+int RunQv7gen(int argc, const char* const* argv, std::FILE* console, std::FILE* error_stream);
 
 // Compiles an already opened script into an already opened, empty read-write output (both
 // owned by the caller, which closes them). For embedding and fuzzing.
-int compile_streams(const Arguments& arguments, std::FILE* script, std::FILE* output,
-                    std::FILE* console, std::FILE* error_stream);
+int CompileStreams(const Arguments& arguments, std::FILE* script, std::FILE* output,
+                   std::FILE* console, std::FILE* error_stream);
 
 }  // namespace qv7

@@ -5,18 +5,18 @@
 
 namespace qv7 {
 
-uint8_t AdpcmEncoder::encode(uint8_t sample) {
+uint8_t AdpcmEncoder::Encode(uint8_t sample) {
   int difference = sample - state_.predicted;
   bool negative = difference < 0;
   int magnitude = std::abs(difference) / state_.step;
   if (magnitude > 7)
     magnitude = 7;
   auto code = static_cast<uint8_t>(magnitude + (negative ? 8 : 0));
-  chipdecode::apply_adpcm_code(state_, code);
+  chipdecode::ApplyAdpcmCode(state_, code);
   return code;
 }
 
-bool AdpcmPacker::add(uint8_t code, uint8_t& byte) {
+bool AdpcmPacker::Add(uint8_t code, uint8_t& byte) {
   if (!half_) {
     pending_ = code;
     half_ = true;
@@ -27,7 +27,7 @@ bool AdpcmPacker::add(uint8_t code, uint8_t& byte) {
   return true;
 }
 
-bool AdpcmPacker::flush(uint8_t& byte) const {
+bool AdpcmPacker::Flush(uint8_t& byte) const {
   byte = pending_;
   return half_;
 }
@@ -35,7 +35,7 @@ bool AdpcmPacker::flush(uint8_t& byte) const {
 namespace {
 
 // floor(v + 0.5) as an unsigned level; a value out of range (only from a nonsense mu) gives 0.
-unsigned round_level(float v) {
+unsigned RoundLevel(float v) {
   double rounded = std::floor(static_cast<double>(v) + 0.5);
   if (!(rounded >= 0.0 && rounded < 65536.0))
     return 0;
@@ -47,17 +47,18 @@ struct Eq01Row {
 };
 constexpr Eq01Row kEq01Rows[] = {{5, 32, 8}, {6, 64, 4}, {7, 128, 2}, {8, 256, 1}};
 
-void build_encode_half(int level_count, int step, int32_t mu, Eq01Tables& tables) {
+void BuildEncodeHalf(int level_count, int step, int32_t mu, Eq01Tables& tables) {
   int middle = 128 / step;
   int positive_cap = 127 / step;
   float mu_float = static_cast<float>(mu);
   double log_span = std::log(1.0 + static_cast<double>(mu));
+  const int half_levels = level_count / 2;  // the level count halves as a whole number
   tables.encode[128] = static_cast<uint8_t>(middle);
   for (int i = 0; i <= 127; ++i) {
     float x = static_cast<float>((128 - i) * 0.0078125);
     double ratio = std::log(1.0 + static_cast<double>(x * mu_float)) / log_span;
-    float v = static_cast<float>((level_count / 2) * ratio);
-    unsigned level = round_level(v);
+    float v = static_cast<float>(static_cast<double>(half_levels) * ratio);
+    unsigned level = RoundLevel(v);
     if (level > static_cast<unsigned>(middle))
       level = static_cast<unsigned>(middle);
     tables.encode[i] = static_cast<uint8_t>(middle - static_cast<int>(level));
@@ -65,15 +66,15 @@ void build_encode_half(int level_count, int step, int32_t mu, Eq01Tables& tables
   for (int i = 129; i <= 255; ++i) {
     float x = static_cast<float>((i - 128) / 127.0);
     double ratio = std::log(1.0 + static_cast<double>(x * mu_float)) / log_span;
-    float v = static_cast<float>((level_count / 2 - 1) * ratio);
-    unsigned level = round_level(v);
+    float v = static_cast<float>(static_cast<double>(half_levels - 1) * ratio);
+    unsigned level = RoundLevel(v);
     if (level > static_cast<unsigned>(positive_cap))
       level = static_cast<unsigned>(positive_cap);
     tables.encode[i] = static_cast<uint8_t>(middle + static_cast<int>(level));
   }
 }
 
-void build_decode(Eq01Tables& tables) {
+void BuildDecode(Eq01Tables& tables) {
   int code = tables.encode[128];
   for (int i = 127; i >= 0; --i) {
     if (tables.encode[i] != code)
@@ -101,17 +102,17 @@ int build_eq01_tables(int bits, int32_t mu, Eq01Tables& tables, Diagnostics& dia
       row = &candidate;
   }
   if (row == nullptr) {
-    print_line(diagnostics, "Internal error");
-    build_decode(tables);
+    PrintLine(diagnostics, "Internal error");
+    BuildDecode(tables);
     return -1;
   }
   tables.level_count = row->level_count;
-  build_encode_half(row->level_count, row->step, mu, tables);
-  build_decode(tables);
+  BuildEncodeHalf(row->level_count, row->step, mu, tables);
+  BuildDecode(tables);
   return 0;
 }
 
-bool Eq01Packer::add(uint8_t code) {
+bool Eq01Packer::Add(uint8_t code) {
   int slot = slot_;
   if (slot == 0)
     block_ = {0x00, 0x88, 0x88, 0x88, 0x88};

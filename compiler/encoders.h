@@ -14,31 +14,31 @@ namespace qv7 {
 // limits live in one place, shared with the chip decoder library.
 struct AdpcmDecoder : chipdecode::AdpcmState {
   // Applies one code; returns the decoded sample.
-  constexpr int decode(uint8_t code) { return chipdecode::apply_adpcm_code(*this, code); }
+  constexpr int Decode(uint8_t code) { return chipdecode::ApplyAdpcmCode(*this, code); }
 };
 
 // The standard encoder: each code from the current sample alone. Its state follows the chip's
-// decoder, so state().predicted is the sample the chip will play.
+// decoder, so State().predicted is the sample the chip will play.
 class AdpcmEncoder {
-public:
-  uint8_t encode(uint8_t sample);
-  const chipdecode::AdpcmState& state() const { return state_; }
+ public:
+  uint8_t Encode(uint8_t sample);
+  const chipdecode::AdpcmState& State() const { return state_; }
   // The decoded value of the last code (128 before the first).
-  int predicted() const { return state_.predicted; }
+  int Predicted() const { return state_.predicted; }
 
-private:
+ private:
   chipdecode::AdpcmState state_;
 };
 
 // Packs two ADPCM codes per byte, the first in the low nibble.
 class AdpcmPacker {
-public:
+ public:
   // True when a byte is complete; it is then in `byte`.
-  bool add(uint8_t code, uint8_t& byte);
+  bool Add(uint8_t code, uint8_t& byte);
   // The half-filled byte (high nibble 0), if a code is pending.
-  bool flush(uint8_t& byte) const;
+  bool Flush(uint8_t& byte) const;
 
-private:
+ private:
   uint8_t pending_ = 0;
   bool half_ = false;
 };
@@ -56,14 +56,14 @@ int build_eq01_tables(int bits, int32_t mu, Eq01Tables& tables, Diagnostics& dia
 // Packs 5-bit codes, 8 per 5-byte block: bit 0 of code k into bit k of byte 0, bits 1-4 into
 // the low (even k) or high (odd k) nibble of byte 1 + k / 2. Unused slots hold code 16.
 class Eq01Packer {
-public:
+ public:
   static constexpr int kBlockSize = 5;
   // True when the block is complete; it is then in block().
-  bool add(uint8_t code);
-  bool has_partial_block() const { return slot_ != 0; }
-  const std::array<uint8_t, kBlockSize>& block() const { return block_; }
+  bool Add(uint8_t code);
+  bool HasPartialBlock() const { return slot_ != 0; }
+  const std::array<uint8_t, kBlockSize>& Block() const { return block_; }
 
-private:
+ private:
   std::array<uint8_t, kBlockSize> block_{};
   int slot_ = 0;
 };

@@ -5,17 +5,17 @@
 namespace qv7 {
 namespace {
 
-int32_t wrap(uint32_t value) { return static_cast<int32_t>(value); }
+int32_t Wrap(uint32_t value) { return static_cast<int32_t>(value); }
 
 }  // namespace
 
-const int32_t* ConstantList::find(std::string_view name) const {
+const int32_t* ConstantList::Find(std::string_view name) const {
   auto found = constants_.find(name);
   return found == constants_.end() ? nullptr : &found->second;
 }
 
-int ConstantList::add(std::string_view name, int32_t value) {
-  if (find(name) != nullptr)
+int ConstantList::Add(std::string_view name, int32_t value) {
+  if (Find(name) != nullptr)
     return kConstRedefined;
   try {
     constants_.emplace(std::string(name), value);
@@ -25,57 +25,57 @@ int ConstantList::add(std::string_view name, int32_t value) {
   return kOk;
 }
 
-int32_t constant_value(ExpressionScope& scope, std::string_view name, int line) {
-  if (const int32_t* value = scope.constants.find(name))
+int32_t ConstantValue(ExpressionScope& scope, std::string_view name, int line) {
+  if (const int32_t* value = scope.constants.Find(name))
     return *value;
   report_error(scope.diagnostics, kConstUndefined, line, name);
   return -1;
 }
 
-int32_t parameter_number(ExpressionScope& scope, int argument, int line) {
+int32_t ParameterNumber(ExpressionScope& scope, int argument, int line) {
   if (argument >= scope.arguments.count || argument >= Arguments::kMaxArguments) {
     report_error(scope.diagnostics, kNeedParameter, line, "");
     return -1;
   }
-  if (auto value = read_argument_number(scope.arguments.values[argument]))
+  if (auto value = ReadArgumentNumber(scope.arguments.values[argument]))
     return *value;
   report_error(scope.diagnostics, kInvalidNumber, line, "");
   return -1;
 }
 
-int32_t negate(int32_t value) { return wrap(0u - static_cast<uint32_t>(value)); }
+int32_t Negate(int32_t value) { return Wrap(0u - static_cast<uint32_t>(value)); }
 
-int32_t divide(int32_t dividend, int32_t divisor) {
+int32_t Divide(int32_t dividend, int32_t divisor) {
   if (divisor == -1)
-    return negate(dividend);
+    return Negate(dividend);
   return dividend / divisor;
 }
 
-int32_t apply_operator(ExpressionScope& scope, char op, int32_t left, int32_t right, int line) {
+int32_t ApplyOperator(ExpressionScope& scope, char op, int32_t left, int32_t right, int line) {
   auto a = static_cast<uint32_t>(left);
   auto b = static_cast<uint32_t>(right);
   switch (op) {
-  case '|':
-    return wrap(a | b);
-  case '^':
-    return wrap(a ^ b);
-  case '&':
-    return wrap(a & b);
-  case '+':
-    return wrap(a + b);
-  case '-':
-    return wrap(a - b);
-  case '*':
-    return wrap(a * b);
-  case '/':
-    if (right == 0) {
-      report_error(scope.diagnostics, kInvalidNumber, line, "");
+    case '|':
+      return Wrap(a | b);
+    case '^':
+      return Wrap(a ^ b);
+    case '&':
+      return Wrap(a & b);
+    case '+':
+      return Wrap(a + b);
+    case '-':
+      return Wrap(a - b);
+    case '*':
+      return Wrap(a * b);
+    case '/':
+      if (right == 0) {
+        report_error(scope.diagnostics, kInvalidNumber, line, "");
+        return 0;
+      }
+      return Divide(left, right);
+    default:
+      report_error(scope.diagnostics, kInternal, line, "");
       return 0;
-    }
-    return divide(left, right);
-  default:
-    report_error(scope.diagnostics, kInternal, line, "");
-    return 0;
   }
 }
 

@@ -6,7 +6,7 @@
 
 namespace qv7 {
 
-std::FILE* open_regular_input(const std::string& path) {
+std::FILE* OpenRegularInput(const std::string& path) {
   // O_NONBLOCK keeps opening a FIFO from waiting for a writer.
   int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0)

@@ -9,6 +9,6 @@ namespace qv7 {
 // Opens `path` for reading when it names a regular file; nullptr otherwise. A FIFO or device
 // would block the compiler or could not be read twice, so it counts as a file that cannot be
 // opened.
-std::FILE* open_regular_input(const std::string& path);
+std::FILE* OpenRegularInput(const std::string& path);
 
 }  // namespace qv7

@@ -28,6 +28,6 @@ int write_group_entry(RunState& state, int32_t section, std::string_view name, i
                       int32_t flag);
 
 // Bytes of one group entry for the current GrpAdr.
-int group_entry_size(const GlobalSettings& settings);
+int GroupEntrySize(const GlobalSettings& settings);
 
 }  // namespace qv7

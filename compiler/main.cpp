@@ -3,4 +3,4 @@
 
 #include "driver.h"
 
-int main(int argc, char** argv) { return qv7::run_qv7gen(argc, argv, stdout, stderr); }
+int main(int argc, char** argv) { return qv7::RunQv7gen(argc, argv, stdout, stderr); }

@@ -5,19 +5,19 @@
 namespace qv7 {
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && starts_with_name(a, b);
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWithName(a, b);
 }
 
-bool starts_with_name(std::string_view text, std::string_view prefix) {
+bool StartsWithName(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size())
     return false;
   for (size_t i = 0; i < prefix.size(); ++i) {
-    if (lower(text[i]) != lower(prefix[i]))
+    if (Lower(text[i]) != Lower(prefix[i]))
       return false;
   }
   return true;
@@ -27,7 +27,7 @@ bool starts_with_name(std::string_view text, std::string_view prefix) {
 std::size_t NameHash::operator()(std::string_view name) const {
   std::uint64_t hash = 14695981039346656037ull;
   for (char c : name) {
-    hash ^= static_cast<unsigned char>(lower(c));
+    hash ^= static_cast<unsigned char>(Lower(c));
     hash *= 1099511628211ull;
   }
   return static_cast<std::size_t>(hash);

@@ -7,10 +7,10 @@
 
 namespace qv7 {
 
-bool same_name(std::string_view a, std::string_view b);
+bool SameName(std::string_view a, std::string_view b);
 
 // True when `text` begins with `prefix`, ignoring case; false when `text` is shorter.
-bool starts_with_name(std::string_view text, std::string_view prefix);
+bool StartsWithName(std::string_view text, std::string_view prefix);
 
 // Hash and equality for hash maps keyed by names, so that names differing only in case meet
 // in one slot. Transparent: a std::string_view finds a std::string key without a copy.
@@ -19,9 +19,9 @@ struct NameHash {
   std::size_t operator()(std::string_view name) const;
 };
 
-struct SameName {
+struct NameEqual {
   using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const { return same_name(a, b); }
+  bool operator()(std::string_view a, std::string_view b) const { return SameName(a, b); }
 };
 
 }  // namespace qv7

@@ -5,14 +5,14 @@
 
 namespace qv7 {
 
-bool OutputFile::create(const std::string& path) {
-  close();
+bool OutputFile::Create(const std::string& path) {
+  Close();
   failed_ = false;
   stream_ = std::fopen(path.c_str(), "w+b");
   return stream_ != nullptr;
 }
 
-bool OutputFile::close() {
+bool OutputFile::Close() {
   if (stream_ == nullptr)
     return !failed_;
   if (std::fclose(stream_) != 0)
@@ -21,28 +21,28 @@ bool OutputFile::close() {
   return !failed_;
 }
 
-bool OutputFile::seek(int64_t position) {
+bool OutputFile::Seek(int64_t position) {
   if (stream_ == nullptr || position < 0)
     return false;
   // Seeking writes out buffered bytes first, so a full disk shows here too.
-  return fseeko(stream_, static_cast<off_t>(position), SEEK_SET) == 0 || fail();
+  return fseeko(stream_, static_cast<off_t>(position), SEEK_SET) == 0 || Fail();
 }
 
-bool OutputFile::seek_end() {
-  return stream_ != nullptr && (fseeko(stream_, 0, SEEK_END) == 0 || fail());
+bool OutputFile::SeekEnd() {
+  return stream_ != nullptr && (fseeko(stream_, 0, SEEK_END) == 0 || Fail());
 }
 
-bool OutputFile::write(const void* data, size_t size) {
+bool OutputFile::Write(const void* data, size_t size) {
   if (stream_ == nullptr)
     return false;
   if (size == 0)
     return true;
-  return std::fwrite(data, 1, size, stream_) == size || fail();
+  return std::fwrite(data, 1, size, stream_) == size || Fail();
 }
 
-bool OutputFile::flush() { return stream_ != nullptr && (std::fflush(stream_) == 0 || fail()); }
+bool OutputFile::Flush() { return stream_ != nullptr && (std::fflush(stream_) == 0 || Fail()); }
 
-void OutputFile::empty() {
+void OutputFile::Empty() {
   if (stream_ == nullptr)
     return;
   // Bytes still buffered would be written again by a later flush; they go first.
@@ -51,8 +51,8 @@ void OutputFile::empty() {
   std::rewind(stream_);
 }
 
-int64_t OutputFile::size() {
-  if (!seek_end())
+int64_t OutputFile::Size() {
+  if (!SeekEnd())
     return -1;
   return static_cast<int64_t>(ftello(stream_));
 }

@@ -25,12 +25,12 @@ void qv7yyerror(QV7YYLTYPE* location, void* scanner, qv7::RunState& state, int& 
 
 namespace {
 std::string_view text_of(void* scanner, const Qv7Value& value) {
-  return qv7::token_text(scanner, value.text);
+  return qv7::TokenText(scanner, value.text);
 }
 
 int32_t binary(qv7::RunState& state, char op, int32_t left, int32_t right, int line) {
-  qv7::ExpressionScope scope = state.expression_scope();
-  return qv7::apply_operator(scope, op, left, right, line);
+  qv7::ExpressionScope scope = state.Expressions();
+  return qv7::ApplyOperator(scope, op, left, right, line);
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ int32_t binary(qv7::RunState& state, char op, int32_t left, int32_t right, int l
 %%
 
 script
-  : lines                { pass_result = qv7::end_of_script(state); }
+  : lines                { pass_result = qv7::EndOfScript(state); }
   ;
 
 lines
@@ -83,7 +83,7 @@ line
   | rule11
   | rule12
   | errorline
-  | error '\n'           { yyerrok; qv7::syntax_error_line(state, @1.first_line); }
+  | error '\n'           { yyerrok; qv7::SyntaxErrorLine(state, @1.first_line); }
   ;
 
 eol
@@ -92,43 +92,43 @@ eol
   ;
 
 rule01
-  : T_DEFEINE T_USR_VAR '=' exp eol  { qv7::define_constant(state, @1.first_line, text_of(scanner, $2), $4.number); }
-  | T_DEFEINE error '\n'             { yyerrok; qv7::syntax_error_line(state, @1.first_line); }
+  : T_DEFEINE T_USR_VAR '=' exp eol  { qv7::DefineConstant(state, @1.first_line, text_of(scanner, $2), $4.number); }
+  | T_DEFEINE error '\n'             { yyerrok; qv7::SyntaxErrorLine(state, @1.first_line); }
   ;
 
 rule02
-  : T_SILENCE T_USR_VAR '=' exp eol  { qv7::define_silence_voice(state, @1.first_line, text_of(scanner, $2), $4.number); }
-  | T_SILENCE error '\n'             { yyerrok; qv7::syntax_error_line(state, @1.first_line); }
+  : T_SILENCE T_USR_VAR '=' exp eol  { qv7::DefineSilenceVoice(state, @1.first_line, text_of(scanner, $2), $4.number); }
+  | T_SILENCE error '\n'             { yyerrok; qv7::SyntaxErrorLine(state, @1.first_line); }
   ;
 
 rule03
-  : T_ADPCM T_USR_VAR '=' T_LITERAL eol  { qv7::define_wave_voice(state, @1.first_line, qv7::VoiceKind::kAdpcm, text_of(scanner, $2), text_of(scanner, $4)); }
-  | T_ADPCM error '\n'                   { yyerrok; qv7::syntax_error_line(state, @1.first_line); }
+  : T_ADPCM T_USR_VAR '=' T_LITERAL eol  { qv7::DefineWaveVoice(state, @1.first_line, qv7::VoiceKind::kAdpcm, text_of(scanner, $2), text_of(scanner, $4)); }
+  | T_ADPCM error '\n'                   { yyerrok; qv7::SyntaxErrorLine(state, @1.first_line); }
   ;
 
 rule04
-  : T_PCM T_USR_VAR '=' T_LITERAL eol    { qv7::define_wave_voice(state, @1.first_line, qv7::VoiceKind::kPcm, text_of(scanner, $2), text_of(scanner, $4)); }
-  | T_PCM error '\n'                     { yyerrok; qv7::syntax_error_line(state, @1.first_line); }
+  : T_PCM T_USR_VAR '=' T_LITERAL eol    { qv7::DefineWaveVoice(state, @1.first_line, qv7::VoiceKind::kPcm, text_of(scanner, $2), text_of(scanner, $4)); }
+  | T_PCM error '\n'                     { yyerrok; qv7::SyntaxErrorLine(state, @1.first_line); }
   ;
 
 rule05
-  : T_EQ01 T_USR_VAR '=' T_LITERAL eol   { qv7::define_wave_voice(state, @1.first_line, qv7::VoiceKind::kEq01, text_of(scanner, $2), text_of(scanner, $4)); }
-  | T_EQ01 error '\n'                    { yyerrok; qv7::syntax_error_line(state, @1.first_line); }
+  : T_EQ01 T_USR_VAR '=' T_LITERAL eol   { qv7::DefineWaveVoice(state, @1.first_line, qv7::VoiceKind::kEq01, text_of(scanner, $2), text_of(scanner, $4)); }
+  | T_EQ01 error '\n'                    { yyerrok; qv7::SyntaxErrorLine(state, @1.first_line); }
   ;
 
 rule11
-  : T_GLOBAL T_RAMPEN '=' T_LITERAL eol  { qv7::set_ramp(state, @1.first_line, text_of(scanner, $4)); }
-  | T_GLOBAL T_SBTMAX '=' exp eol        { qv7::set_number_setting(state, qv7::NumberSetting::kSbtMax, $4.number); }
-  | T_GLOBAL T_RCK '=' exp eol           { qv7::set_number_setting(state, qv7::NumberSetting::kRck, $4.number); }
-  | T_GLOBAL T_OFFSET '=' exp eol        { qv7::set_number_setting(state, qv7::NumberSetting::kOffset, $4.number); }
-  | T_GLOBAL T_MAXSIZE '=' exp eol       { qv7::set_number_setting(state, qv7::NumberSetting::kMaxSize, $4.number); }
-  | T_GLOBAL T_GRPADR '=' exp eol        { qv7::set_grp_adr(state, @1.first_line, $4.number); }
-  | T_GLOBAL T_CPU '=' T_LITERAL eol     { qv7::set_cpu(state, @1.first_line, text_of(scanner, $4)); }
-  | T_GLOBAL T_CPU '=' T_PARM_LITERAL eol  { qv7::set_cpu(state, @1.first_line, qv7::quoted_argument(state, $4.number)); }
-  | T_GLOBAL T_ENCODER '=' exp T_LITERAL exp eol  { qv7::set_encoder(state, @1.first_line, $4.number, text_of(scanner, $5), $6.number); }
-  | T_GLOBAL T_ENCODER '=' exp T_PARM_LITERAL exp eol  { qv7::set_encoder(state, @1.first_line, $4.number, qv7::quoted_argument(state, $5.number), $6.number); }
-  | T_GLOBAL T_SEARCH '=' exp eol        { qv7::set_search(state, @1.first_line, $4.number); }
-  | T_GLOBAL error '\n'                  { yyerrok; qv7::syntax_error_line(state, @1.first_line); }
+  : T_GLOBAL T_RAMPEN '=' T_LITERAL eol  { qv7::SetRamp(state, @1.first_line, text_of(scanner, $4)); }
+  | T_GLOBAL T_SBTMAX '=' exp eol        { qv7::SetNumberSetting(state, qv7::NumberSetting::kSbtMax, $4.number); }
+  | T_GLOBAL T_RCK '=' exp eol           { qv7::SetNumberSetting(state, qv7::NumberSetting::kRck, $4.number); }
+  | T_GLOBAL T_OFFSET '=' exp eol        { qv7::SetNumberSetting(state, qv7::NumberSetting::kOffset, $4.number); }
+  | T_GLOBAL T_MAXSIZE '=' exp eol       { qv7::SetNumberSetting(state, qv7::NumberSetting::kMaxSize, $4.number); }
+  | T_GLOBAL T_GRPADR '=' exp eol        { qv7::SetGrpAdr(state, @1.first_line, $4.number); }
+  | T_GLOBAL T_CPU '=' T_LITERAL eol     { qv7::SetCpu(state, @1.first_line, text_of(scanner, $4)); }
+  | T_GLOBAL T_CPU '=' T_PARM_LITERAL eol  { qv7::SetCpu(state, @1.first_line, qv7::QuotedArgument(state, $4.number)); }
+  | T_GLOBAL T_ENCODER '=' exp T_LITERAL exp eol  { qv7::SetEncoder(state, @1.first_line, $4.number, text_of(scanner, $5), $6.number); }
+  | T_GLOBAL T_ENCODER '=' exp T_PARM_LITERAL exp eol  { qv7::SetEncoder(state, @1.first_line, $4.number, qv7::QuotedArgument(state, $5.number), $6.number); }
+  | T_GLOBAL T_SEARCH '=' exp eol        { qv7::SetSearch(state, @1.first_line, $4.number); }
+  | T_GLOBAL error '\n'                  { yyerrok; qv7::SyntaxErrorLine(state, @1.first_line); }
   ;
 
 rule12
@@ -136,12 +136,12 @@ rule12
   | T_SECTION '[' exp ']' T_HOLD '=' T_LITERAL eol   { qv7::set_section_attribute(state, @1.first_line, $3.number, qv7::kHold, text_of(scanner, $7)); }
   | T_SECTION '[' exp ']' T_RETRG '=' T_LITERAL eol  { qv7::set_section_attribute(state, @1.first_line, $3.number, qv7::kReTrg, text_of(scanner, $7)); }
   | T_SECTION '[' exp ']' T_GROUPS '=' T_USR_VAR '(' exp ')' ':' exp eol
-                         { qv7::add_section_group(state, @1.first_line, $3.number, text_of(scanner, $7), $9.number, $12.number); }
-  | T_SECTION error '\n'                             { yyerrok; qv7::syntax_error_line(state, @1.first_line); }
+                         { qv7::AddSectionGroup(state, @1.first_line, $3.number, text_of(scanner, $7), $9.number, $12.number); }
+  | T_SECTION error '\n'                             { yyerrok; qv7::SyntaxErrorLine(state, @1.first_line); }
   ;
 
 errorline
-  : unmatch error '\n'   { yyerrok; qv7::syntax_error_line(state, @1.first_line); }
+  : unmatch error '\n'   { yyerrok; qv7::SyntaxErrorLine(state, @1.first_line); }
   ;
 
 unmatch
@@ -152,12 +152,12 @@ unmatch
   ;
 
 exp
-  : T_USR_VAR            { qv7::ExpressionScope scope = state.expression_scope();
-                           $$.number = qv7::constant_value(scope, text_of(scanner, $1), @1.first_line); }
+  : T_USR_VAR            { qv7::ExpressionScope scope = state.Expressions();
+                           $$.number = qv7::ConstantValue(scope, text_of(scanner, $1), @1.first_line); }
   | T_NUM                { $$.number = $1.number; }
-  | T_PARM_NUM           { qv7::ExpressionScope scope = state.expression_scope();
-                           $$.number = qv7::parameter_number(scope, $1.number, @1.first_line); }
-  | '-' exp %prec NEG    { $$.number = qv7::negate($2.number); }
+  | T_PARM_NUM           { qv7::ExpressionScope scope = state.Expressions();
+                           $$.number = qv7::ParameterNumber(scope, $1.number, @1.first_line); }
+  | '-' exp %prec NEG    { $$.number = qv7::Negate($2.number); }
   | '(' exp ')'          { $$.number = $2.number; }
   | exp '|' exp          { $$.number = binary(state, '|', $1.number, $3.number, @2.first_line); }
   | exp '^' exp          { $$.number = binary(state, '^', $1.number, $3.number, @2.first_line); }
@@ -209,18 +209,18 @@ namespace {
 // setjmp lives in its own frame so that nothing with a destructor is skipped by the jump.
 int parse_guarded(ScriptScanner& scanner, RunState& state, int& pass_result) {
   std::jmp_buf fatal_jump;
-  scanner.state().fatal_jump = &fatal_jump;
+  scanner.State().fatal_jump = &fatal_jump;
   if (setjmp(fatal_jump) != 0)
     return kScannerFatal;
-  scanner.reset();
-  return qv7yyparse(scanner.handle(), state, pass_result);
+  scanner.Reset();
+  return qv7yyparse(scanner.Handle(), state, pass_result);
 }
 }  // namespace
 
-int parse_voice_script(ScriptScanner& scanner, RunState& state) {
+int ParseVoiceScript(ScriptScanner& scanner, RunState& state) {
   int pass_result = 0;
   int parsed = parse_guarded(scanner, state, pass_result);
-  scanner.state().fatal_jump = nullptr;
+  scanner.State().fatal_jump = nullptr;
   if (parsed != 0)
     return parsed;
   return pass_result;

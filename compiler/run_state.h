@@ -27,16 +27,16 @@ struct RunState {
   OutputFile output;
 
   // Defaults of the settings and empty pass-1 tables (the constants stay).
-  void start_pass1() {
+  void StartPass1() {
     settings = GlobalSettings{};
-    voices.clear();
+    voices.Clear();
     sections = SectionTable{};
     addresses = LayoutAddresses{};
     rates = SampleRateMemory{};
     eq01 = Eq01Tables{};
   }
 
-  ExpressionScope expression_scope() { return {diagnostics, constants, arguments}; }
+  ExpressionScope Expressions() { return {diagnostics, constants, arguments}; }
 };
 
 }  // namespace qv7

@@ -10,31 +10,31 @@ namespace qv7 {
 enum SectionAttribute : uint8_t { kEdge = 1, kHold = 2, kReTrg = 4 };
 
 class SectionTable {
-public:
+ public:
   static constexpr int kMaxSection = 1023;
 
-  static bool valid_number(int32_t section) { return section >= 1 && section <= kMaxSection; }
+  static bool ValidNumber(int32_t section) { return section >= 1 && section <= kMaxSection; }
 
   // Callers pass valid section numbers only.
-  void raise_max_section(int section) {
+  void RaiseMaxSection(int section) {
     if (section > max_section_)
       max_section_ = section;
   }
   void set_section_attribute(int section, uint8_t bit, bool on) {
-    attributes_[section] = static_cast<uint8_t>(on ? attributes_[section] | bit
-                                                   : attributes_[section] & ~bit);
+    attributes_[section] =
+        static_cast<uint8_t>(on ? attributes_[section] | bit : attributes_[section] & ~bit);
   }
   void add_group_entry(int section) { ++group_count_[section]; }
   // Pass 2: the index of the next entry of `section`, counting it as written.
-  int take_entry_index(int section) { return written_[section]++; }
+  int TakeEntryIndex(int section) { return written_[section]++; }
 
-  int max_section() const { return max_section_; }
-  uint8_t attributes(int section) const { return attributes_[section]; }
-  int group_count(int section) const { return group_count_[section]; }
-  int64_t table_address(int section) const { return table_address_[section]; }
-  void set_table_address(int section, int64_t address) { table_address_[section] = address; }
+  int MaxSection() const { return max_section_; }
+  uint8_t Attributes(int section) const { return attributes_[section]; }
+  int GroupCount(int section) const { return group_count_[section]; }
+  int64_t TableAddress(int section) const { return table_address_[section]; }
+  void SetTableAddress(int section, int64_t address) { table_address_[section] = address; }
 
-private:
+ private:
   int max_section_ = 0;
   std::array<uint8_t, kMaxSection + 1> attributes_{};
   std::array<int, kMaxSection + 1> group_count_{};

@@ -31,21 +31,21 @@ constexpr std::array<Device, 14> kDevices = {{
 
 }  // namespace
 
-std::optional<int32_t> lookup_device_size(std::string_view quoted_text) {
+std::optional<int32_t> LookupDeviceSize(std::string_view quoted_text) {
   if (quoted_text.empty())
     return std::nullopt;
   std::string_view text = quoted_text.substr(1);
   for (const Device& device : kDevices) {
-    if (starts_with_name(text, device.name))
+    if (StartsWithName(text, device.name))
       return device.size;
   }
   return std::nullopt;
 }
 
-std::optional<bool> parse_yes_no(std::string_view quoted_text) {
-  if (same_name(quoted_text, "\"Yes\""))
+std::optional<bool> ParseYesNo(std::string_view quoted_text) {
+  if (SameName(quoted_text, "\"Yes\""))
     return true;
-  if (same_name(quoted_text, "\"No\""))
+  if (SameName(quoted_text, "\"No\""))
     return false;
   return std::nullopt;
 }

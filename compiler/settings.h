@@ -23,9 +23,9 @@ struct GlobalSettings {
 
 // ROM size for the text of a `$CPU` string (opening quote included): the first device whose
 // name prefixes the text after its first character, ignoring case.
-std::optional<int32_t> lookup_device_size(std::string_view quoted_text);
+std::optional<int32_t> LookupDeviceSize(std::string_view quoted_text);
 
 // "\"Yes\"" -> true, "\"No\"" -> false (quotes included, any case); nullopt otherwise.
-std::optional<bool> parse_yes_no(std::string_view quoted_text);
+std::optional<bool> ParseYesNo(std::string_view quoted_text);
 
 }  // namespace qv7

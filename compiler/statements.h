@@ -13,34 +13,34 @@ namespace qv7 {
 
 enum class NumberSetting { kSbtMax, kRck, kOffset, kMaxSize };
 
-void define_constant(RunState& state, int line, std::string_view name, int32_t value);
-void define_silence_voice(RunState& state, int line, std::string_view name, int32_t length);
+void DefineConstant(RunState& state, int line, std::string_view name, int32_t value);
+void DefineSilenceVoice(RunState& state, int line, std::string_view name, int32_t length);
 // `literal` is the string token with its quotes.
-void define_wave_voice(RunState& state, int line, VoiceKind kind, std::string_view name,
-                       std::string_view literal);
+void DefineWaveVoice(RunState& state, int line, VoiceKind kind, std::string_view name,
+                     std::string_view literal);
 
-void set_ramp(RunState& state, int line, std::string_view literal);
-void set_number_setting(RunState& state, NumberSetting setting, int32_t value);
-void set_grp_adr(RunState& state, int line, int32_t value);
-void set_cpu(RunState& state, int line, std::string_view literal);
-void set_encoder(RunState& state, int line, int32_t bits, std::string_view literal,
-                 int32_t parameter);
+void SetRamp(RunState& state, int line, std::string_view literal);
+void SetNumberSetting(RunState& state, NumberSetting setting, int32_t value);
+void SetGrpAdr(RunState& state, int line, int32_t value);
+void SetCpu(RunState& state, int line, std::string_view literal);
+void SetEncoder(RunState& state, int line, int32_t bits, std::string_view literal,
+                int32_t parameter);
 // `$Search`: the ADPCM search's states kept per sample, 0 for the standard encoder.
-void set_search(RunState& state, int line, int32_t states);
+void SetSearch(RunState& state, int line, int32_t states);
 
 // The text of `$n`: argument n between double quotes (empty when not given).
-std::string quoted_argument(const RunState& state, int argument);
+std::string QuotedArgument(const RunState& state, int argument);
 
 void set_section_attribute(RunState& state, int line, int32_t section, uint8_t bit,
                            std::string_view literal);
-void add_section_group(RunState& state, int line, int32_t section, std::string_view name,
-                       int32_t rate, int32_t flag);
+void AddSectionGroup(RunState& state, int line, int32_t section, std::string_view name,
+                     int32_t rate, int32_t flag);
 
 // A line that completes no statement form.
-void syntax_error_line(RunState& state, int line);
+void SyntaxErrorLine(RunState& state, int line);
 
 // The end of the script: lays out the file after an error-free pass 1. Returns the pass
 // result, the error count.
-int end_of_script(RunState& state);
+int EndOfScript(RunState& state);
 
 }  // namespace qv7

@@ -4,69 +4,69 @@
 
 namespace qv7 {
 
-int kind_code(VoiceKind kind) {
+int KindCode(VoiceKind kind) {
   switch (kind) {
-  case VoiceKind::kSilence:
-    return 0;
-  case VoiceKind::kPcm:
-    return 1;
-  case VoiceKind::kAdpcm:
-    return 2;
-  case VoiceKind::kEq01:
-    return 4;
+    case VoiceKind::kSilence:
+      return 0;
+    case VoiceKind::kPcm:
+      return 1;
+    case VoiceKind::kAdpcm:
+      return 2;
+    case VoiceKind::kEq01:
+      return 4;
   }
   return -1;
 }
 
-const char* kind_label(VoiceKind kind) {
+const char* KindLabel(VoiceKind kind) {
   switch (kind) {
-  case VoiceKind::kSilence:
-    return "Silence";
-  case VoiceKind::kPcm:
-    return "Pcm    ";
-  case VoiceKind::kAdpcm:
-    return "Adpcm  ";
-  case VoiceKind::kEq01:
-    return "Mapper ";
+    case VoiceKind::kSilence:
+      return "Silence";
+    case VoiceKind::kPcm:
+      return "Pcm    ";
+    case VoiceKind::kAdpcm:
+      return "Adpcm  ";
+    case VoiceKind::kEq01:
+      return "Mapper ";
   }
   return "";
 }
 
-int64_t encoded_size(VoiceKind kind, int64_t samples) {
+int64_t EncodedSize(VoiceKind kind, int64_t samples) {
   switch (kind) {
-  case VoiceKind::kSilence:
-    return 0;
-  case VoiceKind::kPcm:
-    return samples;
-  case VoiceKind::kAdpcm:
-    return (samples + 1) / 2;
-  case VoiceKind::kEq01:
-    return (samples + 7) / 8 * 5;
+    case VoiceKind::kSilence:
+      return 0;
+    case VoiceKind::kPcm:
+      return samples;
+    case VoiceKind::kAdpcm:
+      return (samples + 1) / 2;
+    case VoiceKind::kEq01:
+      return (samples + 7) / 8 * 5;
   }
   return 0;
 }
 
-int64_t entry_sample_count(const Voice& voice) {
+int64_t EntrySampleCount(const Voice& voice) {
   int64_t bytes = voice.end - voice.start + 1;
   switch (voice.kind) {
-  case VoiceKind::kSilence:
-  case VoiceKind::kPcm:
-    return bytes;
-  case VoiceKind::kAdpcm:
-    return bytes * 2;
-  case VoiceKind::kEq01:
-    return bytes / 5 * 8;
+    case VoiceKind::kSilence:
+    case VoiceKind::kPcm:
+      return bytes;
+    case VoiceKind::kAdpcm:
+      return bytes * 2;
+    case VoiceKind::kEq01:
+      return bytes / 5 * 8;
   }
   return 0;
 }
 
-const Voice* VoiceList::find(std::string_view name) const {
+const Voice* VoiceList::Find(std::string_view name) const {
   auto found = index_.find(name);
   return found == index_.end() ? nullptr : &voices_[found->second];
 }
 
-int VoiceList::add(std::string_view name, VoiceKind kind, std::string_view path) {
-  if (find(name) != nullptr)
+int VoiceList::Add(std::string_view name, VoiceKind kind, std::string_view path) {
+  if (Find(name) != nullptr)
     return kVoiceRedefined;
   try {
     voices_.push_back({std::string(name), std::string(path), kind, 0, -1});
@@ -79,17 +79,17 @@ int VoiceList::add(std::string_view name, VoiceKind kind, std::string_view path)
   return kOk;
 }
 
-int VoiceList::define_silence(std::string_view name, int32_t length) {
-  int result = add(name, VoiceKind::kSilence, "");
+int VoiceList::DefineSilence(std::string_view name, int32_t length) {
+  int result = Add(name, VoiceKind::kSilence, "");
   if (result != kOk)
     return result;
   voices_.back().end = static_cast<int64_t>(length) - 1;
   return kOk;
 }
 
-int VoiceList::define_wave_voice(std::string_view name, VoiceKind kind, std::string_view path,
-                                 SampleRateMemory& rates, Diagnostics& diagnostics) {
-  int result = add(name, kind, path);
+int VoiceList::DefineWaveVoice(std::string_view name, VoiceKind kind, std::string_view path,
+                               SampleRateMemory& rates, Diagnostics& diagnostics) {
+  int result = Add(name, kind, path);
   if (result != kOk)
     return result;
   Voice& voice = voices_.back();
@@ -101,7 +101,7 @@ int VoiceList::define_wave_voice(std::string_view name, VoiceKind kind, std::str
   result = read_wave_header(file, voice.path, rates, diagnostics, header);
   if (result != kOk)
     return result;
-  data_size_ += encoded_size(kind, header.sample_count);
+  data_size_ += EncodedSize(kind, header.sample_count);
   voice.end = data_size_ - 1;
   return kOk;
 }

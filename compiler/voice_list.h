@@ -25,39 +25,39 @@ struct Voice {
 };
 
 // Group-entry kind code and its 7-character label.
-int kind_code(VoiceKind kind);
-const char* kind_label(VoiceKind kind);
+int KindCode(VoiceKind kind);
+const char* KindLabel(VoiceKind kind);
 
 // Bytes a voice of `samples` samples takes in the output.
-int64_t encoded_size(VoiceKind kind, int64_t samples);
+int64_t EncodedSize(VoiceKind kind, int64_t samples);
 
 // Sample count a group entry carries for the voice (from its reserved bytes).
-int64_t entry_sample_count(const Voice& voice);
+int64_t EntrySampleCount(const Voice& voice);
 
 class VoiceList {
-public:
-  const Voice* find(std::string_view name) const;
-  int64_t data_size() const { return data_size_; }
-  void clear() {
+ public:
+  const Voice* Find(std::string_view name) const;
+  int64_t DataSize() const { return data_size_; }
+  void Clear() {
     voices_.clear();
     index_.clear();
     data_size_ = 0;
   }
 
   // Pass 1. Adds a silence of `length` samples: kOk, kVoiceRedefined or kMallocError.
-  int define_silence(std::string_view name, int32_t length);
+  int DefineSilence(std::string_view name, int32_t length);
   // Pass 1. Adds a WAV voice and reserves its bytes after reading the header: kOk,
   // kVoiceRedefined, kMallocError, or kFileOpenError / kInvalidWave (the voice is then listed
   // with no space).
-  int define_wave_voice(std::string_view name, VoiceKind kind, std::string_view path,
-                        SampleRateMemory& rates, Diagnostics& diagnostics);
+  int DefineWaveVoice(std::string_view name, VoiceKind kind, std::string_view path,
+                      SampleRateMemory& rates, Diagnostics& diagnostics);
 
-private:
-  int add(std::string_view name, VoiceKind kind, std::string_view path);
+ private:
+  int Add(std::string_view name, VoiceKind kind, std::string_view path);
 
   std::vector<Voice> voices_;
   // Position in voices_ by name; scripts define tens of thousands of voices.
-  std::unordered_map<std::string, std::size_t, NameHash, SameName> index_;
+  std::unordered_map<std::string, std::size_t, NameHash, NameEqual> index_;
   int64_t data_size_ = 0;
 };
 

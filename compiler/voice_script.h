@@ -12,6 +12,6 @@ constexpr int kScannerFatal = -1000;
 // Resets the scanner and parses the whole script once, running the statement actions for
 // `state.diagnostics.pass`. Returns the error count at the end of the script, 1 for an aborted
 // parse, 2 when the parser stack was exhausted, or kScannerFatal.
-int parse_voice_script(ScriptScanner& scanner, RunState& state);
+int ParseVoiceScript(ScriptScanner& scanner, RunState& state);
 
 }  // namespace qv7

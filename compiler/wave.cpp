@@ -10,16 +10,16 @@ constexpr size_t kStreamBuffer = 1 << 16;
 
 }  // namespace
 
-bool WaveFile::open(const std::string& path) {
-  close();
-  stream_ = open_regular_input(path);
+bool WaveFile::Open(const std::string& path) {
+  Close();
+  stream_ = OpenRegularInput(path);
   if (stream_ == nullptr)
     return false;
   std::setvbuf(stream_, nullptr, _IOFBF, kStreamBuffer);
   return true;
 }
 
-void WaveFile::close() {
+void WaveFile::Close() {
   if (stream_ == nullptr)
     return;
   std::fclose(stream_);
@@ -28,9 +28,9 @@ void WaveFile::close() {
 
 int read_wave_header(WaveFile& file, const std::string& path, SampleRateMemory& rates,
                      Diagnostics& diagnostics, WaveHeader& header) {
-  if (!file.open(path))
+  if (!file.Open(path))
     return kFileOpenError;
-  wavefile::WaveLayout layout = wavefile::ReadWaveLayout(file.stream());
+  wavefile::WaveLayout layout = wavefile::ReadWaveLayout(file.Stream());
   header.sample_rate = static_cast<int32_t>(layout.sample_rate);
   header.sample_count = static_cast<int32_t>(layout.data_size);
   // A negative count would give a negative reservation that later voices overlap. Samples
@@ -38,12 +38,12 @@ int read_wave_header(WaveFile& file, const std::string& path, SampleRateMemory& 
   if (!layout.riff || !layout.has_format || layout.channels != 1 || layout.bits_per_sample != 8 ||
       !layout.has_data || header.sample_count < 0)
     return kInvalidWave;
-  if (std::fseek(file.stream(), static_cast<long>(layout.data_offset), SEEK_SET) != 0)
+  if (std::fseek(file.Stream(), static_cast<long>(layout.data_offset), SEEK_SET) != 0)
     return kInvalidWave;
   if (rates.rate == 0)
-    write_text(diagnostics, "Find Sample Rate %d Hz in wave.\n", header.sample_rate);
+    WriteText(diagnostics, "Find Sample Rate %d Hz in wave.\n", header.sample_rate);
   else if (header.sample_rate != rates.rate)
-    write_text(diagnostics, "Find different Sample Rate %d Hz in wave!\n", header.sample_rate);
+    WriteText(diagnostics, "Find different Sample Rate %d Hz in wave!\n", header.sample_rate);
   rates.rate = header.sample_rate;
   return kOk;
 }

@@ -25,22 +25,22 @@ struct SampleRateMemory {
 };
 
 class WaveFile {
-public:
+ public:
   WaveFile() = default;
   WaveFile(const WaveFile&) = delete;
   WaveFile& operator=(const WaveFile&) = delete;
-  ~WaveFile() { close(); }
+  ~WaveFile() { Close(); }
 
-  bool open(const std::string& path);
-  void close();
+  bool Open(const std::string& path);
+  void Close();
 
   // Reads up to `size` bytes; returns how many were read.
-  size_t read(void* data, size_t size) { return std::fread(data, 1, size, stream_); }
-  std::FILE* stream() const { return stream_; }
+  size_t Read(void* data, size_t size) { return std::fread(data, 1, size, stream_); }
+  std::FILE* Stream() const { return stream_; }
   // One sample, or -1 at the end of the file.
-  int read_sample() { return getc_unlocked(stream_); }
+  int ReadSample() { return getc_unlocked(stream_); }
 
-private:
+ private:
   std::FILE* stream_ = nullptr;
 };
 

@@ -12,13 +12,13 @@
 
 namespace dumper {
 
-void write_text_listing(std::FILE* out, const std::string& path, const chipdecode::ChipFile& chip,
-                        const std::vector<std::string>& wave_names);
-void write_json_listing(std::FILE* out, const std::string& path, const chipdecode::ChipFile& chip,
-                        const std::vector<std::string>& wave_names);
+void WriteTextListing(std::FILE* out, const std::string& path, const chipdecode::ChipFile& chip,
+                      const std::vector<std::string>& wave_names);
+void WriteJsonListing(std::FILE* out, const std::string& path, const chipdecode::ChipFile& chip,
+                      const std::vector<std::string>& wave_names);
 
 // Seconds the entry plays at its playback rate; negative when the divider gives no rate.
-double entry_duration_seconds(const chipdecode::GroupEntry& entry);
+double EntryDurationSeconds(const chipdecode::GroupEntry& entry);
 
 }  // namespace dumper
 

@@ -13,16 +13,16 @@
 namespace dumper {
 
 // "section0001-entry001.wav": the entry's place, so a voice listed twice is written twice.
-std::string wave_name(int section, std::size_t entry);
+std::string WaveName(int section, std::size_t entry);
 
 // The file bytes of a canonical 8-bit mono WAV file.
-std::vector<std::uint8_t> wave_bytes(const std::vector<std::uint8_t>& samples, std::uint32_t rate);
+std::vector<std::uint8_t> WaveBytes(const std::vector<std::uint8_t>& samples, std::uint32_t rate);
 
 // Creates folder when needed and writes one file per entry; names receives them in listing
 // order. An entry with rate divider 0 has no playback rate: it is not written, its name is
 // empty and skipped counts it. False with a reason naming the file on the first failure.
-bool extract_voices(const chipdecode::CompiledSection& section, const std::filesystem::path& folder,
-                    std::vector<std::string>& names, int& skipped, std::string& error);
+bool ExtractVoices(const chipdecode::CompiledSection& section, const std::filesystem::path& folder,
+                   std::vector<std::string>& names, int& skipped, std::string& error);
 
 }  // namespace dumper
 

@@ -1,3 +1,3 @@
 #include "dumper/voxdump.h"
 
-int main(int argc, char** argv) { return dumper::run_voxdump(argc, argv, stdout, stderr); }
+int main(int argc, char** argv) { return dumper::RunVoxdump(argc, argv, stdout, stderr); }

@@ -44,7 +44,7 @@ struct Options {
 };
 
 // Empty reason on success.
-std::string parse_options(int argc, const char* const argv[], Options& options) {
+std::string ParseOptions(int argc, const char* const argv[], Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--help" || argument == "-h") {
@@ -73,9 +73,9 @@ std::string parse_options(int argc, const char* const argv[], Options& options) 
 
 }  // namespace
 
-int run_voxdump(int argc, const char* const argv[], std::FILE* out, std::FILE* err) {
+int RunVoxdump(int argc, const char* const argv[], std::FILE* out, std::FILE* err) {
   Options options;
-  const std::string reason = parse_options(argc, argv, options);
+  const std::string reason = ParseOptions(argc, argv, options);
   if (options.help) {
     std::fputs(kHelp, out);
     return kDumpOk;
@@ -87,7 +87,7 @@ int run_voxdump(int argc, const char* const argv[], std::FILE* out, std::FILE* e
 
   chipdecode::ChipFile chip;
   std::string error;
-  if (!chipdecode::read_chip_file(options.file, chip, error)) {
+  if (!chipdecode::ReadChipFile(options.file, chip, error)) {
     std::fprintf(err, "voxdump: %s\n", error.c_str());
     return kDumpBadFile;
   }
@@ -95,14 +95,14 @@ int run_voxdump(int argc, const char* const argv[], std::FILE* out, std::FILE* e
   std::vector<std::string> wave_names;
   int skipped = 0;
   if (options.extract &&
-      !extract_voices(chip.section, options.extract_folder, wave_names, skipped, error)) {
+      !ExtractVoices(chip.section, options.extract_folder, wave_names, skipped, error)) {
     std::fprintf(err, "voxdump: %s\n", error.c_str());
     return kDumpWriteFailed;
   }
   if (options.json)
-    write_json_listing(out, options.file, chip, wave_names);
+    WriteJsonListing(out, options.file, chip, wave_names);
   else
-    write_text_listing(out, options.file, chip, wave_names);
+    WriteTextListing(out, options.file, chip, wave_names);
   if (skipped > 0)
     std::fprintf(err, "voxdump: %d %s with rate divider 0 (no playback rate) not extracted\n",
                  skipped, skipped == 1 ? "entry" : "entries");

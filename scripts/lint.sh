@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Checks the tree's own C++ sources against the house style: clang-format in check mode
 # (.clang-format) and clang-tidy (.clang-tidy) with the build's compile_commands.json.
-#   scripts/lint.sh [build-dir]   (default: build; configure it first)
+#   scripts/lint.sh [build-dir]   (default: build; build it first: clang-tidy reads the
+#                                  generated parser and moc headers)
+# KIT_LINT_JOBS sets how many clang-tidy processes run at once (default: the number of cores).
 # Exits non-zero when a file is not formatted or clang-tidy reports a finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${1:-build}
-jobs=${KIT_LINT_JOBS:-2}
+jobs=${KIT_LINT_JOBS:-$(nproc)}
 
 if [ ! -f "$build_dir/compile_commands.json" ]; then
-  echo "lint: $build_dir/compile_commands.json is missing; configure the build first" >&2
+  echo "lint: $build_dir/compile_commands.json is missing; configure and build first" >&2
   exit 2
 fi
 
@@ -23,14 +25,42 @@ fi
 
 # clang-tidy reads the translation units of the build's own source folders (not the generated
 # parser, scanner and moc files); headers are checked through the files that include them.
-modules='toollib|linker|checker|compiler|writer|updater|voxbox|kitdata|workbench'
+# Its database is the build's with gcc's precompiled-header options taken out (clang cannot read
+# a gcc .gch; the headers behind it are included by the sources anyway) and each source once
+# (test fixtures compiled into several test programs need reading only once).
+modules='toollib|linker|checker|compiler|dumper|writer|updater|voxbox|kitdata|workbench'
+lint_dir="$build_dir/lint"
+mkdir -p "$lint_dir"
+python3 - "$build_dir/compile_commands.json" "$lint_dir/compile_commands.json" <<'EOF'
+import json, shlex, sys
+entries, seen = [], set()
+for entry in json.load(open(sys.argv[1])):
+    if entry["file"] in seen:
+        continue
+    seen.add(entry["file"])
+    words = shlex.split(entry.pop("command")) if "command" in entry else entry.pop("arguments")
+    kept, i = [], 0
+    while i < len(words):
+        if words[i] in ("-Winvalid-pch", "-fpch-preprocess"):
+            i += 1
+        elif words[i] == "-include" and words[i + 1].endswith("cmake_pch.hxx"):
+            i += 2
+        else:
+            kept.append(words[i])
+            i += 1
+    entry["arguments"] = kept
+    entries.append(entry)
+json.dump(entries, open(sys.argv[2], "w"), indent=1)
+EOF
 echo "lint: clang-tidy over the translation units of $build_dir/compile_commands.json"
-if ! run-clang-tidy-14 -quiet -j "$jobs" -p "$build_dir" "^$PWD/($modules)/" \
-    > "$build_dir/clang-tidy.log" 2>&1; then
+if ! run-clang-tidy-14 -quiet -j "$jobs" -p "$lint_dir" "^$PWD/($modules)/" \
+    > "$lint_dir/clang-tidy.log" 2>&1; then
   status=1
 fi
-if grep -q "warning:\|error:" "$build_dir/clang-tidy.log"; then
-  grep "warning:\|error:" "$build_dir/clang-tidy.log" | sort -u
+# run-clang-tidy colours its output even into a file.
+sed -i 's/\x1b\[[0-9;]*m//g' "$lint_dir/clang-tidy.log"
+if grep -q "warning:\|error:" "$lint_dir/clang-tidy.log"; then
+  grep "warning:\|error:" "$lint_dir/clang-tidy.log" | sort -u
   status=1
 fi
 

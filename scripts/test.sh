@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what it needs, builds the kit, runs every test, runs it again
-# with AddressSanitizer and UndefinedBehaviorSanitizer, then runs each fuzzer for a while.
+# with AddressSanitizer and UndefinedBehaviorSanitizer, checks the house style (scripts/lint.sh),
+# then runs each fuzzer for a while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -13,6 +14,23 @@ run_suite() {
   cmake -S . -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$jobs"
   QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+# clang-format and clang-tidy over the tree (scripts/lint.sh), started once the first build is
+# done and run at low priority beside the tests, which spend much of their time waiting on tools
+# and the box emulator; the suite waits for it before fuzzing, so the fuzzers get the machine.
+lint_pid=
+start_lint() {
+  nice -n 10 scripts/lint.sh build > build/lint.log 2>&1 &
+  lint_pid=$!
+}
+finish_lint() {
+  if ! wait "$lint_pid"; then
+    cat build/lint.log
+    echo "lint failed: the tree does not follow .clang-format or .clang-tidy"
+    return 1
+  fi
+  echo "Lint passed."
 }
 
 run_fuzzers() {
@@ -41,8 +59,12 @@ run_fuzzers() {
   done
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+start_lint
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKIT_SANITIZE=ON
+  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKIT_SANITIZE=ON -DKIT_BENCHMARKS=OFF
+finish_lint
 run_fuzzers
 echo "All tests passed."

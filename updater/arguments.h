@@ -9,8 +9,8 @@ namespace updater {
 
 enum class ArgumentError {
   kNone,
-  kTooMany,          // more than three arguments
-  kUnknown,          // an examined argument begins with none of "Ver", "Upd", "Non"
+  kTooMany,           // more than three arguments
+  kUnknown,           // an examined argument begins with none of "Ver", "Upd", "Non"
   kVersionAndUpdate,  // both "Ver" and "Upd" were given
   kMissingBoxSerial   // "--box" without a serial number
 };

@@ -7,8 +7,6 @@ namespace updater {
 static_assert(kitdata::kFirmwareImageSize == kFirmwareSize);
 static_assert(kitdata::kFirmwareImageBoxStart == kFirmwareBase);
 
-FirmwareImage CarriedFirmware() {
-  return FirmwareImage(kitdata::kFirmwareImage, kFirmwareSize);
-}
+FirmwareImage CarriedFirmware() { return FirmwareImage(kitdata::kFirmwareImage, kFirmwareSize); }
 
 }  // namespace updater

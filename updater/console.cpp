@@ -1,7 +1,7 @@
 #include "console.h"
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 #include "keystroke.h"
 
@@ -12,13 +12,11 @@ void TerminalConsole::Print(std::string_view text) {
   std::fflush(stdout);
 }
 
-void TerminalConsole::WaitForKeystroke() {
-  ReadKeystroke(STDIN_FILENO);
-}
+void TerminalConsole::WaitForKeystroke() { ReadKeystroke(STDIN_FILENO); }
 
 bool TerminalConsole::ReadYes() {
   const std::optional<unsigned char> key = ReadKeystroke(STDIN_FILENO);
-  return key == 'y' || key == 'Y';
+  return key.has_value() && (*key == 'y' || *key == 'Y');
 }
 
 }  // namespace updater

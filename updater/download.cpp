@@ -21,7 +21,8 @@ constexpr EraseStep kEraseSteps[] = {{0x2000, 4096}, {0x3000, 4096}, {0x4000, 40
                                      {0x5000, 4096}, {0x6000, 4096}, {0x7000, 3584}};
 
 void Erase(BoxPort& box, const EraseStep& step) {
-  Request request = box::MakeRequest(box::kEraseBlocks, static_cast<std::uint8_t>(step.bytes / 1024));
+  Request request =
+      box::MakeRequest(box::kEraseBlocks, static_cast<std::uint8_t>(step.bytes / 1024));
   box::PutBootAddress(request, step.address);
   box.WriteReport(request);
   Reply reply{};

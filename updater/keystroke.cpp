@@ -1,8 +1,8 @@
 #include "keystroke.h"
 
-#include <cerrno>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace updater {
 namespace {
@@ -33,7 +33,7 @@ class RawTerminal {
   RawTerminal(const RawTerminal&) = delete;
   RawTerminal& operator=(const RawTerminal&) = delete;
 
-  bool active() const { return active_; }
+  bool Active() const { return active_; }
 
   // Lets the following reads return after a short gap without input.
   void StopWaitingAfterGap() {
@@ -64,7 +64,7 @@ std::optional<unsigned char> ReadKeystroke(int fd) {
   if (!isatty(fd))
     return std::nullopt;
   RawTerminal terminal(fd);
-  if (!terminal.active())
+  if (!terminal.Active())
     return std::nullopt;
 
   unsigned char first = 0;

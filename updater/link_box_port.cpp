@@ -12,9 +12,7 @@ constexpr int kNoProbeLimit = 0;
 
 LinkBoxPort::LinkBoxPort() : link_(hidlink::kUpdaterProbeTimeoutMs) {}
 
-int LinkBoxPort::QueryPlatformFamily() {
-  return hidlink::QueryPlatformFamily();
-}
+int LinkBoxPort::QueryPlatformFamily() { return hidlink::QueryPlatformFamily(); }
 
 bool LinkBoxPort::SelectBox(const std::string& serial, std::string& reason) {
   const hidlink::BoxChoice choice =
@@ -32,33 +30,21 @@ bool LinkBoxPort::Open(bool blocking) {
                               hidlink::kWantedInputBuffers, kNoProbeLimit, blocking);
 }
 
-void LinkBoxPort::Close() {
-  link_.CloseWriterLink();
-}
+void LinkBoxPort::Close() { link_.CloseWriterLink(); }
 
-void LinkBoxPort::DrainInput() {
-  link_.DrainInput();
-}
+void LinkBoxPort::DrainInput() { link_.DrainInput(); }
 
-bool LinkBoxPort::LinkTest() {
-  return box::LinkTest(link_);
-}
+bool LinkBoxPort::LinkTest() { return box::LinkTest(link_); }
 
-BoxVersion LinkBoxPort::GetVersion() {
-  return box::GetVersion(link_);
-}
+BoxVersion LinkBoxPort::GetVersion() { return box::GetVersion(link_); }
 
-void LinkBoxPort::EnterBoot() {
-  box::EnterBoot(link_);
-}
+void LinkBoxPort::EnterBoot() { box::EnterBoot(link_); }
 
 void LinkBoxPort::RunApplication() {
   box::RunApplication(link_, box::kUpdaterRunApplicationTimeoutMs);
 }
 
-bool LinkBoxPort::WriteReport(const Request& request) {
-  return link_.WriteReport(request.data());
-}
+bool LinkBoxPort::WriteReport(const Request& request) { return link_.WriteReport(request.data()); }
 
 int LinkBoxPort::ReadReport(Reply& reply, int timeout_ms) {
   return link_.ReadReport(reply.data(), timeout_ms);

@@ -54,8 +54,9 @@ class UpdateRun {
       : arguments_(arguments), env_(environment), box_(environment.box) {}
 
   int Run() {
-    Print("\n***************************************************************\n\n"
-          "***************************************************************\n\n");
+    Print(
+        "\n***************************************************************\n\n"
+        "***************************************************************\n\n");
     if (arguments_.error != ArgumentError::kNone)
       return EndWithArgumentError();
 
@@ -266,7 +267,7 @@ class UpdateRun {
 }  // namespace
 
 bool PrepareKitCipher(std::string& error) {
-  if (!cipher::cipher_key_installed() && !cipher::load_cipher_key("", error))
+  if (!cipher::CipherKeyInstalled() && !cipher::LoadCipherKey("", error))
     return false;
   cipher::prepare_keys();
   return true;

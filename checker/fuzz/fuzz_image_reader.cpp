@@ -42,18 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::FILE* null_stream = std::fopen("/dev/null", "w");
   const char* rom_sizes[] = {"1000", "FFFFFFFF", "7FFFFFFF", "FFFFFE"};
   const char* argv[] = {"voxchk", path.c_str(), rom_sizes[size % 4], report.c_str()};
-  checker::run_voxchk(4, argv, null_stream);
+  checker::RunVoxchk(4, argv, null_stream);
 
   file = std::fopen(path.c_str(), "rb");
   image::ImageHeader header;
-  if (image::read_image_header(file, header))
-    image::examine_image(file, header, 0x10000, image::FirstReadAfterLength::Whole);
+  if (image::ReadImageHeader(file, header))
+    image::ExamineImage(file, header, 0x10000, image::FirstReadAfterLength::kWhole);
   // Reads from every start offset of a short file, in odd piece sizes.
   std::uint8_t buffer[1031];
   for (long offset = 0; offset < static_cast<long>(size) && offset < 64; offset += 3) {
     std::fseek(file, offset, SEEK_SET);
-    cipher::read_image_bytes(buffer, 1 + static_cast<std::size_t>(offset) * 16, file, header.image_base,
-                             header.cipher_start, header.cipher_end);
+    cipher::read_image_bytes(buffer, 1 + static_cast<std::size_t>(offset) * 16, file,
+                             header.image_base, header.cipher_start, header.cipher_end);
   }
   std::fclose(file);
   return 0;

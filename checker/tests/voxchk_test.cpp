@@ -26,7 +26,7 @@ using image_testing::ImageLayout;
 const std::string kBegin = "(========================<Header Begin>========================)\n";
 const std::string kEnd = "(========================<Header   End>========================)\n";
 
-std::string crlf(const std::string& text) {
+std::string Crlf(const std::string& text) {
   std::string out;
   for (char c : text) {
     if (c == '\n')
@@ -39,7 +39,7 @@ std::string crlf(const std::string& text) {
 class Voxchk : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(image_testing::use_key_file(KIT_BIN_DIR "/cipher.key"));
+    ASSERT_TRUE(image_testing::UseKeyFile(KIT_BIN_DIR "/cipher.key"));
     console_ = std::tmpfile();
   }
   void TearDown() override {
@@ -47,32 +47,32 @@ class Voxchk : public testing::Test {
     unsetenv(cipher::kKeyFileVariable);
   }
 
-  std::string path(const std::string& name) const { return dir_.file(name); }
+  std::string Path(const std::string& name) const { return dir_.File(name); }
 
   // Writes the image and stores its correct checksum for rom_size.
-  void write_image(const std::string& name, const ImageLayout& layout, std::int32_t rom_size) {
-    image_testing::write_bytes(path(name), image_testing::image_bytes(layout));
-    std::FILE* file = std::fopen(path(name).c_str(), "r+b");
+  void WriteImage(const std::string& name, const ImageLayout& layout, std::int32_t rom_size) {
+    image_testing::WriteBytes(Path(name), image_testing::ImageBytes(layout));
+    std::FILE* file = std::fopen(Path(name).c_str(), "r+b");
     image::ImageHeader header;
-    ASSERT_TRUE(image::read_image_header(file, header));
+    ASSERT_TRUE(image::ReadImageHeader(file, header));
     image::SysInfoSummary summary =
-        image::examine_image(file, header, rom_size, image::FirstReadAfterLength::Whole);
-    image::store_checksum(file, header, summary.length, summary.checksum);
+        image::ExamineImage(file, header, rom_size, image::FirstReadAfterLength::kWhole);
+    image::StoreChecksum(file, header, summary.length, summary.checksum);
     checksum_ = summary.checksum;
     std::fclose(file);
   }
 
-  int run(const std::vector<std::string>& args) {
+  int Run(const std::vector<std::string>& args) {
     std::vector<const char*> argv = {"voxchk"};
     for (const std::string& arg : args)
       argv.push_back(arg.c_str());
-    return checker::run_voxchk(static_cast<int>(argv.size()), argv.data(), console_);
+    return checker::RunVoxchk(static_cast<int>(argv.size()), argv.data(), console_);
   }
 
-  std::string console() { return image_testing::read_stream(console_); }
-  std::string report() { return image_testing::read_text(path("temp.csm")); }
+  std::string Console() { return image_testing::ReadStream(console_); }
+  std::string Report() { return image_testing::ReadText(Path("temp.csm")); }
 
-  static ImageLayout level_one_image() {
+  static ImageLayout LevelOneImage() {
     ImageLayout layout;
     layout.rom = Bytes(16, 0x00);
     layout.rom[0] = 0x08;
@@ -85,14 +85,14 @@ class Voxchk : public testing::Test {
 };
 
 TEST_F(Voxchk, GoodImageReportLayoutAndWorkbenchDigits) {
-  write_image("a.dat", level_one_image(), 0x20);
+  WriteImage("a.dat", LevelOneImage(), 0x20);
   ASSERT_EQ(checksum_, 0xDA6B);
-  EXPECT_EQ(run({path("a.dat"), "000020", path("temp.csm")}), checker::kCheckOk);
-  std::string expected = "\nOTP input: <" + path("a.dat") + ">\n" + kBegin + "_Nzz42\n" + kEnd +
+  EXPECT_EQ(Run({Path("a.dat"), "000020", Path("temp.csm")}), checker::kCheckOk);
+  std::string expected = "\nOTP input: <" + Path("a.dat") + ">\n" + kBegin + "_Nzz42\n" + kEnd +
                          "Check Sum: [DA6B] Verify OK.\n";
-  EXPECT_EQ(console(), expected);
-  std::string text = report();
-  EXPECT_EQ(text, crlf(expected));
+  EXPECT_EQ(Console(), expected);
+  std::string text = Report();
+  EXPECT_EQ(text, Crlf(expected));
   // The workbench: 1-based position of "Check Sum:" plus 12 gives the digits.
   std::size_t at = text.find("Check Sum:") + 1;
   EXPECT_EQ(text.substr(at + 12 - 1, 4), "DA6B");
@@ -100,84 +100,91 @@ TEST_F(Voxchk, GoodImageReportLayoutAndWorkbenchDigits) {
 
 TEST_F(Voxchk, FrequencyLineGoesToConsoleOnly) {
   ImageLayout layout;
-  layout.rom = image_testing::level_two_rom(0x400, 123);
+  layout.rom = image_testing::LevelTwoRom(0x400, 123);
   layout.cipher_start = 0x40 + 8;
   layout.cipher_end = 0x300;
-  write_image("b.dat", layout, 0x800);
-  EXPECT_EQ(run({path("b.dat"), "800", path("temp.csm")}), checker::kCheckOk);
+  WriteImage("b.dat", layout, 0x800);
+  EXPECT_EQ(Run({Path("b.dat"), "800", Path("temp.csm")}), checker::kCheckOk);
   char verdict[64];
   std::snprintf(verdict, sizeof verdict, "Check Sum: [%04X] Verify OK.\n", checksum_);
-  std::string text = console();
+  std::string text = Console();
   EXPECT_EQ(text.substr(text.size() - std::strlen(verdict) - 38),
             std::string(verdict) + "Check OPT: Frequency Adj to 12.3 MHz.\n");
-  EXPECT_EQ(report().find("Check OPT"), std::string::npos);
+  EXPECT_EQ(Report().find("Check OPT"), std::string::npos);
 }
 
 TEST_F(Voxchk, HeaderTextPrintsOnlyPairsWithoutFiller) {
-  ImageLayout layout = level_one_image();
+  ImageLayout layout = LevelOneImage();
   layout.image_base = 32 + 64 + 64 + 8;
   layout.header_text = std::string("_Nzz42\xFF\xFF", 8) + std::string(56, '\xFF') +  // group 1
-                     std::string(64, '\xFF') +                                     // group 2: filler
-                     std::string("A\xFF" "AB", 4) + std::string(4, '\xFF');        // group 3
-  write_image("c.dat", layout, 0x20);
-  EXPECT_EQ(run({path("c.dat"), "20"}), checker::kCheckOk);
-  std::string text = console();
+                       std::string(64, '\xFF') +  // group 2: filler
+                       std::string(
+                           "A\xFF"
+                           "AB",
+                           4) +
+                       std::string(4, '\xFF');  // group 3
+  WriteImage("c.dat", layout, 0x20);
+  EXPECT_EQ(Run({Path("c.dat"), "20"}), checker::kCheckOk);
+  std::string text = Console();
   EXPECT_NE(text.find(kBegin + "_Nzz42\nAB\n" + kEnd), std::string::npos) << text;
 }
 
 TEST_F(Voxchk, RomSizeDigitsEndAtFirstOtherCharacter) {
   ImageLayout layout;
-  layout.rom = image_testing::level_two_rom(0x1000);
-  write_image("d.dat", layout, 0x1F400);
-  EXPECT_EQ(run({path("d.dat"), "1F400xyz"}), checker::kCheckOk);
-  EXPECT_EQ(run({path("d.dat"), "1F3FF"}), checker::kCheckMismatch);
+  layout.rom = image_testing::LevelTwoRom(0x1000);
+  WriteImage("d.dat", layout, 0x1F400);
+  EXPECT_EQ(Run({Path("d.dat"), "1F400xyz"}), checker::kCheckOk);
+  EXPECT_EQ(Run({Path("d.dat"), "1F3FF"}), checker::kCheckMismatch);
 }
 
 TEST_F(Voxchk, ReportIsAppendedToWhatTheFileHeld) {
-  write_image("a.dat", level_one_image(), 0x20);
-  image_testing::write_text(path("temp.csm"), "earlier\r\n");
-  EXPECT_EQ(run({path("a.dat"), "20", path("temp.csm")}), checker::kCheckOk);
-  EXPECT_EQ(report(), "earlier\r\n" + crlf("\nOTP input: <" + path("a.dat") + ">\n" + kBegin + "_Nzz42\n" +
-                                            kEnd + "Check Sum: [DA6B] Verify OK.\n"));
-  EXPECT_EQ(dir_.entry_count(), 2u) << "no temporary left";
+  WriteImage("a.dat", LevelOneImage(), 0x20);
+  image_testing::WriteText(Path("temp.csm"), "earlier\r\n");
+  EXPECT_EQ(Run({Path("a.dat"), "20", Path("temp.csm")}), checker::kCheckOk);
+  EXPECT_EQ(Report(), "earlier\r\n" + Crlf("\nOTP input: <" + Path("a.dat") + ">\n" + kBegin +
+                                           "_Nzz42\n" + kEnd + "Check Sum: [DA6B] Verify OK.\n"));
+  EXPECT_EQ(dir_.EntryCount(), 2u) << "no temporary left";
 }
 
 // Exit 0 promises the "Check Sum:" line: a report the disk has no room for fails the run and
 // leaves the report path as it was (absent, or with its earlier page).
 TEST_F(Voxchk, FullDiskUnderTheReportFailsAndKeepsWhatTheReportHeld) {
   toolio_testing::SmallDisk disk(16);
-  if (!disk.available())
+  if (!disk.Available())
     GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
-  write_image("a.dat", level_one_image(), 0x20);
+  WriteImage("a.dat", LevelOneImage(), 0x20);
   for (bool earlier_report : {false, true}) {
     std::string earlier = std::string(4094, 'x') + "\r\n";  // a whole page
     if (earlier_report)
-      image_testing::write_text(disk.file("temp.csm"), earlier);
-    disk.fill();
-    EXPECT_EQ(run({path("a.dat"), "20", disk.file("temp.csm")}), checker::kCheckCannotOpen) << earlier_report;
-    EXPECT_NE(console().find("Err: write report file     <" + disk.file("temp.csm") + ">.\n"), std::string::npos);
+      image_testing::WriteText(disk.File("temp.csm"), earlier);
+    disk.Fill();
+    EXPECT_EQ(Run({Path("a.dat"), "20", disk.File("temp.csm")}), checker::kCheckCannotOpen)
+        << earlier_report;
+    EXPECT_NE(Console().find("Err: write report file     <" + disk.File("temp.csm") + ">.\n"),
+              std::string::npos);
     if (earlier_report) {
-      EXPECT_EQ(image_testing::read_text(disk.file("temp.csm")), earlier);
+      EXPECT_EQ(image_testing::ReadText(disk.File("temp.csm")), earlier);
     }
-    EXPECT_EQ(disk.entries(), earlier_report ? std::vector<std::string>{"temp.csm"} : std::vector<std::string>{});
-    std::remove(disk.file("filler").c_str());
+    EXPECT_EQ(disk.Entries(),
+              earlier_report ? std::vector<std::string>{"temp.csm"} : std::vector<std::string>{});
+    std::remove(disk.File("filler").c_str());
   }
 }
 
 TEST_F(Voxchk, MismatchNamesComputedValueFirst) {
-  write_image("e.dat", level_one_image(), 0x20);
-  EXPECT_EQ(run({path("e.dat"), "21", path("temp.csm")}), checker::kCheckMismatch);
-  std::string text = report();
+  WriteImage("e.dat", LevelOneImage(), 0x20);
+  EXPECT_EQ(Run({Path("e.dat"), "21", Path("temp.csm")}), checker::kCheckMismatch);
+  std::string text = Report();
   // ROM size 0x21 adds one more 0xFF: 0xDA6B - 0xFF.
-  EXPECT_EQ(text.substr(text.size() - 40), crlf("Check Sum: [D96C] unmatched with[DA6B]\n"));
+  EXPECT_EQ(text.substr(text.size() - 40), Crlf("Check Sum: [D96C] unmatched with[DA6B]\n"));
 }
 
 TEST_F(Voxchk, MissingStoredChecksumComparesAgainstFFFF) {
-  ImageLayout layout = level_one_image();
+  ImageLayout layout = LevelOneImage();
   layout.rom.resize(10);  // ends inside the system-information block
-  image_testing::write_bytes(path("f.dat"), image_testing::image_bytes(layout));
-  EXPECT_EQ(run({path("f.dat"), "20"}), checker::kCheckMismatch);
-  EXPECT_NE(console().find("] unmatched with[FFFF]\n"), std::string::npos);
+  image_testing::WriteBytes(Path("f.dat"), image_testing::ImageBytes(layout));
+  EXPECT_EQ(Run({Path("f.dat"), "20"}), checker::kCheckMismatch);
+  EXPECT_NE(Console().find("] unmatched with[FFFF]\n"), std::string::npos);
 }
 
 struct BadImage {
@@ -190,20 +197,21 @@ void PrintTo(const BadImage& bad, std::ostream* out) { *out << bad.name; }
 class VoxchkInvalidImage : public Voxchk, public testing::WithParamInterface<BadImage> {};
 
 TEST_P(VoxchkInvalidImage, ReportsInvalidWithoutHeaderDump) {
-  image_testing::write_bytes(path("bad.dat"), GetParam().bytes);
-  EXPECT_EQ(run({path("bad.dat"), "20", path("temp.csm")}), checker::kCheckInvalidImage);
-  std::string expected = "\nOTP input: <" + path("bad.dat") + ">\n[CheckSum:xxxx] Error Velmora OTP file <" +
-                         path("bad.dat") + "> !!\n\n";
-  EXPECT_EQ(report(), crlf(expected));
+  image_testing::WriteBytes(Path("bad.dat"), GetParam().bytes);
+  EXPECT_EQ(Run({Path("bad.dat"), "20", Path("temp.csm")}), checker::kCheckInvalidImage);
+  std::string expected = "\nOTP input: <" + Path("bad.dat") +
+                         ">\n[CheckSum:xxxx] Error Velmora OTP file <" + Path("bad.dat") +
+                         "> !!\n\n";
+  EXPECT_EQ(Report(), Crlf(expected));
 }
 
-Bytes with_header(const char* magic, std::int32_t start, std::int32_t end, std::int16_t base = 64) {
+Bytes WithHeader(const char* magic, std::int32_t start, std::int32_t end, std::int16_t base = 64) {
   ImageLayout layout;
   layout.image_base = base;
   layout.rom = Bytes(16, 0);
   layout.cipher_start = start;
   layout.cipher_end = end;
-  Bytes bytes = image_testing::image_bytes(layout);
+  Bytes bytes = image_testing::ImageBytes(layout);
   std::copy(magic, magic + 4, bytes.begin());
   return bytes;
 }
@@ -211,56 +219,58 @@ Bytes with_header(const char* magic, std::int32_t start, std::int32_t end, std::
 INSTANTIATE_TEST_SUITE_P(
     Cases, VoxchkInvalidImage,
     testing::Values(BadImage{"Empty", {}}, BadImage{"ShortHeader", Bytes(31, '_')},
-                    BadImage{"MagicCase", with_header("_nzz", 0, 0)},
-                    BadImage{"RegionOfTwelve", with_header("_Nzz", 0x100, 0x10C)},
-                    BadImage{"NegativeBase", with_header("_Nzz", 0, 0, -2)}),
+                    BadImage{"MagicCase", WithHeader("_nzz", 0, 0)},
+                    BadImage{"RegionOfTwelve", WithHeader("_Nzz", 0x100, 0x10C)},
+                    BadImage{"NegativeBase", WithHeader("_Nzz", 0, 0, -2)}),
     [](const testing::TestParamInfo<BadImage>& info) { return std::string(info.param.name); });
 
 TEST_F(Voxchk, HeaderCutByEndOfFileHasNoEndMarker) {
-  ImageLayout layout = level_one_image();
+  ImageLayout layout = LevelOneImage();
   layout.image_base = 400;
   layout.rom.clear();
-  Bytes bytes = image_testing::image_bytes(layout);
+  Bytes bytes = image_testing::ImageBytes(layout);
   bytes.resize(200);
-  image_testing::write_bytes(path("g.dat"), bytes);
-  EXPECT_EQ(run({path("g.dat"), "20"}), checker::kCheckMismatch);
-  std::string text = console();
+  image_testing::WriteBytes(Path("g.dat"), bytes);
+  EXPECT_EQ(Run({Path("g.dat"), "20"}), checker::kCheckMismatch);
+  std::string text = Console();
   EXPECT_NE(text.find(kBegin + "_Nzz42\nCheck Sum: ["), std::string::npos) << text;
   EXPECT_EQ(text.find("Header   End"), std::string::npos);
 }
 
 TEST_F(Voxchk, UnopenableImageExitsMinusTwo) {
-  EXPECT_EQ(run({path("none.dat"), "20", path("temp.csm")}), checker::kCheckCannotOpen);
-  EXPECT_EQ(report(), crlf("\n[CheckSum:xxxx] Error Velmora OTP file <" + path("none.dat") + "> !!\n\n"));
+  EXPECT_EQ(Run({Path("none.dat"), "20", Path("temp.csm")}), checker::kCheckCannotOpen);
+  EXPECT_EQ(Report(),
+            Crlf("\n[CheckSum:xxxx] Error Velmora OTP file <" + Path("none.dat") + "> !!\n\n"));
 }
 
 TEST_F(Voxchk, ReadOnlyImageCountsAsUnopenable) {
   if (geteuid() == 0)
     GTEST_SKIP() << "root opens read-only files for writing";
-  write_image("ro.dat", level_one_image(), 0x20);
-  chmod(path("ro.dat").c_str(), 0444);
-  EXPECT_EQ(run({path("ro.dat"), "20"}), checker::kCheckCannotOpen);
+  WriteImage("ro.dat", LevelOneImage(), 0x20);
+  chmod(Path("ro.dat").c_str(), 0444);
+  EXPECT_EQ(Run({Path("ro.dat"), "20"}), checker::kCheckCannotOpen);
 }
 
 TEST_F(Voxchk, WrongArgumentCountPrintsUsageOnConsoleOnly) {
-  EXPECT_EQ(run({"x.dat"}), checker::kCheckUsage);
-  EXPECT_EQ(run({"x.dat", "20", path("temp.csm"), "extra"}), checker::kCheckUsage);
-  EXPECT_EQ(console(), "Usage: voxchk Velmora OTP-file romsize(hex) [log-fname]\n\n"
-                       "Usage: voxchk Velmora OTP-file romsize(hex) [log-fname]\n\n");
-  EXPECT_FALSE(std::filesystem::exists(path("temp.csm")));
+  EXPECT_EQ(Run({"x.dat"}), checker::kCheckUsage);
+  EXPECT_EQ(Run({"x.dat", "20", Path("temp.csm"), "extra"}), checker::kCheckUsage);
+  EXPECT_EQ(Console(),
+            "Usage: voxchk Velmora OTP-file romsize(hex) [log-fname]\n\n"
+            "Usage: voxchk Velmora OTP-file romsize(hex) [log-fname]\n\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("temp.csm")));
 }
 
 TEST_F(Voxchk, MissingCipherKeyIsAClearError) {
-  write_image("h.dat", level_one_image(), 0x20);
-  setenv(cipher::kKeyFileVariable, path("no.key").c_str(), 1);
-  EXPECT_EQ(run({path("h.dat"), "20"}), checker::kCheckCannotOpen);
-  EXPECT_EQ(console(), "\nErr: cipher key file <" + path("no.key") + "> is missing.\n");
+  WriteImage("h.dat", LevelOneImage(), 0x20);
+  setenv(cipher::kKeyFileVariable, Path("no.key").c_str(), 1);
+  EXPECT_EQ(Run({Path("h.dat"), "20"}), checker::kCheckCannotOpen);
+  EXPECT_EQ(Console(), "\nErr: cipher key file <" + Path("no.key") + "> is missing.\n");
 }
 
 TEST_F(Voxchk, BuiltToolFindsKeyBesideItself) {
-  write_image("i.dat", level_one_image(), 0x20);
+  WriteImage("i.dat", LevelOneImage(), 0x20);
   unsetenv(cipher::kKeyFileVariable);
-  std::string command = std::string(KIT_BIN_DIR "/voxchk ") + path("i.dat") + " ";
+  std::string command = std::string(KIT_BIN_DIR "/voxchk ") + Path("i.dat") + " ";
   EXPECT_EQ(std::system((command + "20 > /dev/null").c_str()), 0);
   EXPECT_EQ(WEXITSTATUS(std::system((command + "21 > /dev/null").c_str())), 256 - 5);
 }

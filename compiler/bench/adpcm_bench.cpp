@@ -28,7 +28,7 @@ struct Sound {
   std::vector<uint8_t> samples;
 };
 
-bool read_samples(const std::string& path, std::vector<uint8_t>& samples) {
+bool ReadSamples(const std::string& path, std::vector<uint8_t>& samples) {
   qv7::WaveFile wave;
   qv7::WaveHeader header;
   qv7::SampleRateMemory rates;
@@ -39,29 +39,28 @@ bool read_samples(const std::string& path, std::vector<uint8_t>& samples) {
   if (result != qv7::kOk)
     return false;
   samples.resize(static_cast<size_t>(header.sample_count));
-  return wave.read(samples.data(), samples.size()) == samples.size();
+  return wave.Read(samples.data(), samples.size()) == samples.size();
 }
 
-double snr_db(const std::vector<uint8_t>& samples, const std::vector<uint8_t>& codes) {
+double SnrDb(const std::vector<uint8_t>& samples, const std::vector<uint8_t>& codes) {
   double signal = 0;
   for (uint8_t sample : samples)
     signal += (sample - 128.0) * (sample - 128.0);
-  auto noise = static_cast<double>(qv7::adpcm_squared_error(samples, codes));
+  auto noise = static_cast<double>(qv7::AdpcmSquaredError(samples, codes));
   return 10.0 * std::log10(signal / std::max(noise, 1.0));
 }
 
-void print_quality(const std::vector<Sound>& sounds) {
+void PrintQuality(const std::vector<Sound>& sounds) {
   std::printf("%-14s %8s %9s", "sound", "samples", "standard");
   for (int states : kStateCounts)
     std::printf("  search%-4d gain", states);
   std::printf("   (SNR in dB, decoded vs source)\n");
   std::vector<double> total_gain(std::size(kStateCounts), 0.0);
   for (const Sound& sound : sounds) {
-    double standard = snr_db(sound.samples, qv7::encode_adpcm_codes(sound.samples, 0));
+    double standard = SnrDb(sound.samples, qv7::EncodeAdpcmCodes(sound.samples, 0));
     std::printf("%-14s %8zu %9.2f", sound.name.c_str(), sound.samples.size(), standard);
     for (size_t i = 0; i < std::size(kStateCounts); ++i) {
-      double searched =
-          snr_db(sound.samples, qv7::encode_adpcm_codes(sound.samples, kStateCounts[i]));
+      double searched = SnrDb(sound.samples, qv7::EncodeAdpcmCodes(sound.samples, kStateCounts[i]));
       total_gain[i] += searched - standard;
       std::printf("  %10.2f %5.2f", searched, searched - standard);
     }
@@ -73,38 +72,38 @@ void print_quality(const std::vector<Sound>& sounds) {
   std::printf("\n\n");
 }
 
-const std::vector<uint8_t>& timed_signal() {
-  static const std::vector<uint8_t> signal = qv7::test::speech_like_signal(160000);
-  return signal;
+const std::vector<uint8_t>& TimedSignal() {
+  static const std::vector<uint8_t> kSignal = qv7::test::SpeechLikeSignal(160000);
+  return kSignal;
 }
 
-void BM_StandardEncoder(benchmark::State& state) {
-  const std::vector<uint8_t>& samples = timed_signal();
+void BmStandardEncoder(benchmark::State& state) {
+  const std::vector<uint8_t>& samples = TimedSignal();
   for (auto _ : state) {
     qv7::AdpcmEncoder encoder;
     unsigned sum = 0;
     for (uint8_t sample : samples)
-      sum += encoder.encode(sample);
+      sum += encoder.Encode(sample);
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
 }
-BENCHMARK(BM_StandardEncoder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmStandardEncoder)->Unit(benchmark::kMillisecond);
 
-void BM_SearchEncoder(benchmark::State& state) {
-  const std::vector<uint8_t>& samples = timed_signal();
+void BmSearchEncoder(benchmark::State& state) {
+  const std::vector<uint8_t>& samples = TimedSignal();
   std::vector<uint8_t> codes;
   codes.reserve(samples.size());
   for (auto _ : state) {
     codes.clear();
     qv7::AdpcmSearchEncoder search(static_cast<int>(state.range(0)));
-    search.encode(samples, codes);
-    search.finish(codes);
+    search.Encode(samples, codes);
+    search.Finish(codes);
     benchmark::DoNotOptimize(codes.data());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
 }
-BENCHMARK(BM_SearchEncoder)->Arg(8)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmSearchEncoder)->Arg(8)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -129,14 +128,14 @@ int main(int argc, char** argv) {
   std::vector<Sound> sounds;
   for (const std::string& path : paths) {
     Sound sound{std::filesystem::path(path).stem().string(), {}};
-    if (!read_samples(path, sound.samples)) {
+    if (!ReadSamples(path, sound.samples)) {
       std::fprintf(stderr, "%s: not an 8-bit mono WAV file\n", path.c_str());
       return 1;
     }
     sounds.push_back(std::move(sound));
   }
-  sounds.push_back({"music (gen.)", qv7::test::music_like_signal(160000)});
-  print_quality(sounds);
+  sounds.push_back({"music (gen.)", qv7::test::MusicLikeSignal(160000)});
+  PrintQuality(sounds);
 
   int count = static_cast<int>(benchmark_arguments.size());
   benchmark::Initialize(&count, benchmark_arguments.data());

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, script);
     std::fflush(script);
     const char* argv[] = {"qv7gen", "script", "output", "1Fh", "\"101b\"", "12x", "eVox42", ""};
-    qv7::Arguments arguments = qv7::keep_arguments(8, argv);
-    qv7::compile_streams(arguments, script, output, console, console);
+    qv7::Arguments arguments = qv7::KeepArguments(8, argv);
+    qv7::CompileStreams(arguments, script, output, console, console);
   }
   if (script != nullptr)
     std::fclose(script);

@@ -16,7 +16,7 @@
 namespace qv7 {
 namespace {
 
-using test::clipped_noise_signal;
+using test::ClippedNoiseSignal;
 
 struct SignalRow {
   const char* name;
@@ -24,15 +24,15 @@ struct SignalRow {
 };
 
 const SignalRow kSignals[] = {
-    {"Silence", [] { return test::silence_signal(5000); }},
-    {"FullScaleSquare", [] { return test::square_signal(9000, 40); }},
-    {"ClippedNoise", [] { return clipped_noise_signal(6000); }},
-    {"Sweep", [] { return test::sweep_signal(10000); }},
-    {"Speech", [] { return test::speech_like_signal(12000); }},
+    {"Silence", [] { return test::SilenceSignal(5000); }},
+    {"FullScaleSquare", [] { return test::SquareSignal(9000, 40); }},
+    {"ClippedNoise", [] { return ClippedNoiseSignal(6000); }},
+    {"Sweep", [] { return test::SweepSignal(10000); }},
+    {"Speech", [] { return test::SpeechLikeSignal(12000); }},
 };
 
-std::vector<uint8_t> standard_codes(const std::vector<uint8_t>& samples) {
-  return encode_adpcm_codes(samples, 0);
+std::vector<uint8_t> StandardCodes(const std::vector<uint8_t>& samples) {
+  return EncodeAdpcmCodes(samples, 0);
 }
 
 class SearchOnSignal : public testing::TestWithParam<std::tuple<SignalRow, int>> {};
@@ -40,19 +40,19 @@ class SearchOnSignal : public testing::TestWithParam<std::tuple<SignalRow, int>>
 TEST_P(SearchOnSignal, NeverWorseThanStandardAndItsErrorIsTheDecodedError) {
   std::vector<uint8_t> samples = std::get<0>(GetParam()).make();
   int states = std::get<1>(GetParam());
-  uint64_t standard_error = adpcm_squared_error(samples, standard_codes(samples));
+  uint64_t standard_error = AdpcmSquaredError(samples, StandardCodes(samples));
 
   std::vector<uint8_t> searched;
   AdpcmSearchEncoder search(states);
-  search.encode(samples, searched);
-  search.finish(searched);
+  search.Encode(samples, searched);
+  search.Finish(searched);
   ASSERT_EQ(searched.size(), samples.size());
-  EXPECT_EQ(search.squared_error(), adpcm_squared_error(samples, searched))
+  EXPECT_EQ(search.SquaredError(), AdpcmSquaredError(samples, searched))
       << "the search's model of the decoder drifted from the decoder";
 
-  std::vector<uint8_t> chosen = encode_adpcm_codes(samples, states);
+  std::vector<uint8_t> chosen = EncodeAdpcmCodes(samples, states);
   ASSERT_EQ(chosen.size(), samples.size());
-  EXPECT_LE(adpcm_squared_error(samples, chosen), standard_error);
+  EXPECT_LE(AdpcmSquaredError(samples, chosen), standard_error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SearchOnSignal,
@@ -63,54 +63,55 @@ INSTANTIATE_TEST_SUITE_P(Signals, SearchOnSignal,
                                   std::to_string(std::get<1>(info.param));
                          });
 
-double gain_db(const std::vector<uint8_t>& samples, int states) {
-  double standard = static_cast<double>(adpcm_squared_error(samples, standard_codes(samples)));
+double GainDb(const std::vector<uint8_t>& samples, int states) {
+  double standard = static_cast<double>(AdpcmSquaredError(samples, StandardCodes(samples)));
   double searched =
-      static_cast<double>(adpcm_squared_error(samples, encode_adpcm_codes(samples, states)));
+      static_cast<double>(AdpcmSquaredError(samples, EncodeAdpcmCodes(samples, states)));
   return 10.0 * std::log10(standard / searched);
 }
 
 // A search that silently fell back to the standard codes would pass every row above.
 TEST(AdpcmSearch, GainsClearlyOnSpeechAndMusic) {
-  EXPECT_GT(gain_db(test::speech_like_signal(16000), 16), 2.0);
-  EXPECT_GT(gain_db(test::music_like_signal(16000), 16), 2.0);
+  EXPECT_GT(GainDb(test::SpeechLikeSignal(16000), 16), 2.0);
+  EXPECT_GT(GainDb(test::MusicLikeSignal(16000), 16), 2.0);
 }
 
 TEST(AdpcmSearch, ChunkedInputGivesTheSameCodesAsOneBuffer) {
-  std::vector<uint8_t> samples = test::speech_like_signal(9000);
+  std::vector<uint8_t> samples = test::SpeechLikeSignal(9000);
   std::vector<uint8_t> whole;
   AdpcmSearchEncoder once(16);
-  once.encode(samples, whole);
-  once.finish(whole);
+  once.Encode(samples, whole);
+  once.Finish(whole);
 
   std::vector<uint8_t> chunked;
   AdpcmSearchEncoder pieces(16);
   for (size_t at = 0; at < samples.size(); at += 777) {
     size_t size = std::min<size_t>(777, samples.size() - at);
-    pieces.encode(std::span(samples).subspan(at, size), chunked);
+    pieces.Encode(std::span(samples).subspan(at, size), chunked);
   }
-  pieces.finish(chunked);
+  pieces.Finish(chunked);
   EXPECT_EQ(chunked, whole);
 }
 
 TEST(AdpcmSearch, ZeroStatesIsTheStandardEncoderAndEmptyInputGivesNoCodes) {
-  std::vector<uint8_t> samples = test::sweep_signal(3000);
+  std::vector<uint8_t> samples = test::SweepSignal(3000);
   std::vector<uint8_t> expected;
+  expected.reserve(samples.size());
   AdpcmEncoder encoder;
   for (uint8_t sample : samples)
-    expected.push_back(encoder.encode(sample));
-  EXPECT_EQ(encode_adpcm_codes(samples, 0), expected);
-  EXPECT_TRUE(encode_adpcm_codes({}, 16).empty());
+    expected.push_back(encoder.Encode(sample));
+  EXPECT_EQ(EncodeAdpcmCodes(samples, 0), expected);
+  EXPECT_TRUE(EncodeAdpcmCodes({}, 16).empty());
 }
 
 // States beyond the limits are clamped rather than trusted: 0 and a huge count still encode.
 TEST(AdpcmSearch, OutOfRangeStateCountsAreClamped) {
-  std::vector<uint8_t> samples = test::speech_like_signal(2000);
+  std::vector<uint8_t> samples = test::SpeechLikeSignal(2000);
   for (int states : {-5, 0, 5000}) {
     std::vector<uint8_t> codes;
     AdpcmSearchEncoder search(states);
-    search.encode(samples, codes);
-    search.finish(codes);
+    search.Encode(samples, codes);
+    search.Finish(codes);
     EXPECT_EQ(codes.size(), samples.size()) << states;
   }
 }

@@ -13,7 +13,7 @@ namespace {
 
 const std::string kDash = ";" + std::string(79, '-');
 
-std::vector<uint8_t> ramp_samples(size_t count) {
+std::vector<uint8_t> RampSamples(size_t count) {
   std::vector<uint8_t> samples(count);
   for (size_t i = 0; i < count; ++i)
     samples[i] = static_cast<uint8_t>((i * 7 + i / 3) & 0xFF);
@@ -22,7 +22,7 @@ std::vector<uint8_t> ramp_samples(size_t count) {
 
 // A script as the workbench writes it (PCM, silence, ADPCM), with the two WAV paths inside
 // the scratch folder.
-std::string workbench_script(const std::string& hello, const std::string& bye) {
+std::string WorkbenchScript(const std::string& hello, const std::string& bye) {
   std::vector<std::string> lines = {
       ".Define        FS      = 8000",
       kDash,
@@ -59,29 +59,28 @@ std::string workbench_script(const std::string& hello, const std::string& bye) {
 
 TEST(CompiledFile, PcmSilenceAndAdpcmScriptMatchesByteForByte) {
   ScratchFolder folder;
-  std::vector<uint8_t> hello = ramp_samples(8000);
+  std::vector<uint8_t> hello = RampSamples(8000);
   std::vector<uint8_t> bye(16001, 128);
   bye[1] = 200;
   bye[2] = 200;
-  folder.write_wave("hello.wav", hello, {.rate = 8000});
-  folder.write_wave("bye.wav", bye, {.rate = 16000});
-  std::string hello_path = folder.path("hello.wav").string();
-  std::string bye_path = folder.path("bye.wav").string();
+  folder.WriteWave("hello.wav", hello, {.rate = 8000});
+  folder.WriteWave("bye.wav", bye, {.rate = 16000});
+  std::string hello_path = folder.Path("hello.wav").string();
+  std::string bye_path = folder.Path("bye.wav").string();
 
-  RunResult result = folder.compile(workbench_script(hello_path, bye_path));
+  RunResult result = folder.Compile(WorkbenchScript(hello_path, bye_path));
   ASSERT_EQ(result.exit_code, 0) << result.console;
   ASSERT_EQ(result.output.size(), 16089u);
 
   const std::vector<uint8_t> head = {
-      0x00, 0x00, 0x00, 0xFF, 0x00, 0x30, 0x06, 0x00, 0xFF, 0x38, 0x06, 0x00,
-      0xFF, 0x58, 0x06, 0x00, 0x80, 0,    0,    0,    0,    0,    0,    0,
-      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-      0x03, 0x38, 0x06, 0x00, 0x00, 0x50, 0x06, 0x00,                          // sections
-      0x41, 0x7D, 0x58, 0x06, 0x00, 0xC0, 0xE0, 0xFF,                          // I0001
-      0x00, 0x7D, 0x58, 0x06, 0x00, 0x60, 0xF0, 0xFF,                          // I0002
-      0xC2, 0x3E, 0x98, 0x25, 0x00, 0x7E, 0xC1, 0xFF,                          // I0003
-      0x80, 0x7D, 0x58, 0x06, 0x00, 0xE0, 0xFC, 0xFF,                          // DefSil
+      0x00, 0x00, 0x00, 0xFF, 0x00, 0x30, 0x06, 0x00, 0xFF, 0x38, 0x06, 0x00, 0xFF, 0x58, 0x06,
+      0x00, 0x80, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+      0,    0,    0,    0x03, 0x38, 0x06, 0x00, 0x00, 0x50, 0x06, 0x00,  // sections
+      0x41, 0x7D, 0x58, 0x06, 0x00, 0xC0, 0xE0, 0xFF,                    // I0001
+      0x00, 0x7D, 0x58, 0x06, 0x00, 0x60, 0xF0, 0xFF,                    // I0002
+      0xC2, 0x3E, 0x98, 0x25, 0x00, 0x7E, 0xC1, 0xFF,                    // I0003
+      0x80, 0x7D, 0x58, 0x06, 0x00, 0xE0, 0xFC, 0xFF,                    // DefSil
   };
   EXPECT_EQ(std::vector<uint8_t>(result.output.begin(), result.output.begin() + 88), head);
   EXPECT_EQ(std::vector<uint8_t>(result.output.begin() + 88, result.output.begin() + 8088), hello);
@@ -102,27 +101,31 @@ TEST(CompiledFile, PcmSilenceAndAdpcmScriptMatchesByteForByte) {
       "<Sectin 0002> Level , UnHold, NonRtg, Groups = 1\n"
       "=<< PASS 2 >>==\n"
       "Find different Sample Rate 8000 Hz in wave!\n"
-      "PCM   Samples =     8000 <I0001> : \"" + hello_path + "\".\n"
+      "PCM   Samples =     8000 <I0001> : \"" +
+      hello_path +
+      "\".\n"
       "Find different Sample Rate 16000 Hz in wave!\n"
-      "ADPCM Samples =    16001 <I0003> : \"" + bye_path + "\".\n"
+      "ADPCM Samples =    16001 <I0003> : \"" +
+      bye_path +
+      "\".\n"
       "Section[  1]: Link Pcm     I0001     (01 )\n"
       "Section[  1]: Link Silence I0002     (00 )\n"
       "Section[  1]: Link Adpcm   I0003     (82*)\n"
       "Section[  2]: Link Silence DefSil    (80*)\n"
       "\nComplete with 0 Errors \n\n";
-  EXPECT_EQ(after_banner(result.console), expected);
+  EXPECT_EQ(AfterBanner(result.console), expected);
   std::string banner = std::string(54, '*') + "\n\n" + std::string(54, '*') + "\n";
   EXPECT_EQ(result.console.substr(0, banner.size()), banner);
 }
 
 TEST(CompiledFile, EmptyScriptWritesHeaderAndDecodeTableOnly) {
   ScratchFolder folder;
-  RunResult result = folder.compile("");
+  RunResult result = folder.Compile("");
   EXPECT_EQ(result.exit_code, 0);
   ASSERT_EQ(result.output.size(), 48u);
   // No sections: every table address is Offset + 48.
-  const std::vector<uint8_t> head = {0x80, 0xFF, 0xFF, 0xFF, 0x00, 0x30, 0x00, 0x00,
-                                     0xFF, 0x30, 0x00, 0x00, 0xFF, 0x30, 0x00, 0x00, 0x80};
+  const std::vector<uint8_t> head = {0x80, 0xFF, 0xFF, 0xFF, 0x00, 0x30, 0x00, 0x00, 0xFF,
+                                     0x30, 0x00, 0x00, 0xFF, 0x30, 0x00, 0x00, 0x80};
   EXPECT_EQ(std::vector<uint8_t>(result.output.begin(), result.output.begin() + 17), head);
   EXPECT_NE(result.console.find("Internal error\n"), std::string::npos);
 }
@@ -138,18 +141,19 @@ class GroupEntryWidth : public testing::TestWithParam<EntryCase> {};
 // Wrong field widths or a wrong entry size would move every later entry.
 TEST_P(GroupEntryWidth, AddressAndCountUseGrpAdrBytes) {
   ScratchFolder folder;
-  folder.write_wave("v.wav", std::vector<uint8_t>(9, 128));
+  folder.WriteWave("v.wav", std::vector<uint8_t>(9, 128));
   std::string script = ".Global $GrpAdr = " + std::to_string(GetParam().grp_adr) +
                        "\n.Global $Rck = 64000\n.Global $Encoder = 5 \"EQ01\" 26\n"
-                       ".EQ01 V = \"" + folder.path("v.wav").string() +
-                       "\"\n.Section[1] $Groups = V (1000) :0\n";
-  RunResult result = folder.compile(script);
+                       ".EQ01 V = \"" +
+                       folder.Path("v.wav").string() + "\"\n.Section[1] $Groups = V (1000) :0\n";
+  RunResult result = folder.Compile(script);
   ASSERT_EQ(result.exit_code, 0) << result.console;
   size_t entry_size = GetParam().entry.size();
   size_t voice_data = 48 + 4 + entry_size;
   ASSERT_EQ(result.output.size(), voice_data + 10);  // 9 EQ01 samples take 10 bytes
-  EXPECT_EQ(std::vector<uint8_t>(result.output.begin() + 52, result.output.begin() + 52 + entry_size),
-            GetParam().entry);
+  EXPECT_EQ(
+      std::vector<uint8_t>(result.output.begin() + 52, result.output.begin() + 52 + entry_size),
+      GetParam().entry);
   EXPECT_EQ(result.output[4], 1) << "EQ01 configured flag";
 }
 
@@ -162,7 +166,9 @@ const EntryCase kEntryCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Widths, GroupEntryWidth, testing::ValuesIn(kEntryCases),
-                         [](const testing::TestParamInfo<EntryCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<EntryCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST(CompiledFile, SectionsWithoutGroupsShareTheNextTableAndLastBitMarksEnds) {
   ScratchFolder folder;
@@ -170,7 +176,7 @@ TEST(CompiledFile, SectionsWithoutGroupsShareTheNextTableAndLastBitMarksEnds) {
       ".Silence A = 10\n.Silence B = 20\n.Global $SbtMax = 0\n"
       ".Section[3] $Groups = A (1) :1\n.Section[1] $Groups = B (1) :0\n"
       ".Section[3] $Groups = B (1) :0\n";
-  RunResult result = folder.compile(script);
+  RunResult result = folder.Compile(script);
   ASSERT_EQ(result.exit_code, 0) << result.console;
   const auto& out = result.output;
   ASSERT_EQ(out.size(), 48u + 12 + 3 * 8);  // silences only: the file ends at the entries
@@ -188,12 +194,12 @@ TEST(CompiledFile, SectionsWithoutGroupsShareTheNextTableAndLastBitMarksEnds) {
 
 TEST(CompiledFile, OutputOfExactlyMaxSizePassesOneMoreFails) {
   ScratchFolder folder;
-  folder.write_wave("v.wav", std::vector<uint8_t>(12, 128));
-  std::string voice = ".PCM V = \"" + folder.path("v.wav").string() + "\"\n";
+  folder.WriteWave("v.wav", std::vector<uint8_t>(12, 128));
+  std::string voice = ".PCM V = \"" + folder.Path("v.wav").string() + "\"\n";
   // 48 bytes of header and tables, then 12 samples: 60 bytes.
-  RunResult fits = folder.compile(".Global $MaxSize = 60\n" + voice);
+  RunResult fits = folder.Compile(".Global $MaxSize = 60\n" + voice);
   EXPECT_EQ(fits.exit_code, 0) << fits.console;
-  RunResult exceeds = folder.compile(".Global $MaxSize = 59\n" + voice);
+  RunResult exceeds = folder.Compile(".Global $MaxSize = 59\n" + voice);
   EXPECT_EQ(exceeds.exit_code, -3);
   EXPECT_NE(exceeds.console.find("\nErrors: Exceed MaxSize 3b. \n\n\nComplete with 1 Errors \n\n"),
             std::string::npos)
@@ -202,7 +208,7 @@ TEST(CompiledFile, OutputOfExactlyMaxSizePassesOneMoreFails) {
 
 TEST(CompiledFile, DeviceSizeLessOffsetLimitsMaxSize) {
   ScratchFolder folder;
-  RunResult result = folder.compile(".Global $CPU = \"EVOX3K10\"\n.Global $Offset = 7FF0h\n");
+  RunResult result = folder.Compile(".Global $CPU = \"EVOX3K10\"\n.Global $Offset = 7FF0h\n");
   EXPECT_NE(result.console.find("MaxSize     = 10 (hex)\n"), std::string::npos) << result.console;
   EXPECT_EQ(result.exit_code, -3) << "48 bytes do not fit in the 16 left";
 }
@@ -211,13 +217,13 @@ TEST(CompiledFile, DeviceSizeLessOffsetLimitsMaxSize) {
 // decoder, and the voice decodes closer to its source. `$Search = 0` is the standard encoder.
 TEST(CompiledFile, SearchChangesOnlyTheAdpcmCodesAndBringsThemCloser) {
   ScratchFolder folder;
-  std::vector<uint8_t> samples = speech_like_signal(7001);
-  folder.write_wave("v.wav", samples);
-  std::string voice = ".ADPCM V = \"" + folder.path("v.wav").string() + "\"\n" +
+  std::vector<uint8_t> samples = SpeechLikeSignal(7001);
+  folder.WriteWave("v.wav", samples);
+  std::string voice = ".ADPCM V = \"" + folder.Path("v.wav").string() + "\"\n" +
                       ".Section[1] $Groups = V (8000) :0\n";
-  RunResult standard = folder.compile(voice);
-  RunResult zero = folder.compile(".Global $Search = 0\n" + voice);
-  RunResult searched = folder.compile(".Global $Search = 16\n" + voice);
+  RunResult standard = folder.Compile(voice);
+  RunResult zero = folder.Compile(".Global $Search = 0\n" + voice);
+  RunResult searched = folder.Compile(".Global $Search = 16\n" + voice);
   ASSERT_EQ(standard.exit_code, 0);
   ASSERT_EQ(searched.exit_code, 0) << searched.console;
   EXPECT_EQ(zero.output, standard.output);
@@ -234,10 +240,10 @@ TEST(CompiledFile, SearchChangesOnlyTheAdpcmCodesAndBringsThemCloser) {
       codes.push_back((output[data_start + i / 2] >> (i % 2 ? 4 : 0)) & 0x0F);
     return codes;
   };
-  EXPECT_EQ(codes_of(standard.output), encode_adpcm_codes(samples, 0));
-  EXPECT_EQ(codes_of(searched.output), encode_adpcm_codes(samples, 16));
-  EXPECT_LT(adpcm_squared_error(samples, codes_of(searched.output)),
-            adpcm_squared_error(samples, codes_of(standard.output)));
+  EXPECT_EQ(codes_of(standard.output), EncodeAdpcmCodes(samples, 0));
+  EXPECT_EQ(codes_of(searched.output), EncodeAdpcmCodes(samples, 16));
+  EXPECT_LT(AdpcmSquaredError(samples, codes_of(searched.output)),
+            AdpcmSquaredError(samples, codes_of(standard.output)));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace qv7::test {
 namespace {
 
-std::string offset_line(const RunResult& result) {
+std::string OffsetLine(const RunResult& result) {
   auto at = result.console.find("Offset      = ");
   if (at == std::string::npos)
     return "(no layout)\n" + result.console;
@@ -30,27 +30,43 @@ class ExpressionValue : public testing::TestWithParam<ValueCase> {};
 
 TEST_P(ExpressionValue, EvaluatesWithPrecedenceAndNumberForms) {
   ScratchFolder folder;
-  RunResult result = folder.compile(std::string(".Global $Offset = ") + GetParam().expression + "\n",
-                                    GetParam().extra_arguments);
-  EXPECT_EQ(offset_line(result), std::string(GetParam().hex) + " (hex)");
+  RunResult result = folder.Compile(
+      std::string(".Global $Offset = ") + GetParam().expression + "\n", GetParam().extra_arguments);
+  EXPECT_EQ(OffsetLine(result), std::string(GetParam().hex) + " (hex)");
 }
 
 const ValueCase kValueCases[] = {
-    {"1|1^1", "1"},       {"1+3|1", "5"},       {"1&1^1", "0"},     {"10-2+3", "b"},
-    {"7/2*2", "6"},       {"-2+3", "1"},        {"-7/2", "fffffffd"}, {"(1+2)*3", "9"},
-    {"600h", "600"},      {"600", "258"},       {"0A00h", "a00"},  {"12dh", "12d"},
-    {"0bh", "b"},         {"101b", "5"},        {"12D", "c"},       {"10//2", "a"},
-    {"7fffffffh+1", "80000000"}, {"123456789abh", "456789ab"},
-    {"%3", "1f", {"1Fh"}}, {"%3", "5", {"\"101b\""}}, {"%3", "c", {"12"}},
-    {"%3", "0", {"h"}},    {"%3", "19", {"25d"}},
+    {"1|1^1", "1"},
+    {"1+3|1", "5"},
+    {"1&1^1", "0"},
+    {"10-2+3", "b"},
+    {"7/2*2", "6"},
+    {"-2+3", "1"},
+    {"-7/2", "fffffffd"},
+    {"(1+2)*3", "9"},
+    {"600h", "600"},
+    {"600", "258"},
+    {"0A00h", "a00"},
+    {"12dh", "12d"},
+    {"0bh", "b"},
+    {"101b", "5"},
+    {"12D", "c"},
+    {"10//2", "a"},
+    {"7fffffffh+1", "80000000"},
+    {"123456789abh", "456789ab"},
+    {"%3", "1f", {"1Fh"}},
+    {"%3", "5", {"\"101b\""}},
+    {"%3", "c", {"12"}},
+    {"%3", "0", {"h"}},
+    {"%3", "19", {"25d"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, ExpressionValue, testing::ValuesIn(kValueCases));
 
 TEST(Run, MissingScriptFailsBeforeTheBanner) {
   ScratchFolder folder;
-  std::string script = folder.path("none.txt").string();
-  RunResult result = folder.run({script, folder.path("out.qv7").string()});
+  std::string script = folder.Path("none.txt").string();
+  RunResult result = folder.Run({script, folder.Path("out.qv7").string()});
   EXPECT_EQ(result.exit_code, -2);
   EXPECT_EQ(result.console, "script-file " + script + " open error\n\n");
 }
@@ -58,44 +74,46 @@ TEST(Run, MissingScriptFailsBeforeTheBanner) {
 // A script that is not a regular file could not be read a second time for pass 2.
 TEST(Run, ScriptThatIsAFolderFailsToOpen) {
   ScratchFolder folder;
-  RunResult result = folder.run({folder.path("").string(), folder.path("out.qv7").string()});
+  RunResult result = folder.Run({folder.Path("").string(), folder.Path("out.qv7").string()});
   EXPECT_EQ(result.exit_code, -2);
 }
 
 TEST(Run, UnwritableOutputFails) {
   ScratchFolder folder;
-  folder.write("s.txt", "");
-  std::string output = folder.path("no/such/dir/out.qv7").string();
-  RunResult result = folder.run({folder.path("s.txt").string(), output});
+  folder.Write("s.txt", "");
+  std::string output = folder.Path("no/such/dir/out.qv7").string();
+  RunResult result = folder.Run({folder.Path("s.txt").string(), output});
   EXPECT_EQ(result.exit_code, -2);
   EXPECT_EQ(result.console, "output-file " + output + " open error\n\n");
 }
 
 TEST(Run, FewerThanTwoPathsCountAsUnopenable) {
   ScratchFolder folder;
-  folder.write("s.txt", "");
-  EXPECT_EQ(folder.run({}).exit_code, -2);
-  EXPECT_EQ(folder.run({folder.path("s.txt").string()}).exit_code, -2);
+  folder.Write("s.txt", "");
+  EXPECT_EQ(folder.Run({}).exit_code, -2);
+  EXPECT_EQ(folder.Run({folder.Path("s.txt").string()}).exit_code, -2);
 }
 
 TEST(Run, LastLineWithoutLineEndAndAllLineEndFormsAreParsed) {
   ScratchFolder folder;
-  RunResult result = folder.compile(".Define A = 1\r.Define B = 2\n\r.Define C = 3\r\n.Global $Offset = A+B+C");
+  RunResult result =
+      folder.Compile(".Define A = 1\r.Define B = 2\n\r.Define C = 3\r\n.Global $Offset = A+B+C");
   EXPECT_EQ(result.exit_code, 0) << result.console;
-  EXPECT_EQ(offset_line(result), "6 (hex)");
+  EXPECT_EQ(OffsetLine(result), "6 (hex)");
 }
 
 TEST(Run, LineNumbersCountEveryLineEndForm) {
   ScratchFolder folder;
-  RunResult result = folder.compile("\r\n\n\r\r\n; x\r\n.Global $GrpAdr = 9\n");
-  EXPECT_EQ(after_banner(result.console), "*Error Line5: Invalid GrpAdr.\n\nComplete with 1 Errors \n\n");
+  RunResult result = folder.Compile("\r\n\n\r\r\n; x\r\n.Global $GrpAdr = 9\n");
+  EXPECT_EQ(AfterBanner(result.console),
+            "*Error Line5: Invalid GrpAdr.\n\nComplete with 1 Errors \n\n");
 }
 
 TEST(Run, OverlongLineIsFatalWithExitCodeTwo) {
   ScratchFolder folder;
-  RunResult fits = folder.compile("; " + std::string(8189, 'x') + "\n");
+  RunResult fits = folder.Compile("; " + std::string(8189, 'x') + "\n");
   EXPECT_EQ(fits.exit_code, 0);
-  RunResult fatal = folder.compile("; " + std::string(8190, 'x') + "\n");
+  RunResult fatal = folder.Compile("; " + std::string(8190, 'x') + "\n");
   EXPECT_EQ(fatal.exit_code, 2);
   EXPECT_NE(fatal.errors.find("fatal"), std::string::npos);
   EXPECT_EQ(fatal.console.find("Complete with"), std::string::npos) << "the run stops at once";
@@ -103,15 +121,16 @@ TEST(Run, OverlongLineIsFatalWithExitCodeTwo) {
 
 TEST(Run, PassTwoRunsOnlyAfterACleanPassOne) {
   ScratchFolder folder;
-  RunResult result = folder.compile(".Silence A = 1\n.Silence A = 2\n");
+  RunResult result = folder.Compile(".Silence A = 1\n.Silence A = 2\n");
   EXPECT_EQ(result.console.find("PASS 2"), std::string::npos);
   EXPECT_TRUE(result.output.empty());
 }
 
 TEST(Run, ParameterArgumentsReachCpuAndEncoder) {
   ScratchFolder folder;
-  RunResult result = folder.compile(
-      ".Global $CPU = $3\n.Global $Encoder = 5 $4 26\n.Global $Offset = 7FF0h\n", {"eVox10", "eq01"});
+  RunResult result =
+      folder.Compile(".Global $CPU = $3\n.Global $Encoder = 5 $4 26\n.Global $Offset = 7FF0h\n",
+                     {"eVox10", "eq01"});
   EXPECT_EQ(result.exit_code, -3) << "0x8000 - 0x7FF0 leaves 16 bytes";
   EXPECT_NE(result.console.find("MaxSize     = 10 (hex)"), std::string::npos) << result.console;
   EXPECT_EQ(result.console.find("Internal error"), std::string::npos) << "EQ01 configured";
@@ -131,13 +150,14 @@ class FullDisk : public testing::TestWithParam<FullDiskCase> {};
 // pass for a compiled one.
 TEST_P(FullDisk, FailsTheRunAndLeavesTheOutputEmpty) {
   toolio_testing::SmallDisk disk(64);
-  if (!disk.available())
+  if (!disk.Available())
     GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
   ScratchFolder folder;
-  folder.write_wave("v.wav", std::vector<uint8_t>(GetParam().samples, 0x80));
-  folder.write("Script.txt", ".PCM V = \"" + folder.path("v.wav").string() + "\"\n.Section[1] $Groups = V (8000) :0\n");
-  disk.fill(GetParam().free_kib);
-  RunResult result = folder.run({folder.path("Script.txt").string(), disk.file("Script.qv7")});
+  folder.WriteWave("v.wav", std::vector<uint8_t>(GetParam().samples, 0x80));
+  folder.Write("Script.txt", ".PCM V = \"" + folder.Path("v.wav").string() +
+                                 "\"\n.Section[1] $Groups = V (8000) :0\n");
+  disk.Fill(GetParam().free_kib);
+  RunResult result = folder.Run({folder.Path("Script.txt").string(), disk.File("Script.qv7")});
   EXPECT_EQ(result.exit_code, -3) << result.console;
   EXPECT_NE(result.console.find(": Fatel Write Operation.\n"), std::string::npos) << result.console;
   EXPECT_TRUE(result.output.empty());
@@ -146,21 +166,23 @@ TEST_P(FullDisk, FailsTheRunAndLeavesTheOutputEmpty) {
 INSTANTIATE_TEST_SUITE_P(Cases, FullDisk,
                          testing::Values(FullDiskCase{"FillingUpWhileEncoding", 8, 200000},
                                          FullDiskCase{"FillingUpInTheLastPage", 4, 5000}),
-                         [](const testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<FullDiskCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The stack limit needs more nesting than a line may hold, so the line limit is raised here.
 TEST(Run, DeepNestingExhaustsTheParserStack) {
   ScratchFolder folder;
-  folder.write("deep.txt", ".Define X = " + std::string(12000, '(') + "1\n");
-  std::FILE* script = std::fopen(folder.path("deep.txt").c_str(), "r");
+  folder.Write("deep.txt", ".Define X = " + std::string(12000, '(') + "1\n");
+  std::FILE* script = std::fopen(folder.Path("deep.txt").c_str(), "r");
   std::FILE* console = std::tmpfile();
   ASSERT_NE(script, nullptr);
   auto state = std::make_unique<RunState>();
   state->diagnostics.console = console;
   ScriptScanner scanner;
-  ASSERT_TRUE(scanner.open(script, console));
-  scanner.state().max_line_length = 20000;
-  EXPECT_EQ(parse_voice_script(scanner, *state), 2);
+  ASSERT_TRUE(scanner.Open(script, console));
+  scanner.State().max_line_length = 20000;
+  EXPECT_EQ(ParseVoiceScript(scanner, *state), 2);
   std::rewind(console);
   char line[64] = {};
   ASSERT_NE(std::fgets(line, sizeof line, console), nullptr);

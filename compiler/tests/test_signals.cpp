@@ -11,7 +11,7 @@ namespace {
 constexpr double kRate = 16000.0;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-uint8_t to_sample(double value) {
+uint8_t ToSample(double value) {
   return static_cast<uint8_t>(std::clamp(std::lround(128.0 + value), 0L, 255L));
 }
 
@@ -24,7 +24,7 @@ struct Resonator {
     a2 = -r * r;
     gain = 1.0 - r;
   }
-  double run(double x) {
+  double Run(double x) {
     double y = gain * x + a1 * y1 + a2 * y2;
     y2 = y1;
     y1 = y;
@@ -34,39 +34,37 @@ struct Resonator {
 
 }  // namespace
 
-std::vector<uint8_t> silence_signal(size_t samples) {
-  return std::vector<uint8_t>(samples, 128);
-}
+std::vector<uint8_t> SilenceSignal(size_t samples) { return std::vector<uint8_t>(samples, 128); }
 
-std::vector<uint8_t> square_signal(size_t samples, size_t period) {
+std::vector<uint8_t> SquareSignal(size_t samples, size_t period) {
   std::vector<uint8_t> signal(samples);
   for (size_t i = 0; i < samples; ++i)
     signal[i] = (i % period) < period / 2 ? 255 : 0;
   return signal;
 }
 
-std::vector<uint8_t> clipped_noise_signal(size_t samples) {
+std::vector<uint8_t> ClippedNoiseSignal(size_t samples) {
   std::mt19937 random(19);
   std::uniform_real_distribution<double> noise(-256.0, 256.0);
   std::vector<uint8_t> signal(samples);
   for (auto& sample : signal)
-    sample = to_sample(noise(random));
+    sample = ToSample(noise(random));
   return signal;
 }
 
-std::vector<uint8_t> sweep_signal(size_t samples) {
+std::vector<uint8_t> SweepSignal(size_t samples) {
   std::vector<uint8_t> signal(samples);
   double phase = 0;
   for (size_t i = 0; i < samples; ++i) {
     double frequency =
         50.0 * std::pow(7000.0 / 50.0, static_cast<double>(i) / static_cast<double>(samples));
     phase += kTwoPi * frequency / kRate;
-    signal[i] = to_sample(115.0 * std::sin(phase));
+    signal[i] = ToSample(115.0 * std::sin(phase));
   }
   return signal;
 }
 
-std::vector<uint8_t> speech_like_signal(size_t samples) {
+std::vector<uint8_t> SpeechLikeSignal(size_t samples) {
   std::mt19937 random(7);
   std::normal_distribution<double> hiss(0.0, 1.0);
   Resonator f1(700, 90), f2(1200, 110), f3(2600, 160);
@@ -87,17 +85,17 @@ std::vector<uint8_t> speech_like_signal(size_t samples) {
     if (at < 2400) {
       double envelope = std::sin(std::numbers::pi * static_cast<double>(at) / 2400.0);
       double voiced =
-          f1.run(pulse * 900) * 1.0 + f2.run(pulse * 900) * 0.6 + f3.run(pulse * 900) * 0.3;
+          f1.Run(pulse * 900) * 1.0 + f2.Run(pulse * 900) * 0.6 + f3.Run(pulse * 900) * 0.3;
       value = envelope * voiced;
     } else if ((i / syllable) % 2 == 0) {
       value = 12.0 * hiss(random);
     }
-    signal[i] = to_sample(value);
+    signal[i] = ToSample(value);
   }
   return signal;
 }
 
-std::vector<uint8_t> music_like_signal(size_t samples) {
+std::vector<uint8_t> MusicLikeSignal(size_t samples) {
   std::mt19937 random(11);
   std::uniform_real_distribution<double> noise(-1.0, 1.0);
   const double chords[4][3] = {
@@ -118,7 +116,7 @@ std::vector<uint8_t> music_like_signal(size_t samples) {
     value += 20.0 * std::sin(kTwoPi * chords[bar][0] / 2.0 * t);
     if (i % beat < 400)
       value += 30.0 * std::exp(-static_cast<double>(i % beat) / 80.0) * noise(random);
-    signal[i] = to_sample(value);
+    signal[i] = ToSample(value);
   }
   return signal;
 }

@@ -10,12 +10,12 @@
 namespace qv7::test {
 namespace {
 
-void put_le(std::vector<uint8_t>& bytes, uint64_t value, int width) {
+void PutLe(std::vector<uint8_t>& bytes, uint64_t value, int width) {
   for (int i = 0; i < width; ++i)
     bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-std::string read_stream(std::FILE* stream) {
+std::string ReadStream(std::FILE* stream) {
   std::string text;
   std::rewind(stream);
   int c;
@@ -26,24 +26,24 @@ std::string read_stream(std::FILE* stream) {
 
 }  // namespace
 
-std::vector<uint8_t> wave_bytes(const std::vector<uint8_t>& samples, const WaveShape& shape) {
+std::vector<uint8_t> WaveBytes(const std::vector<uint8_t>& samples, const WaveShape& shape) {
   std::vector<uint8_t> bytes = {'R', 'I', 'F', 'F'};
-  put_le(bytes, 36 + samples.size(), 4);
+  PutLe(bytes, 36 + samples.size(), 4);
   for (char c : std::string("WAVEfmt "))
     bytes.push_back(static_cast<uint8_t>(c));
   int block_align = shape.channels * shape.bits / 8;
-  put_le(bytes, 16, 4);
-  put_le(bytes, 1, 2);
-  put_le(bytes, static_cast<uint64_t>(shape.channels), 2);
-  put_le(bytes, static_cast<uint64_t>(shape.rate), 4);
-  put_le(bytes, static_cast<uint64_t>(shape.rate) * static_cast<uint64_t>(block_align), 4);
-  put_le(bytes, static_cast<uint64_t>(block_align), 2);
-  put_le(bytes, static_cast<uint64_t>(shape.bits), 2);
+  PutLe(bytes, 16, 4);
+  PutLe(bytes, 1, 2);
+  PutLe(bytes, static_cast<uint64_t>(shape.channels), 2);
+  PutLe(bytes, static_cast<uint64_t>(shape.rate), 4);
+  PutLe(bytes, static_cast<uint64_t>(shape.rate) * static_cast<uint64_t>(block_align), 4);
+  PutLe(bytes, static_cast<uint64_t>(block_align), 2);
+  PutLe(bytes, static_cast<uint64_t>(shape.bits), 2);
   for (char c : std::string("data"))
     bytes.push_back(static_cast<uint8_t>(c));
-  int64_t declared = shape.declared_samples < 0 ? static_cast<int64_t>(samples.size())
-                                               : shape.declared_samples;
-  put_le(bytes, static_cast<uint64_t>(declared), 4);
+  int64_t declared =
+      shape.declared_samples < 0 ? static_cast<int64_t>(samples.size()) : shape.declared_samples;
+  PutLe(bytes, static_cast<uint64_t>(declared), 4);
   bytes.insert(bytes.end(), samples.begin(), samples.end());
   return bytes;
 }
@@ -59,51 +59,52 @@ ScratchFolder::~ScratchFolder() {
   std::filesystem::remove_all(root_, ignored);
 }
 
-void ScratchFolder::write(const std::string& name, const std::string& text) const {
-  std::ofstream(path(name), std::ios::binary) << text;
+void ScratchFolder::Write(const std::string& name, const std::string& text) const {
+  std::ofstream(Path(name), std::ios::binary) << text;
 }
 
-void ScratchFolder::write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-  std::ofstream file(path(name), std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+void ScratchFolder::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+  std::ofstream file(Path(name), std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
-void ScratchFolder::write_wave(const std::string& name, const std::vector<uint8_t>& samples,
-                               const WaveShape& shape) const {
-  write(name, wave_bytes(samples, shape));
+void ScratchFolder::WriteWave(const std::string& name, const std::vector<uint8_t>& samples,
+                              const WaveShape& shape) const {
+  Write(name, WaveBytes(samples, shape));
 }
 
-RunResult ScratchFolder::compile(const std::string& script,
+RunResult ScratchFolder::Compile(const std::string& script,
                                  const std::vector<std::string>& extra) const {
-  write("Script.txt", script);
-  std::vector<std::string> arguments = {path("Script.txt").string(), path("Script.qv7").string()};
+  Write("Script.txt", script);
+  std::vector<std::string> arguments = {Path("Script.txt").string(), Path("Script.qv7").string()};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
-  return run(arguments);
+  return Run(arguments);
 }
 
-RunResult ScratchFolder::run(const std::vector<std::string>& arguments) const {
+RunResult ScratchFolder::Run(const std::vector<std::string>& arguments) const {
   std::vector<const char*> argv = {"qv7gen"};
   for (const std::string& argument : arguments)
     argv.push_back(argument.c_str());
   std::FILE* console = std::tmpfile();
   std::FILE* errors = std::tmpfile();
   RunResult result;
-  result.exit_code = run_qv7gen(static_cast<int>(argv.size()), argv.data(), console, errors);
-  result.console = read_stream(console);
-  result.errors = read_stream(errors);
+  result.exit_code = RunQv7gen(static_cast<int>(argv.size()), argv.data(), console, errors);
+  result.console = ReadStream(console);
+  result.errors = ReadStream(errors);
   std::fclose(console);
   std::fclose(errors);
   if (arguments.size() >= 2)
-    result.output = read_file(arguments[1]);
+    result.output = ReadFile(arguments[1]);
   return result;
 }
 
-std::vector<uint8_t> read_file(const std::filesystem::path& path) {
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-std::string after_banner(const std::string& console) {
+std::string AfterBanner(const std::string& console) {
   const std::string marker = "=<< PASS 1 >>==\n";
   auto at = console.find(marker);
   return at == std::string::npos ? console : console.substr(at + marker.size());

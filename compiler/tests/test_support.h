@@ -16,7 +16,7 @@ struct WaveShape {
 };
 
 // The 44-byte canonical header followed by the samples.
-std::vector<uint8_t> wave_bytes(const std::vector<uint8_t>& samples, const WaveShape& shape = {});
+std::vector<uint8_t> WaveBytes(const std::vector<uint8_t>& samples, const WaveShape& shape = {});
 
 struct RunResult {
   int exit_code = 0;
@@ -26,28 +26,28 @@ struct RunResult {
 };
 
 class ScratchFolder {
-public:
+ public:
   ScratchFolder();
   ~ScratchFolder();
-  std::filesystem::path path(const std::string& name) const { return root_ / name; }
-  void write(const std::string& name, const std::string& text) const;
-  void write(const std::string& name, const std::vector<uint8_t>& bytes) const;
-  void write_wave(const std::string& name, const std::vector<uint8_t>& samples,
-                  const WaveShape& shape = {}) const;
+  std::filesystem::path Path(const std::string& name) const { return root_ / name; }
+  void Write(const std::string& name, const std::string& text) const;
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+  void WriteWave(const std::string& name, const std::vector<uint8_t>& samples,
+                 const WaveShape& shape = {}) const;
 
   // Writes `script` to Script.txt and runs qv7gen on it with output Script.qv7 and `extra`
   // arguments after the two paths.
-  RunResult compile(const std::string& script, const std::vector<std::string>& extra = {}) const;
+  RunResult Compile(const std::string& script, const std::vector<std::string>& extra = {}) const;
   // Runs qv7gen with exactly these arguments after the program path.
-  RunResult run(const std::vector<std::string>& arguments) const;
+  RunResult Run(const std::vector<std::string>& arguments) const;
 
-private:
+ private:
   std::filesystem::path root_;
 };
 
-std::vector<uint8_t> read_file(const std::filesystem::path& path);
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path);
 
 // The console text after the "=<< PASS 1 >>==" line (the banner is left out).
-std::string after_banner(const std::string& console);
+std::string AfterBanner(const std::string& console);
 
 }  // namespace qv7::test

@@ -16,14 +16,14 @@ struct HeaderCase {
   std::string diagnostic;  // the counted pass-2 line
 };
 
-std::vector<uint8_t> truncated_header() {
-  std::vector<uint8_t> bytes = wave_bytes({1, 2, 3});
+std::vector<uint8_t> TruncatedHeader() {
+  std::vector<uint8_t> bytes = WaveBytes({1, 2, 3});
   bytes.resize(43);
   return bytes;
 }
 
-std::vector<uint8_t> not_riff() {
-  std::vector<uint8_t> bytes = wave_bytes({1, 2, 3});
+std::vector<uint8_t> NotRiff() {
+  std::vector<uint8_t> bytes = WaveBytes({1, 2, 3});
   bytes[0] = 'X';
   return bytes;
 }
@@ -36,31 +36,34 @@ class BadWaveHeader : public testing::TestWithParam<HeaderCase> {};
 TEST_P(BadWaveHeader, IsReportedAtTheVoiceLineInPass2) {
   for (const char* kind : {".PCM", ".ADPCM", ".EQ01"}) {
     ScratchFolder folder;
-    folder.write("v.wav", GetParam().file);
-    std::string script = std::string(kind) + " V = \"" + folder.path("v.wav").string() +
+    folder.Write("v.wav", GetParam().file);
+    std::string script = std::string(kind) + " V = \"" + folder.Path("v.wav").string() +
                          "\"\n.Global $Encoder = 5 \"EQ01\" 26\n";
-    RunResult result = folder.compile(script);
+    RunResult result = folder.Compile(script);
     EXPECT_EQ(result.exit_code, -3) << kind;
     std::string pass2 = result.console.substr(result.console.find("=<< PASS 2 >>==\n"));
     EXPECT_NE(pass2.find(GetParam().diagnostic), std::string::npos) << kind << "\n" << pass2;
-    EXPECT_NE(pass2.find("\nComplete with 1 Errors \n"), std::string::npos) << kind << "\n" << pass2;
+    EXPECT_NE(pass2.find("\nComplete with 1 Errors \n"), std::string::npos) << kind << "\n"
+                                                                            << pass2;
     EXPECT_GE(result.output.size(), 48u) << "the layout written in pass 1 stays";
   }
 }
 
 const HeaderCase kHeaderCases[] = {
-    {"Truncated", truncated_header(), kInvalid},
+    {"Truncated", TruncatedHeader(), kInvalid},
     {"Empty", {}, kInvalid},
-    {"NotRiff", not_riff(), kInvalid},
-    {"Stereo", wave_bytes({1, 2, 3, 4}, {.channels = 2}), kInvalid},
-    {"SixteenBit", wave_bytes({1, 2, 3, 4}, {.bits = 16}), kInvalid},
-    {"NegativeSampleCount", wave_bytes({1, 2, 3}, {.declared_samples = 0xFFFFFFF0}), kInvalid},
-    {"LyingSampleCount", wave_bytes({1, 2, 3}, {.declared_samples = 40}), kShort},
-    {"HugeSampleCount", wave_bytes({1, 2, 3}, {.declared_samples = 0x7FFFFFFF}), kShort},
+    {"NotRiff", NotRiff(), kInvalid},
+    {"Stereo", WaveBytes({1, 2, 3, 4}, {.channels = 2}), kInvalid},
+    {"SixteenBit", WaveBytes({1, 2, 3, 4}, {.bits = 16}), kInvalid},
+    {"NegativeSampleCount", WaveBytes({1, 2, 3}, {.declared_samples = 0xFFFFFFF0}), kInvalid},
+    {"LyingSampleCount", WaveBytes({1, 2, 3}, {.declared_samples = 40}), kShort},
+    {"HugeSampleCount", WaveBytes({1, 2, 3}, {.declared_samples = 0x7FFFFFFF}), kShort},
 };
 
 INSTANTIATE_TEST_SUITE_P(Headers, BadWaveHeader, testing::ValuesIn(kHeaderCases),
-                         [](const testing::TestParamInfo<HeaderCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<HeaderCase>& info) {
+                           return info.param.name;
+                         });
 
 class ChunkedWave : public testing::TestWithParam<wavefile::testing::RiffCase> {};
 
@@ -70,9 +73,9 @@ TEST_P(ChunkedWave, CompilesLikeTheCanonicalFileOrIsRefused) {
   const wavefile::testing::RiffCase& file = GetParam();
   auto compile = [](const std::string& bytes) {
     ScratchFolder folder;
-    folder.write("v.wav", std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    std::string path = folder.path("v.wav").string();
-    return folder.compile(".Global $Encoder = 5 \"EQ01\" 26\n.PCM P = \"" + path +
+    folder.Write("v.wav", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    std::string path = folder.Path("v.wav").string();
+    return folder.Compile(".Global $Encoder = 5 \"EQ01\" 26\n.PCM P = \"" + path +
                           "\"\n.ADPCM A = \"" + path + "\"\n.EQ01 E = \"" + path + "\"\n");
   };
   RunResult result = compile(file.file);
@@ -97,23 +100,23 @@ INSTANTIATE_TEST_SUITE_P(Files, ChunkedWave, testing::ValuesIn(wavefile::testing
 
 TEST(WaveInput, PassOneIsSilentAboutAnInvalidHeader) {
   ScratchFolder folder;
-  folder.write("v.wav", not_riff());
-  RunResult result = folder.compile(".PCM V = \"" + folder.path("v.wav").string() + "\"\n");
+  folder.Write("v.wav", NotRiff());
+  RunResult result = folder.Compile(".PCM V = \"" + folder.Path("v.wav").string() + "\"\n");
   std::string pass1 = result.console.substr(0, result.console.find("=<< PASS 2 >>=="));
   EXPECT_EQ(pass1.find("*Error"), std::string::npos) << pass1;
 }
 
 TEST(WaveInput, RateWarningComparesWithThePreviousFile) {
   ScratchFolder folder;
-  folder.write_wave("a.wav", {128}, {.rate = 8000});
-  folder.write_wave("b.wav", {128}, {.rate = 16000});
-  std::string a = folder.path("a.wav").string();
-  std::string b = folder.path("b.wav").string();
+  folder.WriteWave("a.wav", {128}, {.rate = 8000});
+  folder.WriteWave("b.wav", {128}, {.rate = 16000});
+  std::string a = folder.Path("a.wav").string();
+  std::string b = folder.Path("b.wav").string();
   std::string script = ".PCM A = \"" + a + "\"\n.PCM A2 = \"" + a + "\"\n.PCM B = \"" + b +
                        "\"\n.PCM A3 = \"" + a + "\"\n";
-  RunResult result = folder.compile(script);
+  RunResult result = folder.Compile(script);
   ASSERT_EQ(result.exit_code, 0) << result.console;
-  std::string pass1 = after_banner(result.console);
+  std::string pass1 = AfterBanner(result.console);
   pass1 = pass1.substr(0, pass1.find("GrpAdr"));
   EXPECT_EQ(pass1,
             "Find Sample Rate 8000 Hz in wave.\n"
@@ -123,16 +126,18 @@ TEST(WaveInput, RateWarningComparesWithThePreviousFile) {
 
 TEST(WaveInput, OneSampleVoicesTakeTheirMinimalSizes) {
   ScratchFolder folder;
-  folder.write_wave("one.wav", {0});
-  std::string path = folder.path("one.wav").string();
-  std::string script = ".Global $Encoder = 5 \"EQ01\" 26\n.PCM P = \"" + path + "\"\n.ADPCM A = \"" +
-                       path + "\"\n.EQ01 E = \"" + path + "\"\n";
-  RunResult result = folder.compile(script);
+  folder.WriteWave("one.wav", {0});
+  std::string path = folder.Path("one.wav").string();
+  std::string script = ".Global $Encoder = 5 \"EQ01\" 26\n.PCM P = \"" + path +
+                       "\"\n.ADPCM A = \"" + path + "\"\n.EQ01 E = \"" + path + "\"\n";
+  RunResult result = folder.Compile(script);
   ASSERT_EQ(result.exit_code, 0) << result.console;
   EXPECT_NE(result.console.find("PCM   Samples =        1 <P> : \"" + path + "\".\n"),
             std::string::npos);
-  EXPECT_NE(result.console.find("ADPCM Samples =        1 <A> : \"" + path + "\".\n"), std::string::npos);
-  EXPECT_NE(result.console.find("EQ01  Samples =        1 <E> : \"" + path + "\".\n"), std::string::npos);
+  EXPECT_NE(result.console.find("ADPCM Samples =        1 <A> : \"" + path + "\".\n"),
+            std::string::npos);
+  EXPECT_NE(result.console.find("EQ01  Samples =        1 <E> : \"" + path + "\".\n"),
+            std::string::npos);
   // PCM 1 byte, ADPCM 1 byte (code 15 low, high nibble 0), EQ01 one 5-byte block.
   EXPECT_EQ(std::vector<uint8_t>(result.output.begin() + 48, result.output.end()),
             (std::vector<uint8_t>{0x00, 0x0F, 0x00, 0x80, 0x88, 0x88, 0x88}));
@@ -140,11 +145,11 @@ TEST(WaveInput, OneSampleVoicesTakeTheirMinimalSizes) {
 
 TEST(WaveInput, Eq01WithoutEncoderReservesButWritesNothing) {
   ScratchFolder folder;
-  folder.write_wave("v.wav", std::vector<uint8_t>(8, 10));
-  folder.write_wave("p.wav", {7});
-  std::string script = ".EQ01 E = \"" + folder.path("v.wav").string() + "\"\n.PCM P = \"" +
-                       folder.path("p.wav").string() + "\"\n";
-  RunResult result = folder.compile(script);
+  folder.WriteWave("v.wav", std::vector<uint8_t>(8, 10));
+  folder.WriteWave("p.wav", {7});
+  std::string script = ".EQ01 E = \"" + folder.Path("v.wav").string() + "\"\n.PCM P = \"" +
+                       folder.Path("p.wav").string() + "\"\n";
+  RunResult result = folder.Compile(script);
   ASSERT_EQ(result.exit_code, 0) << result.console;
   ASSERT_EQ(result.output.size(), 48u + 5 + 1);
   EXPECT_EQ(std::vector<uint8_t>(result.output.begin() + 48, result.output.end()),
@@ -160,9 +165,9 @@ namespace {
 // A FIFO would block the compiler forever waiting for a writer.
 TEST(WaveInput, FifoCountsAsUnopenableInsteadOfBlocking) {
   ScratchFolder folder;
-  std::string fifo = folder.path("pipe.wav").string();
+  std::string fifo = folder.Path("pipe.wav").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  RunResult result = folder.compile(".PCM V = \"" + fifo + "\"\n");
+  RunResult result = folder.Compile(".PCM V = \"" + fifo + "\"\n");
   EXPECT_EQ(result.exit_code, -3);
   EXPECT_NE(result.console.find("*Error Line1: file <\"" + fifo + "\"> open error .\n"),
             std::string::npos)

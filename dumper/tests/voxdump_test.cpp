@@ -21,17 +21,18 @@ using chipdecode_testing::Bytes;
 
 // One section of each kind: PCM at 8000 Hz, ADPCM and EQ01 at 1000000 / 62 Hz, a busy silence,
 // and a second section with no entries.
-Bytes sample_section() {
+Bytes SampleSection() {
   chipdecode_testing::SectionLayout layout;
   layout.eq01 = 1;
-  layout.decode_table = chipdecode_testing::standard_eq01_table();
-  layout.sections = {{3, {{VoiceKind::kPcm, true, 125, 0, 3},
-                          {VoiceKind::kAdpcm, false, 62, 3, 4},
-                          {VoiceKind::kEq01, false, 62, 5, 8},
-                          {VoiceKind::kSilence, true, 250, 0, 2}}},
+  layout.decode_table = chipdecode_testing::StandardEq01Table();
+  layout.sections = {{3,
+                      {{VoiceKind::kPcm, true, 125, 0, 3},
+                       {VoiceKind::kAdpcm, false, 62, 3, 4},
+                       {VoiceKind::kEq01, false, 62, 5, 8},
+                       {VoiceKind::kSilence, true, 250, 0, 2}}},
                      {4, {}}};
   layout.voice_data = {10, 20, 30, 0x70, 0x07, 0xBA, 0xF0, 0x78, 0x18, 0x3E};
-  return chipdecode_testing::section_bytes(layout);
+  return chipdecode_testing::SectionBytes(layout);
 }
 
 struct ToolRun {
@@ -41,24 +42,25 @@ struct ToolRun {
 
 class VoxdumpTest : public testing::Test {
  protected:
-  ToolRun dump(std::vector<std::string> arguments) {
+  ToolRun Dump(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "voxdump");
     std::vector<const char*> argv;
+    argv.reserve(arguments.size());
     for (const std::string& argument : arguments)
       argv.push_back(argument.c_str());
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     ToolRun result;
-    result.code = run_voxdump(static_cast<int>(argv.size()), argv.data(), out, err);
-    result.out = image_testing::read_stream(out);
-    result.err = image_testing::read_stream(err);
+    result.code = RunVoxdump(static_cast<int>(argv.size()), argv.data(), out, err);
+    result.out = image_testing::ReadStream(out);
+    result.err = image_testing::ReadStream(err);
     std::fclose(out);
     std::fclose(err);
     return result;
   }
-  std::string write_section(const Bytes& bytes) {
-    const std::string path = folder_.file("Script.qv7");
-    image_testing::write_bytes(path, bytes);
+  std::string WriteSection(const Bytes& bytes) {
+    std::string path = folder_.File("Script.qv7");
+    image_testing::WriteBytes(path, bytes);
     return path;
   }
   image_testing::TempDir folder_;
@@ -73,7 +75,7 @@ struct UsageCase {
 class UsageErrors : public VoxdumpTest, public testing::WithParamInterface<UsageCase> {};
 
 TEST_P(UsageErrors, ExitOneWithReasonAndUsage) {
-  const ToolRun result = dump(GetParam().arguments);
+  const ToolRun result = Dump(GetParam().arguments);
   EXPECT_EQ(result.code, kDumpUsage);
   EXPECT_EQ(result.err, std::string("voxdump: ") + GetParam().reason +
                             "\nusage: voxdump FILE [--extract DIR] [--json]\n");
@@ -82,17 +84,18 @@ TEST_P(UsageErrors, ExitOneWithReasonAndUsage) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, UsageErrors,
-    testing::Values(UsageCase{"NoFile", {}, "no FILE given"},
-                    UsageCase{"OnlyOptions", {"--json"}, "no FILE given"},
-                    UsageCase{"UnknownOption", {"a.dat", "--xml"}, "unknown option --xml"},
-                    UsageCase{"ExtractWithoutFolder", {"a.dat", "--extract"}, "--extract needs a folder"},
-                    UsageCase{"ExtractTwice", {"a.dat", "--extract", "x", "--extract", "y"},
-                              "--extract given twice"},
-                    UsageCase{"TwoFiles", {"a.dat", "b.dat"}, "more than one FILE"}),
+    testing::Values(
+        UsageCase{"NoFile", {}, "no FILE given"},
+        UsageCase{"OnlyOptions", {"--json"}, "no FILE given"},
+        UsageCase{"UnknownOption", {"a.dat", "--xml"}, "unknown option --xml"},
+        UsageCase{"ExtractWithoutFolder", {"a.dat", "--extract"}, "--extract needs a folder"},
+        UsageCase{
+            "ExtractTwice", {"a.dat", "--extract", "x", "--extract", "y"}, "--extract given twice"},
+        UsageCase{"TwoFiles", {"a.dat", "b.dat"}, "more than one FILE"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 TEST_F(VoxdumpTest, HelpDocumentsOptionsAndExitCodes) {
-  const ToolRun result = dump({"--help"});
+  const ToolRun result = Dump({"--help"});
   EXPECT_EQ(result.code, kDumpOk);
   for (const char* text : {"usage: voxdump FILE [--extract DIR] [--json]", "--extract DIR",
                            "--json", "Exit codes: 0 done; 1 bad command line; 2 FILE"})
@@ -101,14 +104,15 @@ TEST_F(VoxdumpTest, HelpDocumentsOptionsAndExitCodes) {
 
 // A malformed file is exit 2 with the file named, lists nothing and creates no folder.
 TEST_F(VoxdumpTest, MalformedFileExitsTwoAndWritesNothing) {
-  Bytes bytes = sample_section();
+  Bytes bytes = SampleSection();
   bytes.pop_back();
-  const std::string path = write_section(bytes);
-  const std::string target = folder_.file("voices");
-  const ToolRun result = dump({path, "--extract", target});
+  const std::string path = WriteSection(bytes);
+  const std::string target = folder_.File("voices");
+  const ToolRun result = Dump({path, "--extract", target});
   EXPECT_EQ(result.code, kDumpBadFile);
-  EXPECT_EQ(result.err.rfind("voxdump: " + path + ": is not a valid compiled-section file: "
-                             "section 1 entry 3: EQ01 data at 0x",
+  EXPECT_EQ(result.err.rfind("voxdump: " + path +
+                                 ": is not a valid compiled-section file: "
+                                 "section 1 entry 3: EQ01 data at 0x",
                              0),
             0u)
       << result.err;
@@ -117,8 +121,8 @@ TEST_F(VoxdumpTest, MalformedFileExitsTwoAndWritesNothing) {
 }
 
 TEST_F(VoxdumpTest, TextListingShowsEveryField) {
-  const std::string path = write_section(sample_section());
-  const ToolRun result = dump({path});
+  const std::string path = WriteSection(SampleSection());
+  const ToolRun result = Dump({path});
   ASSERT_EQ(result.code, kDumpOk) << result.err;
   EXPECT_EQ(result.out, path + R"(: compiled-section file
 Compiled section at ROM address 0x000600 (Offset), 98 bytes
@@ -142,10 +146,11 @@ Section 2: Level, UnHold, Retrg; group table 0x000658, 0 entries
 }
 
 TEST_F(VoxdumpTest, JsonListingShowsTheSameFields) {
-  const std::string path = write_section(sample_section());
-  const ToolRun result = dump({path, "--json"});
+  const std::string path = WriteSection(SampleSection());
+  const ToolRun result = Dump({path, "--json"});
   ASSERT_EQ(result.code, kDumpOk) << result.err;
-  const std::string expected_start = "{\n  \"file\": \"" + path + "\",\n  \"type\": \"compiled-section\",\n";
+  const std::string expected_start =
+      "{\n  \"file\": \"" + path + "\",\n  \"type\": \"compiled-section\",\n";
   EXPECT_EQ(result.out.substr(0, expected_start.size()), expected_start);
   for (const char* text :
        {"\"offset\": 1536, \"size\": 98, \"ramp_enabled\": false, \"sbt_max_minus_one\": 0, "
@@ -153,7 +158,8 @@ TEST_F(VoxdumpTest, JsonListingShowsTheSameFields) {
         "\"address_width\": 3, \"eq01_decode_table\": [0, 14, 36,",
         "{\"number\": 1, \"attributes\": 3, \"edge\": true, \"hold\": true, \"retrigger\": false, "
         "\"group_table\": 1592, \"entries\": [",
-        "{\"entry\": 2, \"kind\": \"ADPCM\", \"kind_code\": 2, \"busy\": false, \"rate_divider\": 62, "
+        "{\"entry\": 2, \"kind\": \"ADPCM\", \"kind_code\": 2, \"busy\": false, \"rate_divider\": "
+        "62, "
         "\"playback_rate_hz\": 16129.032, \"start_address\": 1627, \"sample_count\": 4, "
         "\"duration_s\": 0.000248}",
         "{\"number\": 2, \"attributes\": 4, \"edge\": false, \"hold\": false, \"retrigger\": true, "
@@ -161,15 +167,15 @@ TEST_F(VoxdumpTest, JsonListingShowsTheSameFields) {
     EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
 }
 
-std::vector<std::uint8_t> wave(const std::vector<std::uint8_t>& samples, std::uint32_t rate) {
-  return wave_bytes(samples, rate);
+std::vector<std::uint8_t> Wave(const std::vector<std::uint8_t>& samples, std::uint32_t rate) {
+  return WaveBytes(samples, rate);
 }
 
 // Each entry becomes a WAV file of the samples the chip plays, at its own rate.
 TEST_F(VoxdumpTest, ExtractWritesEveryVoiceDecoded) {
-  const std::string path = write_section(sample_section());
-  const std::string target = folder_.file("new/voices");
-  const ToolRun result = dump({path, "--extract", target});
+  const std::string path = WriteSection(SampleSection());
+  const std::string target = folder_.File("new/voices");
+  const ToolRun result = Dump({path, "--extract", target});
   ASSERT_EQ(result.code, kDumpOk) << result.err;
   struct Expected {
     const char* name;
@@ -181,11 +187,12 @@ TEST_F(VoxdumpTest, ExtractWritesEveryVoiceDecoded) {
         Expected{"section0001-entry002.wav", {128, 135, 150, 152}, 16129},
         Expected{"section0001-entry003.wav", {0, 255, 128, 127, 129, 54, 199, 99}, 16129},
         Expected{"section0001-entry004.wav", {128, 128}, 4000}}) {
-    EXPECT_EQ(image_testing::read_bytes(target + "/" + expected.name), wave(expected.samples, expected.rate))
+    EXPECT_EQ(image_testing::ReadBytes(target + "/" + expected.name),
+              Wave(expected.samples, expected.rate))
         << expected.name;
     EXPECT_NE(result.out.find(expected.name), std::string::npos) << "the listing names each file";
   }
-  const Bytes header = image_testing::read_bytes(target + "/section0001-entry001.wav");
+  const Bytes header = image_testing::ReadBytes(target + "/section0001-entry001.wav");
   ASSERT_GE(header.size(), 44u);
   EXPECT_EQ(std::string(header.begin(), header.begin() + 4), "RIFF");
   EXPECT_EQ(header[22] | header[23] << 8, 1) << "mono";
@@ -198,21 +205,22 @@ TEST_F(VoxdumpTest, EntryWithoutRateIsNotExtracted) {
   chipdecode_testing::SectionLayout layout;
   layout.sections = {{0, {{VoiceKind::kPcm, false, 0, 0, 2}, {VoiceKind::kPcm, false, 125, 0, 2}}}};
   layout.voice_data = {1, 2};
-  const std::string path = write_section(chipdecode_testing::section_bytes(layout));
-  const ToolRun result = dump({path, "--extract", folder_.file("out"), "--json"});
+  const std::string path = WriteSection(chipdecode_testing::SectionBytes(layout));
+  const ToolRun result = Dump({path, "--extract", folder_.File("out"), "--json"});
   EXPECT_EQ(result.code, kDumpOk);
-  EXPECT_FALSE(fs::exists(folder_.file("out/section0001-entry001.wav")));
-  EXPECT_TRUE(fs::exists(folder_.file("out/section0001-entry002.wav")));
-  EXPECT_NE(result.out.find("\"playback_rate_hz\": null, \"start_address\": 1604, \"sample_count\": 2, "
-                            "\"duration_s\": null, \"file\": null}"),
-            std::string::npos)
+  EXPECT_FALSE(fs::exists(folder_.File("out/section0001-entry001.wav")));
+  EXPECT_TRUE(fs::exists(folder_.File("out/section0001-entry002.wav")));
+  EXPECT_NE(
+      result.out.find("\"playback_rate_hz\": null, \"start_address\": 1604, \"sample_count\": 2, "
+                      "\"duration_s\": null, \"file\": null}"),
+      std::string::npos)
       << result.out;
   EXPECT_EQ(result.err, "voxdump: 1 entry with rate divider 0 (no playback rate) not extracted\n");
 }
 
 TEST_F(VoxdumpTest, UnwritableFolderExitsThree) {
-  const std::string path = write_section(sample_section());
-  const ToolRun result = dump({path, "--extract", path + "/voices"});
+  const std::string path = WriteSection(SampleSection());
+  const ToolRun result = Dump({path, "--extract", path + "/voices"});
   EXPECT_EQ(result.code, kDumpWriteFailed);
   EXPECT_EQ(result.err, "voxdump: " + path + "/voices: cannot be created as a folder\n");
 }

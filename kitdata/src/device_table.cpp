@@ -13,12 +13,15 @@ std::optional<PinRow> SplitPinRow(const std::string& text) {
   size_t start = 0;
   while (true) {
     const size_t bar = text.find('|', start);
-    if (column >= row.size()) return std::nullopt;
+    if (column >= row.size())
+      return std::nullopt;
     row[column++] = text.substr(start, bar == std::string::npos ? bar : bar - start);
-    if (bar == std::string::npos) break;
+    if (bar == std::string::npos)
+      break;
     start = bar + 1;
   }
-  if (column != row.size()) return std::nullopt;
+  if (column != row.size())
+    return std::nullopt;
   return row;
 }
 
@@ -34,15 +37,18 @@ bool LoadMode(const kitfiles::IniFile& ini, const TriggerModeSlot& slot, Trigger
   mode.bit = slot.bit;
   mode.pack_number = slot.pack_number;
   mode.name = ini.ReadString(section, "Name", "");
-  if (mode.name.empty()) return Fail(error, section, "Name is missing");
-  if (ini.ReadInteger(section, "Bit", -1) != slot.bit) return Fail(error, section, "Bit must match");
+  if (mode.name.empty())
+    return Fail(error, section, "Name is missing");
+  if (ini.ReadInteger(section, "Bit", -1) != slot.bit)
+    return Fail(error, section, "Bit must match");
   mode.fixed_rows = static_cast<int>(ini.ReadInteger(section, "Fixed", -1));
   if (mode.fixed_rows != 0 && mode.fixed_rows != 1) {
     return Fail(error, section, "Fixed must be 0 or 1");
   }
   const std::optional<PinRow> line0 = SplitPinRow(ini.ReadString(section, "Line0", ""));
   const std::optional<PinRow> line1 = SplitPinRow(ini.ReadString(section, "Line1", ""));
-  if (!line0 || !line1) return Fail(error, section, "Line0 and Line1 need 11 cells each");
+  if (!line0 || !line1)
+    return Fail(error, section, "Line0 and Line1 need 11 cells each");
   mode.line0 = *line0;
   mode.line1 = *line1;
   return true;
@@ -66,7 +72,8 @@ bool LoadFolder(const kitfiles::IniFile& ini, const Device& device, const Trigge
   if (offset_text.empty() || offset_text[0] < '0' || offset_text[0] > '9') {
     return Fail(error, folder.name, "Offset must begin with a decimal digit (0A00, not A00)");
   }
-  if (*offset >= device.size) return Fail(error, folder.name, "Offset lies beyond the chip");
+  if (*offset >= device.size)
+    return Fail(error, folder.name, "Offset lies beyond the chip");
   folder.offset = static_cast<std::uint32_t>(*offset);
   folder.max_sec = static_cast<int>(ini.ReadInteger(folder.name, "MaxSec", 0));
   if (folder.max_sec < 1 || folder.max_sec > 255) {
@@ -81,9 +88,11 @@ bool LoadDevice(const kitfiles::IniFile& ini, const std::vector<TriggerMode>& mo
   device.digit = digit;
   const std::string& section = device.section;
   device.symbol = ini.ReadString(section, "Symbol", "");
-  if (device.symbol.empty()) return Fail(error, section, "Symbol is missing");
+  if (device.symbol.empty())
+    return Fail(error, section, "Symbol is missing");
   const long long size = ini.ReadInteger(section, "Size", 0);
-  if (size < 0x1000 || size > 0x1000000) return Fail(error, section, "Size out of range");
+  if (size < 0x1000 || size > 0x1000000)
+    return Fail(error, section, "Size out of range");
   device.size = static_cast<std::int32_t>(size);
   device.vout = static_cast<int>(ini.ReadInteger(section, "Vout", -1));
   device.cout = static_cast<int>(ini.ReadInteger(section, "Cout", -1));
@@ -92,21 +101,26 @@ bool LoadDevice(const kitfiles::IniFile& ini, const std::vector<TriggerMode>& mo
     return Fail(error, section, "Vout must be 0 to 9 and Cout 0 or 1");
   }
   device.family = ini.ReadString(section, "Family", "");
-  if (kitfiles::FamilyOfCode(device.family) == nullptr) return Fail(error, section, "Family is not a family code");
+  if (kitfiles::FamilyOfCode(device.family) == nullptr)
+    return Fail(error, section, "Family is not a family code");
   device.level = static_cast<int>(ini.ReadInteger(section, "Level", 0));
   device.freq_adjust = static_cast<int>(ini.ReadInteger(section, "FreqAdj", -1));
-  if (device.level != 1 && device.level != 2) return Fail(error, section, "Level must be 1 or 2");
+  if (device.level != 1 && device.level != 2)
+    return Fail(error, section, "Level must be 1 or 2");
   if (device.freq_adjust < 0 || device.freq_adjust > 255 ||
       (device.level == 2) != (device.freq_adjust > 0)) {
     return Fail(error, section, "FreqAdj must be 1 to 255 for level 2 and 0 for level 1");
   }
   for (const TriggerMode& mode : modes) {
-    if ((device.pack & mode.bit) == 0) continue;
+    if ((device.pack & mode.bit) == 0)
+      continue;
     DeviceFolder folder;
-    if (!LoadFolder(ini, device, mode, folder, error)) return false;
+    if (!LoadFolder(ini, device, mode, folder, error))
+      return false;
     device.folders.push_back(folder);
   }
-  if (device.folders.empty()) return Fail(error, section, "Pack offers no trigger mode");
+  if (device.folders.empty())
+    return Fail(error, section, "Pack offers no trigger mode");
   return true;
 }
 
@@ -118,16 +132,20 @@ bool LoadDeviceTable(const kitfiles::IniFile& ini, DeviceTable& table, std::stri
   table.modes.reserve(std::size(kTriggerModeSlots));
   for (const TriggerModeSlot& slot : kTriggerModeSlots) {
     TriggerMode mode;
-    if (!LoadMode(ini, slot, mode, error)) return false;
+    if (!LoadMode(ini, slot, mode, error))
+      return false;
     table.modes.push_back(mode);
   }
   for (char digit = '0'; digit <= '9'; ++digit) {
-    if (ini.FindSection(std::string("Z") + digit) == nullptr) continue;
+    if (ini.FindSection(std::string("Z") + digit) == nullptr)
+      continue;
     Device device;
-    if (!LoadDevice(ini, table.modes, digit, device, error)) return false;
+    if (!LoadDevice(ini, table.modes, digit, device, error))
+      return false;
     table.devices.push_back(std::move(device));
   }
-  if (table.devices.empty()) return Fail(error, "Z0..Z9", "no device section");
+  if (table.devices.empty())
+    return Fail(error, "Z0..Z9", "no device section");
   return true;
 }
 
@@ -136,7 +154,8 @@ std::vector<std::string> VoiceOutputs(const Device& device) {
   for (int level = 1; level <= device.vout; ++level) {
     outputs.push_back("VOUT[PWM] - Level " + std::to_string(level));
   }
-  if (device.cout != 0) outputs.push_back("COUT[DAC]");
+  if (device.cout != 0)
+    outputs.push_back("COUT[DAC]");
   return outputs;
 }
 

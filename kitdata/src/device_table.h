@@ -27,7 +27,7 @@ inline constexpr TriggerModeSlot kTriggerModeSlots[] = {
 using PinRow = std::array<std::string, kPinColumns>;
 
 struct TriggerMode {
-  std::string entry;  // PackName entry: "Pack01", "Pack02", "Pack05", "Pack08"
+  std::string entry;    // PackName entry: "Pack01", "Pack02", "Pack05", "Pack08"
   int pack_number = 0;  // 1, 2, 5, 8
   int bit = 0;          // its bit in a device's Pack value
   std::string name;     // the text a sound designer sees
@@ -51,8 +51,8 @@ struct Device {
   int vout = 0;
   int cout = 0;
   int pack = 0;
-  std::string family;  // chip family code, e.g. "_Nzz10"
-  int level = 1;       // system-information level: 1 (16 bytes) or 2 (44 bytes)
+  std::string family;   // chip family code, e.g. "_Nzz10"
+  int level = 1;        // system-information level: 1 (16 bytes) or 2 (44 bytes)
   int freq_adjust = 0;  // level II frequency adjustment, tenths of a MHz (1..255)
   std::vector<DeviceFolder> folders;
 };

@@ -9,7 +9,8 @@ namespace kitdata {
 bool WriteWholeFile(const std::filesystem::path& path, std::string_view content,
                     std::string& error) {
   std::error_code code;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), code);
+  if (path.has_parent_path())
+    std::filesystem::create_directories(path.parent_path(), code);
   std::filesystem::path partial = path;
   partial += ".part";
   {
@@ -32,14 +33,14 @@ bool WriteWholeFile(const std::filesystem::path& path, std::string_view content,
 bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& content,
                     std::string& error) {
   return WriteWholeFile(
-      path, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()),
-      error);
+      path, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), error);
 }
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& content, std::string& error) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
-  if (file) text << file.rdbuf();
+  if (file)
+    text << file.rdbuf();
   if (!file || file.bad()) {
     error = "cannot read " + path.string();
     return false;

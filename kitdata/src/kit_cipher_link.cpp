@@ -10,9 +10,10 @@ bool LoadKitCipher(const std::string& key_path, BlockEncipher& encipher, std::st
     error = "no cipher key file given";
     return false;
   }
-  if (!cipher::load_cipher_key(key_path, error)) return false;
+  if (!cipher::LoadCipherKey(key_path, error))
+    return false;
   cipher::prepare_keys();
-  if (!cipher::keys_prepared()) {
+  if (!cipher::KeysPrepared()) {
     error = "cipher keys could not be prepared from " + key_path;
     return false;
   }

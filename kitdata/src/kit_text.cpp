@@ -10,19 +10,22 @@ std::string WithCrLf(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' || text[i] == '\n') {
       out += "\r\n";
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+        ++i;
       continue;
     }
     out += text[i];
   }
-  if (!out.empty() && out.back() != '\n') out += "\r\n";
+  if (!out.empty() && out.back() != '\n')
+    out += "\r\n";
   return out;
 }
 
 std::string SetupIniText(std::string_view system_template, const DeviceTable& table) {
   std::string text = WithCrLf(system_template);
   text += "\r\n[PackName]\r\n";
-  for (const TriggerMode& mode : table.modes) text += mode.entry + "=" + mode.name + "\r\n";
+  for (const TriggerMode& mode : table.modes)
+    text += mode.entry + "=" + mode.name + "\r\n";
   for (const Device& device : table.devices) {
     text += "\r\n[" + device.section + "]\r\nSymbol=" + device.symbol +
             "\r\nSize=" + std::to_string(device.size) + "\r\nVout=" + std::to_string(device.vout) +

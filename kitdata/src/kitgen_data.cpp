@@ -34,10 +34,12 @@ fs::path FolderPath(const fs::path& kit_dir, const DeviceFolder& folder) {
 }  // namespace
 
 int RunTextCommand(const Arguments& args) {
-  if (args.size() != 4) return ReportFailure("text needs <devices.ini> <setup template> <language> <kit dir>");
+  if (args.size() != 4)
+    return ReportFailure("text needs <devices.ini> <setup template> <language> <kit dir>");
   std::string error;
   DeviceTable table;
-  if (!LoadCatalogue(args[0], table, error)) return ReportFailure(error);
+  if (!LoadCatalogue(args[0], table, error))
+    return ReportFailure(error);
   std::string setup_template;
   std::string language;
   if (!ReadWholeFile(args[1], setup_template, error) || !ReadWholeFile(args[2], language, error)) {
@@ -52,24 +54,27 @@ int RunTextCommand(const Arguments& args) {
   for (const Device& device : table.devices) {
     for (const DeviceFolder& folder : device.folders) {
       const fs::path path = FolderPath(kit_dir, folder) / (folder.name + ".ini");
-      if (!WriteWholeFile(path, DescriptionText(folder), error)) return ReportFailure(error);
+      if (!WriteWholeFile(path, DescriptionText(folder), error))
+        return ReportFailure(error);
     }
   }
   return 0;
 }
 
 int RunProgramsCommand(const Arguments& args) {
-  if (args.size() != 3) return ReportFailure("programs needs <devices.ini> <key file> <kit dir>");
+  if (args.size() != 3)
+    return ReportFailure("programs needs <devices.ini> <key file> <kit dir>");
   std::string error;
   DeviceTable table;
-  if (!LoadCatalogue(args[0], table, error)) return ReportFailure(error);
+  if (!LoadCatalogue(args[0], table, error))
+    return ReportFailure(error);
   BlockEncipher encipher;
-  if (!LoadKitCipher(args[1], encipher, error)) return ReportFailure(error);
+  if (!LoadKitCipher(args[1], encipher, error))
+    return ReportFailure(error);
   for (const Device& device : table.devices) {
     for (const DeviceFolder& folder : device.folders) {
       for (const Codec& codec : kCodecs) {
-        const fs::path path =
-            FolderPath(args[2], folder) / ProgramFileName(device, folder, codec);
+        const fs::path path = FolderPath(args[2], folder) / ProgramFileName(device, folder, codec);
         if (!WriteWholeFile(path, BuildProgramFile(device, folder, codec, encipher), error)) {
           return ReportFailure(error);
         }

@@ -46,7 +46,8 @@ std::vector<fs::path> ProgramFiles(const fs::path& bin_dir) {
 }  // namespace
 
 int RunSoundsCommand(const Arguments& args) {
-  if (args.size() != 1) return ReportFailure("sounds needs <bin dir>");
+  if (args.size() != 1)
+    return ReportFailure("sounds needs <bin dir>");
   const fs::path bin_dir = args[0];
   std::string error;
   if (!WriteWholeFile(bin_dir / "Play.wav", SynthesiseWav(LeadInChime()), error) ||
@@ -68,18 +69,21 @@ int RunFirmwareCommand(const Arguments& args) {
   }
   std::string error;
   BlockEncipher encipher;
-  if (!LoadKitCipher(args[0], encipher, error)) return ReportFailure(error);
+  if (!LoadKitCipher(args[0], encipher, error))
+    return ReportFailure(error);
   const std::vector<std::uint8_t> stored = EncipherFirmware(
       BuildFirmwarePlain(static_cast<std::uint8_t>(*major), static_cast<std::uint8_t>(*minor)),
       encipher);
-  if (!WriteWholeFile(args[3], stored, error) || !WriteWholeFile(args[4], CppArray(stored), error)) {
+  if (!WriteWholeFile(args[3], stored, error) ||
+      !WriteWholeFile(args[4], CppArray(stored), error)) {
     return ReportFailure(error);
   }
   return 0;
 }
 
 int RunCheckListCommand(const Arguments& args) {
-  if (args.size() < 2) return ReportFailure("chklist needs <bin dir> <out file> <file>... [--programs]");
+  if (args.size() < 2)
+    return ReportFailure("chklist needs <bin dir> <out file> <file>... [--programs]");
   const fs::path bin_dir = args[0];
   std::vector<fs::path> files;
   bool with_programs = false;
@@ -91,12 +95,15 @@ int RunCheckListCommand(const Arguments& args) {
     files.emplace_back(args[i]);
   }
   if (with_programs) {
-    for (const fs::path& program : ProgramFiles(bin_dir)) files.push_back(program);
+    for (const fs::path& program : ProgramFiles(bin_dir))
+      files.push_back(program);
   }
   std::vector<CheckedFile> checked;
   std::string error;
-  if (!CollectCheckedFiles(bin_dir, files, checked, error)) return ReportFailure(error);
-  if (!WriteWholeFile(args[1], CheckListText(checked), error)) return ReportFailure(error);
+  if (!CollectCheckedFiles(bin_dir, files, checked, error))
+    return ReportFailure(error);
+  if (!WriteWholeFile(args[1], CheckListText(checked), error))
+    return ReportFailure(error);
   return 0;
 }
 

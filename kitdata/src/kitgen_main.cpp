@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
   if (argc >= 2) {
     const Arguments args(argv + 2, argv + argc);
     for (const Command& command : kCommands) {
-      if (command.name == argv[1]) return command.run(args);
+      if (command.name == argv[1])
+        return command.run(args);
     }
   }
   std::cerr << "usage: kitgen text|programs|sounds|firmware|chklist arguments...\n";

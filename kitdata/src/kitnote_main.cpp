@@ -74,7 +74,8 @@ bool WriteNote(const fs::path& path, const NoteContent& note) {
   writer.setTitle(Q(note.symbol + " " + note.mode_name + " application note"));
   writer.setCreator(QStringLiteral("Velmora eVOX kit"));
   QPainter painter(&writer);
-  if (!painter.isActive()) return false;
+  if (!painter.isActive())
+    return false;
   const int width = painter.viewport().width();
 
   painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 18, QFont::Bold));
@@ -84,17 +85,19 @@ bool WriteNote(const fs::path& path, const NoteContent& note) {
 
   painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
   const IniFile& description = *note.description;
-  top = DrawLines(painter, top + 40, {
-      "Application note for the " + note.symbol + " OTP voice chip (device section " +
-          note.section + ") in trigger mode \"" + note.mode_name + "\".",
-      "Memory: " + std::to_string(note.size) + " bytes; voice data from address 0x" +
-          description.ReadString("Global", "Offset", "") + "; " +
-          description.ReadString("Global", "MaxSec", "") + " voice groups.",
-      "Compression: 4-bit ADPCM or 5-bit u-Law, chosen per voice file on the Compiler page.",
-      "", "Pin assignment:"});
+  top = DrawLines(
+      painter, top + 40,
+      {"Application note for the " + note.symbol + " OTP voice chip (device section " +
+           note.section + ") in trigger mode \"" + note.mode_name + "\".",
+       "Memory: " + std::to_string(note.size) + " bytes; voice data from address 0x" +
+           description.ReadString("Global", "Offset", "") + "; " +
+           description.ReadString("Global", "MaxSec", "") + " voice groups.",
+       "Compression: 4-bit ADPCM or 5-bit u-Law, chosen per voice file on the Compiler page.", "",
+       "Pin assignment:"});
   top = DrawPinTable(painter, top, description, width);
   std::vector<std::string> outputs = {"Voice outputs:"};
-  for (const std::string& output : note.outputs) outputs.push_back("    " + output);
+  for (const std::string& output : note.outputs)
+    outputs.push_back("    " + output);
   outputs.push_back("");
   outputs.push_back("Connect a 0.1uF decoupling capacitor directly between VDD and VSS.");
   DrawLines(painter, top, outputs);
@@ -129,12 +132,19 @@ int main(int argc, char** argv) {
   }
   for (char digit = '0'; digit <= '9'; ++digit) {
     const std::string section = std::string("Z") + digit;
-    NoteContent note{setup->ReadString(section, "Symbol", ""), section, setup->ReadInteger(section, "Size", 0),
-                     {}, {}, VoiceOutputs(*setup, section), nullptr};
-    if (note.symbol.empty()) continue;
+    NoteContent note{setup->ReadString(section, "Symbol", ""),
+                     section,
+                     setup->ReadInteger(section, "Size", 0),
+                     {},
+                     {},
+                     VoiceOutputs(*setup, section),
+                     nullptr};
+    if (note.symbol.empty())
+      continue;
     const long long pack = setup->ReadInteger(section, "Pack", 0);
     for (const kitdata::TriggerModeSlot& mode : kitdata::kTriggerModeSlots) {
-      if ((pack & mode.bit) == 0) continue;
+      if ((pack & mode.bit) == 0)
+        continue;
       const std::string folder = std::string(1, digit) + "x" + std::to_string(mode.pack_number);
       const fs::path folder_dir = kit_dir / "bin" / folder;
       const std::optional<IniFile> description =

@@ -12,7 +12,8 @@ constexpr int kParameterBytes = 32;
 std::string HeaderText(const Device& device, const DeviceFolder& folder, const Codec& codec) {
   std::string text = device.family + " " + device.symbol + " " + folder.mode->entry + " " +
                      codec.name + " device program V1.0";
-  if (text.size() % 2 != 0) text += ' ';  // the text is read in byte pairs
+  if (text.size() % 2 != 0)
+    text += ' ';  // the text is read in byte pairs
   return text;
 }
 
@@ -37,10 +38,9 @@ std::vector<std::uint8_t> DeviceProgram(const Device& device, const DeviceFolder
 
 }  // namespace
 
-std::string ProgramFileName(const Device& device, const DeviceFolder& folder,
-                            const Codec& codec) {
-  return std::string("Z") + device.digit + codec.code +
-         std::to_string(folder.mode->pack_number) + ".pgm";
+std::string ProgramFileName(const Device& device, const DeviceFolder& folder, const Codec& codec) {
+  return std::string("Z") + device.digit + codec.code + std::to_string(folder.mode->pack_number) +
+         ".pgm";
 }
 
 int SysInfoLength(const Device& device) { return device.level == 2 ? 44 : 16; }
@@ -59,7 +59,7 @@ std::vector<std::uint8_t> BuildProgramFile(const Device& device, const DeviceFol
   header.cipher_start = static_cast<std::int32_t>(cipher_start);
   header.cipher_end = static_cast<std::int32_t>(cipher_end);
   header.reserved_tail.fill(0xFF);
-  const auto header_bytes = image::encode_image_header(header);
+  const auto header_bytes = image::EncodeImageHeader(header);
   std::copy(header_bytes.begin(), header_bytes.end(), file.begin());
   const std::string text = HeaderText(device, folder, codec);
   std::copy_n(text.begin(), std::min(text.size(), base - 32), file.begin() + 32);
@@ -68,7 +68,7 @@ std::vector<std::uint8_t> BuildProgramFile(const Device& device, const DeviceFol
   // checksum word, plus what the chip's start-up code reads (pack number, compression code,
   // Offset) in bytes 2 to 5.
   std::uint8_t* rom = file.data() + base;
-  const std::vector<std::uint8_t> block = image::build_sys_info_block(
+  const std::vector<std::uint8_t> block = image::BuildSysInfoBlock(
       static_cast<std::uint16_t>(block_length), device.level == 2 ? device.freq_adjust : -1);
   std::copy(block.begin(), block.end(), rom);
   rom[2] = static_cast<std::uint8_t>(folder.mode->pack_number);

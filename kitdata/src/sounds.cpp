@@ -8,7 +8,8 @@ namespace kitdata {
 namespace {
 
 void PutLe(std::uint8_t* at, std::uint32_t value, int count) {
-  for (int i = 0; i < count; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  for (int i = 0; i < count; ++i)
+    at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 void PutTag(std::uint8_t* at, const char* tag) { std::copy(tag, tag + 4, at); }
@@ -17,7 +18,8 @@ void PutTag(std::uint8_t* at, const char* tag) { std::copy(tag, tag + 4, at); }
 
 std::vector<std::uint8_t> SynthesiseWav(const std::vector<Tone>& tones) {
   double total = 0;
-  for (const Tone& tone : tones) total = std::max(total, tone.start_seconds + tone.length_seconds);
+  for (const Tone& tone : tones)
+    total = std::max(total, tone.start_seconds + tone.length_seconds);
   const auto count = static_cast<std::uint32_t>(total * kSoundRate);
   std::vector<double> mix(count, 0.0);
   for (const Tone& tone : tones) {

@@ -20,8 +20,8 @@ struct Tone {
 
 std::vector<std::uint8_t> SynthesiseWav(const std::vector<Tone>& tones);
 
-std::vector<Tone> LeadInChime();     // bin/Play.wav
-std::vector<Tone> DefaultSound();    // bin/SystemDefault.wav
-std::vector<Tone> HandSound();       // bin/SystemHand.wav
+std::vector<Tone> LeadInChime();   // bin/Play.wav
+std::vector<Tone> DefaultSound();  // bin/SystemDefault.wav
+std::vector<Tone> HandSound();     // bin/SystemHand.wav
 
 }  // namespace kitdata

@@ -22,7 +22,7 @@ class CheckListFiles : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
   fs::path Write(const fs::path& relative, const std::string& bytes) {
-    const fs::path path = dir_ / relative;
+    fs::path path = dir_ / relative;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }

@@ -11,23 +11,28 @@ namespace {
 
 constexpr const char* kModes =
     "[Mode01]\nName=Keys\nBit=1\nFixed=1\nLine0=a|b|c|d|e|f|g|h|i|j|k\nLine1=|||||||||x|\n"
-    "[Mode02]\nName=Busy\nBit=2\nFixed=0\nLine0=a|b|c|d|e|f|g|h|i|j|k\nLine1=a|b|c|d|e|f|g|h|i|j|k\n"
-    "[Mode05]\nName=Serial\nBit=16\nFixed=1\nLine0=a|b|c|d|e|f|g|h|i|j|k\nLine1=a|b|c|d|e|f|g|h|i|j|k\n"
-    "[Mode08]\nName=Parallel\nBit=128\nFixed=1\nLine0=a|b|c|d|e|f|g|h|i|j|k\nLine1=a|b|c|d|e|f|g|h|i|j|k\n";
+    "[Mode02]\nName=Busy\nBit=2\nFixed=0\nLine0=a|b|c|d|e|f|g|h|i|j|k\nLine1=a|b|c|d|e|f|g|h|i|j|"
+    "k\n"
+    "[Mode05]\nName=Serial\nBit=16\nFixed=1\nLine0=a|b|c|d|e|f|g|h|i|j|k\nLine1=a|b|c|d|e|f|g|h|i|"
+    "j|k\n"
+    "[Mode08]\nName=Parallel\nBit=128\nFixed=1\nLine0=a|b|c|d|e|f|g|h|i|j|k\nLine1=a|b|c|d|e|f|g|h|"
+    "i|j|k\n";
 constexpr const char* kDevice =
     "[Z4]\nSymbol=Chip\nSize=262144\nVout=3\nCout=1\nPack=17\nFamily=_Nzz85\nLevel=2\nFreqAdj=120\n"
     "[4x1]\nOffset=800\nMaxSec=6\n[4x5]\nOffset=0A00\nMaxSec=64\n";
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
-  if (at != std::string::npos) text.replace(at, from.size(), to);
+  if (at != std::string::npos)
+    text.replace(at, from.size(), to);
   return text;
 }
 
 TEST(DeviceTable, ReadsDevicesFoldersAndModes) {
   DeviceTable table;
   std::string error;
-  ASSERT_TRUE(LoadDeviceTable(kitfiles::IniFile::FromText(std::string(kModes) + kDevice), table, error))
+  ASSERT_TRUE(
+      LoadDeviceTable(kitfiles::IniFile::FromText(std::string(kModes) + kDevice), table, error))
       << error;
   ASSERT_EQ(table.devices.size(), 1u);
   const Device& device = table.devices[0];
@@ -79,20 +84,22 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenTable{"level III", "Level=2", "Level=3", "[Z4]"},
         BrokenTable{"no symbol", "Symbol=Chip", "Symbol=", "[Z4]"},
         BrokenTable{"no trigger mode", "Pack=17", "Pack=256", "[Z4]"},
-        BrokenTable{"pin row too short", "Line0=a|b|c|d|e|f|g|h|i|j|k\nLine1=|", "Line0=a|b\nLine1=|",
-                    "[Mode01]"},
+        BrokenTable{"pin row too short", "Line0=a|b|c|d|e|f|g|h|i|j|k\nLine1=|",
+                    "Line0=a|b\nLine1=|", "[Mode01]"},
         BrokenTable{"pin row too long", "Line1=|||||||||x|", "Line1=||||||||||x|", "[Mode01]"},
         BrokenTable{"mode bit differs", "Bit=16", "Bit=4", "[Mode05]"}),
     [](const ::testing::TestParamInfo<BrokenTable>& info) {
       std::string name = info.param.what;
       for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+          c = '_';
       }
       return name;
     });
 
 TEST(DeviceTable, ShippedCatalogueLoads) {
-  const std::optional<kitfiles::IniFile> ini = kitfiles::IniFile::Load(TEST_SOURCE_DIR "/../devices.ini");
+  const std::optional<kitfiles::IniFile> ini =
+      kitfiles::IniFile::Load(TEST_SOURCE_DIR "/../devices.ini");
   ASSERT_TRUE(ini);
   DeviceTable table;
   std::string error;

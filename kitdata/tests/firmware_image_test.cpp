@@ -14,14 +14,14 @@ TEST(FirmwareImage, PlainImageCarriesItsReleaseAtTheFixedPlace) {
   ASSERT_EQ(plain.size(), 0x6000u);
   EXPECT_EQ(plain[kFirmwareImageVersionOffset], 0x01);
   EXPECT_EQ(plain[kFirmwareImageVersionOffset + 1], 0x10);
-  EXPECT_TRUE(std::equal(box::kFirmwareReleaseTag.begin(), box::kFirmwareReleaseTag.end(),
-                         plain.begin()));
+  EXPECT_TRUE(
+      std::equal(box::kFirmwareReleaseTag.begin(), box::kFirmwareReleaseTag.end(), plain.begin()));
   // Box addresses 0x7E00..0x7FFF are never erased by the updater: keep them erased.
   EXPECT_TRUE(std::all_of(plain.begin() + 0x5E00, plain.end(), [](auto b) { return b == 0xFF; }));
   // A fully erased record in the program would hide a skipped record in the read-back.
   for (size_t a = 0x20; a < 0x5E00; a += 16) {
-    ASSERT_FALSE(std::all_of(plain.begin() + a, plain.begin() + a + 16,
-                             [](auto b) { return b == 0xFF; }))
+    ASSERT_FALSE(
+        std::all_of(plain.begin() + a, plain.begin() + a + 16, [](auto b) { return b == 0xFF; }))
         << "record " << a;
   }
   EXPECT_NE(BuildFirmwarePlain(0x01, 0x05), plain);
@@ -33,7 +33,8 @@ TEST(FirmwareImage, EachRecordHalfIsEncipheredAtItsPosition) {
   const std::vector<std::uint8_t> plain = BuildFirmwarePlain(0x01, 0x10);
   const BlockEncipher tag_position = [](const std::uint8_t* in, std::uint8_t* out,
                                         std::int32_t position) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(position >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      out[i] = static_cast<std::uint8_t>(position >> (8 * i));
     std::copy(in, in + 4, out + 4);
   };
   const std::vector<std::uint8_t> stored = EncipherFirmware(plain, tag_position);
@@ -58,7 +59,7 @@ namespace {
 // to release 1.10's image; a key or position mix-up would program garbage into the box.
 TEST(FirmwareImage, CarriedImageDeciphersToTheRelease) {
   std::string error;
-  ASSERT_TRUE(cipher::load_cipher_key(KIT_BIN_DIR "/cipher.key", error)) << error;
+  ASSERT_TRUE(cipher::LoadCipherKey(KIT_BIN_DIR "/cipher.key", error)) << error;
   cipher::prepare_keys();
   const std::vector<std::uint8_t> plain = BuildFirmwarePlain(0x01, 0x10);
   for (size_t a = 0; a < kFirmwareImageSize; a += kFirmwareRecordSize) {

@@ -28,7 +28,8 @@ inline std::string HeaderTextPairs(const std::vector<std::uint8_t>& file) {
   std::string text;
   const size_t base = Le16(file, 6);
   for (size_t at = 32; at + 1 < base && at + 1 < file.size(); at += 2) {
-    if (file[at] == 0xFF || file[at + 1] == 0xFF) continue;
+    if (file[at] == 0xFF || file[at + 1] == 0xFF)
+      continue;
     text += static_cast<char>(file[at]);
     text += static_cast<char>(file[at + 1]);
   }
@@ -43,12 +44,17 @@ inline std::string SectionOfHeader(const std::vector<std::uint8_t>& file) {
     text += static_cast<char>(file[at]);
   }
   const size_t code = text.find("_Nzz");
-  if (code == std::string::npos) return {};
+  if (code == std::string::npos)
+    return {};
   const std::string six = text.substr(code, 6);
-  if (six == "_Nzz10") return "Z1";
-  if (six == "_Nzz21") return "Z2";
-  if (six == "_Nzz42") return "Z3";
-  if (six == "_Nzz85") return "Z4";
+  if (six == "_Nzz10")
+    return "Z1";
+  if (six == "_Nzz21")
+    return "Z2";
+  if (six == "_Nzz42")
+    return "Z3";
+  if (six == "_Nzz85")
+    return "Z4";
   return text.substr(code, 7) == "_Nzz341" ? "Z6" : "";
 }
 

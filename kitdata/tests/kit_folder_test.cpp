@@ -10,8 +10,8 @@
 #include <set>
 
 #include "check_list.h"
-#include "device_table.h"
 #include "cipher/cipher.h"
+#include "device_table.h"
 #include "image/image_format.h"
 #include "image_reading.h"
 #include "kitfiles/file_sum.h"
@@ -29,9 +29,9 @@ void ExpectReadableProgram(const fs::path& path, std::int32_t offset, char codec
   std::FILE* file = std::fopen(path.c_str(), "rb");
   ASSERT_NE(file, nullptr);
   image::ImageHeader header;
-  ASSERT_TRUE(image::read_image_header(file, header));
+  ASSERT_TRUE(image::ReadImageHeader(file, header));
   const image::SysInfoSummary summary =
-      image::examine_image(file, header, offset, image::FirstReadAfterLength::AlignToBlock);
+      image::ExamineImage(file, header, offset, image::FirstReadAfterLength::kAlignToBlock);
   EXPECT_NE(summary.level, -1);
   EXPECT_EQ(summary.freq_defined, summary.level == 2 ? 1 : 0);
   EXPECT_GE(header.cipher_start, (summary.length + 7) / 8 * 8);
@@ -49,26 +49,26 @@ void ExpectReadableProgram(const fs::path& path, std::int32_t offset, char codec
 class KitFolder : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setup_ = kitfiles::IniFile::Load(KIT_DIR "/setup.ini");
-    ASSERT_TRUE(setup_) << "no setup.ini in " << KIT_DIR;
+    setup = kitfiles::IniFile::Load(KIT_DIR "/setup.ini");
+    ASSERT_TRUE(setup) << "no setup.ini in " << KIT_DIR;
     std::string error;
-    ASSERT_TRUE(cipher::load_cipher_key(KIT_BIN_DIR "/cipher.key", error)) << error;
+    ASSERT_TRUE(cipher::LoadCipherKey(KIT_BIN_DIR "/cipher.key", error)) << error;
   }
-  static inline std::optional<kitfiles::IniFile> setup_;
+  static inline std::optional<kitfiles::IniFile> setup;
   const fs::path kit_ = KIT_DIR;
 };
 
 TEST_F(KitFolder, SystemSectionHoldsWhatTheWorkbenchReads) {
-  EXPECT_TRUE(fs::is_regular_file(kit_ / "Language" / setup_->ReadString("System", "Language", "")));
-  EXPECT_FALSE(setup_->ReadString("System", "SwVer", "").empty());
-  EXPECT_EQ(setup_->Find("System", "DbgMode"), std::optional<std::string>("0"));
-  EXPECT_EQ(setup_->Find("System", "SysChk"), std::optional<std::string>("1"));
-  EXPECT_EQ(setup_->Find("System", "PrtSysFail"), std::optional<std::string>("0"));
-  EXPECT_EQ(setup_->Find("System", "FwVer"), std::optional<std::string>(KIT_FW_VER));
+  EXPECT_TRUE(fs::is_regular_file(kit_ / "Language" / setup->ReadString("System", "Language", "")));
+  EXPECT_FALSE(setup->ReadString("System", "SwVer", "").empty());
+  EXPECT_EQ(setup->Find("System", "DbgMode"), std::optional<std::string>("0"));
+  EXPECT_EQ(setup->Find("System", "SysChk"), std::optional<std::string>("1"));
+  EXPECT_EQ(setup->Find("System", "PrtSysFail"), std::optional<std::string>("0"));
+  EXPECT_EQ(setup->Find("System", "FwVer"), std::optional<std::string>(KIT_FW_VER));
   EXPECT_TRUE(fs::is_directory(kit_ / "temp"));
   std::set<std::string> names;
   for (const char* entry : {"Pack01", "Pack02", "Pack05", "Pack08"}) {
-    names.insert(setup_->ReadString("PackName", entry, ""));
+    names.insert(setup->ReadString("PackName", entry, ""));
   }
   EXPECT_EQ(names.size(), 4u);  // the mode list is matched by text, so names must differ
   EXPECT_FALSE(names.contains(""));
@@ -81,15 +81,15 @@ TEST_F(KitFolder, DeviceSectionsMatchTheChipFamilies) {
     long long size;
     int min_vout;
   };
-  for (const Expected& row : {Expected{"Z1", 32768, 1}, Expected{"Z2", 65536, 1},
-                              Expected{"Z3", 131072, 1}, Expected{"Z4", 262144, 3},
-                              Expected{"Z6", 1048576, 6}}) {
+  for (const Expected& row :
+       {Expected{"Z1", 32768, 1}, Expected{"Z2", 65536, 1}, Expected{"Z3", 131072, 1},
+        Expected{"Z4", 262144, 3}, Expected{"Z6", 1048576, 6}}) {
     SCOPED_TRACE(row.section);
-    EXPECT_FALSE(setup_->ReadString(row.section, "Symbol", "").empty());
-    EXPECT_EQ(setup_->ReadInteger(row.section, "Size", 0), row.size);
-    EXPECT_GE(setup_->ReadInteger(row.section, "Vout", 0), row.min_vout);
-    EXPECT_EQ(setup_->ReadInteger(row.section, "Cout", 0), 1);
-    EXPECT_NE(setup_->ReadInteger(row.section, "Pack", 0) & 0x93, 0);
+    EXPECT_FALSE(setup->ReadString(row.section, "Symbol", "").empty());
+    EXPECT_EQ(setup->ReadInteger(row.section, "Size", 0), row.size);
+    EXPECT_GE(setup->ReadInteger(row.section, "Vout", 0), row.min_vout);
+    EXPECT_EQ(setup->ReadInteger(row.section, "Cout", 0), 1);
+    EXPECT_NE(setup->ReadInteger(row.section, "Pack", 0) & 0x93, 0);
   }
 }
 
@@ -100,15 +100,18 @@ TEST_F(KitFolder, EveryDeviceFolderIsComplete) {
   int folders = 0;
   for (char digit = '0'; digit <= '9'; ++digit) {
     const std::string section = std::string("Z") + digit;
-    if (setup_->ReadString(section, "Symbol", "").empty()) continue;
+    if (setup->ReadString(section, "Symbol", "").empty())
+      continue;
     for (const TriggerModeSlot& mode : kTriggerModeSlots) {
-      if ((setup_->ReadInteger(section, "Pack", 0) & mode.bit) == 0) continue;
+      if ((setup->ReadInteger(section, "Pack", 0) & mode.bit) == 0)
+        continue;
       const std::string pack = std::to_string(mode.pack_number);
       const std::string name = std::string(1, digit) + "x" + pack;
       SCOPED_TRACE(name);
       ++folders;
       const fs::path folder = kit_ / "bin" / name;
-      const std::optional<kitfiles::IniFile> description = kitfiles::IniFile::Load((folder / (name + ".ini")).string());
+      const std::optional<kitfiles::IniFile> description =
+          kitfiles::IniFile::Load((folder / (name + ".ini")).string());
       ASSERT_TRUE(description);
       const std::string offset_text = description->ReadString("Global", "Offset", "");
       const std::optional<long long> offset = kitfiles::ParseHexDigits(offset_text);
@@ -157,7 +160,9 @@ TEST_F(KitFolder, CheckListMatchesTheBuiltFiles) {
   }
   EXPECT_EQ(listed.size(), static_cast<size_t>(count));
   for (const char* tool : {"/qv7gen", "/voxgen", "/voxchk", "/voxdump", "/voxconv", "/voxwriter",
-                           "/Update" KIT_FW_VER, "/../Velmora_Sound_Compiler"}) {
+                           // The updater's name carries the firmware release.
+                           "/Update" KIT_FW_VER,  // NOLINT(bugprone-suspicious-missing-comma)
+                           "/../Velmora_Sound_Compiler"}) {
     if (fs::exists(KIT_DIR "/bin" + std::string(tool))) {
       EXPECT_TRUE(listed.contains(tool)) << tool << " is built but not checked";
     }

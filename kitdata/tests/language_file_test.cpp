@@ -78,7 +78,8 @@ constexpr CatalogueEntry kEntries[] = {
 
 std::filesystem::path LanguageFile() {
   const std::optional<kitfiles::IniFile> setup = kitfiles::IniFile::Load(KIT_DIR "/setup.ini");
-  if (!setup) return {};
+  if (!setup)
+    return {};
   return std::filesystem::path(KIT_DIR) / "Language" / setup->ReadString("System", "Language", "");
 }
 

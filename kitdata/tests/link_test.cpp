@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 
 int RunTool(const std::string& command) {
   const int status = std::system(command.c_str());
-  if (status == -1 || !WIFEXITED(status)) return 999;
+  if (status == -1 || !WIFEXITED(status))
+    return 999;
   const int code = WEXITSTATUS(status);
   return code >= 128 ? code - 256 : code;
 }
@@ -53,7 +54,8 @@ TEST_F(DeviceProgramLink, EveryProgramFileLinksAndVerifies) {
   ASSERT_TRUE(setup);
   int linked = 0;
   for (const auto& entry : fs::recursive_directory_iterator(KIT_BIN_DIR)) {
-    if (entry.path().extension() != ".pgm") continue;
+    if (entry.path().extension() != ".pgm")
+      continue;
     const fs::path folder = entry.path().parent_path();
     const std::string name = entry.path().filename().string();  // Z<n><c><p>.pgm
     SCOPED_TRACE(name);
@@ -62,7 +64,8 @@ TEST_F(DeviceProgramLink, EveryProgramFileLinksAndVerifies) {
     const std::optional<kitfiles::IniFile> description =
         kitfiles::IniFile::Load((folder / (folder.filename().string() + ".ini")).string());
     ASSERT_TRUE(description);
-    const long long offset = kitfiles::ParseHexDigits(description->ReadString("Global", "Offset", "")).value_or(0);
+    const long long offset =
+        kitfiles::ParseHexDigits(description->ReadString("Global", "Offset", "")).value_or(0);
     ASSERT_GT(offset, 32);
 
     char rom_size[16];
@@ -78,12 +81,12 @@ TEST_F(DeviceProgramLink, EveryProgramFileLinksAndVerifies) {
                           << "%SetParm@=\"[" << parameter << "]=4C\"\n"
                           << "%CheckSum@=\"Generate\"\n";
     ASSERT_EQ(RunTool(Quoted(fs::path(KIT_BIN_DIR) / "voxgen") + " " + Quoted(script) + " " +
-                  Quoted(work_ / "VoxGen.log") + " +w > /dev/null"),
+                      Quoted(work_ / "VoxGen.log") + " +w > /dev/null"),
               0)
         << ReadText(work_ / "VoxGen.log");
     fs::remove(work_ / "temp.csm");
     ASSERT_EQ(RunTool(Quoted(fs::path(KIT_BIN_DIR) / "voxchk") + " " + Quoted(work_ / "out.dat") +
-                  " " + rom_size + " " + Quoted(work_ / "temp.csm") + " > /dev/null"),
+                      " " + rom_size + " " + Quoted(work_ / "temp.csm") + " > /dev/null"),
               0)
         << ReadText(work_ / "temp.csm");
     const std::string report = ReadText(work_ / "temp.csm");
@@ -93,8 +96,7 @@ TEST_F(DeviceProgramLink, EveryProgramFileLinksAndVerifies) {
     EXPECT_EQ(report.compare(report.find('\n', begin) + 1, 4, "_Nzz"), 0) << report;
     EXPECT_EQ(testing::SectionOfHeader(testing::ReadFileBytes(work_ / "out.dat")), section);
     EXPECT_NE(report.find("Verify OK."), std::string::npos);
-    EXPECT_EQ(fs::file_size(work_ / "out.dat"),
-              fs::file_size(entry.path()) + 300);
+    EXPECT_EQ(fs::file_size(work_ / "out.dat"), fs::file_size(entry.path()) + 300);
     ++linked;
   }
   EXPECT_GE(linked, 10);

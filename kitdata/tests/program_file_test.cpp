@@ -15,8 +15,10 @@ using testing::Le32;
 DeviceTable ShippedTable() {
   DeviceTable table;
   std::string error;
-  const std::optional<kitfiles::IniFile> ini = kitfiles::IniFile::Load(TEST_SOURCE_DIR "/../devices.ini");
-  if (!ini || !LoadDeviceTable(*ini, table, error)) ADD_FAILURE() << "devices.ini: " << error;
+  const std::optional<kitfiles::IniFile> ini =
+      kitfiles::IniFile::Load(TEST_SOURCE_DIR "/../devices.ini");
+  if (!ini || !LoadDeviceTable(*ini, table, error))
+    ADD_FAILURE() << "devices.ini: " << error;
   return table;
 }
 
@@ -26,7 +28,8 @@ struct RecordingCipher {
   BlockEncipher Function() {
     return [this](const std::uint8_t* plain, std::uint8_t* out, std::int32_t position) {
       ++positions[position];
-      for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(plain[i] ^ 0x5A);
+      for (int i = 0; i < 8; ++i)
+        out[i] = static_cast<std::uint8_t>(plain[i] ^ 0x5A);
     };
   }
 };

@@ -35,7 +35,7 @@ TEST(Sounds, SynthesisedSoundsAreShortAudible8BitWavFiles) {
     const std::vector<std::uint8_t> wav = SynthesiseWav(tones);
     ExpectCanonical8BitMono(wav);
     const auto [low, high] = std::minmax_element(wav.begin() + 44, wav.end());
-    EXPECT_GT(*high - *low, 100);  // not silence
+    EXPECT_GT(*high - *low, 100);             // not silence
     EXPECT_LT(wav.size(), 44u + kSoundRate);  // under a second
   }
 }

@@ -19,49 +19,49 @@ struct ImageRole {
 };
 
 // Creates an image for reading and writing, under a temporary name until the run ends.
-bool open_image(LinkState& state, const std::string& path, const ImageRole& role) {
+bool OpenImage(LinkState& state, const std::string& path, const ImageRole& role) {
   std::string closed_path = role.path;
-  if (!close_image(state, role.file)) {
-    state.out.print("Err: write output file     <%s>.\n", closed_path.c_str());
+  if (!CloseImage(state, role.file)) {
+    state.out.Print("Err: write output file     <%s>.\n", closed_path.c_str());
     return false;
   }
   role.path = path;
   auto image = std::make_unique<toolio::ReplacingFile>();
-  if (!image->open(script_path(state, path), false)) {
-    state.out.print(role.failure_message, path.c_str());
+  if (!image->Open(ScriptPath(state, path), false)) {
+    state.out.Print(role.failure_message, path.c_str());
     return false;
   }
   // An earlier image of this run at the same place is gone, as truncating the file would
   // have lost it.
   std::erase_if(state.images, [&image](const std::unique_ptr<toolio::ReplacingFile>& earlier) {
-    if (earlier->stream() != nullptr || earlier->destination() != image->destination())
+    if (earlier->Stream() != nullptr || earlier->Destination() != image->Destination())
       return false;
-    earlier->discard();
+    earlier->Discard();
     return true;
   });
-  role.file = image->stream();
+  role.file = image->Stream();
   state.images.push_back(std::move(image));
-  state.out.print(role.success_message, path.c_str());
+  state.out.Print(role.success_message, path.c_str());
   return true;
 }
 
 // An input that is an image of this run is read where its bytes are now.
-std::string input_path(const LinkState& state, const std::string& path) {
-  std::string mapped = script_path(state, path);
-  std::string resolved = toolio::resolved_path(mapped);
+std::string InputPath(const LinkState& state, const std::string& path) {
+  std::string mapped = ScriptPath(state, path);
+  std::string resolved = toolio::ResolvedPath(mapped);
   for (auto image = state.images.rbegin(); image != state.images.rend(); ++image) {
-    if ((*image)->destination() == resolved)
-      return (*image)->written_path();
+    if ((*image)->Destination() == resolved)
+      return (*image)->WrittenPath();
   }
   return mapped;
 }
 
-bool write_all(std::FILE* file, const std::uint8_t* bytes, std::size_t count) {
+bool WriteAll(std::FILE* file, const std::uint8_t* bytes, std::size_t count) {
   return std::fwrite(bytes, 1, count, file) == count;
 }
 
 // Piece size of the copy loop: 1024, or what is left below MaxSize.
-std::uint32_t next_piece(const LinkState& state) {
+std::uint32_t NextPiece(const LinkState& state) {
   if (state.appended_total >= state.rom_size)
     return 0;
   std::uint32_t left = state.rom_size - state.appended_total;
@@ -75,7 +75,7 @@ struct Overflow {
   long truncated_at = 0;    // file offset of the first cut byte
 };
 
-Overflow check_overflow(const LinkState& state, std::FILE* input, bool device_parameters) {
+Overflow CheckOverflow(const LinkState& state, std::FILE* input, bool device_parameters) {
   Overflow overflow;
   overflow.truncated_at = std::ftell(input);
   int byte = std::fgetc(input);
@@ -95,23 +95,23 @@ Overflow check_overflow(const LinkState& state, std::FILE* input, bool device_pa
   return overflow;
 }
 
-bool read_first_header(LinkState& state, std::FILE* input) {
+bool ReadFirstHeader(LinkState& state, std::FILE* input) {
   image::ImageHeader header;
-  if (image::read_image_header(input, header) && state.rom_size <= kLargestRomForMaxSize) {
+  if (image::ReadImageHeader(input, header) && state.rom_size <= kLargestRomForMaxSize) {
     state.rom_size = static_cast<std::uint32_t>(header.image_base) + state.rom_size;
     state.header_base = header.image_base;
-    state.out.print("Setting Variable MaxSize = %x (Hex) {Header+Rom}\n", state.rom_size);
+    state.out.Print("Setting Variable MaxSize = %x (Hex) {Header+Rom}\n", state.rom_size);
   }
   state.first_file = false;
   return std::fseek(input, 0, SEEK_SET) == 0;
 }
 
 // Copies the input into the images up to MaxSize. False when an image cannot be written.
-bool append_pieces(LinkState& state, std::FILE* input, bool& reached_limit) {
+bool AppendPieces(LinkState& state, std::FILE* input, bool& reached_limit) {
   std::uint8_t piece[kPieceSize];
   reached_limit = false;
   for (;;) {
-    std::uint32_t wanted = next_piece(state);
+    std::uint32_t wanted = NextPiece(state);
     if (wanted == 0) {
       reached_limit = true;
       return true;
@@ -120,20 +120,20 @@ bool append_pieces(LinkState& state, std::FILE* input, bool& reached_limit) {
     state.appended_total += static_cast<std::uint32_t>(got);
     if (got == 0)
       return true;
-    if (!write_all(state.output_file, piece, got))
+    if (!WriteAll(state.output_file, piece, got))
       return false;
-    if (state.duplicate_file != nullptr && !write_all(state.duplicate_file, piece, got))
+    if (state.duplicate_file != nullptr && !WriteAll(state.duplicate_file, piece, got))
       return false;
     if (got < wanted)
       return true;
   }
 }
 
-bool ask_to_keep_truncated(LinkState& state, const std::string& path, long truncated_at) {
+bool AskToKeepTruncated(LinkState& state, const std::string& path, long truncated_at) {
   const char* append_line = "Append file .............. <%s>.\n";
   const char* warning_line = "       Warning: Voice Too Long, Truncate from addr %lxh.\n";
-  state.out.print_log(append_line, path.c_str());
-  state.out.print_log(warning_line, truncated_at);
+  state.out.PrintLog(append_line, path.c_str());
+  state.out.PrintLog(warning_line, truncated_at);
   std::FILE* err = state.environment.error_stream;
   std::fprintf(err, append_line, path.c_str());
   std::fprintf(err, warning_line, truncated_at);
@@ -147,86 +147,88 @@ bool ask_to_keep_truncated(LinkState& state, const std::string& path, long trunc
 
 }  // namespace
 
-std::string script_path(const LinkState& state, const std::string& path) {
+std::string ScriptPath(const LinkState& state, const std::string& path) {
   return state.environment.map_path ? state.environment.map_path(path) : path;
 }
 
-bool close_image(LinkState& state, std::FILE*& file) {
+bool CloseImage(LinkState& state, std::FILE*& file) {
   if (file == nullptr)
     return true;
   for (const std::unique_ptr<toolio::ReplacingFile>& image : state.images) {
-    if (image->stream() == file) {
+    if (image->Stream() == file) {
       file = nullptr;
-      return image->close();
+      return image->Close();
     }
   }
   file = nullptr;
   return false;
 }
 
-bool link_output_file(LinkState& state, std::string_view value) {
-  std::optional<std::string> path = quoted_text(value, false);
+bool LinkOutputFile(LinkState& state, std::string_view value) {
+  std::optional<std::string> path = QuotedText(value, false);
   if (!path) {
-    state.out.print("Unknow output filename\n");
+    state.out.Print("Unknow output filename\n");
     return false;
   }
-  return open_image(state, *path, ImageRole{state.output_file, state.output_path,
-                                            "Err: Open output file      <%s>.\n",
-                                            "Succ open output file      <%s>.\n"});
+  return OpenImage(
+      state, *path,
+      ImageRole{state.output_file, state.output_path, "Err: Open output file      <%s>.\n",
+                "Succ open output file      <%s>.\n"});
 }
 
-bool link_duplicate_file(LinkState& state, std::string_view value) {
+bool LinkDuplicateFile(LinkState& state, std::string_view value) {
   if (value == "=\"\"")
     return true;
-  std::optional<std::string> path = quoted_text(value, false);
+  std::optional<std::string> path = QuotedText(value, false);
   if (!path) {
-    state.out.print("Unknow Duplicate output filename %s\n", std::string(value).c_str());
+    state.out.Print("Unknow Duplicate output filename %s\n", std::string(value).c_str());
     return false;
   }
-  return open_image(state, *path, ImageRole{state.duplicate_file, state.duplicate_path,
-                                            "Err: Open duplicate output <%s>.\n",
-                                            "Succ open duplicate output <%s>.\n"});
+  return OpenImage(
+      state, *path,
+      ImageRole{state.duplicate_file, state.duplicate_path, "Err: Open duplicate output <%s>.\n",
+                "Succ open duplicate output <%s>.\n"});
 }
 
-bool link_rom_size(LinkState& state, std::string_view value) {
-  std::optional<std::string> text = quoted_text(value, true);
+bool LinkRomSize(LinkState& state, std::string_view value) {
+  std::optional<std::string> text = QuotedText(value, true);
   if (!text)
     return false;
   std::size_t digits = 0;
-  std::uint32_t rom_size = parse_hex(*text, &digits);
+  std::uint32_t rom_size = ParseHex(*text, &digits);
   if (digits != text->size()) {
     state.rom_size = kRomSizeUnset;
     return false;
   }
   state.rom_size = rom_size;
-  state.out.print("Setting Variable RomSize = %X (Hex)\n", rom_size);
+  state.out.Print("Setting Variable RomSize = %X (Hex)\n", rom_size);
   return true;
 }
 
-bool link_add_file(LinkState& state, std::string_view value) {
-  std::optional<std::string> path = quoted_text(value, false);
+bool LinkAddFile(LinkState& state, std::string_view value) {
+  std::optional<std::string> path = QuotedText(value, false);
   if (!path) {
-    state.out.print("Unknow input filename\n");
+    state.out.Print("Unknow input filename\n");
     return false;
   }
-  state.input_file = std::fopen(input_path(state, *path).c_str(), "r+b");
+  state.input_file = std::fopen(InputPath(state, *path).c_str(), "r+b");
   if (state.input_file == nullptr) {
-    state.out.print("input file open error.\n");
+    state.out.Print("input file open error.\n");
     return false;
   }
   if (state.output_file == nullptr) {
-    state.out.print("There is no output.\n");
+    state.out.Print("There is no output.\n");
     return false;
   }
-  if (state.first_file && !read_first_header(state, state.input_file))
+  if (state.first_file && !ReadFirstHeader(state, state.input_file))
     return false;
-  bool device_parameters = ends_with_ignoring_case(*path, ".dpm");
+  bool device_parameters = EndsWithIgnoringCase(*path, ".dpm");
 
   bool reached_limit = false;
-  bool written = append_pieces(state, state.input_file, reached_limit);
+  bool written = AppendPieces(state, state.input_file, reached_limit);
   Overflow overflow;
   if (written && reached_limit)
-    overflow = check_overflow(state, state.input_file, device_parameters);
+    overflow = CheckOverflow(state, state.input_file, device_parameters);
   std::fclose(state.input_file);
   state.input_file = nullptr;
   written = std::fflush(state.output_file) == 0 && written;
@@ -234,15 +236,16 @@ bool link_add_file(LinkState& state, std::string_view value) {
     written = std::fflush(state.duplicate_file) == 0 && written;
   if (!written) {
     // A full disk must not pass for a complete image.
-    state.out.print("Err: write output file     <%s>.\n", state.output_path.c_str());
+    state.out.Print("Err: write output file     <%s>.\n", state.output_path.c_str());
     return false;
   }
 
   if (overflow.too_long)
-    return ask_to_keep_truncated(state, *path, overflow.truncated_at);
-  state.out.print("Append file .............. <%s>.\n", path->c_str());
+    return AskToKeepTruncated(state, *path, overflow.truncated_at);
+  state.out.Print("Append file .............. <%s>.\n", path->c_str());
   if (state.warning_mode && overflow.all_erased)
-    state.out.print("       Note: Truncate from addr %lxh.(All data are 0xff)\n", overflow.truncated_at);
+    state.out.Print("       Note: Truncate from addr %lxh.(All data are 0xff)\n",
+                    overflow.truncated_at);
   return true;
 }
 

@@ -12,7 +12,7 @@ namespace linker {
 namespace {
 
 // False when the byte could not be written (a full disk).
-bool patch_byte(std::FILE* file, std::int64_t offset, std::uint8_t byte) {
+bool PatchByte(std::FILE* file, std::int64_t offset, std::uint8_t byte) {
   if (file == nullptr)
     return true;
   long end = std::ftell(file);
@@ -23,7 +23,7 @@ bool patch_byte(std::FILE* file, std::int64_t offset, std::uint8_t byte) {
 }
 
 // Copies bytes stored at offset + s..e to offset + d..f; false on a short read.
-bool copy_bytes(std::FILE* file, std::int64_t offset, const CopyRanges& ranges) {
+bool CopyBytes(std::FILE* file, std::int64_t offset, const CopyRanges& ranges) {
   if (file == nullptr)
     return true;
   std::uint8_t bytes[kMaxCopySpan + 1];
@@ -37,100 +37,103 @@ bool copy_bytes(std::FILE* file, std::int64_t offset, const CopyRanges& ranges) 
   return copied;
 }
 
-bool copy_in_images(LinkState& state, std::string_view value, std::int64_t offset) {
-  std::optional<CopyRanges> ranges = parse_copy_ranges(value);
-  if (!ranges || !copy_ranges_acceptable(*ranges))
+bool CopyInImages(LinkState& state, std::string_view value, std::int64_t offset) {
+  std::optional<CopyRanges> ranges = ParseCopyRanges(value);
+  if (!ranges || !CopyRangesAcceptable(*ranges))
     return false;
-  if (!copy_bytes(state.output_file, offset, *ranges))
+  if (!CopyBytes(state.output_file, offset, *ranges))
     return false;
-  if (!copy_bytes(state.duplicate_file, offset, *ranges))
+  if (!CopyBytes(state.duplicate_file, offset, *ranges))
     return false;
-  state.out.print("Information Duplication    [%X:%X] -> [%X:%X] with header offset %xh.\n",
+  state.out.Print("Information Duplication    [%X:%X] -> [%X:%X] with header offset %xh.\n",
                   ranges->source_start, ranges->source_end, ranges->target_start,
                   ranges->target_end, static_cast<unsigned>(offset));
   return true;
 }
 
-long file_end(std::FILE* file) {
+long FileEnd(std::FILE* file) {
   std::fseek(file, 0, SEEK_END);
   return std::ftell(file);
 }
 
-std::int32_t clamp_to_int32(std::int64_t value) {
+std::int32_t ClampToInt32(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-bool store_and_return(std::FILE* file, const image::ImageHeader& header,
-                      const image::SysInfoSummary& summary) {
+bool StoreAndReturn(std::FILE* file, const image::ImageHeader& header,
+                    const image::SysInfoSummary& summary) {
   if (file == nullptr)
     return true;
-  long end = file_end(file);
-  bool stored = image::store_checksum(file, header, summary.length, summary.checksum);
+  long end = FileEnd(file);
+  bool stored = image::StoreChecksum(file, header, summary.length, summary.checksum);
   std::fseek(file, end, SEEK_SET);
   return stored;
 }
 
 }  // namespace
 
-bool link_set_parameter(LinkState& state, std::string_view value) {
+bool LinkSetParameter(LinkState& state, std::string_view value) {
   if (value.size() < 3 || value.substr(0, 3) != "=\"[")
     return false;
   std::size_t assign = value.find("]=", 3);
   if (assign == std::string_view::npos)
     return false;
-  std::optional<std::uint32_t> address = parse_rom_address(value.substr(3));
+  std::optional<std::uint32_t> address = ParseRomAddress(value.substr(3));
   if (!address)
     return false;
-  std::uint8_t byte = static_cast<std::uint8_t>(parse_hex(value.substr(assign + 2)));
-  state.out.print("SetParameter               [%06x] = %02x with header offset %xh.\n", *address,
+  std::uint8_t byte = static_cast<std::uint8_t>(ParseHex(value.substr(assign + 2)));
+  state.out.Print("SetParameter               [%06x] = %02x with header offset %xh.\n", *address,
                   byte, static_cast<unsigned>(state.header_base));
   std::int64_t offset = static_cast<std::int64_t>(state.header_base) + *address;
-  if (!patch_byte(state.output_file, offset, byte) || !patch_byte(state.duplicate_file, offset, byte)) {
-    state.out.print("Err: write output file     <%s>.\n", state.output_path.c_str());
+  if (!PatchByte(state.output_file, offset, byte) ||
+      !PatchByte(state.duplicate_file, offset, byte)) {
+    state.out.Print("Err: write output file     <%s>.\n", state.output_path.c_str());
     return false;
   }
   return true;
 }
 
-bool link_info_copy(LinkState& state, std::string_view value) { return copy_in_images(state, value, 0); }
-
-bool link_rom_copy(LinkState& state, std::string_view value) {
-  return copy_in_images(state, value, state.header_base);
+bool LinkInfoCopy(LinkState& state, std::string_view value) {
+  return CopyInImages(state, value, 0);
 }
 
-bool link_checksum(LinkState& state, std::string_view value) {
-  if (!equals_ignoring_case(value, "=\"Generate\""))
+bool LinkRomCopy(LinkState& state, std::string_view value) {
+  return CopyInImages(state, value, state.header_base);
+}
+
+bool LinkChecksum(LinkState& state, std::string_view value) {
+  if (!EqualsIgnoringCase(value, "=\"Generate\""))
     return false;
   std::FILE* examined = state.output_file != nullptr ? state.output_file : state.duplicate_file;
   if (examined == nullptr)
     return false;
-  long end = file_end(examined);
+  long end = FileEnd(examined);
   image::ImageHeader header;
-  if (!image::read_image_header(examined, header)) {
-    state.out.print("Error Velmora OTP file !!\n\n");
+  if (!image::ReadImageHeader(examined, header)) {
+    state.out.Print("Error Velmora OTP file !!\n\n");
     std::fseek(examined, end, SEEK_SET);
     return false;
   }
   std::string key_error;
-  if (!cipher::load_cipher_key(std::string(), key_error)) {
-    state.out.print("Err: %s.\n", key_error.c_str());
+  if (!cipher::LoadCipherKey(std::string(), key_error)) {
+    state.out.Print("Err: %s.\n", key_error.c_str());
     return false;
   }
   std::int64_t rom_size = state.rom_size <= 0x1000000
                               ? static_cast<std::int64_t>(state.rom_size) - header.image_base
                               : static_cast<std::int64_t>(end) - header.image_base;
-  image::SysInfoSummary summary = image::examine_image(
-      examined, header, clamp_to_int32(rom_size), image::FirstReadAfterLength::Whole);
+  image::SysInfoSummary summary = image::ExamineImage(examined, header, ClampToInt32(rom_size),
+                                                      image::FirstReadAfterLength::kWhole);
   if (summary.freq_defined) {
     int tenths = summary.freq_hz / 100000;
-    state.out.print_console("System Information Level II define frequency Adj to %d.%d MHz.\n",
-                            tenths / 10, tenths % 10);
+    state.out.PrintConsole("System Information Level II define frequency Adj to %d.%d MHz.\n",
+                           tenths / 10, tenths % 10);
   }
-  state.out.print("System Information CheckSum     = %4X (Hex).\n", summary.checksum);
-  bool stored = store_and_return(state.output_file, header, summary) &&
-                store_and_return(state.duplicate_file, header, summary);
+  state.out.Print("System Information CheckSum     = %4X (Hex).\n", summary.checksum);
+  bool stored = StoreAndReturn(state.output_file, header, summary) &&
+                StoreAndReturn(state.duplicate_file, header, summary);
   if (!stored) {
-    state.out.print("Err: write output file     <%s>.\n", state.output_path.c_str());
+    state.out.Print("Err: write output file     <%s>.\n", state.output_path.c_str());
     return false;
   }
   return true;

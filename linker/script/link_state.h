@@ -40,22 +40,22 @@ struct LinkState {
 };
 
 // A path named in the script, as the environment maps it.
-std::string script_path(const LinkState& state, const std::string& path);
+std::string ScriptPath(const LinkState& state, const std::string& path);
 
 // Closes the image open as output or duplicate (file is then null); false when its bytes did
 // not all reach the disk.
-bool close_image(LinkState& state, std::FILE*& file);
+bool CloseImage(LinkState& state, std::FILE*& file);
 
 // Each handler gets the value (the line right after its keyword) and reports success; a
 // failing handler has already written its own message, if it has one.
-bool link_output_file(LinkState& state, std::string_view value);
-bool link_duplicate_file(LinkState& state, std::string_view value);
-bool link_rom_size(LinkState& state, std::string_view value);
-bool link_add_file(LinkState& state, std::string_view value);
-bool link_set_parameter(LinkState& state, std::string_view value);
-bool link_info_copy(LinkState& state, std::string_view value);
-bool link_rom_copy(LinkState& state, std::string_view value);
-bool link_checksum(LinkState& state, std::string_view value);
+bool LinkOutputFile(LinkState& state, std::string_view value);
+bool LinkDuplicateFile(LinkState& state, std::string_view value);
+bool LinkRomSize(LinkState& state, std::string_view value);
+bool LinkAddFile(LinkState& state, std::string_view value);
+bool LinkSetParameter(LinkState& state, std::string_view value);
+bool LinkInfoCopy(LinkState& state, std::string_view value);
+bool LinkRomCopy(LinkState& state, std::string_view value);
+bool LinkChecksum(LinkState& state, std::string_view value);
 
 }  // namespace linker
 

@@ -5,11 +5,11 @@
 namespace linker {
 namespace {
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // Finds mark at or after from and returns the text right after it; nothing when the mark is
 // missing or is the last character.
-std::optional<std::size_t> after_mark(std::string_view value, char mark, std::size_t from) {
+std::optional<std::size_t> AfterMark(std::string_view value, char mark, std::size_t from) {
   std::size_t at = value.find(mark, from);
   if (at == std::string_view::npos || at + 1 >= value.size())
     return std::nullopt;
@@ -18,7 +18,7 @@ std::optional<std::size_t> after_mark(std::string_view value, char mark, std::si
 
 }  // namespace
 
-std::string_view trim_line_end(std::string_view line) {
+std::string_view TrimLineEnd(std::string_view line) {
   while (!line.empty()) {
     unsigned char last = static_cast<unsigned char>(line.back());
     if (last >= 0x20 && last < 0x80)
@@ -28,7 +28,7 @@ std::string_view trim_line_end(std::string_view line) {
   return line;
 }
 
-std::optional<std::string> quoted_text(std::string_view value, bool allow_empty) {
+std::optional<std::string> QuotedText(std::string_view value, bool allow_empty) {
   if (value.size() < 3 || value[0] != '=' || value[1] != '"' || value.back() != '"')
     return std::nullopt;
   std::string text(value.substr(2, value.size() - 3));
@@ -37,10 +37,10 @@ std::optional<std::string> quoted_text(std::string_view value, bool allow_empty)
   return text;
 }
 
-std::optional<std::uint32_t> parse_rom_address(std::string_view text) {
+std::optional<std::uint32_t> ParseRomAddress(std::string_view text) {
   std::uint32_t address = 0;
   for (char c : text) {
-    int digit = toolio::hex_digit(c);
+    int digit = toolio::HexDigit(c);
     if (digit < 0)
       break;
     address = address * 16 + static_cast<std::uint32_t>(digit);
@@ -50,31 +50,31 @@ std::optional<std::uint32_t> parse_rom_address(std::string_view text) {
   return address;
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size())
     return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i]))
+    if (Lower(a[i]) != Lower(b[i]))
       return false;
   return true;
 }
 
-bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
-         equals_ignoring_case(text.substr(text.size() - suffix.size()), suffix);
+         EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
-std::optional<CopyRanges> parse_copy_ranges(std::string_view value) {
+std::optional<CopyRanges> ParseCopyRanges(std::string_view value) {
   CopyRanges ranges{};
   std::uint32_t* fields[4] = {&ranges.source_start, &ranges.source_end, &ranges.target_start,
                               &ranges.target_end};
   const char marks[4] = {'[', ':', '[', ':'};
   std::size_t from = 0;
   for (int i = 0; i < 4; ++i) {
-    std::optional<std::size_t> at = after_mark(value, marks[i], from);
+    std::optional<std::size_t> at = AfterMark(value, marks[i], from);
     if (!at)
       return std::nullopt;
-    std::optional<std::uint32_t> address = parse_rom_address(value.substr(*at));
+    std::optional<std::uint32_t> address = ParseRomAddress(value.substr(*at));
     if (!address)
       return std::nullopt;
     *fields[i] = *address;
@@ -83,7 +83,7 @@ std::optional<CopyRanges> parse_copy_ranges(std::string_view value) {
   return ranges;
 }
 
-bool copy_ranges_acceptable(const CopyRanges& r) {
+bool CopyRangesAcceptable(const CopyRanges& r) {
   return r.source_start <= r.source_end && r.target_start <= r.target_end &&
          r.source_end - r.source_start == r.target_end - r.target_start &&
          r.source_end - r.source_start <= kMaxCopySpan;

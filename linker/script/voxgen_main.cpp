@@ -1,5 +1,5 @@
 #include "linker/voxgen.h"
 
 int main(int argc, char** argv) {
-  return linker::run_voxgen(argc, argv, linker::default_linker_environment());
+  return linker::RunVoxgen(argc, argv, linker::DefaultLinkerEnvironment());
 }

@@ -20,23 +20,22 @@ struct Keyword {
 
 // Tried in this order; each matched without regard to case over its own length.
 constexpr Keyword kKeywords[] = {
-    {"OutFile@", link_output_file}, {"DupFile@", link_duplicate_file},
-    {"RomSize@", link_rom_size},    {"AddFile@", link_add_file},
-    {"SetParm@", link_set_parameter}, {"InfoDup@", link_info_copy},
-    {"RomCopy@", link_rom_copy},    {"CheckSum@", link_checksum},
+    {"OutFile@", LinkOutputFile}, {"DupFile@", LinkDuplicateFile}, {"RomSize@", LinkRomSize},
+    {"AddFile@", LinkAddFile},    {"SetParm@", LinkSetParameter},  {"InfoDup@", LinkInfoCopy},
+    {"RomCopy@", LinkRomCopy},    {"CheckSum@", LinkChecksum},
 };
 
-const Keyword* find_keyword(std::string_view after_percent) {
+const Keyword* FindKeyword(std::string_view after_percent) {
   for (const Keyword& keyword : kKeywords) {
     std::size_t length = std::strlen(keyword.name);
     if (after_percent.size() >= length &&
-        equals_ignoring_case(after_percent.substr(0, length), keyword.name))
+        EqualsIgnoringCase(after_percent.substr(0, length), keyword.name))
       return &keyword;
   }
   return nullptr;
 }
 
-void close_file(std::FILE*& file) {
+void CloseFile(std::FILE*& file) {
   if (file == nullptr)
     return;
   std::fclose(file);
@@ -45,57 +44,57 @@ void close_file(std::FILE*& file) {
 
 // Failure close-down: every image goes with its temporary file, so each path keeps what it
 // held before the run.
-int close_down(LinkState& state, int exit_code) {
+int CloseDown(LinkState& state, int exit_code) {
   state.output_file = nullptr;
   state.duplicate_file = nullptr;
   for (const std::unique_ptr<toolio::ReplacingFile>& image : state.images)
-    image->discard();
+    image->Discard();
   state.images.clear();
-  close_file(state.input_file);
-  close_file(state.link_script);
-  state.out.close_log();
+  CloseFile(state.input_file);
+  CloseFile(state.link_script);
+  state.out.CloseLog();
   return exit_code;
 }
 
-int report_log_failure(LinkState& state, const char* log_path) {
-  state.out.print_console("Err: write log file        <%s>.\n", log_path);
-  return close_down(state, kLinkLineFailed);
+int ReportLogFailure(LinkState& state, const char* log_path) {
+  state.out.PrintConsole("Err: write log file        <%s>.\n", log_path);
+  return CloseDown(state, kLinkLineFailed);
 }
 
-void write_date(LinkState& state) {
+void WriteDate(LinkState& state) {
   std::time_t now = std::time(nullptr);
   char text[32];
   std::tm local{};
   localtime_r(&now, &local);
   std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
-  state.out.print("%.24s\n\n", text);
+  state.out.Print("%.24s\n\n", text);
 }
 
 // The script has run: the images take their places, all of them complete or none.
-int finish_run(LinkState& state, const char* log_path) {
+int FinishRun(LinkState& state, const char* log_path) {
   state.output_file = nullptr;
   state.duplicate_file = nullptr;
   for (const std::unique_ptr<toolio::ReplacingFile>& image : state.images) {
-    if (!image->close()) {
-      state.out.print("Err: write output file     <%s>.\n", image->path().c_str());
-      return close_down(state, kLinkLineFailed);
+    if (!image->Close()) {
+      state.out.Print("Err: write output file     <%s>.\n", image->Path().c_str());
+      return CloseDown(state, kLinkLineFailed);
     }
   }
-  write_date(state);
-  close_file(state.link_script);
-  if (state.out.log_failed() || !state.out.close_log())
-    return report_log_failure(state, log_path);
+  WriteDate(state);
+  CloseFile(state.link_script);
+  if (state.out.LogFailed() || !state.out.CloseLog())
+    return ReportLogFailure(state, log_path);
   for (const std::unique_ptr<toolio::ReplacingFile>& image : state.images) {
-    if (!image->commit()) {
-      state.out.print_console("Err: write output file     <%s>.\n", image->path().c_str());
-      return close_down(state, kLinkLineFailed);
+    if (!image->Commit()) {
+      state.out.PrintConsole("Err: write output file     <%s>.\n", image->Path().c_str());
+      return CloseDown(state, kLinkLineFailed);
     }
   }
   state.images.clear();
   return kLinkOk;
 }
 
-void apply_arguments(LinkState& state, int argc, const char* const* argv, const char*& log_path) {
+void ApplyArguments(LinkState& state, int argc, const char* const* argv, const char*& log_path) {
   for (int i = 2; i < argc; ++i) {
     const char* argument = argv[i];
     if (argument[0] == '+' || argument[0] == '-') {
@@ -107,39 +106,39 @@ void apply_arguments(LinkState& state, int argc, const char* const* argv, const 
   }
 }
 
-int run_script(LinkState& state, const char* log_path) {
+int RunScript(LinkState& state, const char* log_path) {
   char buffer[kLineBufferSize];
   int line_number = 0;
   while (std::fgets(buffer, sizeof buffer, state.link_script) != nullptr) {
     ++line_number;
-    std::string_view line = trim_line_end(std::string_view(buffer, std::strlen(buffer)));
+    std::string_view line = TrimLineEnd(std::string_view(buffer, std::strlen(buffer)));
     if (line.empty() || line[0] != '%')
       continue;
-    const Keyword* keyword = find_keyword(line.substr(1));
+    const Keyword* keyword = FindKeyword(line.substr(1));
     if (keyword == nullptr) {
-      state.out.print("Unknow script at line %d.\n\n", line_number);
-      return close_down(state, kLinkUnknownKeyword);
+      state.out.Print("Unknow script at line %d.\n\n", line_number);
+      return CloseDown(state, kLinkUnknownKeyword);
     }
     bool done = keyword->handler(state, line.substr(1 + std::strlen(keyword->name)));
-    if (!done || state.out.log_failed()) {
-      state.out.print("Error on link-script at line %d.\n\n", line_number);
-      if (state.out.log_failed())
-        return report_log_failure(state, log_path);
-      return close_down(state, kLinkLineFailed);
+    if (!done || state.out.LogFailed()) {
+      state.out.Print("Error on link-script at line %d.\n\n", line_number);
+      if (state.out.LogFailed())
+        return ReportLogFailure(state, log_path);
+      return CloseDown(state, kLinkLineFailed);
     }
   }
-  return finish_run(state, log_path);
+  return FinishRun(state, log_path);
 }
 
 }  // namespace
 
-LinkerEnvironment default_linker_environment() {
+LinkerEnvironment DefaultLinkerEnvironment() {
   LinkerEnvironment environment;
-  environment.read_key = [] { return toolio::read_console_key(stderr); };
+  environment.read_key = [] { return toolio::ReadConsoleKey(stderr); };
   return environment;
 }
 
-int run_voxgen(int argc, const char* const* argv, const LinkerEnvironment& environment) {
+int RunVoxgen(int argc, const char* const* argv, const LinkerEnvironment& environment) {
   if (argc < 2 || argc > 4) {
     std::fprintf(environment.console, "Usage: %s link-script(*.lns) [log-fname] [+Warning]\n\n",
                  argc > 0 ? argv[0] : "voxgen");
@@ -147,18 +146,18 @@ int run_voxgen(int argc, const char* const* argv, const LinkerEnvironment& envir
   }
   LinkState state(environment, environment.console);
   const char* log_path = nullptr;
-  apply_arguments(state, argc, argv, log_path);
+  ApplyArguments(state, argc, argv, log_path);
   if (log_path != nullptr)
-    state.out.open_log(log_path);
-  state.out.print("\n");
+    state.out.OpenLog(log_path);
+  state.out.Print("\n");
   state.link_script = std::fopen(argv[1], "r");
   if (state.link_script == nullptr) {
-    state.out.print("Err: open link-script      <%s>.\n\n", argv[1]);
-    state.out.close_log();
+    state.out.Print("Err: open link-script      <%s>.\n\n", argv[1]);
+    state.out.CloseLog();
     return kLinkScriptMissing;
   }
-  state.out.print("Succ open link-script      <%s>.\n", argv[1]);
-  return run_script(state, log_path != nullptr ? log_path : "");
+  state.out.Print("Succ open link-script      <%s>.\n", argv[1]);
+  return RunScript(state, log_path != nullptr ? log_path : "");
 }
 
 }  // namespace linker

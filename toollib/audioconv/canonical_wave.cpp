@@ -38,13 +38,13 @@ std::array<std::uint8_t, kCanonicalHeaderSize> CanonicalWaveHeader(std::uint32_t
 }
 
 std::string CanonicalWaveFile::Failure(const char* what, int error_number) const {
-  return file_.path() + " " + what + ": " + std::strerror(error_number != 0 ? error_number : EIO);
+  return file_.Path() + " " + what + ": " + std::strerror(error_number != 0 ? error_number : EIO);
 }
 
 bool CanonicalWaveFile::Open(const std::string& path, std::string& error) {
-  if (file_.open(path, false))
+  if (file_.Open(path, false))
     return true;
-  error = path + " cannot be written: " + std::strerror(file_.error() != 0 ? file_.error() : EIO);
+  error = path + " cannot be written: " + std::strerror(file_.Error() != 0 ? file_.Error() : EIO);
   return false;
 }
 
@@ -55,14 +55,14 @@ bool CanonicalWaveFile::WriteHeader(std::uint32_t samples, int rate_hz, std::str
 
 bool CanonicalWaveFile::WriteSamples(std::span<const std::uint8_t> samples, std::string& error) {
   if (samples.empty() ||
-      std::fwrite(samples.data(), 1, samples.size(), file_.stream()) == samples.size())
+      std::fwrite(samples.data(), 1, samples.size(), file_.Stream()) == samples.size())
     return true;
   error = Failure("could not be written", errno);
   return false;
 }
 
 bool CanonicalWaveFile::Commit(std::string& error) {
-  if (file_.commit())
+  if (file_.Commit())
     return true;
   error = Failure("could not be written", errno);
   return false;

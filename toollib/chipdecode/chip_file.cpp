@@ -18,7 +18,7 @@ constexpr std::size_t kMaxHeaderText = 256;
 // on after this many instead of taking quadratic time.
 constexpr int kMaxSectionCandidates = 16;
 
-bool read_whole_file(std::FILE* file, std::vector<std::uint8_t>& bytes, std::string& error) {
+bool ReadWholeFile(std::FILE* file, std::vector<std::uint8_t>& bytes, std::string& error) {
   if (std::fseek(file, 0, SEEK_END) != 0) {
     error = "cannot be read";
     return false;
@@ -29,7 +29,8 @@ bool read_whole_file(std::FILE* file, std::vector<std::uint8_t>& bytes, std::str
     return false;
   }
   if (size > kMaxChipFileSize) {
-    error = "is larger than " + std::to_string(kMaxChipFileSize >> 20) + " MiB, more than any chip holds";
+    error = "is larger than " + std::to_string(kMaxChipFileSize >> 20) +
+            " MiB, more than any chip holds";
     return false;
   }
   bytes.resize(static_cast<std::size_t>(size));
@@ -40,16 +41,17 @@ bool read_whole_file(std::FILE* file, std::vector<std::uint8_t>& bytes, std::str
   return true;
 }
 
-bool starts_with_image_magic(const std::vector<std::uint8_t>& bytes) {
+bool StartsWithImageMagic(const std::vector<std::uint8_t>& bytes) {
   return bytes.size() >= image::kImageMagic.size() &&
          std::equal(image::kImageMagic.begin(), image::kImageMagic.end(), bytes.begin());
 }
 
 // The header text's character pairs (a pair holding 0xFF is filler); other bytes shown as '.'.
-std::string header_text(const std::vector<std::uint8_t>& bytes, std::int16_t image_base) {
+std::string HeaderText(const std::vector<std::uint8_t>& bytes, std::int16_t image_base) {
   std::string text;
   const std::size_t end = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(image_base));
-  for (std::size_t i = image::kImageHeaderSize; i + 1 < end && text.size() < kMaxHeaderText; i += 2) {
+  for (std::size_t i = image::kImageHeaderSize; i + 1 < end && text.size() < kMaxHeaderText;
+       i += 2) {
     if (bytes[i] == 0xFF || bytes[i + 1] == 0xFF)
       continue;
     for (std::uint8_t c : {bytes[i], bytes[i + 1]})
@@ -59,7 +61,7 @@ std::string header_text(const std::vector<std::uint8_t>& bytes, std::int16_t ima
 }
 
 // ROM address 0 up to the end of the file, deciphered where the region says.
-std::vector<std::uint8_t> read_rom(std::FILE* file, const image::ImageHeader& header) {
+std::vector<std::uint8_t> ReadRom(std::FILE* file, const image::ImageHeader& header) {
   std::vector<std::uint8_t> rom;
   if (std::fseek(file, header.image_base, SEEK_SET) != 0)
     return rom;
@@ -74,26 +76,28 @@ std::vector<std::uint8_t> read_rom(std::FILE* file, const image::ImageHeader& he
   }
 }
 
-bool find_section(const std::vector<std::uint8_t>& rom, CompiledSection& section, std::string& error) {
+bool FindSection(const std::vector<std::uint8_t>& rom, CompiledSection& section,
+                 std::string& error) {
   std::string first_reason;
   std::size_t first_at = 0;
   int candidates = 0;
   for (std::size_t position = 0; position + kSectionHeaderSize <= rom.size(); ++position) {
-    if (!looks_like_section_header(rom, position, 0))
+    if (!LooksLikeSectionHeader(rom, position, 0))
       continue;
     if (++candidates > kMaxSectionCandidates)
       break;
     std::string reason;
-    if (parse_compiled_section(std::span<const std::uint8_t>(rom).subspan(position),
-                               static_cast<std::uint32_t>(position), section, reason))
+    if (ParseCompiledSection(std::span<const std::uint8_t>(rom).subspan(position),
+                             static_cast<std::uint32_t>(position), section, reason))
       return true;
     if (first_reason.empty()) {
       first_reason = reason;
       first_at = position;
     }
   }
-  error = "holds no compiled section (no section header whose section table address is its own "
-          "ROM address + 48)";
+  error =
+      "holds no compiled section (no section header whose section table address is its own "
+      "ROM address + 48)";
   if (!first_reason.empty()) {
     char where[64];
     std::snprintf(where, sizeof where, "; the one at ROM address 0x%06zX: ", first_at);
@@ -102,17 +106,18 @@ bool find_section(const std::vector<std::uint8_t>& rom, CompiledSection& section
   return false;
 }
 
-bool read_image(std::FILE* file, const std::vector<std::uint8_t>& bytes, ChipFile& chip,
-                std::string& error) {
+bool ReadImage(std::FILE* file, const std::vector<std::uint8_t>& bytes, ChipFile& chip,
+               std::string& error) {
   image::ImageHeader header;
-  if (!image::read_image_header(file, header)) {
-    error = "is not a valid DAT image (short header, negative image base, or an enciphered "
-            "region that is not a whole number of 8-byte blocks)";
+  if (!image::ReadImageHeader(file, header)) {
+    error =
+        "is not a valid DAT image (short header, negative image base, or an enciphered "
+        "region that is not a whole number of 8-byte blocks)";
     return false;
   }
-  if (!cipher::cipher_key_installed()) {
+  if (!cipher::CipherKeyInstalled()) {
     std::string reason;
-    if (!cipher::load_cipher_key("", reason)) {
+    if (!cipher::LoadCipherKey("", reason)) {
       error = "cannot be deciphered: " + reason;
       return false;
     }
@@ -121,22 +126,22 @@ bool read_image(std::FILE* file, const std::vector<std::uint8_t>& bytes, ChipFil
   summary.image_base = header.image_base;
   summary.cipher_start = header.cipher_start;
   summary.cipher_end = header.cipher_end;
-  summary.header_text = header_text(bytes, header.image_base);
-  const std::vector<std::uint8_t> rom = read_rom(file, header);
+  summary.header_text = HeaderText(bytes, header.image_base);
+  const std::vector<std::uint8_t> rom = ReadRom(file, header);
   summary.rom_bytes = static_cast<std::uint32_t>(rom.size());
-  const image::SysInfoSummary info = image::examine_image(
-      file, header, static_cast<std::int32_t>(rom.size()), image::FirstReadAfterLength::Whole);
+  const image::SysInfoSummary info = image::ExamineImage(
+      file, header, static_cast<std::int32_t>(rom.size()), image::FirstReadAfterLength::kWhole);
   summary.level = info.level;
   summary.sys_info_length = info.length;
   summary.frequency_defined = info.freq_defined != 0;
   summary.frequency_hz = info.freq_hz;
   chip.is_image = true;
-  return find_section(rom, chip.section, error);
+  return FindSection(rom, chip.section, error);
 }
 
-bool read_section_file(const std::vector<std::uint8_t>& bytes, ChipFile& chip, std::string& error) {
+bool ReadSectionFile(const std::vector<std::uint8_t>& bytes, ChipFile& chip, std::string& error) {
   std::uint32_t offset = 0;
-  if (!section_file_offset(bytes, offset)) {
+  if (!SectionFileOffset(bytes, offset)) {
     error = bytes.size() < kSectionHeaderSize
                 ? "is neither a DAT image nor a compiled-section file: " +
                       std::to_string(bytes.size()) + " bytes are fewer than the 48-byte header"
@@ -145,7 +150,7 @@ bool read_section_file(const std::vector<std::uint8_t>& bytes, ChipFile& chip, s
     return false;
   }
   std::string reason;
-  if (!parse_compiled_section(bytes, offset, chip.section, reason)) {
+  if (!ParseCompiledSection(bytes, offset, chip.section, reason)) {
     error = "is not a valid compiled-section file: " + reason;
     return false;
   }
@@ -155,20 +160,21 @@ bool read_section_file(const std::vector<std::uint8_t>& bytes, ChipFile& chip, s
 
 }  // namespace
 
-bool read_chip_file(std::FILE* file, ChipFile& chip, std::string& error) {
+bool ReadChipFile(std::FILE* file, ChipFile& chip, std::string& error) {
   chip = ChipFile{};
   std::vector<std::uint8_t> bytes;
-  if (!read_whole_file(file, bytes, error))
+  if (!ReadWholeFile(file, bytes, error))
     return false;
-  if (starts_with_image_magic(bytes))
-    return read_image(file, bytes, chip, error);
-  return read_section_file(bytes, chip, error);
+  if (StartsWithImageMagic(bytes))
+    return ReadImage(file, bytes, chip, error);
+  return ReadSectionFile(bytes, chip, error);
 }
 
-bool read_chip_file(const std::string& path, ChipFile& chip, std::string& error) {
+bool ReadChipFile(const std::string& path, ChipFile& chip, std::string& error) {
   std::error_code status;
   if (!std::filesystem::is_regular_file(path, status)) {
-    error = path + ": " + (std::filesystem::exists(path, status) ? "is not a regular file" : "no such file");
+    error = path + ": " +
+            (std::filesystem::exists(path, status) ? "is not a regular file" : "no such file");
     return false;
   }
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -177,7 +183,7 @@ bool read_chip_file(const std::string& path, ChipFile& chip, std::string& error)
     return false;
   }
   std::string reason;
-  const bool read = read_chip_file(file, chip, reason);
+  const bool read = ReadChipFile(file, chip, reason);
   std::fclose(file);
   if (!read)
     error = path + ": " + reason;

@@ -12,15 +12,15 @@ constexpr int kSectionRecordSize = 4;
 // Address widths in the order they are tried: qv7gen's default first.
 constexpr int kAddressWidths[] = {3, 2, 4, 1};
 
-std::uint64_t read_le(std::span<const std::uint8_t> bytes, std::size_t position, int width) {
+std::uint64_t ReadLe(std::span<const std::uint8_t> bytes, std::size_t position, int width) {
   std::uint64_t value = 0;
   for (int i = width - 1; i >= 0; --i)
     value = (value << 8) | bytes[position + static_cast<std::size_t>(i)];
   return value;
 }
 
-std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string format_text(const char* format, ...) {
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatText(const char* format, ...) {
   char text[256];
   va_list arguments;
   va_start(arguments, format);
@@ -29,18 +29,16 @@ std::string format_text(const char* format, ...) {
   return text;
 }
 
-bool known_kind(int code) {
-  return code == 0 || code == 1 || code == 2 || code == 4;
-}
+bool KnownKind(int code) { return code == 0 || code == 1 || code == 2 || code == 4; }
 
-SectionHeader read_header(std::span<const std::uint8_t> bytes) {
+SectionHeader ReadHeader(std::span<const std::uint8_t> bytes) {
   SectionHeader header;
   header.ramp = bytes[0];
-  header.sbt_max_minus_one = static_cast<std::uint16_t>(read_le(bytes, 1, 2));
+  header.sbt_max_minus_one = static_cast<std::uint16_t>(ReadLe(bytes, 1, 2));
   header.eq01 = bytes[4];
-  header.section_table = static_cast<std::uint32_t>(read_le(bytes, 5, 3));
-  header.group_tables = static_cast<std::uint32_t>(read_le(bytes, 9, 3));
-  header.voice_data = static_cast<std::uint32_t>(read_le(bytes, 13, 3));
+  header.section_table = static_cast<std::uint32_t>(ReadLe(bytes, 5, 3));
+  header.group_tables = static_cast<std::uint32_t>(ReadLe(bytes, 9, 3));
+  header.voice_data = static_cast<std::uint32_t>(ReadLe(bytes, 13, 3));
   for (int i = 0; i < kEq01CodeCount; ++i)
     header.decode_table[static_cast<std::size_t>(i)] = bytes[16 + static_cast<std::size_t>(i)];
   return header;
@@ -48,41 +46,43 @@ SectionHeader read_header(std::span<const std::uint8_t> bytes) {
 
 // Checks the header's fixed bytes and the order of its three addresses; on success the section
 // records and the group tables lie inside bytes.
-bool check_header(std::span<const std::uint8_t> bytes, std::uint32_t offset,
-                  const SectionHeader& header, std::string& error) {
+bool CheckHeader(std::span<const std::uint8_t> bytes, std::uint32_t offset,
+                 const SectionHeader& header, std::string& error) {
   for (std::size_t position : {3u, 8u, 12u}) {
     if (bytes[position] != 0xFF) {
-      error = format_text("header byte %zu is 0x%02X, expected 0xFF", position, bytes[position]);
+      error = FormatText("header byte %zu is 0x%02X, expected 0xFF", position, bytes[position]);
       return false;
     }
   }
   if (header.ramp != 0x00 && header.ramp != 0x80) {
-    error = format_text("ramp byte 0x%02X is neither 0x00 nor 0x80", header.ramp);
+    error = FormatText("ramp byte 0x%02X is neither 0x00 nor 0x80", header.ramp);
     return false;
   }
   if (header.eq01 > 1) {
-    error = format_text("EQ01 flag 0x%02X is neither 0 nor 1", header.eq01);
+    error = FormatText("EQ01 flag 0x%02X is neither 0 nor 1", header.eq01);
     return false;
   }
   const std::uint32_t expected_table = (offset + kSectionHeaderSize) & kAddressMask;
   if (header.section_table != expected_table) {
-    error = format_text("section table address 0x%06X, expected 0x%06X (its own address + 48)",
-                        header.section_table, expected_table);
+    error = FormatText("section table address 0x%06X, expected 0x%06X (its own address + 48)",
+                       header.section_table, expected_table);
     return false;
   }
   const std::uint64_t table = offset + std::uint64_t{kSectionHeaderSize};
   if (header.group_tables < table || (header.group_tables - table) % kSectionRecordSize != 0 ||
       (header.group_tables - table) / kSectionRecordSize > kMaxSectionCount) {
-    error = format_text("group tables address 0x%06X is not the section table address 0x%06X + "
-                        "4 x a section count of 0 to %d",
-                        header.group_tables, header.section_table, kMaxSectionCount);
+    error = FormatText(
+        "group tables address 0x%06X is not the section table address 0x%06X + "
+        "4 x a section count of 0 to %d",
+        header.group_tables, header.section_table, kMaxSectionCount);
     return false;
   }
   if (header.voice_data < header.group_tables ||
       header.voice_data - std::uint64_t{offset} > bytes.size()) {
-    error = format_text("voice data address 0x%06X lies outside 0x%06X to 0x%06" PRIX64
-                        " (the group tables to the end of the section)",
-                        header.voice_data, header.group_tables, offset + std::uint64_t{bytes.size()});
+    error =
+        FormatText("voice data address 0x%06X lies outside 0x%06X to 0x%06" PRIX64
+                   " (the group tables to the end of the section)",
+                   header.voice_data, header.group_tables, offset + std::uint64_t{bytes.size()});
     return false;
   }
   return true;
@@ -90,8 +90,8 @@ bool check_header(std::span<const std::uint8_t> bytes, std::uint32_t offset,
 
 // Section records 1..MaxSection; each group table starts where the one before it did or later,
 // the first at the group tables address, none past the voice data.
-bool read_section_records(std::span<const std::uint8_t> bytes, const SectionHeader& header,
-                          std::vector<Section>& sections, std::string& error) {
+bool ReadSectionRecords(std::span<const std::uint8_t> bytes, const SectionHeader& header,
+                        std::vector<Section>& sections, std::string& error) {
   const std::uint32_t count = (header.group_tables - header.section_table) / kSectionRecordSize;
   std::uint32_t lowest = header.group_tables;
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -99,13 +99,14 @@ bool read_section_records(std::span<const std::uint8_t> bytes, const SectionHead
     Section section;
     section.number = static_cast<int>(i + 1);
     section.attributes = bytes[position];
-    section.table_address = static_cast<std::uint32_t>(read_le(bytes, position + 1, 3));
-    const bool placed = i == 0 ? section.table_address == header.group_tables
-                               : section.table_address >= lowest;
+    section.table_address = static_cast<std::uint32_t>(ReadLe(bytes, position + 1, 3));
+    const bool placed =
+        i == 0 ? section.table_address == header.group_tables : section.table_address >= lowest;
     if (!placed || section.table_address > header.voice_data) {
-      error = format_text("section %d: group table address 0x%06X is not between 0x%06X and the "
-                          "voice data address 0x%06X",
-                          section.number, section.table_address, lowest, header.voice_data);
+      error = FormatText(
+          "section %d: group table address 0x%06X is not between 0x%06X and the "
+          "voice data address 0x%06X",
+          section.number, section.table_address, lowest, header.voice_data);
       return false;
     }
     lowest = section.table_address;
@@ -114,44 +115,47 @@ bool read_section_records(std::span<const std::uint8_t> bytes, const SectionHead
   return true;
 }
 
-bool read_entry(std::span<const std::uint8_t> bytes, std::uint32_t offset,
-                const SectionHeader& header, int width, std::size_t position, GroupEntry& entry,
-                std::string& error) {
+bool ReadEntry(std::span<const std::uint8_t> bytes, std::uint32_t offset,
+               const SectionHeader& header, int width, std::size_t position, GroupEntry& entry,
+               std::string& error) {
   entry.flags = bytes[position];
   const int code = entry.flags & 0x07;
-  if (!known_kind(code)) {
-    error = format_text("kind code %d is none of silence 0, PCM 1, ADPCM 2, EQ01 4", code);
+  if (!KnownKind(code)) {
+    error = FormatText("kind code %d is none of silence 0, PCM 1, ADPCM 2, EQ01 4", code);
     return false;
   }
   if ((entry.flags & 0x38) != 0) {
-    error = format_text("flags 0x%02X set bits 3-5, which no entry uses", entry.flags);
+    error = FormatText("flags 0x%02X set bits 3-5, which no entry uses", entry.flags);
     return false;
   }
   entry.kind = static_cast<VoiceKind>(code);
   entry.busy = (entry.flags & 0x40) != 0;
   entry.last = (entry.flags & 0x80) != 0;
   entry.rate_divider = bytes[position + 1];
-  entry.start_address = static_cast<std::uint32_t>(read_le(bytes, position + 2, width));
+  entry.start_address = static_cast<std::uint32_t>(ReadLe(bytes, position + 2, width));
   const std::uint64_t modulus = std::uint64_t{1} << (8 * width);
-  const std::uint64_t negated = read_le(bytes, position + 2 + static_cast<std::size_t>(width), width);
+  const std::uint64_t negated =
+      ReadLe(bytes, position + 2 + static_cast<std::size_t>(width), width);
   entry.sample_count = static_cast<std::uint32_t>((modulus - negated) % modulus);
   if (entry.kind == VoiceKind::kSilence)
     return true;
-  const std::uint64_t size = encoded_size(entry.kind, entry.sample_count);
+  const std::uint64_t size = EncodedSize(entry.kind, entry.sample_count);
   const std::uint64_t end = offset + std::uint64_t{bytes.size()};
   if (entry.start_address < header.voice_data || entry.start_address + size > end) {
-    error = format_text("%s data at 0x%06X, %" PRIu64 " bytes, lies outside the voice data "
-                        "0x%06X to 0x%06" PRIX64,
-                        voice_kind_name(entry.kind), entry.start_address, size, header.voice_data, end);
+    error =
+        FormatText("%s data at 0x%06X, %" PRIu64
+                   " bytes, lies outside the voice data "
+                   "0x%06X to 0x%06" PRIX64,
+                   VoiceKindName(entry.kind), entry.start_address, size, header.voice_data, end);
     return false;
   }
   return true;
 }
 
 // Reads every group table with entries of 2 + 2 * width bytes.
-bool read_group_tables(std::span<const std::uint8_t> bytes, std::uint32_t offset,
-                       const SectionHeader& header, int width, std::vector<Section>& sections,
-                       std::string& error) {
+bool ReadGroupTables(std::span<const std::uint8_t> bytes, std::uint32_t offset,
+                     const SectionHeader& header, int width, std::vector<Section>& sections,
+                     std::string& error) {
   const std::uint32_t entry_size = 2 + 2 * static_cast<std::uint32_t>(width);
   for (std::size_t i = 0; i < sections.size(); ++i) {
     Section& section = sections[i];
@@ -160,9 +164,10 @@ bool read_group_tables(std::span<const std::uint8_t> bytes, std::uint32_t offset
         i + 1 < sections.size() ? sections[i + 1].table_address : header.voice_data;
     const std::uint32_t length = next - section.table_address;
     if (length % entry_size != 0) {
-      error = format_text("section %d: group table of %u bytes is not a whole number of "
-                          "%u-byte entries",
-                          section.number, length, entry_size);
+      error = FormatText(
+          "section %d: group table of %u bytes is not a whole number of "
+          "%u-byte entries",
+          section.number, length, entry_size);
       return false;
     }
     const std::uint32_t count = length / entry_size;
@@ -170,13 +175,13 @@ bool read_group_tables(std::span<const std::uint8_t> bytes, std::uint32_t offset
       const std::size_t position = section.table_address - offset + std::size_t{e} * entry_size;
       GroupEntry entry;
       std::string reason;
-      if (!read_entry(bytes, offset, header, width, position, entry, reason)) {
-        error = format_text("section %d entry %u: %s", section.number, e + 1, reason.c_str());
+      if (!ReadEntry(bytes, offset, header, width, position, entry, reason)) {
+        error = FormatText("section %d entry %u: %s", section.number, e + 1, reason.c_str());
         return false;
       }
       if (entry.last != (e + 1 == count)) {
-        error = format_text("section %d entry %u: the last-entry bit (0x80) is %s", section.number,
-                            e + 1, entry.last ? "set before the table's end" : "missing");
+        error = FormatText("section %d entry %u: the last-entry bit (0x80) is %s", section.number,
+                           e + 1, entry.last ? "set before the table's end" : "missing");
         return false;
       }
       section.entries.push_back(entry);
@@ -187,24 +192,24 @@ bool read_group_tables(std::span<const std::uint8_t> bytes, std::uint32_t offset
 
 }  // namespace
 
-double playback_rate_hz(std::uint8_t rate_divider) {
+double PlaybackRateHz(std::uint8_t rate_divider) {
   if (rate_divider == 0)
     return 0.0;
   return kChipClockHz / 8.0 / rate_divider;
 }
 
-bool section_file_offset(std::span<const std::uint8_t> bytes, std::uint32_t& offset) {
+bool SectionFileOffset(std::span<const std::uint8_t> bytes, std::uint32_t& offset) {
   if (bytes.size() < kSectionHeaderSize)
     return false;
-  const auto table = static_cast<std::uint32_t>(read_le(bytes, 5, 3));
+  const auto table = static_cast<std::uint32_t>(ReadLe(bytes, 5, 3));
   if (table < kSectionHeaderSize)
     return false;
   offset = table - kSectionHeaderSize;
   return true;
 }
 
-bool looks_like_section_header(std::span<const std::uint8_t> rom, std::size_t position,
-                               std::uint32_t base) {
+bool LooksLikeSectionHeader(std::span<const std::uint8_t> rom, std::size_t position,
+                            std::uint32_t base) {
   if (position > rom.size() || rom.size() - position < kSectionHeaderSize)
     return false;
   const std::span<const std::uint8_t> header = rom.subspan(position);
@@ -213,25 +218,25 @@ bool looks_like_section_header(std::span<const std::uint8_t> rom, std::size_t po
   if ((header[0] != 0x00 && header[0] != 0x80) || header[4] > 1)
     return false;
   const std::uint64_t table = base + std::uint64_t{position} + kSectionHeaderSize;
-  return read_le(header, 5, 3) == (table & kAddressMask);
+  return ReadLe(header, 5, 3) == (table & kAddressMask);
 }
 
-bool parse_compiled_section(std::span<const std::uint8_t> bytes, std::uint32_t offset,
-                            CompiledSection& section, std::string& error) {
+bool ParseCompiledSection(std::span<const std::uint8_t> bytes, std::uint32_t offset,
+                          CompiledSection& section, std::string& error) {
   if (bytes.size() < kSectionHeaderSize) {
-    error = format_text("%zu bytes are fewer than the 48-byte section header", bytes.size());
+    error = FormatText("%zu bytes are fewer than the 48-byte section header", bytes.size());
     return false;
   }
-  const SectionHeader header = read_header(bytes);
-  if (!check_header(bytes, offset, header, error))
+  const SectionHeader header = ReadHeader(bytes);
+  if (!CheckHeader(bytes, offset, header, error))
     return false;
   std::vector<Section> sections;
-  if (!read_section_records(bytes, header, sections, error))
+  if (!ReadSectionRecords(bytes, header, sections, error))
     return false;
   std::string first_error;
   for (int width : kAddressWidths) {
     std::string reason;
-    if (read_group_tables(bytes, offset, header, width, sections, reason)) {
+    if (ReadGroupTables(bytes, offset, header, width, sections, reason)) {
       section.offset = offset;
       section.header = header;
       section.address_width = width;
@@ -246,27 +251,28 @@ bool parse_compiled_section(std::span<const std::uint8_t> bytes, std::uint32_t o
   return false;
 }
 
-bool decode_entry(const CompiledSection& section, const GroupEntry& entry,
+bool DecodeEntry(const CompiledSection& section, const GroupEntry& entry,
                   std::vector<std::uint8_t>& samples, std::string& error) {
   if (entry.sample_count > kMaxDecodedSamples) {
-    error = format_text("a voice of %u samples is longer than the %u samples decoded at once",
-                        entry.sample_count, kMaxDecodedSamples);
+    error = FormatText("a voice of %u samples is longer than the %u samples decoded at once",
+                       entry.sample_count, kMaxDecodedSamples);
     return false;
   }
   std::span<const std::uint8_t> data;
   if (entry.kind != VoiceKind::kSilence) {
     if (entry.start_address < section.offset ||
         entry.start_address - section.offset > section.bytes.size()) {
-      error = format_text("%s data at 0x%06X lies outside the section",
-                          voice_kind_name(entry.kind), entry.start_address);
+      error = FormatText("%s data at 0x%06X lies outside the section", VoiceKindName(entry.kind),
+                         entry.start_address);
       return false;
     }
-    data = std::span<const std::uint8_t>(section.bytes).subspan(entry.start_address - section.offset);
+    data =
+        std::span<const std::uint8_t>(section.bytes).subspan(entry.start_address - section.offset);
   }
   samples.resize(entry.sample_count);
-  if (!decode_voice(entry.kind, data, section.header.decode_table, samples)) {
-    error = format_text("%s data at 0x%06X is cut short", voice_kind_name(entry.kind),
-                        entry.start_address);
+  if (!DecodeVoice(entry.kind, data, section.header.decode_table, samples)) {
+    error = FormatText("%s data at 0x%06X is cut short", VoiceKindName(entry.kind),
+                       entry.start_address);
     return false;
   }
   return true;

@@ -10,21 +10,21 @@ namespace {
 constexpr int kEq01BlockBytes = 5;
 constexpr int kEq01BlockSamples = 8;
 
-void decode_adpcm(std::span<const std::uint8_t> data, std::span<std::uint8_t> samples) {
+void DecodeAdpcm(std::span<const std::uint8_t> data, std::span<std::uint8_t> samples) {
   AdpcmState state;
   const std::size_t pairs = samples.size() / 2;
   for (std::size_t i = 0; i < pairs; ++i) {
     const std::uint8_t byte = data[i];
-    samples[2 * i] = apply_adpcm_code(state, byte & 0x0F);
-    samples[2 * i + 1] = apply_adpcm_code(state, byte >> 4);
+    samples[2 * i] = ApplyAdpcmCode(state, byte & 0x0F);
+    samples[2 * i + 1] = ApplyAdpcmCode(state, byte >> 4);
   }
   if (samples.size() % 2 != 0)
-    samples.back() = apply_adpcm_code(state, data[pairs] & 0x0F);
+    samples.back() = ApplyAdpcmCode(state, data[pairs] & 0x0F);
 }
 
 // Unpacks one block's codes into up to 8 samples.
-void decode_eq01_block(const std::uint8_t* block, const Eq01DecodeTable& table, std::uint8_t* out,
-                       std::size_t count) {
+void DecodeEq01Block(const std::uint8_t* block, const Eq01DecodeTable& table, std::uint8_t* out,
+                     std::size_t count) {
   for (std::size_t k = 0; k < count; ++k) {
     const std::uint8_t nibble_byte = block[1 + k / 2];
     const int high_bits = (k % 2 == 0 ? nibble_byte : nibble_byte >> 4) & 0x0F;
@@ -33,18 +33,18 @@ void decode_eq01_block(const std::uint8_t* block, const Eq01DecodeTable& table, 
   }
 }
 
-void decode_eq01(std::span<const std::uint8_t> data, const Eq01DecodeTable& table,
-                 std::span<std::uint8_t> samples) {
+void DecodeEq01(std::span<const std::uint8_t> data, const Eq01DecodeTable& table,
+                std::span<std::uint8_t> samples) {
   for (std::size_t first = 0, block = 0; first < samples.size();
        first += kEq01BlockSamples, block += kEq01BlockBytes) {
     const std::size_t count = std::min<std::size_t>(kEq01BlockSamples, samples.size() - first);
-    decode_eq01_block(data.data() + block, table, samples.data() + first, count);
+    DecodeEq01Block(data.data() + block, table, samples.data() + first, count);
   }
 }
 
 }  // namespace
 
-const char* voice_kind_name(VoiceKind kind) {
+const char* VoiceKindName(VoiceKind kind) {
   switch (kind) {
     case VoiceKind::kSilence:
       return "silence";
@@ -58,7 +58,7 @@ const char* voice_kind_name(VoiceKind kind) {
   return "unknown";
 }
 
-std::uint64_t encoded_size(VoiceKind kind, std::uint64_t sample_count) {
+std::uint64_t EncodedSize(VoiceKind kind, std::uint64_t sample_count) {
   switch (kind) {
     case VoiceKind::kSilence:
       return 0;
@@ -72,9 +72,9 @@ std::uint64_t encoded_size(VoiceKind kind, std::uint64_t sample_count) {
   return 0;
 }
 
-bool decode_voice(VoiceKind kind, std::span<const std::uint8_t> data,
-                  const Eq01DecodeTable& eq01_table, std::span<std::uint8_t> samples) {
-  if (data.size() < encoded_size(kind, samples.size()))
+bool DecodeVoice(VoiceKind kind, std::span<const std::uint8_t> data,
+                 const Eq01DecodeTable& eq01_table, std::span<std::uint8_t> samples) {
+  if (data.size() < EncodedSize(kind, samples.size()))
     return false;
   switch (kind) {
     case VoiceKind::kSilence:
@@ -84,10 +84,10 @@ bool decode_voice(VoiceKind kind, std::span<const std::uint8_t> data,
       std::copy_n(data.begin(), samples.size(), samples.begin());
       return true;
     case VoiceKind::kAdpcm:
-      decode_adpcm(data, samples);
+      DecodeAdpcm(data, samples);
       return true;
     case VoiceKind::kEq01:
-      decode_eq01(data, eq01_table, samples);
+      DecodeEq01(data, eq01_table, samples);
       return true;
   }
   return false;

@@ -17,18 +17,18 @@ namespace {
 
 constexpr int kSelectableKeys = 31;
 
-detail::KeyState& state() { return detail::key_state; }
+detail::KeyState& State() { return detail::key_state; }
 
 }  // namespace
 
-void install_cipher_key(const CipherKey& key) {
-  detail::KeyState& s = state();
+void InstallCipherKey(const CipherKey& key) {
+  detail::KeyState& s = State();
   s.key = key;
   s.installed = true;
   s.prepared = false;
 }
 
-bool cipher_key_installed() { return state().installed; }
+bool CipherKeyInstalled() { return State().installed; }
 
 int key_index(std::int32_t position) {
   int index = ((position / 8) ^ 2) % kSelectableKeys;
@@ -36,7 +36,7 @@ int key_index(std::int32_t position) {
 }
 
 void prepare_keys() {
-  detail::KeyState& s = state();
+  detail::KeyState& s = State();
   if (!s.installed)
     return;
   for (int i = 0; i < detail::kKeyCount; ++i) {
@@ -49,18 +49,18 @@ void prepare_keys() {
   s.prepared = true;
 }
 
-bool keys_prepared() { return state().prepared; }
+bool KeysPrepared() { return State().prepared; }
 
 void encipher_block(const std::uint8_t input[8], std::uint8_t output[8], std::int32_t position) {
   assert(keys_prepared());
-  des_encrypt(&state().schedules[key_index(position)], DES_BLOCK_SIZE, output, input);
+  des_encrypt(&State().schedules[key_index(position)], DES_BLOCK_SIZE, output, input);
   std::swap(output[5], output[6]);
   output[0] ^= output[1];
 }
 
 void decipher_block(std::uint8_t input[8], std::uint8_t output[8], std::int32_t position) {
   assert(keys_prepared());
-  detail::decipher_prepared(input, output, position);
+  detail::DecipherPrepared(input, output, position);
 }
 
 }  // namespace cipher

@@ -12,14 +12,16 @@
 namespace cipher {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 // Guards against reading a huge or endless file (a device node, say) as a key.
 constexpr std::uintmax_t kMaxKeyFileSize = 64 * 1024;
 
 }  // namespace
 
-bool parse_cipher_key(std::string_view text, CipherKey& key, std::string& error_text) {
+bool ParseCipherKey(std::string_view text, CipherKey& key, std::string& error_text) {
   constexpr std::size_t kTotal = kKeyTableSize + kKeyMaskSize;
   std::uint8_t bytes[kTotal];
   std::size_t count = 0;
@@ -29,7 +31,7 @@ bool parse_cipher_key(std::string_view text, CipherKey& key, std::string& error_
     char c = text[i];
     if (c == '\n')
       ++line;
-    if (is_blank(c)) {
+    if (IsBlank(c)) {
       ++i;
       continue;
     }
@@ -39,10 +41,10 @@ bool parse_cipher_key(std::string_view text, CipherKey& key, std::string& error_
       continue;
     }
     std::size_t token_end = i;
-    while (token_end < text.size() && !is_blank(text[token_end]) && text[token_end] != '#')
+    while (token_end < text.size() && !IsBlank(text[token_end]) && text[token_end] != '#')
       ++token_end;
     std::string_view token = text.substr(i, token_end - i);
-    if (token.size() != 2 || toolio::hex_digit(token[0]) < 0 || toolio::hex_digit(token[1]) < 0) {
+    if (token.size() != 2 || toolio::HexDigit(token[0]) < 0 || toolio::HexDigit(token[1]) < 0) {
       error_text = "line " + std::to_string(line) + ": '" + std::string(token.substr(0, 16)) +
                    "' is not a two-digit hexadecimal byte";
       return false;
@@ -51,7 +53,8 @@ bool parse_cipher_key(std::string_view text, CipherKey& key, std::string& error_
       error_text = "more than " + std::to_string(kTotal) + " bytes";
       return false;
     }
-    bytes[count++] = static_cast<std::uint8_t>(toolio::hex_digit(token[0]) * 16 + toolio::hex_digit(token[1]));
+    bytes[count++] =
+        static_cast<std::uint8_t>(toolio::HexDigit(token[0]) * 16 + toolio::HexDigit(token[1]));
     i = token_end;
   }
   if (count != kTotal) {
@@ -64,7 +67,7 @@ bool parse_cipher_key(std::string_view text, CipherKey& key, std::string& error_
   return true;
 }
 
-std::string default_cipher_key_path() {
+std::string DefaultCipherKeyPath() {
   const char* named = std::getenv(kKeyFileVariable);
   if (named != nullptr && named[0] != '\0')
     return named;
@@ -75,8 +78,8 @@ std::string default_cipher_key_path() {
   return (exe.parent_path() / kKeyFileName).string();
 }
 
-bool load_cipher_key(const std::string& path, std::string& error_text) {
-  std::string key_path = path.empty() ? default_cipher_key_path() : path;
+bool LoadCipherKey(const std::string& path, std::string& error_text) {
+  std::string key_path = path.empty() ? DefaultCipherKeyPath() : path;
   if (key_path.empty()) {
     error_text = "cipher key file not found (set " + std::string(kKeyFileVariable) + ")";
     return false;
@@ -99,11 +102,11 @@ bool load_cipher_key(const std::string& path, std::string& error_text) {
   }
   CipherKey key;
   std::string reason;
-  if (!parse_cipher_key(text.str(), key, reason)) {
+  if (!ParseCipherKey(text.str(), key, reason)) {
     error_text = "cipher key file <" + key_path + "> is malformed: " + reason;
     return false;
   }
-  install_cipher_key(key);
+  InstallCipherKey(key);
   return true;
 }
 

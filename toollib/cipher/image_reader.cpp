@@ -19,7 +19,7 @@ struct ReadProgress {
   std::size_t remaining;
   std::int64_t p;
 
-  void advance(std::size_t count) {
+  void Advance(std::size_t count) {
     delivered += count;
     remaining -= count;
     p += static_cast<std::int64_t>(count);
@@ -27,9 +27,9 @@ struct ReadProgress {
 };
 
 // Copies up to n plain bytes; false when fewer arrived (end of file).
-bool read_plain(ReadProgress& progress, std::size_t n, std::FILE* file) {
+bool ReadPlain(ReadProgress& progress, std::size_t n, std::FILE* file) {
   std::size_t got = std::fread(progress.destination + progress.delivered, 1, n, file);
-  progress.advance(got);
+  progress.Advance(got);
   return got == n;
 }
 
@@ -45,9 +45,9 @@ std::size_t read_image_bytes(std::uint8_t* destination, std::size_t count, std::
     *started_at = static_cast<std::int32_t>(p);
   if (file_position < 0)
     return 0;
-  if (!keys_prepared())
+  if (!KeysPrepared())
     prepare_keys();
-  if (!keys_prepared())
+  if (!KeysPrepared())
     return 0;
   if ((static_cast<std::int64_t>(end) - start) % 8 != 0)
     return 0;
@@ -58,7 +58,7 @@ std::size_t read_image_bytes(std::uint8_t* destination, std::size_t count, std::
     std::size_t n = std::min(progress.remaining, kPieceSize);
     if (before_region < static_cast<std::int64_t>(n))
       n = static_cast<std::size_t>(before_region);
-    if (!read_plain(progress, n, file))
+    if (!ReadPlain(progress, n, file))
       return progress.delivered;
   }
 
@@ -73,8 +73,8 @@ std::size_t read_image_bytes(std::uint8_t* destination, std::size_t count, std::
     std::size_t got = std::fread(run, 1, wanted, file);
     std::size_t whole = got / 8;
     for (std::size_t b = 0; b < whole; ++b) {
-      detail::decipher_prepared(run + 8 * b, run + 8 * b, static_cast<std::int32_t>(progress.p + 8));
-      progress.advance(8);
+      detail::DecipherPrepared(run + 8 * b, run + 8 * b, static_cast<std::int32_t>(progress.p + 8));
+      progress.Advance(8);
     }
     if (got == wanted)
       continue;
@@ -87,13 +87,13 @@ std::size_t read_image_bytes(std::uint8_t* destination, std::size_t count, std::
       std::memcpy(block, run + 8 * whole, tail);
       decipher_block(block, plain, static_cast<std::int32_t>(progress.p + 8));
       std::memcpy(run + 8 * whole, plain, tail);
-      progress.advance(tail);
+      progress.Advance(tail);
     }
     return progress.delivered;
   }
 
   while (progress.remaining > 0 && progress.p >= end) {
-    if (!read_plain(progress, std::min(progress.remaining, kPieceSize), file))
+    if (!ReadPlain(progress, std::min(progress.remaining, kPieceSize), file))
       return progress.delivered;
   }
   return progress.delivered;

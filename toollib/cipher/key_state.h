@@ -25,7 +25,7 @@ struct KeyState {
 extern KeyState key_state;
 
 // decipher_block without the checks: the reader calls it for every block.
-inline void decipher_prepared(std::uint8_t input[8], std::uint8_t output[8], std::int32_t position) {
+inline void DecipherPrepared(std::uint8_t input[8], std::uint8_t output[8], std::int32_t position) {
   std::swap(input[5], input[6]);
   input[0] ^= input[1];
   des_decrypt(&key_state.schedules[key_index(position)], DES_BLOCK_SIZE, output, input);

@@ -10,35 +10,35 @@ namespace {
 constexpr std::int64_t kPieceSize = 1024;
 
 // Seeks to a ROM address; false when it lies before the file's start.
-bool seek_rom(std::FILE* file, const ImageHeader& header, std::int64_t rom_address) {
+bool SeekRom(std::FILE* file, const ImageHeader& header, std::int64_t rom_address) {
   std::int64_t offset = header.image_base + rom_address;
   if (offset < 0)
     return false;
   return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
 }
 
-std::size_t read_rom(std::FILE* file, const ImageHeader& header, std::uint8_t* destination,
-                     std::size_t count) {
+std::size_t ReadRom(std::FILE* file, const ImageHeader& header, std::uint8_t* destination,
+                    std::size_t count) {
   return cipher::read_image_bytes(destination, count, file, header.image_base, header.cipher_start,
                                   header.cipher_end);
 }
 
 // Eight ROM bytes from rom_address; bytes that cannot be read count as erased (0xFF).
-std::array<std::uint8_t, 8> read_eight(std::FILE* file, const ImageHeader& header,
-                                       std::int64_t rom_address) {
+std::array<std::uint8_t, 8> ReadEight(std::FILE* file, const ImageHeader& header,
+                                      std::int64_t rom_address) {
   std::array<std::uint8_t, 8> bytes;
   bytes.fill(0xFF);
-  if (seek_rom(file, header, rom_address))
-    read_rom(file, header, bytes.data(), bytes.size());
+  if (SeekRom(file, header, rom_address))
+    ReadRom(file, header, bytes.data(), bytes.size());
   return bytes;
 }
 
 }  // namespace
 
-SysInfoSummary examine_image(std::FILE* file, const ImageHeader& header, std::int32_t rom_size,
-                             FirstReadAfterLength first_read) {
+SysInfoSummary ExamineImage(std::FILE* file, const ImageHeader& header, std::int32_t rom_size,
+                            FirstReadAfterLength first_read) {
   SysInfoSummary summary;
-  std::array<std::uint8_t, 8> first = read_eight(file, header, 0);
+  std::array<std::uint8_t, 8> first = ReadEight(file, header, 0);
   summary.length = static_cast<std::uint16_t>(2 * ((first[0] | first[1] << 8) & 0x3FFF));
   std::int64_t length = summary.length;
   if (length == kLevelOneLength)
@@ -46,20 +46,20 @@ SysInfoSummary examine_image(std::FILE* file, const ImageHeader& header, std::in
   else if (length == kLevelTwoLength)
     summary.level = 2;
 
-  std::array<std::uint8_t, 8> frequency = read_eight(file, header, length - 14);
+  std::array<std::uint8_t, 8> frequency = ReadEight(file, header, length - 14);
   if (summary.level == 2 && frequency[0] == kFrequencyMarker &&
       frequency[1] == static_cast<std::uint8_t>(~frequency[2])) {
     summary.freq_defined = 1;
     summary.freq_hz = frequency[1] * 100000;
   }
 
-  first = read_eight(file, header, 0);
+  first = ReadEight(file, header, 0);
   std::uint16_t sum = kChecksumSeed;
   for (int i = 0; i < 6; ++i)
     sum = static_cast<std::uint16_t>(sum + first[static_cast<std::size_t>(i)]);
 
   std::int64_t p = length;
-  if (seek_rom(file, header, p)) {
+  if (SeekRom(file, header, p)) {
     std::uint8_t piece[kPieceSize];
     bool first_piece = true;
     for (;;) {
@@ -67,11 +67,11 @@ SysInfoSummary examine_image(std::FILE* file, const ImageHeader& header, std::in
       if (n <= 0)
         break;
       std::int64_t misalignment = length & 7;
-      if (first_piece && first_read == FirstReadAfterLength::AlignToBlock && misalignment != 0 &&
+      if (first_piece && first_read == FirstReadAfterLength::kAlignToBlock && misalignment != 0 &&
           misalignment < n)
         n = misalignment;
       first_piece = false;
-      std::size_t got = read_rom(file, header, piece, static_cast<std::size_t>(n));
+      std::size_t got = ReadRom(file, header, piece, static_cast<std::size_t>(n));
       if (got == 0)
         break;
       for (std::size_t i = 0; i < got; ++i)
@@ -87,26 +87,27 @@ SysInfoSummary examine_image(std::FILE* file, const ImageHeader& header, std::in
   return summary;
 }
 
-bool store_checksum(std::FILE* file, const ImageHeader& header, std::uint16_t length,
-                    std::uint16_t checksum) {
-  if (!seek_rom(file, header, static_cast<std::int64_t>(length) - 2))
+bool StoreChecksum(std::FILE* file, const ImageHeader& header, std::uint16_t length,
+                   std::uint16_t checksum) {
+  if (!SeekRom(file, header, static_cast<std::int64_t>(length) - 2))
     return false;
-  std::uint8_t bytes[2] = {static_cast<std::uint8_t>(checksum), static_cast<std::uint8_t>(checksum >> 8)};
+  std::uint8_t bytes[2] = {static_cast<std::uint8_t>(checksum),
+                           static_cast<std::uint8_t>(checksum >> 8)};
   if (std::fwrite(bytes, 1, 2, file) != 2)
     return false;
   return std::fflush(file) == 0;
 }
 
-std::uint16_t read_stored_checksum(std::FILE* file, const ImageHeader& header, std::uint16_t length) {
+std::uint16_t ReadStoredChecksum(std::FILE* file, const ImageHeader& header, std::uint16_t length) {
   std::uint8_t bytes[2];
-  if (!seek_rom(file, header, static_cast<std::int64_t>(length) - 2))
+  if (!SeekRom(file, header, static_cast<std::int64_t>(length) - 2))
     return 0xFFFF;
   if (std::fread(bytes, 1, 2, file) != 2)
     return 0xFFFF;
   return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
-std::vector<std::uint8_t> build_sys_info_block(std::uint16_t length, int frequency_tenths_mhz) {
+std::vector<std::uint8_t> BuildSysInfoBlock(std::uint16_t length, int frequency_tenths_mhz) {
   std::vector<std::uint8_t> block(length, 0);
   if (length < 2)
     return block;

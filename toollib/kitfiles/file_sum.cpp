@@ -6,7 +6,8 @@ namespace kitfiles {
 
 std::optional<std::uint32_t> FileSum24(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
+  if (!file)
+    return std::nullopt;
   std::uint32_t sum = 0;
   char buffer[65536];
   while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
@@ -15,7 +16,8 @@ std::optional<std::uint32_t> FileSum24(const std::filesystem::path& path) {
     }
     sum &= 0xFFFFFF;
   }
-  if (file.bad()) return std::nullopt;
+  if (file.bad())
+    return std::nullopt;
   return sum;
 }
 

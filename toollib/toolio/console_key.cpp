@@ -5,7 +5,7 @@
 
 namespace toolio {
 
-int read_console_key(std::FILE* echo) {
+int ReadConsoleKey(std::FILE* echo) {
   if (!isatty(STDIN_FILENO))
     return -1;
   termios saved;

@@ -2,7 +2,7 @@
 
 namespace toolio {
 
-int hex_digit(char c) {
+int HexDigit(char c) {
   if (c >= '0' && c <= '9')
     return c - '0';
   if (c >= 'a' && c <= 'f')
@@ -12,11 +12,11 @@ int hex_digit(char c) {
   return -1;
 }
 
-std::uint32_t parse_hex(std::string_view text, std::size_t* digits) {
+std::uint32_t ParseHex(std::string_view text, std::size_t* digits) {
   std::uint32_t number = 0;
   std::size_t count = 0;
-  while (count < text.size() && hex_digit(text[count]) >= 0) {
-    number = number * 16 + static_cast<std::uint32_t>(hex_digit(text[count]));
+  while (count < text.size() && HexDigit(text[count]) >= 0) {
+    number = number * 16 + static_cast<std::uint32_t>(HexDigit(text[count]));
     ++count;
   }
   if (digits != nullptr)

@@ -11,13 +11,13 @@
 namespace toolio {
 namespace {
 
-mode_t new_file_mode() {
+mode_t NewFileMode() {
   mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
 }
 
-bool copy_content(const std::string& from, std::FILE* to) {
+bool CopyContent(const std::string& from, std::FILE* to) {
   std::FILE* source = std::fopen(from.c_str(), "rb");
   if (source == nullptr)
     return false;
@@ -40,17 +40,17 @@ bool copy_content(const std::string& from, std::FILE* to) {
 
 }  // namespace
 
-std::string resolved_path(const std::string& path) {
+std::string ResolvedPath(const std::string& path) {
   std::error_code error;
   std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
   return error || resolved.empty() ? path : resolved.string();
 }
 
-bool ReplacingFile::open(const std::string& path, bool keep_content) {
-  discard();
+bool ReplacingFile::Open(const std::string& path, bool keep_content) {
+  Discard();
   path_ = path;
   failed_ = false;
-  std::string destination = resolved_path(path);
+  std::string destination = ResolvedPath(path);
   destination_ = destination;
   struct stat status {};
   bool exists = stat(destination.c_str(), &status) == 0;
@@ -73,7 +73,8 @@ bool ReplacingFile::open(const std::string& path, bool keep_content) {
   }
 
   std::filesystem::path target(destination);
-  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string pattern =
+      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   int descriptor = mkstemp(pattern.data());
   if (descriptor < 0) {
     error_ = errno;
@@ -82,23 +83,23 @@ bool ReplacingFile::open(const std::string& path, bool keep_content) {
   in_place_ = false;
   pending_ = true;
   written_path_ = pattern;
-  fchmod(descriptor, exists ? (status.st_mode & 07777) : new_file_mode());
+  fchmod(descriptor, exists ? (status.st_mode & 07777) : NewFileMode());
   stream_ = fdopen(descriptor, "w+b");
   if (stream_ == nullptr) {
     error_ = errno;
     ::close(descriptor);
-    discard();
+    Discard();
     return false;
   }
-  if (keep_content && exists && (!copy_content(destination, stream_) || std::fflush(stream_) != 0)) {
+  if (keep_content && exists && (!CopyContent(destination, stream_) || std::fflush(stream_) != 0)) {
     error_ = errno != 0 ? errno : EIO;
-    discard();
+    Discard();
     return false;
   }
   return true;
 }
 
-bool ReplacingFile::close() {
+bool ReplacingFile::Close() {
   if (stream_ == nullptr)
     return !failed_;
   bool closed = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
@@ -112,21 +113,21 @@ bool ReplacingFile::close() {
   return closed;
 }
 
-bool ReplacingFile::commit() {
-  bool closed = close();
+bool ReplacingFile::Commit() {
+  bool closed = Close();
   if (in_place_)
     return closed;
   if (!pending_)
     return false;
   if (!closed || std::rename(written_path_.c_str(), destination_.c_str()) != 0) {
-    discard();
+    Discard();
     return false;
   }
   pending_ = false;
   return true;
 }
 
-void ReplacingFile::discard() {
+void ReplacingFile::Discard() {
   if (stream_ != nullptr) {
     std::fclose(stream_);
     stream_ = nullptr;

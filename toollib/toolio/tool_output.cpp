@@ -9,7 +9,7 @@
 namespace toolio {
 namespace {
 
-std::string format_text(const char* format, va_list args) {
+std::string FormatText(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
   int length = std::vsnprintf(nullptr, 0, format, copy);
@@ -23,8 +23,8 @@ std::string format_text(const char* format, va_list args) {
 
 }  // namespace
 
-bool ToolOutput::open_log(const std::string& path) {
-  close_log();
+bool ToolOutput::OpenLog(const std::string& path) {
+  CloseLog();
   log_failed_ = false;
   log_ = std::fopen(path.c_str(), "ab");
   if (log_ == nullptr)
@@ -34,29 +34,29 @@ bool ToolOutput::open_log(const std::string& path) {
   return true;
 }
 
-bool ToolOutput::open_replacing_log(const std::string& path) {
-  close_log();
+bool ToolOutput::OpenReplacingLog(const std::string& path) {
+  CloseLog();
   log_failed_ = false;
-  if (!replacing_.open(path, true)) {
+  if (!replacing_.Open(path, true)) {
     // A report there was no room for is a failed write, not a report that cannot be made.
-    int error = replacing_.error();
+    int error = replacing_.Error();
     log_failed_ = error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
     return false;
   }
-  log_ = replacing_.stream();
+  log_ = replacing_.Stream();
   return true;
 }
 
-bool ToolOutput::close_log() {
+bool ToolOutput::CloseLog() {
   if (log_ == nullptr)
     return !log_failed_;
-  if (log_ == replacing_.stream()) {
+  if (log_ == replacing_.Stream()) {
     log_ = nullptr;
     if (log_failed_) {
-      replacing_.discard();
+      replacing_.Discard();
       return false;
     }
-    log_failed_ = !replacing_.commit();
+    log_failed_ = !replacing_.Commit();
     return !log_failed_;
   }
   log_failed_ = std::fflush(log_) != 0 || log_failed_;
@@ -70,7 +70,7 @@ bool ToolOutput::close_log() {
   return !log_failed_;
 }
 
-void ToolOutput::write_log(const std::string& text) {
+void ToolOutput::WriteLog(const std::string& text) {
   if (log_ == nullptr)
     return;
   std::string crlf;
@@ -86,33 +86,33 @@ void ToolOutput::write_log(const std::string& text) {
     log_failed_ = true;
 }
 
-void ToolOutput::write(const std::string& text) {
+void ToolOutput::Write(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), console_);
-  write_log(text);
+  WriteLog(text);
 }
 
-void ToolOutput::print(const char* format, ...) {
+void ToolOutput::Print(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string text = format_text(format, args);
+  std::string text = FormatText(format, args);
   va_end(args);
-  write(text);
+  Write(text);
 }
 
-void ToolOutput::print_console(const char* format, ...) {
+void ToolOutput::PrintConsole(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string text = format_text(format, args);
+  std::string text = FormatText(format, args);
   va_end(args);
   std::fwrite(text.data(), 1, text.size(), console_);
 }
 
-void ToolOutput::print_log(const char* format, ...) {
+void ToolOutput::PrintLog(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string text = format_text(format, args);
+  std::string text = FormatText(format, args);
   va_end(args);
-  write_log(text);
+  WriteLog(text);
 }
 
 }  // namespace toolio

@@ -25,7 +25,8 @@ uint32_t Le32(const uint8_t* bytes) {
 void TakeFormat(const ReadAt& read, uint64_t body, uint32_t size, WaveLayout& layout) {
   std::array<uint8_t, kExtensibleFormat> bytes{};
   size_t wanted = size >= kExtensibleFormat ? kExtensibleFormat : kPlainFormat;
-  if (size < kPlainFormat || read(body, bytes.data(), wanted) != wanted) return;
+  if (size < kPlainFormat || read(body, bytes.data(), wanted) != wanted)
+    return;
   layout.has_format = true;
   layout.format_tag = Le16(&bytes[0]);
   layout.channels = Le16(&bytes[2]);
@@ -48,7 +49,8 @@ WaveLayout ReadWaveLayout(const ReadAt& read, uint64_t file_size) {
   // Each step moves at least 8 bytes on, so the walk ends at the end of the file.
   for (uint64_t offset = kFirstChunk; offset + kChunkHeader <= file_size;) {
     std::array<uint8_t, kChunkHeader> header{};
-    if (read(offset, header.data(), header.size()) != header.size()) break;
+    if (read(offset, header.data(), header.size()) != header.size())
+      break;
     uint32_t size = Le32(&header[4]);
     uint64_t body = offset + kChunkHeader;
     if (!layout.has_format && std::memcmp(header.data(), "fmt ", 4) == 0) {
@@ -59,16 +61,19 @@ WaveLayout ReadWaveLayout(const ReadAt& read, uint64_t file_size) {
       layout.data_size = size;
       layout.data_within_file = size <= file_size - body;
     }
-    if (layout.has_format && layout.has_data) break;
+    if (layout.has_format && layout.has_data)
+      break;
     offset = body + size + (size & 1u);
   }
   return layout;
 }
 
 WaveLayout ReadWaveLayout(std::FILE* file) {
-  if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0) return {};
+  if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0)
+    return {};
   long end = std::ftell(file);
-  if (end < 0) return {};
+  if (end < 0)
+    return {};
   ReadAt read = [file](uint64_t offset, void* buffer, size_t size) -> size_t {
     if (offset > static_cast<uint64_t>(LONG_MAX) ||
         std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {

@@ -54,10 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{{""}, false, false, true, ArgumentError::kUnknown},
         ArgumentCase{{"ver", "upd"}, false, false, true, ArgumentError::kVersionAndUpdate},
         // A leading --box pair is not one of the counted arguments.
-        ArgumentCase{{"--box", "B7", "ver", "non", "x"}, true, false, false, ArgumentError::kNone,
-                     "B7"},
-        ArgumentCase{{"--box", "B7", "ver", "non", "x", "y"}, false, false, true,
-                     ArgumentError::kTooMany},
+        ArgumentCase{
+            {"--box", "B7", "ver", "non", "x"}, true, false, false, ArgumentError::kNone, "B7"},
+        ArgumentCase{
+            {"--box", "B7", "ver", "non", "x", "y"}, false, false, true, ArgumentError::kTooMany},
         ArgumentCase{{"--box"}, false, false, true, ArgumentError::kMissingBoxSerial},
         ArgumentCase{{"--box", "", "ver"}, false, false, true, ArgumentError::kMissingBoxSerial},
         // Only in front: elsewhere it is an argument like any other.

@@ -35,9 +35,9 @@ class DownloadTest : public ::testing::Test {
 // Catches wrong erase addresses or a count field that is not in whole kilobytes.
 TEST_F(DownloadTest, ErasesTheApplicationAreaFirst) {
   ASSERT_TRUE(Download());
-  const std::vector<std::vector<int>> expected = {{0x83, 4, 0x00, 0x20, 0}, {0x83, 4, 0x00, 0x30, 0},
-                                                  {0x83, 4, 0x00, 0x40, 0}, {0x83, 4, 0x00, 0x50, 0},
-                                                  {0x83, 4, 0x00, 0x60, 0}, {0x83, 3, 0x00, 0x70, 0}};
+  const std::vector<std::vector<int>> expected = {
+      {0x83, 4, 0x00, 0x20, 0}, {0x83, 4, 0x00, 0x30, 0}, {0x83, 4, 0x00, 0x40, 0},
+      {0x83, 4, 0x00, 0x50, 0}, {0x83, 4, 0x00, 0x60, 0}, {0x83, 3, 0x00, 0x70, 0}};
   ASSERT_GE(box_.requests.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const std::vector<int> head(box_.requests[i].begin(), box_.requests[i].begin() + 5);

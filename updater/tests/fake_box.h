@@ -38,7 +38,7 @@ class FakeBox final : public BoxPort {
   Milliseconds leaves_after{0};
   Milliseconds back_after{0};
   std::optional<Milliseconds> back_after_run_application;  // overrides back_after
-  bool ignores_switches = false;   // never leaves its code
+  bool ignores_switches = false;                           // never leaves its code
   bool application_starts = true;  // false: RUN_APPLICATION brings the boot code back
   Milliseconds now{0};             // moved on by the test's sleep
   // Commands and reports that reached a box still running the code it was switched from.
@@ -51,8 +51,8 @@ class FakeBox final : public BoxPort {
   // Box addresses of the PROGRAM_RECORD requests whose reply never comes.
   std::set<std::uint32_t> addresses_without_reply;
 
-  std::vector<std::string> calls;      // Open, Close, LinkTest, EnterBoot, ... in order
-  std::vector<Request> requests;       // every report written
+  std::vector<std::string> calls;  // Open, Close, LinkTest, EnterBoot, ... in order
+  std::vector<Request> requests;   // every report written
   std::map<std::uint32_t, FirmwareRecord> programmed;
 
   int QueryPlatformFamily() override { return family; }

@@ -20,7 +20,7 @@ std::vector<std::uint8_t> PlainTestFirmware() {
 
 void InstallKitCipherKey() {
   std::string error;
-  if (!cipher::cipher_key_installed() && !cipher::load_cipher_key(KIT_CIPHER_KEY_SOURCE, error))
+  if (!cipher::CipherKeyInstalled() && !cipher::LoadCipherKey(KIT_CIPHER_KEY_SOURCE, error))
     throw std::runtime_error(error);
   cipher::prepare_keys();
 }

@@ -39,6 +39,7 @@ ProgramRun RunUpdate(std::vector<std::string> arguments, const std::string& outp
   std::vector<std::string> command = {UPDATE_PROGRAM};
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (std::string& argument : command)
     argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -84,8 +85,9 @@ TEST_F(UpdateProgramTest, ArgumentErrorEndsWithoutAConsoleAndExitsMinusOne) {
   const ProgramRun run = RunUpdate({"ver", "upd"}, OutputFile());
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exit_code, -1);
-  EXPECT_THAT(run.output, HasSubstr("Error: Select both Version and update\nUsage: " +
-                                    std::string(UPDATE_PROGRAM) + " [Version/Update] [Nonwait] \n"));
+  EXPECT_THAT(run.output,
+              HasSubstr("Error: Select both Version and update\nUsage: " +
+                        std::string(UPDATE_PROGRAM) + " [Version/Update] [Nonwait] \n"));
   EXPECT_THAT(run.output, EndsWith("\n[  ] Press any key to end the operation. \n"));
 }
 

@@ -17,9 +17,9 @@ namespace updater {
 namespace {
 
 using testing::FakeBox;
-using testing::RecordingConsole;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing::RecordingConsole;
 
 constexpr const char* kBanner =
     "\n***************************************************************\n\n"
@@ -79,10 +79,13 @@ TEST_P(VersionModeTest, ComparesTheApplicationWithTheCarriedRelease) {
 INSTANTIATE_TEST_SUITE_P(
     Releases, VersionModeTest,
     ::testing::Values(
-        VersionCase{{0x01, 0x10}, 0, "[  ] On-Board Version is V01.10,Update Version is V01.10 .\n"},
-        VersionCase{{0x01, 0x05}, -7, "[  ] On-Board Version is V01.05,Update Version is V01.10 .\n"},
+        VersionCase{
+            {0x01, 0x10}, 0, "[  ] On-Board Version is V01.10,Update Version is V01.10 .\n"},
+        VersionCase{
+            {0x01, 0x05}, -7, "[  ] On-Board Version is V01.05,Update Version is V01.10 .\n"},
         VersionCase{{0x01, 0x0F}, -7, "V01.0f,"},
-        VersionCase{{0x02, 0x00}, -8, "[  ] On-Board Version is V02.00,Update Version is V01.10 .\n"},
+        VersionCase{
+            {0x02, 0x00}, -8, "[  ] On-Board Version is V02.00,Update Version is V01.10 .\n"},
         VersionCase{{0x01, 0x11}, -8, "V01.11,"},
         VersionCase{{255, 255}, -6, "[  ] Cannot detect current version.\n"}));
 
@@ -90,17 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UpdateRunTest, UpdateNonwaitPrintsItsStepsAndSucceeds) {
   BoxRuns({0x01, 0x05});
   EXPECT_EQ(Run({"update", "nonwait"}), 0);
-  EXPECT_EQ(console_.printed,
-            std::string(kBanner) + "[  ] Version Checking....\n" +
-                "[  ] On-Board Version is V01.05,Update Version is V01.10 .\n" +
-                "\n     Updating[" + std::string(48, ' ') + "]\r" + "     Updating[" +
-                std::string(48, '.') + "]\n" + "     Firmware download succ.\n" + "\n");
+  EXPECT_EQ(console_.printed, std::string(kBanner) + "[  ] Version Checking....\n" +
+                                  "[  ] On-Board Version is V01.05,Update Version is V01.10 .\n" +
+                                  "\n     Updating[" + std::string(48, ' ') + "]\r" +
+                                  "     Updating[" + std::string(48, '.') + "]\n" +
+                                  "     Firmware download succ.\n" + "\n");
   EXPECT_TRUE(Downloaded());
   // The version that shows a switch done is the one the steps go on with.
   const std::vector<std::string> expected_calls = {
-      "Open",  "LinkTest",  "EnterBoot",      "Close", "Open", "GetVersion",
-      "RunApplication", "Close", "Open", "GetVersion", "EnterBoot", "Close",
-      "Open",  "GetVersion", "Close"};
+      "Open", "LinkTest",   "EnterBoot", "Close", "Open", "GetVersion", "RunApplication", "Close",
+      "Open", "GetVersion", "EnterBoot", "Close", "Open", "GetVersion", "Close"};
   EXPECT_EQ(box_.calls, expected_calls);
   // A box back at once is found at the first look after each of the three switches.
   EXPECT_EQ(pauses_, std::vector<milliseconds>(3, milliseconds(50)));
@@ -134,11 +136,10 @@ TEST_P(SlowSwitchTest, WaitsForEachSwitchWithinTheBound) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, SlowSwitchTest,
-    ::testing::Values(SlowSwitchCase{"AwayForAWhile", milliseconds(0), milliseconds(800)},
-                      SlowSwitchCase{"OldCodeAnswersBeforeLeaving", milliseconds(600),
-                                     milliseconds(700)},
-                      SlowSwitchCase{"BackJustWithinTheBound", milliseconds(100),
-                                     milliseconds(2960)}),
+    ::testing::Values(
+        SlowSwitchCase{"AwayForAWhile", milliseconds(0), milliseconds(800)},
+        SlowSwitchCase{"OldCodeAnswersBeforeLeaving", milliseconds(600), milliseconds(700)},
+        SlowSwitchCase{"BackJustWithinTheBound", milliseconds(100), milliseconds(2960)}),
     [](const ::testing::TestParamInfo<SlowSwitchCase>& info) { return info.param.name; });
 
 // A box that never leaves its application is reopened once the bound is over and goes on as
@@ -246,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLines, ArgumentErrorTest,
     ::testing::Values(ArgumentErrorCase{{"a", "b", "c", "d"}, ""},
                       ArgumentErrorCase{{"non", "bogus"}, "Unknow parameter\n"},
-                      ArgumentErrorCase{{"ver", "upd"}, "Error: Select both Version and update\n"}));
+                      ArgumentErrorCase{{"ver", "upd"},
+                                        "Error: Select both Version and update\n"}));
 
 TEST_F(UpdateRunTest, UnknownPlatformFamilyIsAnArgumentError) {
   box_.family = 0;
@@ -297,26 +299,77 @@ constexpr milliseconds kNever{std::chrono::hours(1)};
 INSTANTIATE_TEST_SUITE_P(
     Links, ConnectionTest,
     ::testing::Values(
-        ConnectionCase{"OverlappedOpenFailsBlockingWorks", 2, {false}, {}, kBoot, kNow, 0,
+        ConnectionCase{"OverlappedOpenFailsBlockingWorks",
+                       2,
+                       {false},
+                       {},
+                       kBoot,
+                       kNow,
+                       0,
                        "V01.10",
                        {"Open", "OpenBlocking", "LinkTest", "EnterBoot", "Close", "OpenBlocking"}},
-        ConnectionCase{"NoBox", 2, {false, false}, {}, kBoot, kNow, -4,
-                       "[  ] USB Writer   connect Fail.\n", {"Open", "OpenBlocking"}},
-        ConnectionCase{"OverlappedLinkTestFailsBlockingWorks", 2, {}, {false}, kBoot, kNow, 0,
-                       "V01.10",
-                       {"Open", "LinkTest", "OpenBlocking", "LinkTest", "EnterBoot", "Close",
-                        "OpenBlocking"}},
-        ConnectionCase{"LinkTestFailsInBothModes", 2, {}, {false, false}, kBoot, kNow, -5,
+        ConnectionCase{"NoBox",
+                       2,
+                       {false, false},
+                       {},
+                       kBoot,
+                       kNow,
+                       -4,
+                       "[  ] USB Writer   connect Fail.\n",
+                       {"Open", "OpenBlocking"}},
+        ConnectionCase{
+            "OverlappedLinkTestFailsBlockingWorks",
+            2,
+            {},
+            {false},
+            kBoot,
+            kNow,
+            0,
+            "V01.10",
+            {"Open", "LinkTest", "OpenBlocking", "LinkTest", "EnterBoot", "Close", "OpenBlocking"}},
+        ConnectionCase{"LinkTestFailsInBothModes",
+                       2,
+                       {},
+                       {false, false},
+                       kBoot,
+                       kNow,
+                       -5,
                        "[  ] USB Writer operation Fail.\n",
                        {"Open", "LinkTest", "OpenBlocking", "LinkTest", "Close"}},
-        ConnectionCase{"BlockingReopenFails", 2, {true, false}, {false}, kBoot, kNow, -4,
-                       "[  ] USB Writer   connect Fail.\n", {"Open", "LinkTest", "OpenBlocking"}},
-        ConnectionCase{"Windows9xTestsOnceInBlockingMode", 1, {}, {false}, kBoot, kNow, -5,
-                       "[  ] USB Writer operation Fail.\n", {"OpenBlocking", "LinkTest", "Close"}},
-        ConnectionCase{"BootCodeNotReopened", 2, {}, {}, kBoot, kNever, -4,
+        ConnectionCase{"BlockingReopenFails",
+                       2,
+                       {true, false},
+                       {false},
+                       kBoot,
+                       kNow,
+                       -4,
+                       "[  ] USB Writer   connect Fail.\n",
+                       {"Open", "LinkTest", "OpenBlocking"}},
+        ConnectionCase{"Windows9xTestsOnceInBlockingMode",
+                       1,
+                       {},
+                       {false},
+                       kBoot,
+                       kNow,
+                       -5,
+                       "[  ] USB Writer operation Fail.\n",
+                       {"OpenBlocking", "LinkTest", "Close"}},
+        ConnectionCase{"BootCodeNotReopened",
+                       2,
+                       {},
+                       {},
+                       kBoot,
+                       kNever,
+                       -4,
                        "[  ] USB Writer boot mode connect   Fail.\n",
                        {"Open", "LinkTest", "EnterBoot", "Close", "Open"}},
-        ConnectionCase{"BootCodeGivesNoVersion", 2, {}, {}, {255, 255}, kNow, -4,
+        ConnectionCase{"BootCodeGivesNoVersion",
+                       2,
+                       {},
+                       {},
+                       {255, 255},
+                       kNow,
+                       -4,
                        "[  ] USB Writer boot code check     Fail.\n",
                        {"Open", "LinkTest", "EnterBoot", "Close", "Open", "GetVersion"}}),
     [](const ::testing::TestParamInfo<ConnectionCase>& info) { return info.param.name; });
@@ -325,8 +378,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UpdateRunTest, RefusedBoxChoiceEndsAsConnectFailureBeforeAnyOpen) {
   box_.select_refusal = "Several writer boxes are attached (A, B); name one with --box SERIAL.";
   EXPECT_EQ(Run({"update", "nonwait"}), -4);
-  EXPECT_THAT(console_.printed, HasSubstr("[  ] USB Writer   connect Fail.\n     Several writer "
-                                          "boxes are attached (A, B); name one with --box SERIAL.\n"));
+  EXPECT_THAT(console_.printed,
+              HasSubstr("[  ] USB Writer   connect Fail.\n     Several writer "
+                        "boxes are attached (A, B); name one with --box SERIAL.\n"));
   EXPECT_TRUE(box_.calls.empty());
   EXPECT_EQ(box_.selected_serial, "");
 }
@@ -344,7 +398,8 @@ TEST_F(UpdateRunTest, VersionWithoutNonwaitWaitsForAKey) {
   BoxRuns({0x01, 0x05});
   EXPECT_EQ(Run({"Version"}), -7);
   EXPECT_EQ(console_.keystroke_waits, 1);
-  EXPECT_THAT(console_.printed, ::testing::EndsWith("\n[  ] Press any key to end the operation. \n"));
+  EXPECT_THAT(console_.printed,
+              ::testing::EndsWith("\n[  ] Press any key to end the operation. \n"));
 }
 
 }  // namespace

@@ -14,8 +14,9 @@ namespace {
 
 struct OpenBox {
   OpenBox(std::int64_t report_us, std::int64_t queue) {
-    started = box.Start({"--queue", std::to_string(queue), "--report-us", std::to_string(report_us)}) &&
-              link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0, false);
+    started =
+        box.Start({"--queue", std::to_string(queue), "--report-us", std::to_string(report_us)}) &&
+        link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0, false);
   }
   voxbox::testing::VoxboxProcess box;
   hidlink::WriterLink link{50};

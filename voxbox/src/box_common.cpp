@@ -66,8 +66,8 @@ Outcome Box::Common(const Payload& request, bool& handled) {
         result[box::kEchoLowByte] = static_cast<std::uint8_t>(request[box::kEchoLowByte] + 1);
       return outcome;
     case box::kGetVersion:
-      result = VersionResult(mode_ == Mode::kApplication ? ApplicationVersion()
-                                                         : options_.boot_version);
+      result =
+          VersionResult(mode_ == Mode::kApplication ? ApplicationVersion() : options_.boot_version);
       return outcome;
     case box::kRunApplication:
       result[box::kCommandByte] = box::kRunApplication;

@@ -129,13 +129,29 @@ bool SetBounded(std::string_view text, long long minimum, long long maximum, int
 }
 
 const std::map<std::string, ValueParser, std::less<>>& ValueOptions() {
-  static const std::map<std::string, ValueParser, std::less<>> table = {
-      {"--socket", [](std::string_view v, BoxOptions& o) { o.socket_path = v; return !v.empty(); }},
-      {"--chip", [](std::string_view v, BoxOptions& o) { o.chip_code = v; return !v.empty(); }},
-      {"--chip-file", [](std::string_view v, BoxOptions& o) { o.chip_file = v; return !v.empty(); }},
+  static const std::map<std::string, ValueParser, std::less<>> kTable = {
+      {"--socket",
+       [](std::string_view v, BoxOptions& o) {
+         o.socket_path = v;
+         return !v.empty();
+       }},
+      {"--chip",
+       [](std::string_view v, BoxOptions& o) {
+         o.chip_code = v;
+         return !v.empty();
+       }},
+      {"--chip-file",
+       [](std::string_view v, BoxOptions& o) {
+         o.chip_file = v;
+         return !v.empty();
+       }},
       {"--firmware-file",
-       [](std::string_view v, BoxOptions& o) { o.firmware_file = v; return !v.empty(); }},
-      {"--app-version", [](std::string_view v, BoxOptions& o) { return ParseVersion(v, o.app_version); }},
+       [](std::string_view v, BoxOptions& o) {
+         o.firmware_file = v;
+         return !v.empty();
+       }},
+      {"--app-version",
+       [](std::string_view v, BoxOptions& o) { return ParseVersion(v, o.app_version); }},
       {"--boot-version",
        [](std::string_view v, BoxOptions& o) { return ParseVersion(v, o.boot_version); }},
       {"--start",
@@ -145,8 +161,10 @@ const std::map<std::string, ValueParser, std::less<>>& ValueOptions() {
          o.start_mode = v == "app" ? Mode::kApplication : Mode::kBootCode;
          return true;
        }},
-      {"--report-us", [](std::string_view v, BoxOptions& o) { return SetBounded(v, 0, 1000000, o.report_us); }},
-      {"--queue", [](std::string_view v, BoxOptions& o) { return SetBounded(v, 1, 4096, o.queue); }},
+      {"--report-us",
+       [](std::string_view v, BoxOptions& o) { return SetBounded(v, 0, 1000000, o.report_us); }},
+      {"--queue",
+       [](std::string_view v, BoxOptions& o) { return SetBounded(v, 1, 4096, o.queue); }},
       {"--reenumerate-ms",
        [](std::string_view v, BoxOptions& o) { return SetBounded(v, 0, 60000, o.reenumerate_ms); }},
       {"--usb-id", [](std::string_view v, BoxOptions& o) { return ParseUsbId(v, o); }},
@@ -167,9 +185,12 @@ const std::map<std::string, ValueParser, std::less<>>& ValueOptions() {
          o.faults.stalls.push_back(stall);
          return true;
        }},
-      {"--fault-refuse-buffers", [](std::string_view v, BoxOptions& o) { return ParseBufferList(v, o.faults); }},
+      {"--fault-refuse-buffers",
+       [](std::string_view v, BoxOptions& o) { return ParseBufferList(v, o.faults); }},
       {"--fault-refuse-opens",
-       [](std::string_view v, BoxOptions& o) { return SetBounded(v, 0, 1000000, o.faults.refuse_opens); }},
+       [](std::string_view v, BoxOptions& o) {
+         return SetBounded(v, 0, 1000000, o.faults.refuse_opens);
+       }},
       {"--fault-bad-record",
        [](std::string_view v, BoxOptions& o) {
          long long address = 0;
@@ -187,7 +208,7 @@ const std::map<std::string, ValueParser, std::less<>>& ValueOptions() {
          return true;
        }},
   };
-  return table;
+  return kTable;
 }
 
 }  // namespace
@@ -246,7 +267,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, BoxOptions& options
     }
     const std::string& value = arguments[++i];
     if (!option->second(value, options)) {
-      error = "bad value for " + name + ": " + value;
+      error = "bad value for " + name;
+      error += ": " + value;
       return false;
     }
   }

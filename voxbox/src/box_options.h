@@ -23,7 +23,7 @@ struct RequestMatch {
   int code = -1;  // -1: any command
   int from = 1;
   std::optional<Mode> mode;
-  int seen = 0;   // occurrences so far
+  int seen = 0;  // occurrences so far
 
   // Counts a request and tells whether the fault applies to it.
   bool Hit(std::uint8_t command, Mode current);

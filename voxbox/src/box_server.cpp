@@ -107,7 +107,8 @@ void BoxServer::SendHello(int fd) {
   std::size_t count = std::min(faults_.refused_buffers.size(), hidlink::wire::kMaxRefusedCounts);
   hello[13] = static_cast<std::uint8_t>(count);
   for (std::size_t i = 0; i < count; ++i) {
-    hello[hidlink::wire::kHelloFixedSize + 2 * i] = static_cast<std::uint8_t>(faults_.refused_buffers[i]);
+    hello[hidlink::wire::kHelloFixedSize + 2 * i] =
+        static_cast<std::uint8_t>(faults_.refused_buffers[i]);
     hello[hidlink::wire::kHelloFixedSize + 2 * i + 1] =
         static_cast<std::uint8_t>(faults_.refused_buffers[i] >> 8);
   }

@@ -71,14 +71,16 @@ bool ChipSocket::Read(std::uint32_t address, std::uint8_t* data, int length) con
   std::fill(data, data + length, 0xFF);
   if (kind_ == nullptr || address >= kind_->size)
     return true;
-  std::size_t inside = std::min<std::size_t>(static_cast<std::size_t>(length), kind_->size - address);
+  std::size_t inside =
+      std::min<std::size_t>(static_cast<std::size_t>(length), kind_->size - address);
   return ReadAt(fd_, data, inside, address) == inside;
 }
 
 bool ChipSocket::Program(std::uint32_t address, const std::uint8_t* data, int length) {
   if (kind_ == nullptr || address >= kind_->size)
     return true;
-  std::size_t inside = std::min<std::size_t>(static_cast<std::size_t>(length), kind_->size - address);
+  std::size_t inside =
+      std::min<std::size_t>(static_cast<std::size_t>(length), kind_->size - address);
   std::uint8_t stored[64];
   if (inside > sizeof stored || ReadAt(fd_, stored, inside, address) != inside)
     return false;

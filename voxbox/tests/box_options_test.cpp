@@ -34,8 +34,7 @@ TEST_P(RefusedCommandLine, GivesAnErrorInsteadOfAGuess) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedCommandLine,
     ::testing::Values(BadCase{"UnknownOption", {"--colour", "red"}},
-                      BadCase{"MissingValue", {"--queue"}},
-                      BadCase{"QueueZero", {"--queue", "0"}},
+                      BadCase{"MissingValue", {"--queue"}}, BadCase{"QueueZero", {"--queue", "0"}},
                       BadCase{"NegativeTiming", {"--report-us", "-1"}},
                       BadCase{"VersionWithoutDot", {"--app-version", "0110"}},
                       BadCase{"VersionTooLarge", {"--app-version", "100.10"}},
@@ -57,13 +56,32 @@ TEST(CommandLine, RequiresSocketChipAndChipFile) {
 
 TEST(CommandLine, ReadsEveryOptionAndFault) {
   std::vector<std::string> arguments = Required();
-  arguments.insert(arguments.end(),
-                   {"--app-version", "01.05", "--boot-version", "82.01", "--start", "boot",
-                    "--report-us", "0", "--queue", "8", "--usb-id", "1234:ABCD",
-                    "--fault-no-reply", "app:0x80@2", "--fault-stall", "boot:any=250",
-                    "--fault-bad-echo", "--fault-refuse-buffers", "64,32",
-                    "--fault-refuse-opens", "2", "--fault-broken-app", "--fault-bad-record",
-                    "0x2010", "--fault-detection-byte", "0x62"});
+  arguments.insert(arguments.end(), {"--app-version",
+                                     "01.05",
+                                     "--boot-version",
+                                     "82.01",
+                                     "--start",
+                                     "boot",
+                                     "--report-us",
+                                     "0",
+                                     "--queue",
+                                     "8",
+                                     "--usb-id",
+                                     "1234:ABCD",
+                                     "--fault-no-reply",
+                                     "app:0x80@2",
+                                     "--fault-stall",
+                                     "boot:any=250",
+                                     "--fault-bad-echo",
+                                     "--fault-refuse-buffers",
+                                     "64,32",
+                                     "--fault-refuse-opens",
+                                     "2",
+                                     "--fault-broken-app",
+                                     "--fault-bad-record",
+                                     "0x2010",
+                                     "--fault-detection-byte",
+                                     "0x62"});
   BoxOptions options;
   std::string error;
   ASSERT_TRUE(voxbox::ParseOptions(arguments, options, error)) << error;
@@ -93,8 +111,9 @@ TEST(CommandLine, SerialIsPrintableTextOrDerivedFromTheSocket) {
   const struct {
     std::string serial;
     bool accepted;
-  } cases[] = {{"BOX-7", true},          {std::string(64, 'S'), true}, {"", false},
-               {std::string(65, 'S'), false}, {"two words", false},  {"tab\there", false}};
+  } cases[] = {{"BOX-7", true},      {std::string(64, 'S'), true},
+               {"", false},          {std::string(65, 'S'), false},
+               {"two words", false}, {"tab\there", false}};
   for (const auto& c : cases) {
     std::vector<std::string> arguments = Required();
     arguments.insert(arguments.end(), {"--serial", c.serial});

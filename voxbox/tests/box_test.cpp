@@ -23,18 +23,18 @@ class BoxTest : public ::testing::Test {
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "boxtest-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    options.chip_code = "_Nzz10";
-    options.chip_file = folder + "/chip.bin";
+    folder_ = pattern;
+    options_.chip_code = "_Nzz10";
+    options_.chip_file = folder_ + "/chip.bin";
   }
-  void TearDown() override { std::filesystem::remove_all(folder); }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
 
   // Builds the box from the options (chip file, firmware file).
   void Power() {
     std::string error;
-    ASSERT_TRUE(chip.Insert(options.chip_code, options.chip_file, error)) << error;
-    ASSERT_TRUE(firmware.Load(options.firmware_file, options.app_version, error)) << error;
-    box = std::make_unique<Box>(options, chip, firmware);
+    ASSERT_TRUE(chip_.Insert(options_.chip_code, options_.chip_file, error)) << error;
+    ASSERT_TRUE(firmware_.Load(options_.firmware_file, options_.app_version, error)) << error;
+    box_ = std::make_unique<Box>(options_, chip_, firmware_);
   }
 
   Payload Run(std::uint8_t command, std::initializer_list<std::pair<int, std::uint8_t>> bytes = {},
@@ -42,7 +42,7 @@ class BoxTest : public ::testing::Test {
     Payload request = box::MakeRequest(command, length);
     for (auto [index, value] : bytes)
       request[static_cast<std::size_t>(index)] = value;
-    return box->Execute(request).result;
+    return box_->Execute(request).result;
   }
 
   void OpenChip(std::uint8_t chip_id) {
@@ -51,16 +51,16 @@ class BoxTest : public ::testing::Test {
     Run(box::kAccessStart);
   }
 
-  std::string folder;
-  BoxOptions options;
-  voxbox::ChipSocket chip;
-  voxbox::FirmwareArea firmware;
-  std::unique_ptr<Box> box;
+  std::string folder_;
+  BoxOptions options_;
+  voxbox::ChipSocket chip_;
+  voxbox::FirmwareArea firmware_;
+  std::unique_ptr<Box> box_;
 };
 
 TEST_F(BoxTest, NewChipFileIsBlankAtTheChipSize) {
   Power();
-  std::ifstream file(options.chip_file, std::ios::binary);
+  std::ifstream file(options_.chip_file, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes.size(), 0x8000u);
   EXPECT_EQ(bytes.find_first_not_of('\xFF'), std::string::npos);
@@ -75,7 +75,7 @@ TEST_F(BoxTest, WritesOnlyClearBitsAndReachTheFileAtOnce) {
   Run(box::kSetAddress, {{5, 0x10}});
   Run(box::kWriteData, {{5, 0xF3}, {6, 0xFF}}, 2);
 
-  std::ifstream file(options.chip_file, std::ios::binary);
+  std::ifstream file(options_.chip_file, std::ios::binary);
   file.seekg(0x10);
   char stored[2];
   file.read(stored, 2);
@@ -110,7 +110,7 @@ TEST_F(BoxTest, AddressesBeyondTheChipReadBlankAndIgnoreWrites) {
   EXPECT_EQ(read[6], 0x00);
   EXPECT_EQ(read[7], 0xFF);
   EXPECT_EQ(read[8], 0xFF);
-  EXPECT_EQ(std::filesystem::file_size(options.chip_file), 0x8000u);
+  EXPECT_EQ(std::filesystem::file_size(options_.chip_file), 0x8000u);
 }
 
 TEST_F(BoxTest, WritesWithoutAnOpenAccessAreLost) {
@@ -138,15 +138,17 @@ TEST_F(BoxTest, EchoAndNopAnswerWhatTheHostChecks) {
 
 // The boot code erases in whole kilobytes and answers each record with its read-back.
 TEST_F(BoxTest, BootCodeErasesProgramsAndReadsBackRecords) {
-  options.start_mode = Mode::kBootCode;
-  options.faults.bad_records = {0x2010};
+  options_.start_mode = Mode::kBootCode;
+  options_.faults.bad_records = {0x2010};
   Power();
   Run(box::kEraseBlocks, {{2, 0x00}, {3, 0x20}}, 4);
   std::uint8_t record[8];
-  firmware.Read(0x2000, record, 8);
+  firmware_.Read(0x2000, record, 8);
   EXPECT_EQ(record[0], 0xFF);
 
-  Payload programmed = Run(box::kProgramRecord, {{3, 0x20}, {5, 'V'}, {6, 'X'}, {7, 'F'}, {8, 'W'}, {9, 2}, {10, 1}}, 16);
+  Payload programmed =
+      Run(box::kProgramRecord, {{3, 0x20}, {5, 'V'}, {6, 'X'}, {7, 'F'}, {8, 'W'}, {9, 2}, {10, 1}},
+          16);
   EXPECT_EQ(programmed[box::kCommandByte], box::kProgramRecord);
   EXPECT_EQ(programmed[5], 'V');
   Payload bad = Run(box::kProgramRecord, {{2, 0x10}, {3, 0x20}, {5, 0x40}}, 16);
@@ -155,7 +157,7 @@ TEST_F(BoxTest, BootCodeErasesProgramsAndReadsBackRecords) {
   EXPECT_EQ(fetched[9], 2);
 
   Run(box::kRunApplication);
-  box->Restart(Mode::kApplication);
+  box_->Restart(Mode::kApplication);
   Payload version = Run(box::kGetVersion);
   EXPECT_EQ(version[box::kMajorByte], 2) << "the application states the downloaded release";
   EXPECT_EQ(version[box::kMinorByte], 1);
@@ -164,39 +166,40 @@ TEST_F(BoxTest, BootCodeErasesProgramsAndReadsBackRecords) {
 TEST_F(BoxTest, ApplicationIgnoresBootCodeCommands) {
   Power();
   Run(box::kEraseBlocks, {{2, 0x00}, {3, 0x20}}, 24);
-  EXPECT_TRUE(firmware.HoldsApplication());
+  EXPECT_TRUE(firmware_.HoldsApplication());
 }
 
 TEST_F(BoxTest, RunApplicationWithAnErasedApplicationStaysInTheBootCode) {
-  options.start_mode = Mode::kBootCode;
+  options_.start_mode = Mode::kBootCode;
   Power();
   Run(box::kEraseBlocks, {{2, 0x00}, {3, 0x20}}, 24);
-  EXPECT_EQ(box->Execute(box::MakeRequest(box::kRunApplication)).reenumerate_as, Mode::kBootCode);
+  EXPECT_EQ(box_->Execute(box::MakeRequest(box::kRunApplication)).reenumerate_as, Mode::kBootCode);
 }
 
 TEST_F(BoxTest, FirmwareFileKeepsADownloadForTheNextRun) {
-  options.firmware_file = folder + "/firmware.bin";
-  options.start_mode = Mode::kBootCode;
+  options_.firmware_file = folder_ + "/firmware.bin";
+  options_.start_mode = Mode::kBootCode;
   Power();
-  EXPECT_EQ(std::filesystem::file_size(options.firmware_file), 0x6000u);
-  Run(box::kProgramRecord, {{3, 0x20}, {5, 'V'}, {6, 'X'}, {7, 'F'}, {8, 'W'}, {9, 3}, {10, 4}}, 16);
+  EXPECT_EQ(std::filesystem::file_size(options_.firmware_file), 0x6000u);
+  Run(box::kProgramRecord, {{3, 0x20}, {5, 'V'}, {6, 'X'}, {7, 'F'}, {8, 'W'}, {9, 3}, {10, 4}},
+      16);
 
   voxbox::FirmwareArea next_run;
   std::string error;
-  ASSERT_TRUE(next_run.Load(options.firmware_file, options.app_version, error));
+  ASSERT_TRUE(next_run.Load(options_.firmware_file, options_.app_version, error));
   ASSERT_TRUE(next_run.StatedRelease().has_value());
   EXPECT_EQ(next_run.StatedRelease()->major, 3);
 }
 
 TEST_F(BoxTest, UnknownChipCodeIsRefused) {
   std::string error;
-  EXPECT_FALSE(chip.Insert("_Nzz777", options.chip_file, error));
+  EXPECT_FALSE(chip_.Insert("_Nzz777", options_.chip_file, error));
   EXPECT_FALSE(error.empty());
 }
 
 TEST_F(BoxTest, ChipFileThatIsAFolderIsRefused) {
   std::string error;
-  EXPECT_FALSE(chip.Insert("_Nzz10", folder, error));
+  EXPECT_FALSE(chip_.Insert("_Nzz10", folder_, error));
   EXPECT_FALSE(error.empty());
 }
 

@@ -61,16 +61,16 @@ chipdecode::VoiceKind DecoderKind(ChipCompression compression) {
 }
 
 std::vector<std::uint8_t> PackAdpcm(std::span<const std::uint8_t> source, int search_states) {
-  const std::vector<std::uint8_t> codes = qv7::encode_adpcm_codes(source, search_states);
+  const std::vector<std::uint8_t> codes = qv7::EncodeAdpcmCodes(source, search_states);
   std::vector<std::uint8_t> bytes;
   bytes.reserve(codes.size() / 2 + 1);
   qv7::AdpcmPacker packer;
   std::uint8_t byte = 0;
   for (std::uint8_t code : codes) {
-    if (packer.add(code, byte))
+    if (packer.Add(code, byte))
       bytes.push_back(byte);
   }
-  if (packer.flush(byte))
+  if (packer.Flush(byte))
     bytes.push_back(byte);
   return bytes;
 }
@@ -81,11 +81,11 @@ std::vector<std::uint8_t> PackEq01(std::span<const std::uint8_t> source) {
   bytes.reserve(source.size() / 8 * 5 + 5);
   qv7::Eq01Packer packer;
   for (std::uint8_t sample : source) {
-    if (packer.add(tables.encode[sample]))
-      bytes.insert(bytes.end(), packer.block().begin(), packer.block().end());
+    if (packer.Add(tables.encode[sample]))
+      bytes.insert(bytes.end(), packer.Block().begin(), packer.Block().end());
   }
-  if (packer.has_partial_block())
-    bytes.insert(bytes.end(), packer.block().begin(), packer.block().end());
+  if (packer.HasPartialBlock())
+    bytes.insert(bytes.end(), packer.Block().begin(), packer.Block().end());
   return bytes;
 }
 
@@ -109,7 +109,7 @@ std::size_t PlayedSampleCount(ChipCompression compression, std::size_t data_size
   voice.kind = CompilerKind(compression);
   voice.start = 0;
   voice.end = static_cast<std::int64_t>(data_size) - 1;
-  return static_cast<std::size_t>(qv7::entry_sample_count(voice));
+  return static_cast<std::size_t>(qv7::EntrySampleCount(voice));
 }
 
 chipdecode::Eq01DecodeTable HeaderDecodeTable() {
@@ -153,7 +153,7 @@ std::uint8_t ChipRateDivider(std::int32_t entry_rate_hz) {
 }
 
 double ChipPlaybackRateHz(std::uint8_t rate_divider) {
-  return chipdecode::playback_rate_hz(rate_divider);
+  return chipdecode::PlaybackRateHz(rate_divider);
 }
 
 bool RenderAsChip(std::span<const std::uint8_t> source, const ChipEncoding& encoding,
@@ -166,7 +166,7 @@ bool RenderAsChip(std::span<const std::uint8_t> source, const ChipEncoding& enco
   try {
     const std::vector<std::uint8_t> data = EncodeVoice(source, encoding);
     voice.samples.resize(PlayedSampleCount(encoding.compression, data.size()));
-    if (!chipdecode::decode_voice(DecoderKind(encoding.compression), data, HeaderDecodeTable(),
+    if (!chipdecode::DecodeVoice(DecoderKind(encoding.compression), data, HeaderDecodeTable(),
                                   voice.samples)) {
       error = "the encoded voice does not decode";
       return false;
@@ -197,7 +197,7 @@ bool RenderSilence(std::int64_t length, std::int32_t entry_rate_hz, ChipVoice& v
 
 bool ReadVoiceSamples(const std::string& path, std::vector<std::uint8_t>& samples,
                       std::string& error, VoiceFileStamp* stamp) {
-  const WaveInput input(qv7::open_regular_input(path));
+  const WaveInput input(qv7::OpenRegularInput(path));
   if (input.Stream() == nullptr) {
     error = "<" + path + "> cannot be opened";
     return false;

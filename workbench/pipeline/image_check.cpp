@@ -33,7 +33,7 @@ std::string ReadImageFamily(const std::string& dat_path) {
     return "";
   // The family code leads the header text, which may begin with other words; a header that
   // fails validation still names its family.
-  const std::string text = image::read_header_text(image, kFamilyTextLimit);
+  const std::string text = image::ReadHeaderText(image, kFamilyTextLimit);
   std::fclose(image);
 
   size_t start = text.find("_Nzz");

@@ -17,7 +17,7 @@ class FakeBoxLink : public TransferLink {
   using Reply = std::array<uint8_t, hidlink::kPayloadSize>;
 
   explicit FakeBoxLink(size_t chip_size, int depth = 4) : memory(chip_size, 0xFF), depth(depth) {
-    last_result.fill(0xEE);  // the answer to whatever preceded the run
+    last_result_.fill(0xEE);  // the answer to whatever preceded the run
   }
 
   bool HandlesOpen() override { return open; }
@@ -27,19 +27,19 @@ class FakeBoxLink : public TransferLink {
     if (failed_read)
       ++requests_after_failure;
     requests.push_back({payload[0], payload[1]});
-    ++sent;
-    if (sent != lose_reply_to_request)
-      outgoing.push_back(last_result);
-    last_result = Execute(payload);
-    max_in_flight = std::max(max_in_flight, outgoing.size());
+    ++sent_;
+    if (sent_ != lose_reply_to_request)
+      outgoing_.push_back(last_result_);
+    last_result_ = Execute(payload);
+    max_in_flight = std::max(max_in_flight, outgoing_.size());
     return true;
   }
 
   int ReadReport(uint8_t* buffer, int) override {
-    if (outgoing.empty())
+    if (outgoing_.empty())
       return 0;
-    std::memcpy(buffer, outgoing.front().data(), hidlink::kPayloadSize);
-    outgoing.pop_front();
+    std::memcpy(buffer, outgoing_.front().data(), hidlink::kPayloadSize);
+    outgoing_.pop_front();
     return hidlink::kPayloadSize;
   }
 
@@ -85,9 +85,9 @@ class FakeBoxLink : public TransferLink {
     return result;
   }
 
-  std::deque<Reply> outgoing;
-  Reply last_result;
-  int sent = 0;
+  std::deque<Reply> outgoing_;
+  Reply last_result_;
+  int sent_ = 0;
 };
 
 // ROM bytes served from memory; `piece` bounds each read as the enciphered region's edge does.

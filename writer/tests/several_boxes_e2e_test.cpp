@@ -43,11 +43,12 @@ class SeveralBoxes : public testing::Test {
   }
 
   static std::vector<uint8_t> Chip(const voxbox::testing::VoxboxProcess& box) {
-    return image_testing::read_bytes(box.ChipFile());
+    return image_testing::ReadBytes(box.ChipFile());
   }
 
   static bool Blank(const std::vector<uint8_t>& chip) {
-    return !chip.empty() && std::all_of(chip.begin(), chip.end(), [](uint8_t b) { return b == 0xFF; });
+    return !chip.empty() &&
+           std::all_of(chip.begin(), chip.end(), [](uint8_t b) { return b == 0xFF; });
   }
 
   voxbox::testing::VoxboxProcess first_;
@@ -90,8 +91,9 @@ TEST_F(SeveralBoxes, WithoutBoxOptionOrWithAnUnknownSerialNoBoxIsTouched) {
     EXPECT_TRUE(Has(run, "[01] _NzzWriter   connect Fail.\n" + c.reason)) << run.output;
   }
   const ToolRun listing = Run({"Boxes"});
-  EXPECT_TRUE(Has(listing, "Box BOX-A  boot code 81.00  chip not asked\n"
-                           "Box BOX-B  boot code 81.00  chip not asked\n"))
+  EXPECT_TRUE(Has(listing,
+                  "Box BOX-A  boot code 81.00  chip not asked\n"
+                  "Box BOX-B  boot code 81.00  chip not asked\n"))
       << listing.output;
   EXPECT_TRUE(Blank(Chip(first_)));
   EXPECT_TRUE(Blank(Chip(second_)));
@@ -105,8 +107,9 @@ TEST_F(SeveralBoxes, BoxesListsSerialFirmwareAndSeatedChipWithoutWriting) {
 
   const ToolRun run = Run({"boxes"});
   EXPECT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_TRUE(Has(run, "\nBox BOX-A  firmware 01.10  chip 00 _Nzz2104\n"
-                       "Box BOX-B  firmware 01.05  chip none\n"))
+  EXPECT_TRUE(Has(run,
+                  "\nBox BOX-A  firmware 01.10  chip 00 _Nzz2104\n"
+                  "Box BOX-B  firmware 01.05  chip none\n"))
       << run.output;
   EXPECT_EQ(Chip(first_), programmed);
 
@@ -126,7 +129,9 @@ TEST_F(SeveralBoxes, BadBoxArgumentsAreParameterErrors) {
       {{"--box"}, -1, "--box needs the serial number of a writer box\n\n"},
       {{"--box", "", "Blank"}, -1, "--box needs the serial number of a writer box\n\n"},
       {{"Boxes", "extra"}, -1, "Argument number error\n\n"},
-      {{"--box", "BOX-A"}, -1, "  *  Usage: _NzzWriter.exe Func [input-file(for program & verify)]  *\n"},
+      {{"--box", "BOX-A"},
+       -1,
+       "  *  Usage: _NzzWriter.exe Func [input-file(for program & verify)]  *\n"},
       {{"--box", "BOX-A", "Blank", "_Nzz21", "x"}, -1, "Argument number error\n\n"},
       {{"--box", "BOX-C", "Boxes"}, -4, "No writer box with serial number BOX-C is attached"},
   };

@@ -17,10 +17,10 @@ inline constexpr int kTestImageBase = 64;
 // images are enciphered as the tools will decipher them.
 inline bool InstallKitCipherKey() {
   std::string error;
-  if (!cipher::cipher_key_installed() &&
-      !cipher::load_cipher_key(std::string(KIT_BIN_DIR) + "/cipher.key", error))
+  if (!cipher::CipherKeyInstalled() &&
+      !cipher::LoadCipherKey(std::string(KIT_BIN_DIR) + "/cipher.key", error))
     return false;
-  if (!cipher::keys_prepared())
+  if (!cipher::KeysPrepared())
     cipher::prepare_keys();
   return true;
 }
@@ -57,11 +57,11 @@ inline std::vector<uint8_t> ImageFileBytes(const std::vector<uint8_t>& rom,
   file.rom = rom;
   file.cipher_start = layout.cipher_start;
   file.cipher_end = layout.cipher_end;
-  return image_testing::image_bytes(file);
+  return image_testing::ImageBytes(file);
 }
 
 inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  image_testing::write_bytes(path, bytes);
+  image_testing::WriteBytes(path, bytes);
 }
 
 }  // namespace writer::testing_support

@@ -7,8 +7,8 @@
 namespace writer::testing_support {
 
 struct ToolRun {
-  int exit_code = 0;    // the specified negative codes come back negative
-  std::string output;   // standard output and standard error
+  int exit_code = 0;   // the specified negative codes come back negative
+  std::string output;  // standard output and standard error
   bool timed_out = false;
   double seconds = 0;
 };

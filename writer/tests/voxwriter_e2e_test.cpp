@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
-#include <sys/stat.h>
 
 namespace writer {
 namespace {
@@ -41,7 +41,7 @@ class VoxwriterEndToEnd : public testing::Test {
 
   std::string MakeImage(const std::string& name, const std::vector<uint8_t>& rom,
                         const ImageLayout& layout = {16, 1024, "_Nzz21"}) {
-    const std::string path = folder_ + "/" + name;
+    std::string path = folder_ + "/" + name;
     WriteFileBytes(path, ImageFileBytes(rom, layout));
     return path;
   }
@@ -50,7 +50,8 @@ class VoxwriterEndToEnd : public testing::Test {
     return MakeImage(name, PatternRom(kImageSize, 16, seed));
   }
 
-  static ToolRun Run(const std::vector<std::string>& arguments, const ToolRunOptions& options = {}) {
+  static ToolRun Run(const std::vector<std::string>& arguments,
+                     const ToolRunOptions& options = {}) {
     ToolRun run = RunVoxwriterProcess(arguments, options);
     EXPECT_FALSE(run.timed_out) << run.output;
     return run;
@@ -65,19 +66,19 @@ bool Has(const ToolRun& run, const std::string& text) {
 }
 
 // Checks the exit code and one text of a run (evaluated once).
-#define EXPECT_RUN(tool_run, code, text)                                            \
-  do {                                                                              \
-    const ToolRun& checked_run = (tool_run);                                        \
-    EXPECT_EQ(checked_run.exit_code, code) << checked_run.output;                   \
-    EXPECT_TRUE(Has(checked_run, text)) << "missing: " << (text) << "\n"            \
-                                        << checked_run.output;                      \
+#define EXPECT_RUN(tool_run, code, text)                                                        \
+  do {                                                                                          \
+    const ToolRun& checked_run = (tool_run);                                                    \
+    EXPECT_EQ(checked_run.exit_code, code) << checked_run.output;                               \
+    EXPECT_TRUE(Has(checked_run, text)) << "missing: " << (text) << "\n" << checked_run.output; \
   } while (false)
 
 TEST_F(VoxwriterEndToEnd, NoArgumentsShowTheUsageBox) {
   const ToolRun run = Run({});
   EXPECT_RUN(run, -1, "  *         Func:   Empty/Blank/Test/Program/Slave/Verify/Check     *\n");
-  EXPECT_TRUE(Has(run, "***********************************************************************\n\n"
-                       "***********************************************************************\n"));
+  EXPECT_TRUE(Has(run,
+                  "***********************************************************************\n\n"
+                  "***********************************************************************\n"));
 }
 
 // Every parameter and image error ends before the box is touched.
@@ -228,17 +229,37 @@ TEST_F(VoxwriterEndToEnd, ForcedChipTypeIsRefusedForAnEmptySocketOrAnotherChip) 
     int code;
     std::string text;
   } cases[] = {
-      {"empty socket, Program", "none", "", {"Program", image, "_Nzz21"}, -7,
+      {"empty socket, Program",
+       "none",
+       "",
+       {"Program", image, "_Nzz21"},
+       -7,
        refused + "     No chip answers in the socket.\n"},
-      {"empty socket, Empty", "none", "", {"Empty", "_nzz42"}, -7,
+      {"empty socket, Empty",
+       "none",
+       "",
+       {"Empty", "_nzz42"},
+       -7,
        refused + "     No chip answers in the socket.\n"},
-      {"eVOX10 seated, eVOX21 forced", "_Nzz10", "", {"Program", image, "_Nzz21"}, -7,
+      {"eVOX10 seated, eVOX21 forced",
+       "_Nzz10",
+       "",
+       {"Program", image, "_Nzz21"},
+       -7,
        refused + "     The socket holds [   _Nzz1004   ], not [_Nzz21].\n"},
       {"eVOX10 seated, eVOX21 forced, Test", "_Nzz10", "", {"Test", "_Nzz21"}, -7, refused},
-      {"eVOX21 seated, eVOX21 forced", "_Nzz21", "", {"Program", image, "_Nzz21"}, 0,
+      {"eVOX21 seated, eVOX21 forced",
+       "_Nzz21",
+       "",
+       {"Program", image, "_Nzz21"},
+       0,
        "[03] Force with  [_Nzz21]     .\n"},
-      {"chip that cannot identify itself, forced", "_Nzz21", "0x62", {"Program", image, "_Nzz21"},
-       0, "[03] Force with  [_Nzz21]     .\n"},
+      {"chip that cannot identify itself, forced",
+       "_Nzz21",
+       "0x62",
+       {"Program", image, "_Nzz21"},
+       0,
+       "[03] Force with  [_Nzz21]     .\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,13 +268,13 @@ TEST_F(VoxwriterEndToEnd, ForcedChipTypeIsRefusedForAnEmptySocketOrAnotherChip) 
       box_options.insert(box_options.end(), {"--fault-detection-byte", c.answered_byte});
     StartBox(box_options);
     const std::vector<uint8_t> chip_before =
-        c.seated == "none" ? std::vector<uint8_t>{} : image_testing::read_bytes(box_.ChipFile());
+        c.seated == "none" ? std::vector<uint8_t>{} : image_testing::ReadBytes(box_.ChipFile());
     const ToolRun run = Run(c.arguments);
     EXPECT_RUN(run, c.code, c.text);
     if (c.code == -7) {
       EXPECT_FALSE(Has(run, "[03] ")) << run.output;
       if (c.seated != "none") {
-        EXPECT_EQ(image_testing::read_bytes(box_.ChipFile()), chip_before);
+        EXPECT_EQ(image_testing::ReadBytes(box_.ChipFile()), chip_before);
       }
     }
     box_.Stop();
@@ -317,14 +338,30 @@ TEST_F(VoxwriterEndToEnd, ClosingLinesShowMillisecondsDateLineAndErrorsCountedBe
     int code;
     std::string phase, range, ratio, errors;
   } cases[] = {
-      {"blank check passes", {"--chip", "_Nzz21"}, {"Blank"}, 0, "Blank-Check", "00FFFF",
-       "100\\.000000", "0"},
-      {"program passes", {"--chip", "_Nzz21"}, {"Program", image}, 0, "Write-Check", "000FFF",
-       "100\\.000000", "0"},
+      {"blank check passes",
+       {"--chip", "_Nzz21"},
+       {"Blank"},
+       0,
+       "Blank-Check",
+       "00FFFF",
+       "100\\.000000",
+       "0"},
+      {"program passes",
+       {"--chip", "_Nzz21"},
+       {"Program", image},
+       0,
+       "Write-Check",
+       "000FFF",
+       "100\\.000000",
+       "0"},
       {"blank check aborted after mismatches",
        {"--chip", "_Nzz21", "--chip-file", folder_ + "/programmed.bin", "--fault-no-reply",
         "0x15@100"},
-       {"Blank"}, -6, "Blank-Check", "00FFFF", "0\\.000000",
+       {"Blank"},
+       -6,
+       "Blank-Check",
+       "00FFFF",
+       "0\\.000000",
        std::to_string(mismatches_before_abort)},
   };
   for (const auto& c : cases) {
@@ -335,10 +372,13 @@ TEST_F(VoxwriterEndToEnd, ClosingLinesShowMillisecondsDateLineAndErrorsCountedBe
     const std::regex closing_lines(
         "\\[  \\] It takes about [0-9]+\\.[0-9]{3}000 seconds for " + c.phase +
         " operation\\.\n"
-        "     End of operation \\[000000:" + c.range + "\\] at "
+        "     End of operation \\[000000:" +
+        c.range +
+        "\\] at "
         "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\n"
         "     \n"
-        "     Pass Ratio = " + c.ratio + "\\. \\(" + c.errors + " Errors\\) \n\n$");
+        "     Pass Ratio = " +
+        c.ratio + "\\. \\(" + c.errors + " Errors\\) \n\n$");
     EXPECT_TRUE(std::regex_search(run.output, closing_lines)) << run.output;
     box_.Stop();
   }
@@ -382,8 +422,7 @@ TEST_F(VoxwriterEndToEnd, ImageLinkedByVoxgenIsProgrammedAndVerified) {
   ASSERT_EQ(std::system(command.c_str()), 0);
 
   StartBox({"--chip", "_Nzz21"});
-  EXPECT_RUN(Run({"Program", image, "_Nzz21"}), 0,
-             "     End of operation [000000:000FB7] at ");
+  EXPECT_RUN(Run({"Program", image, "_Nzz21"}), 0, "     End of operation [000000:000FB7] at ");
   EXPECT_RUN(Run({"Check", image}), 0, "(0 Errors)");
 }
 

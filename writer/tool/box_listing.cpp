@@ -46,14 +46,15 @@ std::string DescribeBox(const std::string& serial) {
   }
   const auto detected = box::IdentifyChip(link, static_cast<uint8_t>(DefaultChip().command_id));
   box::ReleaseChip(link);
-  int length = std::snprintf(text, sizeof text, "firmware %02X.%02X  chip ", version.major,
-                             version.minor);
+  int length =
+      std::snprintf(text, sizeof text, "firmware %02X.%02X  chip ", version.major, version.minor);
   std::string line(text, static_cast<size_t>(length));
   if (!detected)
     return line + "none";
   std::snprintf(text, sizeof text, "%02X ", *detected);
   const ChipRecord* chip = ChipForDetectionByte(*detected);
-  return line + text + (chip == nullptr ? std::string("unknown") : std::string(Trimmed(chip->label)));
+  return line + text +
+         (chip == nullptr ? std::string("unknown") : std::string(Trimmed(chip->label)));
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ void OtpImageFile::Close() {
 
 bool OtpImageFile::ReadHeader() {
   image::ImageHeader header;
-  if (file_ == nullptr || !image::read_image_header(file_, header))
+  if (file_ == nullptr || !image::ReadImageHeader(file_, header))
     return false;
   image_base_ = header.image_base;
   cipher_start_ = header.cipher_start;

@@ -50,8 +50,9 @@ struct RunContext {
 };
 
 // Chooses the box (refused, before any box is touched, when several are attached and none is
-// named, or the named one is not attached), opens the link, tests it and brings the box into its application with firmware major 1;
-// prints the connection lines. 0, or the exit code of the failure.
+// named, or the named one is not attached), opens the link, tests it and brings the box into its
+// application with firmware major 1; prints the connection lines. 0, or the exit code of the
+// failure.
 int ConnectBox(RunContext& run);
 
 // Runs the function on the selected chip (the box's address counter at 0).

@@ -22,8 +22,7 @@ constexpr std::array<WriterFunction, 7> kFunctions{{
 
 const WriterFunction* FindFunction(std::string_view argument) {
   for (const WriterFunction& function : kFunctions) {
-    if (argument.size() == function.name.size() &&
-        BeginsWithIgnoringCase(argument, function.name))
+    if (argument.size() == function.name.size() && BeginsWithIgnoringCase(argument, function.name))
       return &function;
   }
   return nullptr;

@@ -8,7 +8,7 @@ namespace writer {
 enum class FunctionKind { kBlank, kEmpty, kTest, kProgram, kSlave, kVerify, kCheck };
 
 struct WriterFunction {
-  std::string_view name;        // first command-line argument, letter case ignored
+  std::string_view name;  // first command-line argument, letter case ignored
   FunctionKind kind;
   bool needs_image;
   std::string_view phase_name;  // named in the final report

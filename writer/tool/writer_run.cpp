@@ -77,7 +77,7 @@ int OpenImage(RunContext& run, const std::vector<std::string>& args) {
     return CloseImageAndExit(run, kExitInputFileError);
   }
   std::string key_error;
-  if (!cipher::cipher_key_installed() && !cipher::load_cipher_key("", key_error)) {
+  if (!cipher::CipherKeyInstalled() && !cipher::LoadCipherKey("", key_error)) {
     std::printf("%s\n", key_error.c_str());
     return CloseImageAndExit(run, kExitInputFileError);
   }
@@ -100,8 +100,7 @@ int DetectionError(RunContext& run, const std::string& reason = {}) {
 // itself, which is what forcing is for.
 int RefuseAnotherSeatedChip(RunContext& run, const ChipNameMatch& forced,
                             const std::string& chip_name) {
-  const auto detected =
-      box::IdentifyChip(run.link, static_cast<uint8_t>(DefaultChip().command_id));
+  const auto detected = box::IdentifyChip(run.link, static_cast<uint8_t>(DefaultChip().command_id));
   if (!detected)
     return DetectionError(run, "No chip answers in the socket.");
   const ChipRecord* seated = ChipForDetectionByte(*detected);
@@ -119,7 +118,8 @@ int SelectChip(RunContext& run, const std::vector<std::string>& args) {
   if (named) {
     match = MatchChipName(args[chip_argument]);
   } else {
-    const auto detected = box::IdentifyChip(run.link, static_cast<uint8_t>(DefaultChip().command_id));
+    const auto detected =
+        box::IdentifyChip(run.link, static_cast<uint8_t>(DefaultChip().command_id));
     match.detection_byte = detected.value_or(kNoChipDetectionByte);
   }
   const ChipRecord* chip = ChipForDetectionByte(match.detection_byte);

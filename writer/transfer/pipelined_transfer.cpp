@@ -33,11 +33,15 @@ struct PipelineRun {
 
 // The reply's count of data bytes; -1 when no chunk reply can carry that many.
 int ReplyCount(const RawReply& reply) {
+  // The count byte is signed: a negative count is no chunk reply.
+  // NOLINTNEXTLINE(bugprone-signed-char-misuse)
   const int count = static_cast<int8_t>(reply[kReportIdSize + box::kLengthByte]);
   return count >= 0 && count <= box::kMaxChunk ? count : -1;
 }
 
-const uint8_t* ReplyData(const RawReply& reply) { return reply.data() + kReportIdSize + box::kDataByte; }
+const uint8_t* ReplyData(const RawReply& reply) {
+  return reply.data() + kReportIdSize + box::kDataByte;
+}
 
 bool RunPipeline(TransferLink& link, const PipelineRun& run) {
   if (!link.HandlesOpen())

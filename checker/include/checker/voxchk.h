@@ -29,7 +29,7 @@ inline constexpr int kCheckMismatch = -5;
 
 // Runs voxchk with argv[0] the program name, writing the console text to console; returns the
 // exit code and never exits itself.
-int run_voxchk(int argc, const char* const* argv, std::FILE* console);
+int RunVoxchk(int argc, const char* const* argv, std::FILE* console);
 
 }  // namespace checker
 

@@ -18,7 +18,7 @@ inline constexpr int kDumpWriteFailed = 3;
 
 // The whole tool: listing to out, messages to err. Writes nothing but the WAV files that
 // --extract asks for.
-int run_voxdump(int argc, const char* const argv[], std::FILE* out, std::FILE* err);
+int RunVoxdump(int argc, const char* const argv[], std::FILE* out, std::FILE* err);
 
 }  // namespace dumper
 

@@ -20,11 +20,11 @@ namespace {
 
 std::string g_folder;
 
-std::string mapped_path(const std::string& path) {
+std::string MappedPath(const std::string& path) {
   return g_folder + "/f" + std::to_string(std::hash<std::string>{}(path) % 4);
 }
 
-void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr)
     return;
@@ -33,15 +33,15 @@ void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
 }
 
 // A small device program file with an enciphered region, so appends and checksums see one.
-std::vector<std::uint8_t> seed_image() {
+std::vector<std::uint8_t> SeedImage() {
   image::ImageHeader header;
   header.image_base = 64;
   header.cipher_start = 48;
   header.cipher_end = 48 + 64;
-  auto head = image::encode_image_header(header);
+  auto head = image::EncodeImageHeader(header);
   std::vector<std::uint8_t> bytes(head.begin(), head.end());
   bytes.resize(64, 0xFF);
-  std::vector<std::uint8_t> rom = image::build_sys_info_block(image::kLevelTwoLength, 99);
+  std::vector<std::uint8_t> rom = image::BuildSysInfoBlock(image::kLevelTwoLength, 99);
   rom.resize(256, 0x5A);
   bytes.insert(bytes.end(), rom.begin(), rom.end());
   return bytes;
@@ -67,9 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static bool size_signal_ignored = [] { return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR; }();
   (void)size_signal_ignored;
   std::string script = g_folder + "/script.lns";
-  write_file(script, std::vector<std::uint8_t>(data, data + size));
+  WriteFile(script, std::vector<std::uint8_t>(data, data + size));
   for (int i = 0; i < 4; ++i)
-    write_file(g_folder + "/f" + std::to_string(i), i % 2 == 0 ? seed_image() : std::vector<std::uint8_t>(300, 0xFF));
+    WriteFile(g_folder + "/f" + std::to_string(i),
+              i % 2 == 0 ? SeedImage() : std::vector<std::uint8_t>(300, 0xFF));
   std::string log = g_folder + "/link.log";
   std::remove(log.c_str());
 
@@ -79,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   environment.error_stream = null_stream;
   int answer = size > 0 && (data[size - 1] & 1) ? 'y' : -1;
   environment.read_key = [answer] { return answer; };
-  environment.map_path = mapped_path;
+  environment.map_path = MappedPath;
   const char* argv[] = {"voxgen", script.c_str(), log.c_str(), "+w"};
-  linker::run_voxgen(4, argv, environment);
+  linker::RunVoxgen(4, argv, environment);
   return 0;
 }

@@ -10,9 +10,9 @@
 
 namespace {
 
-void decode_kind(benchmark::State& state, chipdecode::VoiceKind kind) {
+void DecodeKind(benchmark::State& state, chipdecode::VoiceKind kind) {
   const std::size_t samples = static_cast<std::size_t>(state.range(0));
-  std::vector<std::uint8_t> data(chipdecode::encoded_size(kind, samples));
+  std::vector<std::uint8_t> data(chipdecode::EncodedSize(kind, samples));
   std::mt19937 random(18);
   for (std::uint8_t& byte : data)
     byte = static_cast<std::uint8_t>(random());
@@ -21,20 +21,20 @@ void decode_kind(benchmark::State& state, chipdecode::VoiceKind kind) {
     table[i] = static_cast<std::uint8_t>(i * 8);
   std::vector<std::uint8_t> out(samples);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(chipdecode::decode_voice(kind, data, table, out));
+    benchmark::DoNotOptimize(chipdecode::DecodeVoice(kind, data, table, out));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-void BM_DecodeAdpcm(benchmark::State& state) { decode_kind(state, chipdecode::VoiceKind::kAdpcm); }
-void BM_DecodeEq01(benchmark::State& state) { decode_kind(state, chipdecode::VoiceKind::kEq01); }
-void BM_DecodePcm(benchmark::State& state) { decode_kind(state, chipdecode::VoiceKind::kPcm); }
+void BmDecodeAdpcm(benchmark::State& state) { DecodeKind(state, chipdecode::VoiceKind::kAdpcm); }
+void BmDecodeEq01(benchmark::State& state) { DecodeKind(state, chipdecode::VoiceKind::kEq01); }
+void BmDecodePcm(benchmark::State& state) { DecodeKind(state, chipdecode::VoiceKind::kPcm); }
 
 // One second of a 16 kHz voice, and a minute.
-BENCHMARK(BM_DecodeAdpcm)->Arg(16000)->Arg(960000);
-BENCHMARK(BM_DecodeEq01)->Arg(16000)->Arg(960000);
-BENCHMARK(BM_DecodePcm)->Arg(960000);
+BENCHMARK(BmDecodeAdpcm)->Arg(16000)->Arg(960000);
+BENCHMARK(BmDecodeEq01)->Arg(16000)->Arg(960000);
+BENCHMARK(BmDecodePcm)->Arg(960000);
 
 }  // namespace
 

@@ -16,8 +16,8 @@ using Bytes = std::vector<std::uint8_t>;
 class Input {
  public:
   Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::uint8_t next() { return position_ < size_ ? data_[position_++] : 0; }
-  Bytes rest() { return Bytes(data_ + position_, data_ + size_); }
+  std::uint8_t Next() { return position_ < size_ ? data_[position_++] : 0; }
+  Bytes Rest() { return Bytes(data_ + position_, data_ + size_); }
 
  private:
   const std::uint8_t* data_;
@@ -25,57 +25,58 @@ class Input {
   std::size_t position_ = 0;
 };
 
-void put_le(Bytes& bytes, std::size_t position, std::uint64_t value, int width) {
+void PutLe(Bytes& bytes, std::size_t position, std::uint64_t value, int width) {
   for (int i = 0; i < width; ++i)
     bytes[position + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 // A section laid out from the input: its counts, widths, flags and lengths, then the rest of the
 // input as voice data, then up to four single-byte changes anywhere.
-Bytes built_section(Input& input, std::uint32_t offset) {
-  const int width = 1 + input.next() % 4;
+Bytes BuiltSection(Input& input, std::uint32_t offset) {
+  const int width = 1 + input.Next() % 4;
   const std::size_t entry_size = 2 + 2 * static_cast<std::size_t>(width);
-  const std::size_t sections = input.next() % 6;
+  const std::size_t sections = input.Next() % 6;
   std::vector<std::size_t> counts;
   std::size_t entries = 0;
   for (std::size_t s = 0; s < sections; ++s) {
-    counts.push_back(input.next() % 4);
+    counts.push_back(input.Next() % 4);
     entries += counts.back();
   }
   const std::uint32_t section_table = offset + 48;
   const auto group_tables = static_cast<std::uint32_t>(section_table + 4 * sections);
   const auto voice_data = static_cast<std::uint32_t>(group_tables + entries * entry_size);
   Bytes bytes(voice_data - offset, 0);
-  bytes[0] = input.next() & 0x80;
+  bytes[0] = input.Next() & 0x80;
   bytes[3] = bytes[8] = bytes[12] = 0xFF;
-  bytes[4] = input.next() & 1;
-  put_le(bytes, 5, section_table, 3);
-  put_le(bytes, 9, group_tables, 3);
-  put_le(bytes, 13, voice_data, 3);
+  bytes[4] = input.Next() & 1;
+  PutLe(bytes, 5, section_table, 3);
+  PutLe(bytes, 9, group_tables, 3);
+  PutLe(bytes, 13, voice_data, 3);
   for (std::size_t i = 16; i < 48; ++i)
-    bytes[i] = input.next();
+    bytes[i] = input.Next();
   std::uint32_t table = group_tables;
   for (std::size_t s = 0; s < sections; ++s) {
-    bytes[48 + 4 * s] = input.next() & 7;
-    put_le(bytes, 49 + 4 * s, table, 3);
+    bytes[48 + 4 * s] = input.Next() & 7;
+    PutLe(bytes, 49 + 4 * s, table, 3);
     for (std::size_t e = 0; e < counts[s]; ++e) {
       const std::size_t position = table - offset + e * entry_size;
       static constexpr std::uint8_t kKinds[] = {0, 1, 2, 4};
-      const std::uint8_t choice = input.next();
+      const std::uint8_t choice = input.Next();
       bytes[position] = static_cast<std::uint8_t>(kKinds[choice % 4] | (choice & 0x40) |
                                                   (e + 1 == counts[s] ? 0x80 : 0));
-      bytes[position + 1] = input.next();
-      put_le(bytes, position + 2, voice_data + input.next(), width);
-      put_le(bytes, position + 2 + static_cast<std::size_t>(width),
-             (std::uint64_t{1} << (8 * width)) - input.next() * 3u, width);
+      bytes[position + 1] = input.Next();
+      PutLe(bytes, position + 2, voice_data + input.Next(), width);
+      PutLe(bytes, position + 2 + static_cast<std::size_t>(width),
+            (std::uint64_t{1} << (8 * width)) - input.Next() * 3u, width);
     }
     table += static_cast<std::uint32_t>(counts[s] * entry_size);
   }
-  const int changes = input.next() % 5;
+  const int changes = input.Next() % 5;
   std::vector<std::pair<std::size_t, std::uint8_t>> edits;
+  edits.reserve(static_cast<std::size_t>(changes));
   for (int i = 0; i < changes; ++i)
-    edits.emplace_back(input.next() | input.next() << 8, input.next());
-  const Bytes data = input.rest();
+    edits.emplace_back(input.Next() | input.Next() << 8, input.Next());
+  const Bytes data = input.Rest();
   bytes.insert(bytes.end(), data.begin(), data.end());
   for (const auto& [position, value] : edits)
     if (position < bytes.size())
@@ -84,12 +85,12 @@ Bytes built_section(Input& input, std::uint32_t offset) {
 }
 
 // A plain DAT image (no enciphered region unless the input asks for one) holding rom.
-Bytes image_around(const Bytes& rom, std::uint8_t region) {
+Bytes ImageAround(const Bytes& rom, std::uint8_t region) {
   image::ImageHeader header;
   header.image_base = 48;
   header.cipher_start = 16;
   header.cipher_end = 16 + 8 * (region % 4);
-  const auto head = image::encode_image_header(header);
+  const auto head = image::EncodeImageHeader(header);
   Bytes bytes(head.begin(), head.end());
   const char text[] = "_Nzz42 fuzz image";
   bytes.insert(bytes.end(), text, text + 16);
@@ -97,7 +98,7 @@ Bytes image_around(const Bytes& rom, std::uint8_t region) {
   return bytes;
 }
 
-void read_and_decode(const Bytes& bytes) {
+void ReadAndDecode(const Bytes& bytes) {
   if (bytes.empty())
     return;
   std::FILE* file = fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb");
@@ -105,12 +106,12 @@ void read_and_decode(const Bytes& bytes) {
     return;
   chipdecode::ChipFile chip;
   std::string error;
-  if (chipdecode::read_chip_file(file, chip, error)) {
+  if (chipdecode::ReadChipFile(file, chip, error)) {
     std::vector<std::uint8_t> samples;
     for (const chipdecode::Section& section : chip.section.sections)
       for (const chipdecode::GroupEntry& entry : section.entries)
         if (entry.sample_count <= (1u << 20))
-          chipdecode::decode_entry(chip.section, entry, samples, error);
+          chipdecode::DecodeEntry(chip.section, entry, samples, error);
   }
   std::fclose(file);
 }
@@ -118,30 +119,30 @@ void read_and_decode(const Bytes& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  install_test_key();
+  InstallTestKey();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input input(data, size);
-  const std::uint8_t mode = input.next();
+  const std::uint8_t mode = input.Next();
   switch (mode % 4) {
     case 0:
-      read_and_decode(input.rest());
+      ReadAndDecode(input.Rest());
       break;
     case 1:
-      read_and_decode(image_around(input.rest(), mode >> 2));
+      ReadAndDecode(ImageAround(input.Rest(), mode >> 2));
       break;
     case 2:
-      read_and_decode(built_section(input, 0x600));
+      ReadAndDecode(BuiltSection(input, 0x600));
       break;
     default: {
       // A section at a ROM address inside the image, after some device program bytes.
       const std::uint32_t offset = 64 + 8u * (mode >> 2);
       Bytes rom(offset, 0x5A);
-      const Bytes section = built_section(input, offset);
+      const Bytes section = BuiltSection(input, offset);
       rom.insert(rom.end(), section.begin(), section.end());
-      read_and_decode(image_around(rom, mode >> 4));
+      ReadAndDecode(ImageAround(rom, mode >> 4));
       break;
     }
   }

@@ -36,15 +36,16 @@ struct SectionLayout {
   Bytes voice_data;
 };
 
-inline void put_le(Bytes& bytes, std::size_t position, std::uint64_t value, int width) {
+inline void PutLe(Bytes& bytes, std::size_t position, std::uint64_t value, int width) {
   for (int i = 0; i < width; ++i)
     bytes[position + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-inline Bytes section_bytes(const SectionLayout& layout) {
+inline Bytes SectionBytes(const SectionLayout& layout) {
   const std::uint32_t entry_size = 2 + 2 * static_cast<std::uint32_t>(layout.address_width);
   const std::uint32_t section_table = layout.offset + 48;
-  const std::uint32_t group_tables = section_table + 4 * static_cast<std::uint32_t>(layout.sections.size());
+  const std::uint32_t group_tables =
+      section_table + 4 * static_cast<std::uint32_t>(layout.sections.size());
   std::uint32_t entry_count = 0;
   for (const SectionPlan& section : layout.sections)
     entry_count += static_cast<std::uint32_t>(section.entries.size());
@@ -52,14 +53,14 @@ inline Bytes section_bytes(const SectionLayout& layout) {
 
   Bytes bytes(voice_data - layout.offset, 0);
   bytes[0] = layout.ramp;
-  put_le(bytes, 1, layout.sbt_max_minus_one, 2);
+  PutLe(bytes, 1, layout.sbt_max_minus_one, 2);
   bytes[3] = 0xFF;
   bytes[4] = layout.eq01;
-  put_le(bytes, 5, section_table, 3);
+  PutLe(bytes, 5, section_table, 3);
   bytes[8] = 0xFF;
-  put_le(bytes, 9, group_tables, 3);
+  PutLe(bytes, 9, group_tables, 3);
   bytes[12] = 0xFF;
-  put_le(bytes, 13, voice_data, 3);
+  PutLe(bytes, 13, voice_data, 3);
   for (std::size_t i = 0; i < layout.decode_table.size(); ++i)
     bytes[16 + i] = layout.decode_table[i];
 
@@ -67,7 +68,7 @@ inline Bytes section_bytes(const SectionLayout& layout) {
   for (std::size_t s = 0; s < layout.sections.size(); ++s) {
     const SectionPlan& section = layout.sections[s];
     bytes[48 + 4 * s] = section.attributes;
-    put_le(bytes, 49 + 4 * s, table, 3);
+    PutLe(bytes, 49 + 4 * s, table, 3);
     for (std::size_t e = 0; e < section.entries.size(); ++e) {
       const EntryPlan& entry = section.entries[e];
       const std::size_t position = table - layout.offset + e * entry_size;
@@ -79,9 +80,9 @@ inline Bytes section_bytes(const SectionLayout& layout) {
       bytes[position] = flags;
       bytes[position + 1] = entry.rate_divider;
       const int width = layout.address_width;
-      put_le(bytes, position + 2, voice_data + entry.data_start, width);
-      put_le(bytes, position + 2 + static_cast<std::size_t>(width),
-             (std::uint64_t{1} << (8 * width)) - entry.sample_count, width);
+      PutLe(bytes, position + 2, voice_data + entry.data_start, width);
+      PutLe(bytes, position + 2 + static_cast<std::size_t>(width),
+            (std::uint64_t{1} << (8 * width)) - entry.sample_count, width);
     }
     table += static_cast<std::uint32_t>(section.entries.size()) * entry_size;
   }
@@ -90,7 +91,7 @@ inline Bytes section_bytes(const SectionLayout& layout) {
 }
 
 // The decode table qv7gen writes for 5-bit EQ01 with mu = 26.
-inline chipdecode::Eq01DecodeTable standard_eq01_table() {
+inline chipdecode::Eq01DecodeTable StandardEq01Table() {
   return {0,   14,  36,  54,  69,  81,  91,  99,  105, 110, 115, 118, 121, 123, 125, 127,
           128, 129, 131, 133, 136, 139, 143, 148, 154, 162, 172, 184, 199, 217, 241, 255};
 }

@@ -19,39 +19,38 @@ using chipdecode_testing::SectionLayout;
 
 // qv7gen's output for two sections: PCM hello (8000 samples), a 4000-sample silence, ADPCM bye
 // (16001 samples) in section 1 (Edge + Hold), an 800-sample silence in section 2; Offset 0x600.
-Bytes two_section_example() {
-  Bytes bytes = {0x00, 0x00, 0x00, 0xFF, 0x00, 0x30, 0x06, 0x00,
-                 0xFF, 0x38, 0x06, 0x00, 0xFF, 0x58, 0x06, 0x00, 0x80};
+Bytes TwoSectionExample() {
+  Bytes bytes = {0x00, 0x00, 0x00, 0xFF, 0x00, 0x30, 0x06, 0x00, 0xFF,
+                 0x38, 0x06, 0x00, 0xFF, 0x58, 0x06, 0x00, 0x80};
   bytes.resize(48, 0x00);
-  const Bytes tables = {0x03, 0x38, 0x06, 0x00, 0x00, 0x50, 0x06, 0x00,
-                        0x41, 0x7D, 0x58, 0x06, 0x00, 0xC0, 0xE0, 0xFF,
-                        0x00, 0x7D, 0x58, 0x06, 0x00, 0x60, 0xF0, 0xFF,
-                        0xC2, 0x3E, 0x98, 0x25, 0x00, 0x7E, 0xC1, 0xFF,
-                        0x80, 0x7D, 0x58, 0x06, 0x00, 0xE0, 0xFC, 0xFF};
+  const Bytes tables = {0x03, 0x38, 0x06, 0x00, 0x00, 0x50, 0x06, 0x00, 0x41, 0x7D,
+                        0x58, 0x06, 0x00, 0xC0, 0xE0, 0xFF, 0x00, 0x7D, 0x58, 0x06,
+                        0x00, 0x60, 0xF0, 0xFF, 0xC2, 0x3E, 0x98, 0x25, 0x00, 0x7E,
+                        0xC1, 0xFF, 0x80, 0x7D, 0x58, 0x06, 0x00, 0xE0, 0xFC, 0xFF};
   bytes.insert(bytes.end(), tables.begin(), tables.end());
   for (int i = 0; i < 8000 + 8001; ++i)
     bytes.push_back(static_cast<std::uint8_t>(i * 7));
   return bytes;
 }
 
-CompiledSection parse_ok(const Bytes& bytes) {
+CompiledSection ParseOk(const Bytes& bytes) {
   std::uint32_t offset = 0;
-  EXPECT_TRUE(section_file_offset(bytes, offset));
+  EXPECT_TRUE(SectionFileOffset(bytes, offset));
   CompiledSection section;
   std::string error;
-  EXPECT_TRUE(parse_compiled_section(bytes, offset, section, error)) << error;
+  EXPECT_TRUE(ParseCompiledSection(bytes, offset, section, error)) << error;
   return section;
 }
 
-std::string parse_error(const Bytes& bytes, std::uint32_t offset = 0x600) {
+std::string ParseError(const Bytes& bytes, std::uint32_t offset = 0x600) {
   CompiledSection section;
   std::string error;
-  EXPECT_FALSE(parse_compiled_section(bytes, offset, section, error));
+  EXPECT_FALSE(ParseCompiledSection(bytes, offset, section, error));
   return error;
 }
 
 TEST(CompiledSection, TwoSectionExampleGivesEveryField) {
-  const CompiledSection section = parse_ok(two_section_example());
+  const CompiledSection section = ParseOk(TwoSectionExample());
   EXPECT_EQ(section.offset, 0x600u);
   EXPECT_EQ(section.address_width, 3);
   EXPECT_EQ(section.header.group_tables, 0x638u);
@@ -84,18 +83,18 @@ TEST(CompiledSection, TwoSectionExampleGivesEveryField) {
       EXPECT_EQ(entry.last, e + 1 == expected[s].size());
     }
   }
-  EXPECT_DOUBLE_EQ(playback_rate_hz(125), 8000.0);
-  EXPECT_DOUBLE_EQ(playback_rate_hz(0), 0.0);
+  EXPECT_DOUBLE_EQ(PlaybackRateHz(125), 8000.0);
+  EXPECT_DOUBLE_EQ(PlaybackRateHz(0), 0.0);
 }
 
 TEST(CompiledSection, DecodesEachEntryFromItsStartAddress) {
-  const Bytes bytes = two_section_example();
-  const CompiledSection section = parse_ok(bytes);
+  const Bytes bytes = TwoSectionExample();
+  const CompiledSection section = ParseOk(bytes);
   std::vector<std::uint8_t> samples;
   std::string error;
-  ASSERT_TRUE(decode_entry(section, section.sections[0].entries[0], samples, error)) << error;
+  ASSERT_TRUE(DecodeEntry(section, section.sections[0].entries[0], samples, error)) << error;
   EXPECT_EQ(samples, Bytes(bytes.begin() + 88, bytes.begin() + 88 + 8000));
-  ASSERT_TRUE(decode_entry(section, section.sections[1].entries[0], samples, error)) << error;
+  ASSERT_TRUE(DecodeEntry(section, section.sections[1].entries[0], samples, error)) << error;
   EXPECT_EQ(samples, Bytes(800, 128));
 }
 
@@ -105,14 +104,15 @@ TEST(CompiledSection, FindsTheAddressWidthOfTheEntries) {
   for (int width : {2, 3, 4}) {
     SectionLayout layout;
     layout.address_width = width;
-    layout.sections = {{1, {{VoiceKind::kPcm, true, 125, 0, 5},
-                            {VoiceKind::kAdpcm, false, 62, 5, 6},
-                            {VoiceKind::kEq01, false, 62, 8, 16},
-                            {VoiceKind::kSilence, true, 100, 0, 300}}},
+    layout.sections = {{1,
+                        {{VoiceKind::kPcm, true, 125, 0, 5},
+                         {VoiceKind::kAdpcm, false, 62, 5, 6},
+                         {VoiceKind::kEq01, false, 62, 8, 16},
+                         {VoiceKind::kSilence, true, 100, 0, 300}}},
                        {4, {}},
                        {0, std::vector<EntryPlan>(4, {VoiceKind::kPcm, false, 125, 0, 5})}};
     layout.voice_data = Bytes(18, 0x42);
-    const CompiledSection section = parse_ok(chipdecode_testing::section_bytes(layout));
+    const CompiledSection section = ParseOk(chipdecode_testing::SectionBytes(layout));
     SCOPED_TRACE("width " + std::to_string(width));
     EXPECT_EQ(section.address_width, width);
     ASSERT_EQ(section.sections.size(), 3u);
@@ -132,15 +132,16 @@ struct HostileCase {
 class HostileSection : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileSection, IsRefusedWithItsReason) {
-  Bytes bytes = two_section_example();
+  Bytes bytes = TwoSectionExample();
   GetParam().change(bytes);
-  EXPECT_NE(parse_error(bytes).find(GetParam().error), std::string::npos) << parse_error(bytes);
+  EXPECT_NE(ParseError(bytes).find(GetParam().error), std::string::npos) << ParseError(bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, HostileSection,
     testing::Values(
-        HostileCase{"FillerByte", [](Bytes& b) { b[8] = 0x00; }, "header byte 8 is 0x00, expected 0xFF"},
+        HostileCase{"FillerByte", [](Bytes& b) { b[8] = 0x00; },
+                    "header byte 8 is 0x00, expected 0xFF"},
         HostileCase{"RampByte", [](Bytes& b) { b[0] = 0x81; }, "ramp byte 0x81"},
         HostileCase{"SectionTableElsewhere", [](Bytes& b) { b[5] = 0x34; },
                     "section table address 0x000634, expected 0x000630"},
@@ -152,8 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "section 2: group table address 0x000630"},
         HostileCase{"FirstTableNotAtGroupTables", [](Bytes& b) { b[49] = 0x40; },
                     "section 1: group table address 0x000640"},
-        HostileCase{"UnknownKindCode", [](Bytes& b) { b[64] = 0x03; }, "section 1 entry 2: kind code 3"},
-        HostileCase{"UnusedFlagBits", [](Bytes& b) { b[64] = 0x08; }, "section 1 entry 2: flags 0x08"},
+        HostileCase{"UnknownKindCode", [](Bytes& b) { b[64] = 0x03; },
+                    "section 1 entry 2: kind code 3"},
+        HostileCase{"UnusedFlagBits", [](Bytes& b) { b[64] = 0x08; },
+                    "section 1 entry 2: flags 0x08"},
         HostileCase{"LastBitMissing", [](Bytes& b) { b[72] = 0x42; },
                     "section 1 entry 3: the last-entry bit (0x80) is missing"},
         HostileCase{"LastBitTooEarly", [](Bytes& b) { b[56] = 0xC1; },
@@ -169,11 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
 // Cut anywhere, the example misses part of its header, tables or last voice: never accepted,
 // and (under the sanitizers) never read past the cut.
 TEST(HostileSection, TruncatedAnywhereIsRefused) {
-  const Bytes whole = two_section_example();
+  const Bytes whole = TwoSectionExample();
   for (std::size_t size = 0; size < whole.size(); size += (size < 200 ? 1 : 97)) {
     CompiledSection section;
     std::string error;
-    EXPECT_FALSE(parse_compiled_section(std::span(whole.data(), size), 0x600, section, error))
+    EXPECT_FALSE(ParseCompiledSection(std::span(whole.data(), size), 0x600, section, error))
         << size << " bytes";
   }
 }
@@ -183,10 +186,10 @@ TEST(HostileSection, OverlongSilenceIsNotDecoded) {
   SectionLayout layout;
   layout.address_width = 4;
   layout.sections = {{0, {{VoiceKind::kSilence, false, 125, 0, 0xFFFFFFF0u}}}};
-  const CompiledSection section = parse_ok(chipdecode_testing::section_bytes(layout));
+  const CompiledSection section = ParseOk(chipdecode_testing::SectionBytes(layout));
   std::vector<std::uint8_t> samples;
   std::string error;
-  EXPECT_FALSE(decode_entry(section, section.sections[0].entries[0], samples, error));
+  EXPECT_FALSE(DecodeEntry(section, section.sections[0].entries[0], samples, error));
   EXPECT_NE(error.find("longer than"), std::string::npos) << error;
 }
 

@@ -1,5 +1,5 @@
-// Voice decoding against samples worked out by hand: a wrong nibble order, step rule, clamp, EQ01 bit
-// position or padding changes these samples.
+// Voice decoding against samples worked out by hand: a wrong nibble order, step rule, clamp, EQ01
+// bit position or padding changes these samples.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -13,10 +13,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes decode(VoiceKind kind, const Bytes& data, std::size_t count,
-             const Eq01DecodeTable& table = chipdecode_testing::standard_eq01_table()) {
+Bytes Decode(VoiceKind kind, const Bytes& data, std::size_t count,
+             const Eq01DecodeTable& table = chipdecode_testing::StandardEq01Table()) {
   Bytes samples(count, 0xEE);
-  EXPECT_TRUE(decode_voice(kind, data, table, samples));
+  EXPECT_TRUE(DecodeVoice(kind, data, table, samples));
   return samples;
 }
 
@@ -32,7 +32,7 @@ class DecodeExamples : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeExamples, GivesTheSamplesTheChipPlays) {
   const DecodeCase& c = GetParam();
-  EXPECT_EQ(decode(c.kind, c.data, c.count), c.expected);
+  EXPECT_EQ(Decode(c.kind, c.data, c.count), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,41 +44,49 @@ INSTANTIATE_TEST_SUITE_P(
         // 135, 150; low nibble first.
         DecodeCase{"AdpcmLowNibbleFirst", VoiceKind::kAdpcm, {0x70, 0x07}, 3, {128, 135, 150}},
         // The padding nibble 0 still adds step / 2 (step 4 after two magnitude-7 codes).
-        DecodeCase{"AdpcmPaddingNibbleAddsHalfStep", VoiceKind::kAdpcm, {0x70, 0x07}, 4,
+        DecodeCase{"AdpcmPaddingNibbleAddsHalfStep",
+                   VoiceKind::kAdpcm,
+                   {0x70, 0x07},
+                   4,
                    {128, 135, 150, 152}},
         // Code 15 from 128: 128 - 7 = 121 with step 1, then step 2: 121 - 15 = 106.
         DecodeCase{"AdpcmSignBitSubtracts", VoiceKind::kAdpcm, {0xFF}, 2, {121, 106}},
         // Codes 0, 31, 16, 15, 17, 3, 28, 7 packed as the encoder's example block.
-        DecodeCase{"Eq01BlockThroughDecodeTable", VoiceKind::kEq01, {0xBA, 0xF0, 0x78, 0x18, 0x3E},
-                   8, {0, 255, 128, 127, 129, 54, 199, 99}},
+        DecodeCase{"Eq01BlockThroughDecodeTable",
+                   VoiceKind::kEq01,
+                   {0xBA, 0xF0, 0x78, 0x18, 0x3E},
+                   8,
+                   {0, 255, 128, 127, 129, 54, 199, 99}},
         // The 9th sample comes from a second block's slot 0; its unused slots are not read.
-        DecodeCase{"Eq01SecondBlockSlotZero", VoiceKind::kEq01,
-                   {0x00, 0x88, 0x88, 0x88, 0x88, 0x01, 0x8F, 0x88, 0x88, 0x88}, 9,
+        DecodeCase{"Eq01SecondBlockSlotZero",
+                   VoiceKind::kEq01,
+                   {0x00, 0x88, 0x88, 0x88, 0x88, 0x01, 0x8F, 0x88, 0x88, 0x88},
+                   9,
                    {128, 128, 128, 128, 128, 128, 128, 128, 255}}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
 
 // The prediction must stop at the rails instead of wrapping around a byte.
 TEST(AdpcmDecode, PredictionClampsAtBothRails) {
-  EXPECT_EQ(decode(VoiceKind::kAdpcm, Bytes(40, 0x77), 80).back(), 255);
-  EXPECT_EQ(decode(VoiceKind::kAdpcm, Bytes(40, 0xFF), 80).back(), 0);
+  EXPECT_EQ(Decode(VoiceKind::kAdpcm, Bytes(40, 0x77), 80).back(), 255);
+  EXPECT_EQ(Decode(VoiceKind::kAdpcm, Bytes(40, 0xFF), 80).back(), 0);
 }
 
 // The step doubles only up to 8 and halves back to 1 on magnitude 0.
 TEST(AdpcmDecode, StepStaysBetweenOneAndEight) {
   AdpcmState state;
   for (int i = 0; i < 6; ++i)
-    apply_adpcm_code(state, 0x07);
+    ApplyAdpcmCode(state, 0x07);
   EXPECT_EQ(state.step, 8);
   for (int i = 0; i < 6; ++i)
-    apply_adpcm_code(state, 0x00);
+    ApplyAdpcmCode(state, 0x00);
   EXPECT_EQ(state.step, 1);
-  apply_adpcm_code(state, 0x04);
+  ApplyAdpcmCode(state, 0x04);
   EXPECT_EQ(state.step, 1) << "magnitude 4 must keep the step";
 }
 
 // Data shorter than the kind's encoded size is refused rather than read past its end.
 TEST(DecodeVoice, RefusesDataShorterThanTheEncodedSize) {
-  const Eq01DecodeTable table = chipdecode_testing::standard_eq01_table();
+  const Eq01DecodeTable table = chipdecode_testing::StandardEq01Table();
   struct Row {
     VoiceKind kind;
     std::size_t bytes, samples;
@@ -87,11 +95,11 @@ TEST(DecodeVoice, RefusesDataShorterThanTheEncodedSize) {
                   Row{VoiceKind::kEq01, 5, 9}, Row{VoiceKind::kEq01, 4, 1}}) {
     const Bytes data(row.bytes, 0x11);
     Bytes samples(row.samples);
-    EXPECT_FALSE(decode_voice(row.kind, data, table, samples))
-        << voice_kind_name(row.kind) << " " << row.bytes << " bytes for " << row.samples;
+    EXPECT_FALSE(DecodeVoice(row.kind, data, table, samples))
+        << VoiceKindName(row.kind) << " " << row.bytes << " bytes for " << row.samples;
   }
   Bytes samples(3);
-  EXPECT_FALSE(decode_voice(static_cast<VoiceKind>(3), Bytes(8), table, samples));
+  EXPECT_FALSE(DecodeVoice(static_cast<VoiceKind>(3), Bytes(8), table, samples));
 }
 
 }  // namespace

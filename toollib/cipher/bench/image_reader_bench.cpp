@@ -15,7 +15,7 @@ namespace {
 constexpr std::int32_t kRegionSize = 256 * 1024;
 constexpr std::int32_t kBase = 64;
 
-cipher::CipherKey bench_key() {
+cipher::CipherKey BenchKey() {
   cipher::CipherKey key;
   for (std::size_t i = 0; i < key.table.size(); ++i)
     key.table[i] = static_cast<std::uint8_t>(i * 29 + 3);
@@ -24,7 +24,7 @@ cipher::CipherKey bench_key() {
   return key;
 }
 
-std::vector<std::uint8_t> enciphered_region() {
+std::vector<std::uint8_t> EncipheredRegion() {
   std::vector<std::uint8_t> plain(kRegionSize), stored(kRegionSize);
   for (std::int32_t i = 0; i < kRegionSize; ++i)
     plain[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 13);
@@ -33,10 +33,10 @@ std::vector<std::uint8_t> enciphered_region() {
   return stored;
 }
 
-void BM_ReadImageBytes(benchmark::State& state) {
-  cipher::install_cipher_key(bench_key());
+void BmReadImageBytes(benchmark::State& state) {
+  cipher::InstallCipherKey(BenchKey());
   cipher::prepare_keys();
-  std::vector<std::uint8_t> stored = enciphered_region();
+  std::vector<std::uint8_t> stored = EncipheredRegion();
   std::FILE* file = std::tmpfile();
   std::vector<std::uint8_t> header(kBase, 0);
   std::fwrite(header.data(), 1, header.size(), file);
@@ -46,7 +46,8 @@ void BM_ReadImageBytes(benchmark::State& state) {
   for (auto _ : state) {
     std::fseek(file, kBase, SEEK_SET);
     std::size_t total = 0;
-    while (std::size_t got = cipher::read_image_bytes(out.data(), out.size(), file, kBase, 0, kRegionSize))
+    while (std::size_t got =
+               cipher::read_image_bytes(out.data(), out.size(), file, kBase, 0, kRegionSize))
       total += got;
     benchmark::DoNotOptimize(total);
     benchmark::DoNotOptimize(out.data());
@@ -54,13 +55,13 @@ void BM_ReadImageBytes(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kRegionSize);
   std::fclose(file);
 }
-BENCHMARK(BM_ReadImageBytes);
+BENCHMARK(BmReadImageBytes);
 
-void BM_RawNettleDesEcb(benchmark::State& state) {
-  cipher::install_cipher_key(bench_key());
+void BmRawNettleDesEcb(benchmark::State& state) {
+  cipher::InstallCipherKey(BenchKey());
   cipher::prepare_keys();
-  std::vector<std::uint8_t> stored = enciphered_region();
-  cipher::CipherKey key = bench_key();
+  std::vector<std::uint8_t> stored = EncipheredRegion();
+  cipher::CipherKey key = BenchKey();
   des_ctx schedules[32];
   for (int i = 0; i < 32; ++i) {
     std::uint8_t des_key[8];
@@ -76,7 +77,7 @@ void BM_RawNettleDesEcb(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * kRegionSize);
 }
-BENCHMARK(BM_RawNettleDesEcb);
+BENCHMARK(BmRawNettleDesEcb);
 
 }  // namespace
 

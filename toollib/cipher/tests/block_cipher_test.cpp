@@ -16,14 +16,14 @@ using Block = std::array<std::uint8_t, 8>;
 
 class BlockCipher : public testing::Test {
  protected:
-  void SetUp() override { install_test_key(); }
+  void SetUp() override { InstallTestKey(); }
 
-  static Block encipher(const Block& plain, std::int32_t position) {
+  static Block Encipher(const Block& plain, std::int32_t position) {
     Block out{};
     cipher::encipher_block(plain.data(), out.data(), position);
     return out;
   }
-  static Block decipher(Block enciphered, std::int32_t position) {
+  static Block Decipher(Block enciphered, std::int32_t position) {
     Block out{};
     cipher::decipher_block(enciphered.data(), out.data(), position);
     return out;
@@ -35,7 +35,9 @@ struct KeyChoice {
   int key;
 };
 
-void PrintTo(const KeyChoice& choice, std::ostream* out) { *out << "address " << choice.rom_address; }
+void PrintTo(const KeyChoice& choice, std::ostream* out) {
+  *out << "address " << choice.rom_address;
+}
 
 class KeyChoiceByAddress : public testing::TestWithParam<KeyChoice> {};
 
@@ -59,7 +61,7 @@ TEST(KeyIndex, NeverLeavesTheSelectableKeysForAnyPosition) {
 
 TEST_F(BlockCipher, EncipherIsDesWithTheChosenKeyThenSwapAndXor) {
   // Key 3 serves ROM address 0 (position 8): its DES key is table row 3 XOR mask.
-  cipher::CipherKey key = make_test_key();
+  cipher::CipherKey key = MakeTestKey();
   std::uint8_t des_key[8];
   for (int j = 0; j < 8; ++j)
     des_key[j] = key.table[24 + j] ^ key.mask[j];
@@ -70,29 +72,29 @@ TEST_F(BlockCipher, EncipherIsDesWithTheChosenKeyThenSwapAndXor) {
   des_encrypt(&ctx, 8, expected.data(), plain.data());
   std::swap(expected[5], expected[6]);
   expected[0] ^= expected[1];
-  EXPECT_EQ(encipher(plain, 8), expected);
+  EXPECT_EQ(Encipher(plain, 8), expected);
 }
 
 TEST_F(BlockCipher, DecipherUndoesEncipherAtEveryPosition) {
   Block plain{0x00, 0xFF, 0x5A, 0xA5, 0x12, 0x34, 0x56, 0x78};
   for (std::int32_t position = -64; position < 4096; position += 8) {
     plain[7] = static_cast<std::uint8_t>(position);
-    ASSERT_EQ(decipher(encipher(plain, position), position), plain) << "position " << position;
+    ASSERT_EQ(Decipher(Encipher(plain, position), position), plain) << "position " << position;
   }
   for (std::int32_t position : {INT32_MIN, INT32_MAX, 0x7FFFFFF8})
-    EXPECT_EQ(decipher(encipher(plain, position), position), plain) << "position " << position;
+    EXPECT_EQ(Decipher(Encipher(plain, position), position), plain) << "position " << position;
 }
 
 TEST_F(BlockCipher, SameKeyGivesSameBlockDifferentKeyDoesNot) {
   Block plain{9, 8, 7, 6, 5, 4, 3, 2};
   // ROM addresses 0 and 248 both use key 3; 0 and 8 use keys 3 and 0.
-  EXPECT_EQ(encipher(plain, 0 + 8), encipher(plain, 248 + 8));
-  EXPECT_NE(encipher(plain, 0 + 8), encipher(plain, 8 + 8));
+  EXPECT_EQ(Encipher(plain, 0 + 8), Encipher(plain, 248 + 8));
+  EXPECT_NE(Encipher(plain, 0 + 8), Encipher(plain, 8 + 8));
 }
 
 TEST_F(BlockCipher, DecipherChangesItsInputBlockOnly) {
   Block plain{1, 1, 2, 3, 5, 8, 13, 21};
-  Block enciphered = encipher(plain, 64);
+  Block enciphered = Encipher(plain, 64);
   Block scratch = enciphered;
   Block out{};
   cipher::decipher_block(scratch.data(), out.data(), 64);
@@ -106,9 +108,9 @@ TEST_F(BlockCipher, DecipherChangesItsInputBlockOnly) {
 
 TEST_F(BlockCipher, PrepareKeysAgainRebuildsTheSameSchedules) {
   Block plain{4, 4, 4, 4, 4, 4, 4, 4};
-  Block before = encipher(plain, 100);
+  Block before = Encipher(plain, 100);
   cipher::prepare_keys();
-  EXPECT_EQ(encipher(plain, 100), before);
+  EXPECT_EQ(Encipher(plain, 100), before);
 }
 
 }  // namespace

@@ -16,16 +16,18 @@ struct DesVector {
   const char* enciphered;
 };
 
-void PrintTo(const DesVector& vector, std::ostream* out) { *out << vector.key << "/" << vector.plain; }
+void PrintTo(const DesVector& vector, std::ostream* out) {
+  *out << vector.key << "/" << vector.plain;
+}
 
-std::string hex(const std::uint8_t* bytes) {
+std::string Hex(const std::uint8_t* bytes) {
   char text[17];
   for (int i = 0; i < 8; ++i)
     std::snprintf(text + 2 * i, 3, "%02X", bytes[i]);
   return text;
 }
 
-void parse_hex(const char* text, std::uint8_t* bytes) {
+void ParseHex(const char* text, std::uint8_t* bytes) {
   for (int i = 0; i < 8; ++i) {
     unsigned value = 0;
     std::sscanf(text + 2 * i, "%2x", &value);
@@ -37,15 +39,17 @@ class DesKnownAnswer : public testing::TestWithParam<DesVector> {};
 
 TEST_P(DesKnownAnswer, NettleMatchesPublishedVectorBothWays) {
   std::uint8_t key[8], plain[8], enciphered[8], out[8];
-  parse_hex(GetParam().key, key);
-  parse_hex(GetParam().plain, plain);
-  parse_hex(GetParam().enciphered, enciphered);
+  ParseHex(GetParam().key, key);
+  ParseHex(GetParam().plain, plain);
+  ParseHex(GetParam().enciphered, enciphered);
   des_ctx ctx;
   des_set_key(&ctx, key);
   des_encrypt(&ctx, 8, out, plain);
-  EXPECT_EQ(hex(out), hex(enciphered)) << "encrypt key " << GetParam().key << " plain " << GetParam().plain;
+  EXPECT_EQ(Hex(out), Hex(enciphered))
+      << "encrypt key " << GetParam().key << " plain " << GetParam().plain;
   des_decrypt(&ctx, 8, out, enciphered);
-  EXPECT_EQ(hex(out), hex(plain)) << "decrypt key " << GetParam().key << " block " << GetParam().enciphered;
+  EXPECT_EQ(Hex(out), Hex(plain)) << "decrypt key " << GetParam().key << " block "
+                                  << GetParam().enciphered;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,7 @@
 #include "cipher/cipher.h"
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 #include <algorithm>
 #include <vector>
@@ -15,19 +15,20 @@ namespace {
 // An image file: `base` header bytes, then ROM bytes 0.. with [start, end) enciphered.
 class ImageReader : public testing::Test {
  protected:
-  void SetUp() override { install_test_key(); }
+  void SetUp() override { InstallTestKey(); }
   void TearDown() override {
     if (file_ != nullptr)
       std::fclose(file_);
   }
 
-  void make_image(std::int32_t base, std::int32_t start, std::int32_t end, std::size_t rom_size) {
+  void MakeImage(std::int32_t base, std::int32_t start, std::int32_t end, std::size_t rom_size) {
     rom_.resize(rom_size);
     for (std::size_t i = 0; i < rom_size; ++i)
       rom_[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
     std::vector<std::uint8_t> stored(static_cast<std::size_t>(base), 0xEE);
     std::vector<std::uint8_t> rom = rom_;
-    for (std::int32_t a = start; a + 8 <= end && a + 8 <= static_cast<std::int32_t>(rom_size); a += 8)
+    for (std::int32_t a = start; a + 8 <= end && a + 8 <= static_cast<std::int32_t>(rom_size);
+         a += 8)
       cipher::encipher_block(rom_.data() + a, rom.data() + a, a + 8);
     stored.insert(stored.end(), rom.begin(), rom.end());
     file_ = std::tmpfile();
@@ -39,15 +40,15 @@ class ImageReader : public testing::Test {
     end_ = end;
   }
 
-  std::size_t read_at(std::int64_t rom_address, std::uint8_t* out, std::size_t count,
-                      std::int32_t* started_at = nullptr) {
+  std::size_t ReadAt(std::int64_t rom_address, std::uint8_t* out, std::size_t count,
+                     std::int32_t* started_at = nullptr) {
     std::fseek(file_, static_cast<long>(base_ + rom_address), SEEK_SET);
     return cipher::read_image_bytes(out, count, file_, base_, start_, end_, started_at);
   }
-  long rom_position() const { return std::ftell(file_) - base_; }
+  long RomPosition() const { return std::ftell(file_) - base_; }
 
   // Scans the ROM as the checksum does: each read continues where the last stopped.
-  std::vector<std::uint8_t> scan_all(std::size_t piece) {
+  std::vector<std::uint8_t> ScanAll(std::size_t piece) {
     std::vector<std::uint8_t> seen;
     std::fseek(file_, base_, SEEK_SET);
     std::vector<std::uint8_t> buffer(piece);
@@ -66,32 +67,32 @@ class ImageReader : public testing::Test {
 };
 
 TEST_F(ImageReader, ScanInAnyPieceSizeYieldsThePlainRom) {
-  make_image(40, 64, 64 + 8 * 300, 4000);
+  MakeImage(40, 64, 64 + 8 * 300, 4000);
   for (std::size_t piece : {1024u, 1000u, 13u, 8u, 1u}) {
     // Pieces below 8 never get through the region; every other size must see it all.
     if (piece < 8)
       continue;
-    EXPECT_EQ(scan_all(piece), rom_) << "piece " << piece;
+    EXPECT_EQ(ScanAll(piece), rom_) << "piece " << piece;
   }
 }
 
 TEST_F(ImageReader, RegionLengthNotMultipleOfEightReadsNothing) {
-  make_image(32, 16, 28, 64);
+  MakeImage(32, 16, 28, 64);
   std::uint8_t out[16];
-  EXPECT_EQ(read_at(0, out, 16), 0u);
-  EXPECT_EQ(rom_position(), 0);
+  EXPECT_EQ(ReadAt(0, out, 16), 0u);
+  EXPECT_EQ(RomPosition(), 0);
 }
 
 TEST_F(ImageReader, EmptyRegionReadsEverythingPlain) {
-  make_image(32, 48, 48, 3000);
-  EXPECT_EQ(scan_all(1024), rom_);
+  MakeImage(32, 48, 48, 3000);
+  EXPECT_EQ(ScanAll(1024), rom_);
 }
 
 TEST_F(ImageReader, ReadStartingFourBeforeRegionStopsShortOfRequest) {
-  make_image(36, 256, 256 + 8 * 200, 2048);
+  MakeImage(36, 256, 256 + 8 * 200, 2048);
   std::uint8_t out[1024];
-  EXPECT_EQ(read_at(252, out, 1024), 1020u);
-  EXPECT_EQ(rom_position(), 252 + 1020);
+  EXPECT_EQ(ReadAt(252, out, 1024), 1020u);
+  EXPECT_EQ(RomPosition(), 252 + 1020);
   EXPECT_TRUE(std::equal(out, out + 1020, rom_.begin() + 252));
   // The next read continues with the following block.
   std::uint8_t next[8];
@@ -100,43 +101,43 @@ TEST_F(ImageReader, ReadStartingFourBeforeRegionStopsShortOfRequest) {
 }
 
 TEST_F(ImageReader, FiveBytesAtRegionStartDeliverNothing) {
-  make_image(32, 64, 128, 256);
+  MakeImage(32, 64, 128, 256);
   std::uint8_t out[5];
-  EXPECT_EQ(read_at(64, out, 5), 0u);
-  EXPECT_EQ(rom_position(), 64);
+  EXPECT_EQ(ReadAt(64, out, 5), 0u);
+  EXPECT_EQ(RomPosition(), 64);
 }
 
 TEST_F(ImageReader, ReportsStartAddressRelativeToBase) {
-  make_image(48, 64, 128, 256);
+  MakeImage(48, 64, 128, 256);
   std::uint8_t out[8];
   std::int32_t started_at = -1;
-  read_at(100, out, 4, &started_at);
+  ReadAt(100, out, 4, &started_at);
   EXPECT_EQ(started_at, 100);
 }
 
 TEST_F(ImageReader, BlockCutByEndOfFileDeliversOnlyWhatWasRead) {
-  make_image(32, 0, 64, 64);
+  MakeImage(32, 0, 64, 64);
   // Cut the file 3 bytes into the block at ROM address 56.
   ASSERT_EQ(ftruncate(fileno(file_), 32 + 59), 0);
   std::uint8_t out[64];
-  EXPECT_EQ(read_at(0, out, 64), 59u);
+  EXPECT_EQ(ReadAt(0, out, 64), 59u);
   EXPECT_TRUE(std::equal(out, out + 56, rom_.begin()));
-  EXPECT_EQ(rom_position(), 59);
+  EXPECT_EQ(RomPosition(), 59);
 }
 
 TEST_F(ImageReader, PlainPartsStopAtEndOfFile) {
-  make_image(32, 512, 520, 100);
+  MakeImage(32, 512, 520, 100);
   std::uint8_t out[200];
-  EXPECT_EQ(read_at(90, out, 200), 10u);
-  EXPECT_EQ(read_at(100, out, 200), 0u);
+  EXPECT_EQ(ReadAt(90, out, 200), 10u);
+  EXPECT_EQ(ReadAt(100, out, 200), 0u);
 }
 
 TEST_F(ImageReader, HostileBoundsDoNotOverflow) {
-  make_image(32, 0, 0, 64);
+  MakeImage(32, 0, 0, 64);
   start_ = INT32_MIN;
   end_ = INT32_MAX - 7;  // difference 2^32 - 8: a multiple of 8
   std::uint8_t out[64];
-  EXPECT_EQ(read_at(0, out, 64), 64u);
+  EXPECT_EQ(ReadAt(0, out, 64), 64u);
   base_ = INT32_MIN;
   start_ = 0;
   end_ = 0;

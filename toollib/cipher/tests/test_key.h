@@ -4,7 +4,7 @@
 
 #include "cipher/cipher.h"
 
-inline cipher::CipherKey make_test_key() {
+inline cipher::CipherKey MakeTestKey() {
   cipher::CipherKey key;
   for (std::size_t i = 0; i < key.table.size(); ++i)
     key.table[i] = static_cast<std::uint8_t>(i * 37 + 11);
@@ -13,8 +13,8 @@ inline cipher::CipherKey make_test_key() {
   return key;
 }
 
-inline void install_test_key() {
-  cipher::install_cipher_key(make_test_key());
+inline void InstallTestKey() {
+  cipher::InstallCipherKey(MakeTestKey());
   cipher::prepare_keys();
 }
 

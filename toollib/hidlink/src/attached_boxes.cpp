@@ -16,9 +16,8 @@ bool MayBeBox(const InterfaceInfo& info, int vendor_id, int product_id) {
 
 std::vector<InterfaceInfo> Candidates(DeviceBackend& backend, int vendor_id, int product_id) {
   std::vector<InterfaceInfo> candidates = backend.EnumerateInterfaces();
-  std::erase_if(candidates, [&](const InterfaceInfo& info) {
-    return !MayBeBox(info, vendor_id, product_id);
-  });
+  std::erase_if(candidates,
+                [&](const InterfaceInfo& info) { return !MayBeBox(info, vendor_id, product_id); });
   return candidates;
 }
 
@@ -77,12 +76,11 @@ std::vector<std::string> SplitSocketList(std::string_view value) {
 }
 
 bool SerialMatches(std::string_view attached, std::string_view requested) {
-  return !requested.empty() &&
-         std::equal(attached.begin(), attached.end(), requested.begin(), requested.end(),
-                    [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) ==
-                             std::tolower(static_cast<unsigned char>(b));
-                    });
+  return !requested.empty() && std::equal(attached.begin(), attached.end(), requested.begin(),
+                                          requested.end(), [](char a, char b) {
+                                            return std::tolower(static_cast<unsigned char>(a)) ==
+                                                   std::tolower(static_cast<unsigned char>(b));
+                                          });
 }
 
 std::vector<std::string> ListBoxSerials(int vendor_id, int product_id) {

@@ -24,7 +24,8 @@ bool LacksAccess(const std::string& path) {
 std::string SerialText(const wchar_t* serial) {
   std::string text;
   for (; serial != nullptr && *serial != L'\0'; ++serial) {
-    const auto code = static_cast<std::uint32_t>(*serial);
+    // A negative wchar_t lands above 0x10FFFF and becomes '?' below.
+    const auto code = static_cast<std::uint32_t>(*serial);  // NOLINT(bugprone-signed-char-misuse)
     if (code < 0x20 || code == 0x7F || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
       text.push_back('?');
     } else if (code < 0x80) {
@@ -73,7 +74,8 @@ class HidapiDevice : public HidDevice {
   int Read(std::uint8_t* report, std::size_t capacity, int timeout_ms) override {
     if (capacity < 2)
       return -1;
-    int received = hid_read_timeout(handle_, report + 1, capacity - 1, timeout_ms < 0 ? -1 : timeout_ms);
+    int received =
+        hid_read_timeout(handle_, report + 1, capacity - 1, timeout_ms < 0 ? -1 : timeout_ms);
     if (received <= 0)
       return received;
     report[0] = 0;
@@ -103,8 +105,8 @@ class HidapiBackend : public DeviceBackend {
     hid_device_info* list = hid_enumerate(0, 0);
     for (hid_device_info* entry = list; entry != nullptr; entry = entry->next) {
       if (entry->path != nullptr)
-        interfaces.push_back({entry->path, entry->vendor_id, entry->product_id,
-                              SerialText(entry->serial_number)});
+        interfaces.push_back(
+            {entry->path, entry->vendor_id, entry->product_id, SerialText(entry->serial_number)});
     }
     hid_free_enumeration(list);
     return interfaces;
@@ -116,7 +118,7 @@ class HidapiBackend : public DeviceBackend {
     hid_device* handle = hid_open_path(info.path.c_str());
     if (handle == nullptr) {
       return IsPermissionError(errno) || LacksAccess(info.path) ? OpenOutcome::kPermissionDenied
-                                                                 : OpenOutcome::kFailed;
+                                                                : OpenOutcome::kFailed;
     }
     device = std::make_unique<HidapiDevice>(handle, info);
     return OpenOutcome::kOpened;
@@ -128,8 +130,6 @@ class HidapiBackend : public DeviceBackend {
 
 }  // namespace
 
-std::unique_ptr<DeviceBackend> MakeHidapiBackend() {
-  return std::make_unique<HidapiBackend>();
-}
+std::unique_ptr<DeviceBackend> MakeHidapiBackend() { return std::make_unique<HidapiBackend>(); }
 
 }  // namespace hidlink

@@ -44,8 +44,8 @@ bool WriterLink::IsSelected(const std::optional<std::string>& serial) const {
   return selected_serial_.empty() || !serial || SerialMatches(*serial, selected_serial_);
 }
 
-bool WriterLink::OpenWriterLink(int vendor_id, int product_id, int wanted_buffers,
-                                int probe_limit, bool blocking) {
+bool WriterLink::OpenWriterLink(int vendor_id, int product_id, int wanted_buffers, int probe_limit,
+                                bool blocking) {
   blocking_ = blocking;
   CloseWriterLink();
   open_failure_hint_.clear();

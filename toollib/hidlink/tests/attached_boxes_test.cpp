@@ -38,8 +38,8 @@ TEST(SerialMatchesTest, WholeSerialIgnoringCaseAndNeverAnEmptyRequest) {
   } cases[] = {
       {"VB00C0FFEE", "VB00C0FFEE", true},
       {"VB00C0FFEE", "vb00c0ffee", true},
-      {"VB00C0FFEE", "VB00C0FFE", false},   // a prefix is another box
-      {"VB00C0FFEE", "B00C0FFEE", false},   // so is a suffix
+      {"VB00C0FFEE", "VB00C0FFE", false},  // a prefix is another box
+      {"VB00C0FFEE", "B00C0FFEE", false},  // so is a suffix
       {"VB00C0FFEE", "VB00C0FFEE ", false},
       {"", "", false},
       {"A", "", false},
@@ -52,21 +52,21 @@ TEST(SerialMatchesTest, WholeSerialIgnoringCaseAndNeverAnEmptyRequest) {
 class SeveralBoxesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(first.Start({"--serial", "BOX-ONE"}));
-    ASSERT_TRUE(second.Start({"--serial", "BOX-TWO"}));
+    ASSERT_TRUE(first_.Start({"--serial", "BOX-ONE"}));
+    ASSERT_TRUE(second_.Start({"--serial", "BOX-TWO"}));
     AttachBoth();
   }
   void TearDown() override { unsetenv(hidlink::kEmulatorSocketVariable); }
   void AttachBoth() {
     setenv(hidlink::kEmulatorSocketVariable,
-           (first.SocketPath() + ":" + second.SocketPath()).c_str(), 1);
+           (first_.SocketPath() + ":" + second_.SocketPath()).c_str(), 1);
   }
   bool Open(hidlink::WriterLink& link) {
     return link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0, false);
   }
 
-  VoxboxProcess first;
-  VoxboxProcess second;
+  VoxboxProcess first_;
+  VoxboxProcess second_;
 };
 
 TEST_F(SeveralBoxesTest, ListsEveryBoxWithItsSerialInSocketOrder) {
@@ -100,7 +100,7 @@ TEST_F(SeveralBoxesTest, SelectedSerialOpensOnlyThatBox) {
   link.SelectBox("BOX-TWO");
   EXPECT_TRUE(Open(link));
   link.CloseWriterLink();
-  setenv(hidlink::kEmulatorSocketVariable, first.SocketPath().c_str(), 1);
+  setenv(hidlink::kEmulatorSocketVariable, first_.SocketPath().c_str(), 1);
   EXPECT_FALSE(Open(link));
   EXPECT_FALSE(link.IsOpen());
 }

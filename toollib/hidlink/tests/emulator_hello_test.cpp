@@ -35,8 +35,9 @@ struct HelloCase {
 class HostileHelloTest : public ::testing::TestWithParam<HelloCase> {};
 
 TEST_P(HostileHelloTest, OnlyAWellFormedGreetingOfTheBoxOpens) {
-  std::string path = (std::filesystem::temp_directory_path() /
-                      ("hello-" + std::to_string(getpid()) + ".sock")).string();
+  std::string path =
+      (std::filesystem::temp_directory_path() / ("hello-" + std::to_string(getpid()) + ".sock"))
+          .string();
   unlink(path.c_str());
   int server = socket(AF_UNIX, SOCK_SEQPACKET, 0);
   sockaddr_un address{};
@@ -80,18 +81,16 @@ std::vector<std::uint8_t> With(std::vector<std::uint8_t> hello, std::size_t inde
 
 INSTANTIATE_TEST_SUITE_P(
     Greetings, HostileHelloTest,
-    ::testing::Values(
-        HelloCase{"WellFormed", GoodHello(), true},
-        HelloCase{"Nothing", {}},
-        HelloCase{"Short", {'V', 'O', 'X'}},
-        HelloCase{"WrongMagic", With(GoodHello(), 0, 'W')},
-        HelloCase{"TooManyRefusedCounts", With(GoodHello(), 13, 200)},
-        HelloCase{"RefusedCountsCutOff", With(GoodHello(), 13, 3)},
-        HelloCase{"OtherProduct", With(GoodHello(), 10, 0x01)},
-        HelloCase{"WithSerial", WithSerial(GoodHello(), 5, 5), true},
-        HelloCase{"SerialCutOff", WithSerial(GoodHello(), 9, 5)},
-        HelloCase{"SerialOfLengthZero", WithSerial(GoodHello(), 0, 0)},
-        HelloCase{"SerialTooLong", WithSerial(GoodHello(), 65, 65)}),
+    ::testing::Values(HelloCase{"WellFormed", GoodHello(), true}, HelloCase{"Nothing", {}},
+                      HelloCase{"Short", {'V', 'O', 'X'}},
+                      HelloCase{"WrongMagic", With(GoodHello(), 0, 'W')},
+                      HelloCase{"TooManyRefusedCounts", With(GoodHello(), 13, 200)},
+                      HelloCase{"RefusedCountsCutOff", With(GoodHello(), 13, 3)},
+                      HelloCase{"OtherProduct", With(GoodHello(), 10, 0x01)},
+                      HelloCase{"WithSerial", WithSerial(GoodHello(), 5, 5), true},
+                      HelloCase{"SerialCutOff", WithSerial(GoodHello(), 9, 5)},
+                      HelloCase{"SerialOfLengthZero", WithSerial(GoodHello(), 0, 0)},
+                      HelloCase{"SerialTooLong", WithSerial(GoodHello(), 65, 65)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,7 +11,8 @@ TEST(HidapiBackendTest, NoBoxAttachedFailsTheOpenWithoutHint) {
   unsetenv(hidlink::kEmulatorSocketVariable);
   hidlink::WriterLink link;
   EXPECT_FALSE(link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0, false));
-  EXPECT_FALSE(link.OpenWriterLinkWithFallback(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0));
+  EXPECT_FALSE(
+      link.OpenWriterLinkWithFallback(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0));
   EXPECT_FALSE(link.IsOpen());
   EXPECT_TRUE(link.OpenFailureHint().empty());
   std::uint8_t payload[hidlink::kPayloadSize] = {};

@@ -21,10 +21,10 @@ constexpr int kTestProbeTimeoutMs = 30;
 class WriterLinkTest : public ::testing::Test {
  protected:
   bool StartBoxAndOpen(const std::vector<std::string>& box_arguments, bool blocking = false) {
-    if (!box.Start(box_arguments))
+    if (!box_.Start(box_arguments))
       return false;
-    return link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId,
-                               hidlink::kWantedInputBuffers, 0, blocking);
+    return link_.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId,
+                                hidlink::kWantedInputBuffers, 0, blocking);
   }
 
   // A NOP whose sequence byte the box gives back with the next reply.
@@ -32,20 +32,20 @@ class WriterLinkTest : public ::testing::Test {
     std::array<std::uint8_t, hidlink::kPayloadSize> request{};
     request[1] = 1;
     request[62] = mark;
-    return link.WriteReport(request.data());
+    return link_.WriteReport(request.data());
   }
 
-  VoxboxProcess box;
-  WriterLink link{kTestProbeTimeoutMs};
-  std::uint8_t reply[hidlink::kReportSize + 1] = {};
+  VoxboxProcess box_;
+  WriterLink link_{kTestProbeTimeoutMs};
+  std::uint8_t reply_[hidlink::kReportSize + 1] = {};
 };
 
 TEST_F(WriterLinkTest, OpensWithAllBuffersAndProbesTheBoxQueueDepth) {
   ASSERT_TRUE(StartBoxAndOpen({}));
-  EXPECT_TRUE(link.IsOpen());
-  EXPECT_FALSE(link.IsBlocking());
-  EXPECT_EQ(link.InputBufferCount(), 64);
-  EXPECT_EQ(link.PipelineDepth(), 16);
+  EXPECT_TRUE(link_.IsOpen());
+  EXPECT_FALSE(link_.IsBlocking());
+  EXPECT_EQ(link_.InputBufferCount(), 64);
+  EXPECT_EQ(link_.PipelineDepth(), 16);
 }
 
 struct ProbeCase {
@@ -61,11 +61,11 @@ class ProbeTest : public WriterLinkTest, public ::testing::WithParamInterface<Pr
 // Catches a negotiation that does not halve, or a probe that does not start at the right value.
 TEST_P(ProbeTest, NegotiatesBuffersAndFindsTheDepthTheBoxKeepsInOrder) {
   const ProbeCase& c = GetParam();
-  ASSERT_TRUE(box.Start(c.box_arguments));
-  ASSERT_TRUE(link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, c.probe_limit,
-                                  false));
-  EXPECT_EQ(link.InputBufferCount(), c.expected_buffers);
-  EXPECT_EQ(link.PipelineDepth(), c.expected_depth);
+  ASSERT_TRUE(box_.Start(c.box_arguments));
+  ASSERT_TRUE(link_.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, c.probe_limit,
+                                   false));
+  EXPECT_EQ(link_.InputBufferCount(), c.expected_buffers);
+  EXPECT_EQ(link_.PipelineDepth(), c.expected_depth);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,29 +73,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ProbeCase{"Queue8AskedFor64", {"--queue", "8"}, 0, 64, 8},
         ProbeCase{"Queue64", {"--queue", "64"}, 0, 64, 64},
-        ProbeCase{"Refuses64And32", {"--queue", "64", "--fault-refuse-buffers", "64,32"}, 0, 16, 16},
+        ProbeCase{
+            "Refuses64And32", {"--queue", "64", "--fault-refuse-buffers", "64,32"}, 0, 16, 16},
         ProbeCase{"LimitBelowQueue", {"--queue", "64"}, 4, 64, 4},
         ProbeCase{"QueueOfOneKeepsOldDepth", {"--queue", "1"}, 0, 64, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WriterLinkTest, EveryBufferCountRefusedFailsTheOpenAndLeavesNothingOpen) {
   EXPECT_FALSE(StartBoxAndOpen({"--fault-refuse-buffers", "all"}));
-  EXPECT_FALSE(link.IsOpen());
+  EXPECT_FALSE(link_.IsOpen());
   EXPECT_FALSE(SendMarkedNop(1));
 }
 
 TEST_F(WriterLinkTest, BoxWithOtherProductIdIsNotOpened) {
   EXPECT_FALSE(StartBoxAndOpen({"--usb-id", "04D8:0001"}));
-  EXPECT_FALSE(link.IsOpen());
-  EXPECT_TRUE(link.OpenFailureHint().empty());
+  EXPECT_FALSE(link_.IsOpen());
+  EXPECT_TRUE(link_.OpenFailureHint().empty());
 }
 
 TEST_F(WriterLinkTest, BlockingModeHasPipelineDepthOne) {
   ASSERT_TRUE(StartBoxAndOpen({}, true));
-  EXPECT_TRUE(link.IsBlocking());
-  EXPECT_EQ(link.PipelineDepth(), 1);
+  EXPECT_TRUE(link_.IsBlocking());
+  EXPECT_EQ(link_.PipelineDepth(), 1);
   ASSERT_TRUE(SendMarkedNop(5));
-  EXPECT_TRUE(link.ReadRawReport(reply));
+  EXPECT_TRUE(link_.ReadRawReport(reply_));
 }
 
 // Blocking mode keeps waiting past a caller's short time-out (a slow box is not a lost reply),
@@ -104,34 +105,35 @@ TEST_F(WriterLinkTest, BlockingModeReadsOutwaitASlowBoxAndEndOnASilentOne) {
   ASSERT_TRUE(StartBoxAndOpen({"--fault-stall", "0x01=300", "--fault-no-reply", "0x13"}, true));
   std::array<std::uint8_t, hidlink::kPayloadSize> request{};
   request[0] = 0x01;
-  ASSERT_TRUE(link.WriteReport(request.data()));
-  EXPECT_EQ(link.ReadReport(reply, 20), 64) << "the stalled reply is waited for";
+  ASSERT_TRUE(link_.WriteReport(request.data()));
+  EXPECT_EQ(link_.ReadReport(reply_, 20), 64) << "the stalled reply is waited for";
   request[0] = 0x13;
-  ASSERT_TRUE(link.WriteReport(request.data()));
-  EXPECT_EQ(link.ReadReport(reply, 20), 0);
-  ASSERT_TRUE(link.WriteReport(request.data()));
+  ASSERT_TRUE(link_.WriteReport(request.data()));
+  EXPECT_EQ(link_.ReadReport(reply_, 20), 0);
+  ASSERT_TRUE(link_.WriteReport(request.data()));
   std::uint8_t raw[hidlink::kReportSize] = {};
-  EXPECT_FALSE(link.ReadRawReport(raw));
+  EXPECT_FALSE(link_.ReadRawReport(raw));
 }
 
 TEST_F(WriterLinkTest, FallbackOpensInBlockingModeWhenTheFirstOpenFails) {
-  ASSERT_TRUE(box.Start({"--fault-refuse-opens", "1"}));
-  EXPECT_TRUE(link.OpenWriterLinkWithFallback(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0));
-  EXPECT_TRUE(link.IsBlocking());
+  ASSERT_TRUE(box_.Start({"--fault-refuse-opens", "1"}));
+  EXPECT_TRUE(
+      link_.OpenWriterLinkWithFallback(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0));
+  EXPECT_TRUE(link_.IsBlocking());
 }
 
 TEST_F(WriterLinkTest, ReplyCarriesTheResultOfTheRequestBefore) {
   ASSERT_TRUE(StartBoxAndOpen({}));
-  link.DrainInput();
+  link_.DrainInput();
   ASSERT_TRUE(SendMarkedNop(0x31));
-  ASSERT_EQ(link.ReadReport(reply, 1000), 64);
+  ASSERT_EQ(link_.ReadReport(reply_, 1000), 64);
   ASSERT_TRUE(SendMarkedNop(0x32));
-  ASSERT_EQ(link.ReadReport(reply, 1000), 64);
-  EXPECT_EQ(reply[62], 0x31);
-  EXPECT_EQ(reply[64], 0) << "a zero byte follows the payload";
+  ASSERT_EQ(link_.ReadReport(reply_, 1000), 64);
+  EXPECT_EQ(reply_[62], 0x31);
+  EXPECT_EQ(reply_[64], 0) << "a zero byte follows the payload";
   ASSERT_TRUE(SendMarkedNop(0x33));
   std::uint8_t raw[hidlink::kReportSize] = {};
-  ASSERT_TRUE(link.ReadRawReport(raw));
+  ASSERT_TRUE(link_.ReadRawReport(raw));
   EXPECT_EQ(raw[0], 0) << "report ID in front";
   EXPECT_EQ(raw[63], 0x32);
 }
@@ -142,51 +144,51 @@ TEST_F(WriterLinkTest, TimedOutReadLeavesTheLateReplyForTheNextRead) {
   ASSERT_TRUE(StartBoxAndOpen({"--fault-stall", "0x01=150"}));
   std::array<std::uint8_t, hidlink::kPayloadSize> fetch{};
   fetch[0] = 0x01;
-  ASSERT_TRUE(link.WriteReport(fetch.data()));
-  EXPECT_EQ(link.ReadReport(reply, 20), 0);
-  EXPECT_EQ(link.ReadReport(reply, 2000), 64);
+  ASSERT_TRUE(link_.WriteReport(fetch.data()));
+  EXPECT_EQ(link_.ReadReport(reply_, 20), 0);
+  EXPECT_EQ(link_.ReadReport(reply_, 2000), 64);
   ASSERT_TRUE(SendMarkedNop(0x42));
-  ASSERT_EQ(link.ReadReport(reply, 1000), 64);
-  EXPECT_EQ(reply[0], 0x01) << "the reply after the late one carries the stalled request's result";
-  EXPECT_EQ(link.ReadReport(reply, 20), 0);
+  ASSERT_EQ(link_.ReadReport(reply_, 1000), 64);
+  EXPECT_EQ(reply_[0], 0x01) << "the reply after the late one carries the stalled request's result";
+  EXPECT_EQ(link_.ReadReport(reply_, 20), 0);
 }
 
 TEST_F(WriterLinkTest, DrainInputRemovesStaleReplies) {
   ASSERT_TRUE(StartBoxAndOpen({}));
   for (std::uint8_t i = 0; i < 5; ++i)
     ASSERT_TRUE(SendMarkedNop(i));
-  link.DrainInput();
-  EXPECT_EQ(link.ReadReport(reply, 20), 0);
+  link_.DrainInput();
+  EXPECT_EQ(link_.ReadReport(reply_, 20), 0);
 }
 
 TEST_F(WriterLinkTest, ClosedLinkNeitherWritesNorReads) {
   ASSERT_TRUE(StartBoxAndOpen({}));
-  link.CloseWriterLink();
-  EXPECT_FALSE(link.IsOpen());
+  link_.CloseWriterLink();
+  EXPECT_FALSE(link_.IsOpen());
   EXPECT_FALSE(SendMarkedNop(1));
-  EXPECT_EQ(link.ReadReport(reply, 10), 0);
-  EXPECT_FALSE(link.ReadRawReport(reply));
-  EXPECT_EQ(link.SetInputBufferCount(64), 0u);
-  EXPECT_EQ(link.GetInputBufferCount(), 0);
+  EXPECT_EQ(link_.ReadReport(reply_, 10), 0);
+  EXPECT_FALSE(link_.ReadRawReport(reply_));
+  EXPECT_EQ(link_.SetInputBufferCount(64), 0u);
+  EXPECT_EQ(link_.GetInputBufferCount(), 0);
 }
 
 // A missing reply must give 0 after the time-out, not hang and not count as received.
 TEST_F(WriterLinkTest, MissingReplyReadsNothing) {
   ASSERT_TRUE(StartBoxAndOpen({"--fault-no-reply", "0x01"}));
-  link.DrainInput();
+  link_.DrainInput();
   std::array<std::uint8_t, hidlink::kPayloadSize> fetch{};
   fetch[0] = 0x01;
-  ASSERT_TRUE(link.WriteReport(fetch.data()));
-  EXPECT_EQ(link.ReadReport(reply, 50), 0);
+  ASSERT_TRUE(link_.WriteReport(fetch.data()));
+  EXPECT_EQ(link_.ReadReport(reply_, 50), 0);
 }
 
 TEST_F(WriterLinkTest, BoxThatWillNotAcceptTheUserGetsTheUdevHint) {
   if (geteuid() == 0)
     GTEST_SKIP() << "root opens any socket";
-  ASSERT_TRUE(box.Start({}));
-  ASSERT_EQ(chmod(box.SocketPath().c_str(), 0), 0);
-  EXPECT_FALSE(link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0, false));
-  EXPECT_NE(link.OpenFailureHint().find("70-voxbox.rules"), std::string::npos);
+  ASSERT_TRUE(box_.Start({}));
+  ASSERT_EQ(chmod(box_.SocketPath().c_str(), 0), 0);
+  EXPECT_FALSE(link_.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0, false));
+  EXPECT_NE(link_.OpenFailureHint().find("70-voxbox.rules"), std::string::npos);
 }
 
 TEST(ProbePatternTest, IsSixtyThreeDigitsAndAZeroByte) {
@@ -197,6 +199,8 @@ TEST(ProbePatternTest, IsSixtyThreeDigitsAndAZeroByte) {
   EXPECT_EQ(pattern[63], 0);
 }
 
-TEST(PlatformFamilyTest, AnswersTheOverlappedFamily) { EXPECT_EQ(hidlink::QueryPlatformFamily(), 2); }
+TEST(PlatformFamilyTest, AnswersTheOverlappedFamily) {
+  EXPECT_EQ(hidlink::QueryPlatformFamily(), 2);
+}
 
 }  // namespace

@@ -28,66 +28,69 @@ struct ImageLayout {
   std::int32_t cipher_end = 0;
 };
 
-inline Bytes image_bytes(const ImageLayout& layout) {
+inline Bytes ImageBytes(const ImageLayout& layout) {
   image::ImageHeader header;
   header.image_base = layout.image_base;
   header.cipher_start = layout.cipher_start;
   header.cipher_end = layout.cipher_end;
-  auto head = image::encode_image_header(header);
+  auto head = image::EncodeImageHeader(header);
   std::size_t text_end = head.size() + layout.header_text.size();
   std::size_t base = layout.image_base > 0 ? static_cast<std::size_t>(layout.image_base) : 0;
   Bytes bytes(std::max(text_end, base), 0xFF);
   std::copy(head.begin(), head.end(), bytes.begin());
-  std::copy(layout.header_text.begin(), layout.header_text.end(), bytes.begin() + static_cast<long>(head.size()));
+  std::copy(layout.header_text.begin(), layout.header_text.end(),
+            bytes.begin() + static_cast<long>(head.size()));
   Bytes stored = layout.rom;
-  if (!cipher::keys_prepared())
+  if (!cipher::KeysPrepared())
     cipher::prepare_keys();
   for (std::int32_t a = layout.cipher_start;
-       a >= 0 && a + 8 <= layout.cipher_end && a + 8 <= static_cast<std::int32_t>(stored.size()); a += 8)
+       a >= 0 && a + 8 <= layout.cipher_end && a + 8 <= static_cast<std::int32_t>(stored.size());
+       a += 8)
     cipher::encipher_block(layout.rom.data() + a, stored.data() + a, a + 8);
   bytes.insert(bytes.end(), stored.begin(), stored.end());
   return bytes;
 }
 
 // A level II ROM of the given size: system-information block, then a byte pattern.
-inline Bytes level_two_rom(std::size_t size, int frequency_tenths_mhz = -1) {
-  Bytes rom = image::build_sys_info_block(image::kLevelTwoLength, frequency_tenths_mhz);
+inline Bytes LevelTwoRom(std::size_t size, int frequency_tenths_mhz = -1) {
+  Bytes rom = image::BuildSysInfoBlock(image::kLevelTwoLength, frequency_tenths_mhz);
   rom.resize(size);
   for (std::size_t i = image::kLevelTwoLength; i < size; ++i)
     rom[i] = static_cast<std::uint8_t>(i * 5 + i / 251);
   return rom;
 }
 
-inline void write_bytes(const std::string& path, const Bytes& bytes) {
+inline void WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
-inline void write_text(const std::string& path, const std::string& text) {
+inline void WriteText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
 }
 
-inline Bytes read_bytes(const std::string& path) {
+inline Bytes ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline std::string read_text(const std::string& path) {
-  Bytes bytes = read_bytes(path);
+inline std::string ReadText(const std::string& path) {
+  Bytes bytes = ReadBytes(path);
   return std::string(bytes.begin(), bytes.end());
 }
 
 // Points the tools at key_file (as VOX_CIPHER_KEY) and installs that key for the test's own
 // enciphering. False when the file cannot be loaded.
-inline bool use_key_file(const char* key_file) {
+inline bool UseKeyFile(const char* key_file) {
   setenv(cipher::kKeyFileVariable, key_file, 1);
   std::string error;
-  return cipher::load_cipher_key(std::string(), error);
+  return cipher::LoadCipherKey(std::string(), error);
 }
 
 // Everything written to a temporary stream so far (a tool's console in tests).
-inline std::string read_stream(std::FILE* file) {
+inline std::string ReadStream(std::FILE* file) {
   std::fflush(file);
   std::rewind(file);
   std::string text;
@@ -109,8 +112,8 @@ class TempDir {
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  std::size_t entry_count() const {
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  std::size_t EntryCount() const {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path_))
       ++count;

@@ -17,28 +17,29 @@ using image::FirstReadAfterLength;
 // optional enciphered region; then hands it to the code under test as a temporary file.
 class ImageFile : public testing::Test {
  protected:
-  void SetUp() override { install_test_key(); }
+  void SetUp() override { InstallTestKey(); }
   void TearDown() override {
     if (file_ != nullptr)
       std::fclose(file_);
   }
 
-  void write_file(const std::vector<std::uint8_t>& rom, std::int16_t base = 64,
-                  std::int32_t start = 0, std::int32_t end = 0) {
+  void WriteFile(const std::vector<std::uint8_t>& rom, std::int16_t base = 64,
+                 std::int32_t start = 0, std::int32_t end = 0) {
     header_.image_base = base;
     header_.cipher_start = start;
     header_.cipher_end = end;
-    auto head = image::encode_image_header(header_);
+    auto head = image::EncodeImageHeader(header_);
     std::vector<std::uint8_t> bytes(head.begin(), head.end());
     bytes.resize(static_cast<std::size_t>(base), 0xFF);
     std::vector<std::uint8_t> stored = rom;
-    for (std::int32_t a = start; a + 8 <= end && a + 8 <= static_cast<std::int32_t>(rom.size()); a += 8)
+    for (std::int32_t a = start; a + 8 <= end && a + 8 <= static_cast<std::int32_t>(rom.size());
+         a += 8)
       cipher::encipher_block(rom.data() + a, stored.data() + a, a + 8);
     bytes.insert(bytes.end(), stored.begin(), stored.end());
-    write_raw(bytes);
+    WriteRaw(bytes);
   }
 
-  void write_raw(const std::vector<std::uint8_t>& bytes) {
+  void WriteRaw(const std::vector<std::uint8_t>& bytes) {
     if (file_ != nullptr)
       std::fclose(file_);
     file_ = std::tmpfile();
@@ -47,21 +48,21 @@ class ImageFile : public testing::Test {
     std::fflush(file_);
   }
 
-  image::SysInfoSummary examine(std::int32_t rom_size,
-                                FirstReadAfterLength first = FirstReadAfterLength::Whole) {
+  image::SysInfoSummary Examine(std::int32_t rom_size,
+                                FirstReadAfterLength first = FirstReadAfterLength::kWhole) {
     image::ImageHeader read_back;
-    EXPECT_TRUE(image::read_image_header(file_, read_back));
-    return image::examine_image(file_, read_back, rom_size, first);
+    EXPECT_TRUE(image::ReadImageHeader(file_, read_back));
+    return image::ExamineImage(file_, read_back, rom_size, first);
   }
 
-  static std::vector<std::uint8_t> level_one_rom() {
+  static std::vector<std::uint8_t> LevelOneRom() {
     std::vector<std::uint8_t> rom(16, 0x00);
     rom[0] = 0x08;
     return rom;
   }
 
-  static std::vector<std::uint8_t> level_two_rom(std::size_t size) {
-    std::vector<std::uint8_t> rom = image::build_sys_info_block(44);
+  static std::vector<std::uint8_t> LevelTwoRom(std::size_t size) {
+    std::vector<std::uint8_t> rom = image::BuildSysInfoBlock(44);
     rom.resize(size);
     for (std::size_t i = 44; i < size; ++i)
       rom[i] = static_cast<std::uint8_t>(i * 3 + 1);
@@ -73,22 +74,22 @@ class ImageFile : public testing::Test {
 };
 
 TEST_F(ImageFile, LevelOneChecksumIsDA6BAndStoredLittleEndian) {
-  write_file(level_one_rom(), 64);
-  image::SysInfoSummary summary = examine(32);
+  WriteFile(LevelOneRom(), 64);
+  image::SysInfoSummary summary = Examine(32);
   EXPECT_EQ(summary.level, 1);
   EXPECT_EQ(summary.length, 16);
   EXPECT_EQ(summary.checksum, 0xDA6B);
   EXPECT_EQ(std::ftell(file_), 64);
 
-  ASSERT_TRUE(image::store_checksum(file_, header_, summary.length, summary.checksum));
+  ASSERT_TRUE(image::StoreChecksum(file_, header_, summary.length, summary.checksum));
   std::uint8_t stored[2];
   std::fseek(file_, 64 + 14, SEEK_SET);
   ASSERT_EQ(std::fread(stored, 1, 2, file_), 2u);
   EXPECT_EQ(stored[0], 0x6B);
   EXPECT_EQ(stored[1], 0xDA);
-  EXPECT_EQ(image::read_stored_checksum(file_, header_, 16), 0xDA6B);
+  EXPECT_EQ(image::ReadStoredChecksum(file_, header_, 16), 0xDA6B);
   // The stored checksum lies outside the sum.
-  EXPECT_EQ(examine(32).checksum, 0xDA6B);
+  EXPECT_EQ(Examine(32).checksum, 0xDA6B);
 }
 
 struct ByteChange {
@@ -101,12 +102,12 @@ void PrintTo(const ByteChange& change, std::ostream* out) { *out << "ROM " << ch
 class ChecksumCoverage : public ImageFile, public testing::WithParamInterface<ByteChange> {};
 
 TEST_P(ChecksumCoverage, OnlyBytesZeroToFiveAndFromLengthCount) {
-  std::vector<std::uint8_t> rom = level_two_rom(200);
-  write_file(rom);
-  std::uint16_t before = examine(256).checksum;
+  std::vector<std::uint8_t> rom = LevelTwoRom(200);
+  WriteFile(rom);
+  std::uint16_t before = Examine(256).checksum;
   rom[GetParam().rom_address] ^= 0x5A;
-  write_file(rom);
-  EXPECT_EQ(examine(256).checksum != before, GetParam().changes_checksum);
+  WriteFile(rom);
+  EXPECT_EQ(Examine(256).checksum != before, GetParam().changes_checksum);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, ChecksumCoverage,
@@ -116,27 +117,27 @@ INSTANTIATE_TEST_SUITE_P(Bytes, ChecksumCoverage,
                                          ByteChange{199, true}));
 
 TEST_F(ImageFile, MissingTailCountsAsErasedUpToRomSize) {
-  write_file(level_one_rom());
+  WriteFile(LevelOneRom());
   // 5533 + 8 + 16 * 0xFF for ROM 16..31, the same as a file holding those 0xFF bytes.
-  std::vector<std::uint8_t> rom = level_one_rom();
+  std::vector<std::uint8_t> rom = LevelOneRom();
   rom.resize(32, 0xFF);
-  std::uint16_t short_file = examine(32).checksum;
-  write_file(rom);
-  EXPECT_EQ(examine(32).checksum, short_file);
+  std::uint16_t short_file = Examine(32).checksum;
+  WriteFile(rom);
+  EXPECT_EQ(Examine(32).checksum, short_file);
 }
 
 TEST_F(ImageFile, HugeRomSizeAddsNoErasedBytes) {
-  write_file(level_one_rom());
-  EXPECT_EQ(examine(0x1000000).checksum, static_cast<std::uint16_t>(65536 - (0x159D + 8)));
-  EXPECT_EQ(examine(0xFFFFFF).checksum, static_cast<std::uint16_t>(65536 - (0x159D + 8)));
-  EXPECT_EQ(examine(0xFFFFFE).checksum,
+  WriteFile(LevelOneRom());
+  EXPECT_EQ(Examine(0x1000000).checksum, static_cast<std::uint16_t>(65536 - (0x159D + 8)));
+  EXPECT_EQ(Examine(0xFFFFFF).checksum, static_cast<std::uint16_t>(65536 - (0x159D + 8)));
+  EXPECT_EQ(Examine(0xFFFFFE).checksum,
             static_cast<std::uint16_t>(65536 - ((0x159D + 8 + (0xFFFFFEll - 16) * 0xFF) & 0xFFFF)));
 }
 
 TEST_F(ImageFile, RomSizeNotAboveLengthSumsOnlyFirstSixBytes) {
-  write_file(level_two_rom(100));
+  WriteFile(LevelTwoRom(100));
   for (std::int32_t rom_size : {0, 44, -5})
-    EXPECT_EQ(examine(rom_size).checksum, static_cast<std::uint16_t>(65536 - (0x159D + 22)));
+    EXPECT_EQ(Examine(rom_size).checksum, static_cast<std::uint16_t>(65536 - (0x159D + 22)));
 }
 
 struct FrequencyCase {
@@ -145,17 +146,19 @@ struct FrequencyCase {
   std::int32_t hz;
 };
 
-void PrintTo(const FrequencyCase& c, std::ostream* out) { *out << int(c.value) << "/" << int(c.complement); }
+void PrintTo(const FrequencyCase& c, std::ostream* out) {
+  *out << int(c.value) << "/" << int(c.complement);
+}
 
 class FrequencyAdjustment : public ImageFile, public testing::WithParamInterface<FrequencyCase> {};
 
 TEST_P(FrequencyAdjustment, NeedsMarkerValueAndComplement) {
-  std::vector<std::uint8_t> rom = level_two_rom(64);
+  std::vector<std::uint8_t> rom = LevelTwoRom(64);
   rom[30] = GetParam().marker;
   rom[31] = GetParam().value;
   rom[32] = GetParam().complement;
-  write_file(rom);
-  image::SysInfoSummary summary = examine(64);
+  WriteFile(rom);
+  image::SysInfoSummary summary = Examine(64);
   EXPECT_EQ(summary.level, 2);
   EXPECT_EQ(summary.freq_defined, GetParam().defined);
   if (GetParam().defined) {
@@ -175,29 +178,29 @@ TEST_F(ImageFile, FrequencyBytesIgnoredOutsideLevelTwo) {
   rom[34] = 0xF0;
   rom[35] = 0x7B;
   rom[36] = 0x84;
-  write_file(rom);
-  image::SysInfoSummary summary = examine(64);
+  WriteFile(rom);
+  image::SysInfoSummary summary = Examine(64);
   EXPECT_EQ(summary.level, -1);
   EXPECT_EQ(summary.length, 48);
   EXPECT_EQ(summary.freq_defined, 0);
 }
 
 TEST_F(ImageFile, EncipheredRegionIsSummedAsPlainBytesByBothVariants) {
-  std::vector<std::uint8_t> rom = level_two_rom(3000);
-  write_file(rom);
-  std::uint16_t plain = examine(4096).checksum;
-  write_file(rom, 64, 48, 48 + 8 * 300);
-  EXPECT_EQ(examine(4096, FirstReadAfterLength::Whole).checksum, plain);
-  EXPECT_EQ(examine(4096, FirstReadAfterLength::AlignToBlock).checksum, plain);
+  std::vector<std::uint8_t> rom = LevelTwoRom(3000);
+  WriteFile(rom);
+  std::uint16_t plain = Examine(4096).checksum;
+  WriteFile(rom, 64, 48, 48 + 8 * 300);
+  EXPECT_EQ(Examine(4096, FirstReadAfterLength::kWhole).checksum, plain);
+  EXPECT_EQ(Examine(4096, FirstReadAfterLength::kAlignToBlock).checksum, plain);
 }
 
 TEST_F(ImageFile, CheckerVariantFirstReadsUpToABlockBoundary) {
   // Region misplaced to start at 40 (inside the block that holds L = 44): reading from 44 as
   // one piece lands inside a block, the aligned first read stops at once.
-  std::vector<std::uint8_t> rom = level_two_rom(200);
-  write_file(rom, 64, 40, 200);
-  std::uint16_t whole = examine(200, FirstReadAfterLength::Whole).checksum;
-  std::uint16_t aligned = examine(200, FirstReadAfterLength::AlignToBlock).checksum;
+  std::vector<std::uint8_t> rom = LevelTwoRom(200);
+  WriteFile(rom, 64, 40, 200);
+  std::uint16_t whole = Examine(200, FirstReadAfterLength::kWhole).checksum;
+  std::uint16_t aligned = Examine(200, FirstReadAfterLength::kAlignToBlock).checksum;
   EXPECT_NE(whole, aligned);
 }
 
@@ -209,18 +212,18 @@ struct HeaderCase {
 
 void PrintTo(const HeaderCase& c, std::ostream* out) { *out << c.name; }
 
-std::vector<std::uint8_t> header_bytes(const char* magic, std::int16_t base, std::int32_t start,
-                                       std::int32_t end) {
+std::vector<std::uint8_t> HeaderBytes(const char* magic, std::int16_t base, std::int32_t start,
+                                      std::int32_t end) {
   image::ImageHeader header;
   std::memcpy(header.magic.data(), magic, 4);
   header.image_base = base;
   header.cipher_start = start;
   header.cipher_end = end;
-  auto bytes = image::encode_image_header(header);
+  auto bytes = image::EncodeImageHeader(header);
   return {bytes.begin(), bytes.end()};
 }
 
-std::vector<std::uint8_t> first_bytes(std::vector<std::uint8_t> bytes, std::size_t count) {
+std::vector<std::uint8_t> FirstBytes(std::vector<std::uint8_t> bytes, std::size_t count) {
   bytes.resize(count);
   return bytes;
 }
@@ -228,9 +231,9 @@ std::vector<std::uint8_t> first_bytes(std::vector<std::uint8_t> bytes, std::size
 class HeaderValidation : public ImageFile, public testing::WithParamInterface<HeaderCase> {};
 
 TEST_P(HeaderValidation, AcceptsOnlyWellFormedHeaders) {
-  write_raw(GetParam().bytes);
+  WriteRaw(GetParam().bytes);
   image::ImageHeader header;
-  EXPECT_EQ(image::read_image_header(file_, header), GetParam().valid);
+  EXPECT_EQ(image::ReadImageHeader(file_, header), GetParam().valid);
   if (GetParam().valid) {
     EXPECT_EQ(std::ftell(file_), header.image_base);
   }
@@ -239,13 +242,14 @@ TEST_P(HeaderValidation, AcceptsOnlyWellFormedHeaders) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeaderValidation,
     testing::Values(
-        HeaderCase{"Valid", header_bytes("_Nzz", 64, 0x100, 0x200), true},
-        HeaderCase{"Short31", first_bytes(header_bytes("_Nzz", 64, 0, 0), 31), false},
-        HeaderCase{"MagicCase", header_bytes("_NZZ", 64, 0, 0), false},
-        HeaderCase{"RegionOfFourBeyondFile", header_bytes("_Nzz", 64, 0x100000, 0x100004), false},
-        HeaderCase{"ReversedRegionStillValid", header_bytes("_Nzz", 64, 0x200, 0x100), true},
-        HeaderCase{"ExtremeBoundsMultipleOfEight", header_bytes("_Nzz", 64, INT32_MIN, INT32_MAX - 7), true},
-        HeaderCase{"NegativeBase", header_bytes("_Nzz", -32, 0, 0), false}),
+        HeaderCase{"Valid", HeaderBytes("_Nzz", 64, 0x100, 0x200), true},
+        HeaderCase{"Short31", FirstBytes(HeaderBytes("_Nzz", 64, 0, 0), 31), false},
+        HeaderCase{"MagicCase", HeaderBytes("_NZZ", 64, 0, 0), false},
+        HeaderCase{"RegionOfFourBeyondFile", HeaderBytes("_Nzz", 64, 0x100000, 0x100004), false},
+        HeaderCase{"ReversedRegionStillValid", HeaderBytes("_Nzz", 64, 0x200, 0x100), true},
+        HeaderCase{"ExtremeBoundsMultipleOfEight",
+                   HeaderBytes("_Nzz", 64, INT32_MIN, INT32_MAX - 7), true},
+        HeaderCase{"NegativeBase", HeaderBytes("_Nzz", -32, 0, 0), false}),
     [](const testing::TestParamInfo<HeaderCase>& info) { return std::string(info.param.name); });
 
 TEST(ImageHeaderBytes, EncodeDecodeKeepEveryField) {
@@ -255,10 +259,10 @@ TEST(ImageHeaderBytes, EncodeDecodeKeepEveryField) {
   header.cipher_start = -8;
   header.cipher_end = 0x7FFFFFF8;
   header.reserved_tail[15] = 0x99;
-  auto bytes = image::encode_image_header(header);
+  auto bytes = image::EncodeImageHeader(header);
   EXPECT_EQ(bytes[6], 0x34);
   EXPECT_EQ(bytes[7], 0x12);
-  image::ImageHeader back = image::decode_image_header(bytes.data());
+  image::ImageHeader back = image::DecodeImageHeader(bytes.data());
   EXPECT_EQ(back.reserved, 0xBEEF);
   EXPECT_EQ(back.image_base, 0x1234);
   EXPECT_EQ(back.cipher_start, -8);

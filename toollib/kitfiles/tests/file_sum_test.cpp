@@ -18,7 +18,8 @@ struct SumCase {
 // Catches bytes summed as signed chars, a sum cut at 16 or 32 bits instead of 24, and a sum
 // that loses the bytes after the first read block.
 TEST(FileSum24Test, SumsUnsignedBytesModulo2To24) {
-  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "kitfiles_sum.bin";
+  const std::filesystem::path path =
+      std::filesystem::path(::testing::TempDir()) / "kitfiles_sum.bin";
   const std::vector<SumCase> cases = {
       {"", 0},
       {std::string("\x01\x02\xff", 3), 0x000102},

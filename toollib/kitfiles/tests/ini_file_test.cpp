@@ -28,26 +28,25 @@ TEST_P(IniStringTest, FollowsProfileSemantics) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, IniStringTest,
-    ::testing::Values(
-        StringCase{"[System]\r\nSwVer=V1\r\n", "System", "SwVer", "V1"},
-        StringCase{"[SYSTEM]\nswver = V1 \n", "system", "SWVER", "V1"},
-        StringCase{"[S]\rA=1\rB=2\r", "S", "B", "2"},
-        StringCase{"[S]\nA=\"quoted value\"\n", "S", "A", "quoted value"},
-        StringCase{"[S]\nA=\" keeps blanks \"\n", "S", "A", " keeps blanks "},
-        StringCase{"[S]\nA=\"inner\" text\"\n", "S", "A", "inner\" text"},
-        StringCase{"[S]\nA=say \"hi\" there\n", "S", "A", "say \"hi\" there"},
-        StringCase{"[S]\nA=x=y\n", "S", "A", "x=y"},
-        StringCase{"[S]\nA=first\nA=second\n", "S", "A", "first"},
-        StringCase{"[S]\nA=first\n[s]\na=second\nB=later\n", "S", "B", "later"},
-        StringCase{"[S]\nA=first\n[s]\na=second\n", "S", "A", "first"},
-        StringCase{"[S]\nA=\n", "S", "A", ""},
-        StringCase{"[S]\nA=1 ; not a comment\n", "S", "A", "1 ; not a comment"},
-        StringCase{"[S]\nA=1\n", "T", "A", "<default>"},
-        StringCase{"A=1\n[S]\n", "S", "A", "<default>"},
-        StringCase{"\xEF\xBB\xBF[S]\nA=bom\n", "S", "A", "bom"},
-        StringCase{"[S\nA=1\n", "S", "A", "<default>"},
-        StringCase{"[S]\nno equals sign\nA=1\n", "S", "A", "1"},
-        StringCase{"\x01\xff\n[S]\nA=1", "S", "A", "1"}));
+    ::testing::Values(StringCase{"[System]\r\nSwVer=V1\r\n", "System", "SwVer", "V1"},
+                      StringCase{"[SYSTEM]\nswver = V1 \n", "system", "SWVER", "V1"},
+                      StringCase{"[S]\rA=1\rB=2\r", "S", "B", "2"},
+                      StringCase{"[S]\nA=\"quoted value\"\n", "S", "A", "quoted value"},
+                      StringCase{"[S]\nA=\" keeps blanks \"\n", "S", "A", " keeps blanks "},
+                      StringCase{"[S]\nA=\"inner\" text\"\n", "S", "A", "inner\" text"},
+                      StringCase{"[S]\nA=say \"hi\" there\n", "S", "A", "say \"hi\" there"},
+                      StringCase{"[S]\nA=x=y\n", "S", "A", "x=y"},
+                      StringCase{"[S]\nA=first\nA=second\n", "S", "A", "first"},
+                      StringCase{"[S]\nA=first\n[s]\na=second\nB=later\n", "S", "B", "later"},
+                      StringCase{"[S]\nA=first\n[s]\na=second\n", "S", "A", "first"},
+                      StringCase{"[S]\nA=\n", "S", "A", ""},
+                      StringCase{"[S]\nA=1 ; not a comment\n", "S", "A", "1 ; not a comment"},
+                      StringCase{"[S]\nA=1\n", "T", "A", "<default>"},
+                      StringCase{"A=1\n[S]\n", "S", "A", "<default>"},
+                      StringCase{"\xEF\xBB\xBF[S]\nA=bom\n", "S", "A", "bom"},
+                      StringCase{"[S\nA=1\n", "S", "A", "<default>"},
+                      StringCase{"[S]\nno equals sign\nA=1\n", "S", "A", "1"},
+                      StringCase{"\x01\xff\n[S]\nA=1", "S", "A", "1"}));
 
 struct IntegerCase {
   const char* value;
@@ -97,7 +96,8 @@ TEST(IniFileTest, MissingFileOrFolderGivesDefaultsAndIsNotLoaded) {
 }
 
 TEST(IniFileTest, ReadsAFileFromDisk) {
-  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "kitfiles_read.ini";
+  const std::filesystem::path path =
+      std::filesystem::path(::testing::TempDir()) / "kitfiles_read.ini";
   std::ofstream(path, std::ios::binary) << "[Info]\r\nFileNo=3\r\n";
   const std::optional<IniFile> file = IniFile::Load(path.string());
   std::filesystem::remove(path);

@@ -7,8 +7,7 @@
 namespace box {
 namespace {
 
-constexpr char kLinkTestText[] =
-    "  [10] Synchronization Test [01234356789abcdef0123456789ABCDEF].";
+constexpr char kLinkTestText[] = "  [10] Synchronization Test [01234356789abcdef0123456789ABCDEF].";
 static_assert(sizeof kLinkTestText - 1 == hidlink::kPayloadSize);
 constexpr int kLinkTestLength = 62;
 constexpr int kLinkTestRounds = 5;

@@ -28,11 +28,12 @@ std::uint32_t GetLittleEndian32(const std::uint8_t* payload, int offset) {
 
 void PutLittleEndian32(Payload& request, int offset, std::uint32_t value) {
   for (int i = 0; i < 4; ++i)
-    request[static_cast<std::size_t>(offset + i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    request[static_cast<std::size_t>(offset) + static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-bool Exchange(hidlink::WriterLink& link, const Payload& request, int reply_timeout_ms,
-              int pause_ms, Payload* reply) {
+bool Exchange(hidlink::WriterLink& link, const Payload& request, int reply_timeout_ms, int pause_ms,
+              Payload* reply) {
   link.WriteReport(request.data());
   std::uint8_t buffer[hidlink::kReportSize + 1];
   int received = link.ReadReport(buffer, reply_timeout_ms);

@@ -20,7 +20,7 @@ class IdentifyTest : public BoxFixture, public ::testing::WithParamInterface<Chi
 // The tools ask with the largest chip's command ID; the box answers with the seated chip's byte.
 TEST_P(IdentifyTest, ReportsTheSeatedChipsDetectionByte) {
   ASSERT_TRUE(StartAndOpen({"--chip", GetParam().family_code}));
-  std::optional<std::uint8_t> detected = box::IdentifyChip(link, 0x86);
+  std::optional<std::uint8_t> detected = box::IdentifyChip(link_, 0x86);
   ASSERT_TRUE(detected.has_value());
   EXPECT_EQ(*detected, GetParam().detection_byte);
 }
@@ -33,13 +33,13 @@ INSTANTIATE_TEST_SUITE_P(Chips, IdentifyTest,
 
 TEST_F(ChipCommandsTest, IdentifyFailsOnAnEmptySocket) {
   ASSERT_TRUE(StartAndOpen({"--chip", "none"}));
-  EXPECT_FALSE(box::IdentifyChip(link, 0x86).has_value());
+  EXPECT_FALSE(box::IdentifyChip(link_, 0x86).has_value());
 }
 
 TEST_F(ChipCommandsTest, UnforcedCheckOfAnEmptySocketFailsWithItsText) {
   ASSERT_TRUE(StartAndOpen({"--chip", "none"}));
   ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(box::CheckChip(link, 0x86, 0, false));
+  EXPECT_FALSE(box::CheckChip(link_, 0x86, 0, false));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "IC Test Fail\n");
 }
 
@@ -47,32 +47,32 @@ TEST_F(ChipCommandsTest, UnforcedCheckOfAnEmptySocketFailsWithItsText) {
 TEST_F(ChipCommandsTest, ForcedCheckOfAnEmptySocketSucceedsAndRestartsAccess) {
   ASSERT_TRUE(StartAndOpen({"--chip", "none"}));
   ::testing::internal::CaptureStdout();
-  EXPECT_TRUE(box::CheckChip(link, 0x82, 0x40, true));
+  EXPECT_TRUE(box::CheckChip(link_, 0x82, 0x40, true));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   box::Payload reply{};
-  box::Exchange(link, box::MakeRequest(box::kFetch), 1000, 0, &reply);
+  box::Exchange(link_, box::MakeRequest(box::kFetch), 1000, 0, &reply);
   EXPECT_EQ(reply[box::kCommandByte], box::kSetAddress) << "SET_ADDRESS was the last request";
 }
 
 // The chip check leaves the counter at the start address; data then come from there.
 TEST_F(ChipCommandsTest, CheckChipAddressesTheStartAndReadsTheChip) {
-  ASSERT_TRUE(box.Start({"--chip", "_Nzz21"}));
+  ASSERT_TRUE(box_.Start({"--chip", "_Nzz21"}));
   {
     std::vector<char> memory(0x10000, '\xFF');
     for (int i = 0; i < 16; ++i)
       memory[0x1230 + i] = static_cast<char>(i);
-    box.Stop();
-    std::ofstream(box.ChipFile(), std::ios::binary).write(memory.data(), memory.size());
-    ASSERT_TRUE(box.Start({"--chip", "_Nzz21"}));
+    box_.Stop();
+    std::ofstream(box_.ChipFile(), std::ios::binary).write(memory.data(), memory.size());
+    ASSERT_TRUE(box_.Start({"--chip", "_Nzz21"}));
   }
   ASSERT_TRUE(Open());
-  ASSERT_TRUE(box::CheckChip(link, 0x82, 0x1230, false));
+  ASSERT_TRUE(box::CheckChip(link_, 0x82, 0x1230, false));
   box::Payload chunk = ReadChunk(16);
   EXPECT_EQ(chunk[box::kLengthByte], 16);
   EXPECT_EQ(chunk[box::kDataByte], 0);
   EXPECT_EQ(chunk[box::kDataByte + 15], 15);
 
-  box::RestartAccess(link);
+  box::RestartAccess(link_);
   EXPECT_EQ(ReadChunk(1)[box::kDataByte], 0xFF) << "the counter restarts at 0";
 }
 
@@ -80,19 +80,19 @@ TEST_F(ChipCommandsTest, SetAddressZeroSendsNothing) {
   ASSERT_TRUE(StartAndOpen({}));
   box::Payload marker = box::MakeRequest(box::kNop, 1);
   marker[box::kSequenceByte] = 0x77;
-  box::Exchange(link, marker, 1000);
-  box::SetAddress(link, 0);
+  box::Exchange(link_, marker, 1000);
+  box::SetAddress(link_, 0);
   box::Payload reply{};
-  box::Exchange(link, box::MakeRequest(box::kFetch), 1000, 0, &reply);
+  box::Exchange(link_, box::MakeRequest(box::kFetch), 1000, 0, &reply);
   EXPECT_EQ(reply[box::kSequenceByte], 0x77);
 }
 
 TEST_F(ChipCommandsTest, ReleasedChipNoLongerDeliversData) {
   ASSERT_TRUE(StartAndOpen({"--chip", "_Nzz42"}));
-  ASSERT_TRUE(box::CheckChip(link, 0x83, 0, false));
+  ASSERT_TRUE(box::CheckChip(link_, 0x83, 0, false));
   EXPECT_EQ(ReadChunk(4)[box::kDataByte], 0xFF);
-  box::ReleaseChip(link);
-  box::RestartAccess(link);
+  box::ReleaseChip(link_);
+  box::RestartAccess(link_);
   EXPECT_EQ(ReadChunk(4)[box::kDataByte], 0x00);
 }
 

@@ -35,7 +35,8 @@ TEST(BoxCommandBytes, CommandCodesAreTheBoxFirmwareCodes) {
       {"RUN_APPLICATION", kRunApplication, 0xFA},
       {"ENTER_BOOT", kEnterBoot, 0xFF},
   };
-  for (const CodeRow& row : rows) EXPECT_EQ(row.shared, row.wire) << row.name;
+  for (const CodeRow& row : rows)
+    EXPECT_EQ(row.shared, row.wire) << row.name;
 }
 
 TEST(BoxCommandBytes, ReportLayoutIsTheBoxFirmwareLayout) {
@@ -58,7 +59,8 @@ TEST(BoxCommandBytes, ReportLayoutIsTheBoxFirmwareLayout) {
       {"minor byte", kMinorByte, 6},
       {"boot code marker", kBootCodeMarker, 0x80},
   };
-  for (const CodeRow& row : rows) EXPECT_EQ(row.shared, row.wire) << row.name;
+  for (const CodeRow& row : rows)
+    EXPECT_EQ(row.shared, row.wire) << row.name;
 }
 
 // A request starts with its command and length, the rest zero: the codes above reach the wire
@@ -67,7 +69,8 @@ TEST(BoxCommandBytes, RequestCarriesCommandAndLengthInItsFirstBytes) {
   const Payload request = MakeRequest(kReadData, 48);
   EXPECT_EQ(request[0], 0x15);
   EXPECT_EQ(request[1], 48);
-  for (std::size_t i = 2; i < request.size(); ++i) EXPECT_EQ(request[i], 0) << i;
+  for (std::size_t i = 2; i < request.size(); ++i)
+    EXPECT_EQ(request[i], 0) << i;
 }
 
 }  // namespace

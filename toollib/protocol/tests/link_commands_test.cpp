@@ -9,20 +9,20 @@ using LinkCommandsTest = BoxFixture;
 
 TEST_F(LinkCommandsTest, LinkTestPassesWithAnHonestBox) {
   ASSERT_TRUE(StartAndOpen({}));
-  link.DrainInput();
-  EXPECT_TRUE(box::LinkTest(link));
+  link_.DrainInput();
+  EXPECT_TRUE(box::LinkTest(link_));
 }
 
 // Catches a link test that does not compare byte 4, or stops early.
 TEST_F(LinkCommandsTest, LinkTestFailsWhenTheEchoIsWrong) {
   ASSERT_TRUE(StartAndOpen({"--fault-bad-echo"}));
-  EXPECT_FALSE(box::LinkTest(link));
+  EXPECT_FALSE(box::LinkTest(link_));
   // All exchanges ran and the streams are still paired: the next test passes on a good box.
 }
 
 TEST_F(LinkCommandsTest, LinkTestFailsWhenRepliesNeverCome) {
   ASSERT_TRUE(StartAndOpen({"--fault-no-reply", "0x02@6"}));
-  EXPECT_FALSE(box::LinkTest(link));
+  EXPECT_FALSE(box::LinkTest(link_));
 }
 
 struct VersionCase {
@@ -36,7 +36,7 @@ class VersionTest : public BoxFixture, public ::testing::WithParamInterface<Vers
 
 TEST_P(VersionTest, ReportsTheSecondAnswerOr255) {
   ASSERT_TRUE(StartAndOpen(GetParam().box_arguments));
-  box::FirmwareVersion version = box::GetVersion(link);
+  box::FirmwareVersion version = box::GetVersion(link_);
   EXPECT_EQ(version.major, GetParam().major);
   EXPECT_EQ(version.minor, GetParam().minor);
 }
@@ -51,22 +51,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LinkCommandsTest, EnterBootAndRunApplicationSwitchTheCodeAcrossAReconnection) {
   ASSERT_TRUE(StartAndOpen({"--boot-version", "81.02"}));
-  box::EnterBoot(link);
+  box::EnterBoot(link_);
   ASSERT_TRUE(Reconnect());
-  box::FirmwareVersion boot = box::GetVersion(link);
+  box::FirmwareVersion boot = box::GetVersion(link_);
   EXPECT_TRUE(boot.IsBootCode());
   EXPECT_EQ(boot.minor, 0x02);
-  box::RunApplication(link, box::kWriterRunApplicationTimeoutMs);
+  box::RunApplication(link_, box::kWriterRunApplicationTimeoutMs);
   ASSERT_TRUE(Reconnect());
-  EXPECT_EQ(box::GetVersion(link).major, 0x01);
+  EXPECT_EQ(box::GetVersion(link_).major, 0x01);
 }
 
 TEST_F(LinkCommandsTest, BrokenApplicationCannotBeReopenedAndLeavesTheBootCode) {
   ASSERT_TRUE(StartAndOpen({"--start", "boot", "--fault-broken-app"}));
-  box::RunApplication(link, box::kUpdaterRunApplicationTimeoutMs);
+  box::RunApplication(link_, box::kUpdaterRunApplicationTimeoutMs);
   EXPECT_FALSE(Reconnect());
   ASSERT_TRUE(Open());
-  EXPECT_TRUE(box::GetVersion(link).IsBootCode());
+  EXPECT_TRUE(box::GetVersion(link_).IsBootCode());
 }
 
 TEST(SetAddressTimeoutTest, GrowsOneMillisecondPer500Addresses) {

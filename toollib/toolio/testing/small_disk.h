@@ -33,12 +33,12 @@ class SmallDisk {
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
 
-  bool available() const { return mounted_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  bool Available() const { return mounted_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
 
   // Writes a filler file until the disk is full, then gives back `free_kib` of it.
-  void fill(std::size_t free_kib = 0) const {
-    std::string filler = file("filler");
+  void Fill(std::size_t free_kib = 0) const {
+    std::string filler = File("filler");
     std::FILE* out = std::fopen(filler.c_str(), "wb");
     if (out == nullptr)
       return;
@@ -54,7 +54,7 @@ class SmallDisk {
   }
 
   // Names of everything on the disk but the filler.
-  std::vector<std::string> entries() const {
+  std::vector<std::string> Entries() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(path_))
       if (entry.path().filename() != "filler")

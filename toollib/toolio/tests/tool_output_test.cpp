@@ -13,14 +13,14 @@
 
 namespace {
 
-std::string read_file(const std::string& path) {
+std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-std::string read_all(std::FILE* file) {
+std::string ReadAll(std::FILE* file) {
   std::rewind(file);
   std::string text;
   for (int c; (c = std::fgetc(file)) != EOF;)
@@ -49,27 +49,27 @@ TEST_F(ToolOutputFixture, LogGetsCrLfAndIsAppendedConsoleKeepsLf) {
   std::ofstream(log_path_) << "before\r\n";
   {
     toolio::ToolOutput out(console_);
-    ASSERT_TRUE(out.open_log(log_path_));
-    out.print("a %d\n", 1);
-    out.print_console("console only\n");
-    out.print_log("log only %s\n", "x");
+    ASSERT_TRUE(out.OpenLog(log_path_));
+    out.Print("a %d\n", 1);
+    out.PrintConsole("console only\n");
+    out.PrintLog("log only %s\n", "x");
   }
-  EXPECT_EQ(read_file(log_path_), "before\r\na 1\r\nlog only x\r\n");
-  EXPECT_EQ(read_all(console_), "a 1\nconsole only\n");
+  EXPECT_EQ(ReadFile(log_path_), "before\r\na 1\r\nlog only x\r\n");
+  EXPECT_EQ(ReadAll(console_), "a 1\nconsole only\n");
 }
 
 TEST_F(ToolOutputFixture, UnopenableLogLeavesConsoleOnly) {
   toolio::ToolOutput out(console_);
-  EXPECT_FALSE(out.open_log("/nonexistent-folder/x.log"));
-  out.print("still here\n");
-  EXPECT_EQ(read_all(console_), "still here\n");
+  EXPECT_FALSE(out.OpenLog("/nonexistent-folder/x.log"));
+  out.Print("still here\n");
+  EXPECT_EQ(ReadAll(console_), "still here\n");
 }
 
 TEST(ConsoleKey, NoTerminalCountsAsNoAnswerWithoutWaiting) {
   // Under CTest standard input is not a terminal: the question must not block.
   if (isatty(STDIN_FILENO))
     GTEST_SKIP() << "standard input is a terminal";
-  EXPECT_EQ(toolio::read_console_key(nullptr), -1);
+  EXPECT_EQ(toolio::ReadConsoleKey(nullptr), -1);
 }
 
 }  // namespace

@@ -13,13 +13,18 @@ namespace wavefile::testing {
 
 class RiffBuilder {
  public:
-  RiffBuilder() { Append("RIFF"); Le(0, 4); Append("WAVE"); }
+  RiffBuilder() {
+    Append("RIFF");
+    Le(0, 4);
+    Append("WAVE");
+  }
 
   RiffBuilder& Chunk(const std::string& id, const std::string& body, bool pad = true) {
     Append(id);
     Le(body.size(), 4);
     Append(body);
-    if (pad && body.size() % 2 == 1) bytes_.push_back('\0');
+    if (pad && body.size() % 2 == 1)
+      bytes_.push_back('\0');
     return *this;
   }
   // A "fmt " chunk: 16 bytes, or 40 with the extensible sub-format.
@@ -27,7 +32,8 @@ class RiffBuilder {
                       bool extensible = false) {
     std::string body;
     auto le = [&body](uint64_t value, int width) {
-      for (int i = 0; i < width; ++i) body.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+      for (int i = 0; i < width; ++i)
+        body.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
     };
     le(extensible ? 0xFFFE : 1, 2);
     le(channels, 2);
@@ -57,14 +63,16 @@ class RiffBuilder {
   std::string Bytes() const {
     std::string bytes = bytes_;
     uint64_t size = bytes.size() - 8;
-    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>(size >> (8 * i) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+      bytes[4 + i] = static_cast<char>(size >> (8 * i) & 0xFF);
     return bytes;
   }
 
  private:
   void Append(const std::string& text) { bytes_ += text; }
   void Le(uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) bytes_.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+    for (int i = 0; i < width; ++i)
+      bytes_.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
   }
   std::string bytes_;
 };
@@ -85,13 +93,24 @@ inline std::vector<RiffCase> RiffCases() {
   return {
       {"Canonical", RiffBuilder().Format(kRate).Data(kTestSamples).Bytes(), true},
       {"ListBeforeData",
-       RiffBuilder().Format(kRate).Chunk("LIST", "INFOISFT\x0e\0\0\0Lavf58.76.100\0").Data(kTestSamples).Bytes(),
+       RiffBuilder()
+           .Format(kRate)
+           .Chunk("LIST", std::string("INFOISFT\x0e\0\0\0Lavf58.76.100\0", 26))
+           .Data(kTestSamples)
+           .Bytes(),
        true},
       {"OddChunkWithPad",
-       RiffBuilder().Chunk("bext", "odd").Format(kRate).Chunk("fact", "x").Data(kTestSamples).Bytes(),
+       RiffBuilder()
+           .Chunk("bext", "odd")
+           .Format(kRate)
+           .Chunk("fact", "x")
+           .Data(kTestSamples)
+           .Bytes(),
        true},
-      {"Extensible8BitPcm", RiffBuilder().Format(kRate, 1, 8, true).Data(kTestSamples).Bytes(), true},
-      {"MissingData", RiffBuilder().Format(kRate).Chunk("LIST", std::string(26, 'x')).Bytes(), false},
+      {"Extensible8BitPcm", RiffBuilder().Format(kRate, 1, 8, true).Data(kTestSamples).Bytes(),
+       true},
+      {"MissingData", RiffBuilder().Format(kRate).Chunk("LIST", std::string(26, 'x')).Bytes(),
+       false},
       {"DataPastEnd", RiffBuilder().Format(kRate).Data(kTestSamples, 4096).Bytes(), false},
   };
 }

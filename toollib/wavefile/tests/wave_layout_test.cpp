@@ -11,7 +11,8 @@ namespace {
 
 WaveLayout LayoutOf(const std::string& bytes) {
   ReadAt read = [&bytes](uint64_t offset, void* buffer, size_t size) -> size_t {
-    if (offset >= bytes.size()) return 0;
+    if (offset >= bytes.size())
+      return 0;
     size_t count = std::min<uint64_t>(size, bytes.size() - offset);
     std::memcpy(buffer, bytes.data() + offset, count);
     return count;
@@ -32,7 +33,8 @@ TEST_P(ChunkWalk, FindsFormatAndSamples) {
   EXPECT_EQ(layout.bits_per_sample, 8);
   EXPECT_EQ(layout.sample_rate, 11025u);
   EXPECT_EQ(layout.has_data && layout.data_within_file, file.valid);
-  if (!file.valid) return;
+  if (!file.valid)
+    return;
   ASSERT_EQ(layout.data_size, testing::kTestSamples.size());
   EXPECT_EQ(file.file.substr(layout.data_offset, layout.data_size), testing::kTestSamples);
 }

@@ -58,6 +58,7 @@ bool VoxboxProcess::Start(const std::vector<std::string>& arguments) {
   command.insert(command.end(), arguments.begin(), arguments.end());
 
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (std::string& argument : command)
     argv.push_back(argument.data());
   argv.push_back(nullptr);

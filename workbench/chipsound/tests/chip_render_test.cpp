@@ -41,12 +41,12 @@ Samples AdpcmReconstruction(const Samples& source) {
   qv7::AdpcmEncoder encoder;
   Samples played;
   for (std::uint8_t sample : source) {
-    encoder.encode(sample);
-    played.push_back(static_cast<std::uint8_t>(encoder.predicted()));
+    encoder.Encode(sample);
+    played.push_back(static_cast<std::uint8_t>(encoder.Predicted()));
   }
   if (source.size() % 2 != 0) {
-    chipdecode::AdpcmState padding = encoder.state();
-    played.push_back(chipdecode::apply_adpcm_code(padding, 0));
+    chipdecode::AdpcmState padding = encoder.State();
+    played.push_back(chipdecode::ApplyAdpcmCode(padding, 0));
   }
   return played;
 }

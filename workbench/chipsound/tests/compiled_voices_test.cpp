@@ -94,7 +94,7 @@ TEST_P(CompiledVoicesTest, RenderedVoiceIsWhatTheCompiledSectionPlays) {
   std::rewind(script);
   const char* argv[] = {"qv7gen", "Script.txt", "Script.qv7"};
   const int exit_code =
-      qv7::compile_streams(qv7::keep_arguments(3, argv), script, output, console, console);
+      qv7::CompileStreams(qv7::KeepArguments(3, argv), script, output, console, console);
   const std::vector<std::uint8_t> bytes = ReadAll(output);
   const std::vector<std::uint8_t> log = ReadAll(console);
   for (std::FILE* file : {script, output, console})
@@ -102,10 +102,10 @@ TEST_P(CompiledVoicesTest, RenderedVoiceIsWhatTheCompiledSectionPlays) {
   ASSERT_EQ(exit_code, 0) << std::string(log.begin(), log.end());
 
   std::uint32_t offset = 0;
-  ASSERT_TRUE(chipdecode::section_file_offset(bytes, offset));
+  ASSERT_TRUE(chipdecode::SectionFileOffset(bytes, offset));
   chipdecode::CompiledSection section;
   std::string error;
-  ASSERT_TRUE(chipdecode::parse_compiled_section(bytes, offset, section, error)) << error;
+  ASSERT_TRUE(chipdecode::ParseCompiledSection(bytes, offset, section, error)) << error;
   ASSERT_EQ(section.sections.size(), 1u);
   const std::vector<chipdecode::GroupEntry>& entries = section.sections[0].entries;
   ASSERT_EQ(entries.size(), std::size(kVoices));
@@ -115,7 +115,7 @@ TEST_P(CompiledVoicesTest, RenderedVoiceIsWhatTheCompiledSectionPlays) {
     const Voice& voice = kVoices[i];
     SCOPED_TRACE(voice.id);
     Samples played;
-    ASSERT_TRUE(chipdecode::decode_entry(section, entries[i], played, error)) << error;
+    ASSERT_TRUE(chipdecode::DecodeEntry(section, entries[i], played, error)) << error;
     ChipVoice rendered;
     if (std::string(voice.statement) == ".Silence") {
       ASSERT_TRUE(RenderSilence(kSilenceLength, voice.entry_rate, rendered, error)) << error;
@@ -127,7 +127,7 @@ TEST_P(CompiledVoicesTest, RenderedVoiceIsWhatTheCompiledSectionPlays) {
     }
     EXPECT_EQ(rendered.samples, played);
     EXPECT_EQ(rendered.rate_divider, entries[i].rate_divider);
-    EXPECT_EQ(rendered.playback_rate_hz, chipdecode::playback_rate_hz(entries[i].rate_divider));
+    EXPECT_EQ(rendered.playback_rate_hz, chipdecode::PlaybackRateHz(entries[i].rate_divider));
   }
 }
 

@@ -59,12 +59,12 @@ Samples AdpcmReconstruction(const Samples& source) {
   qv7::AdpcmEncoder encoder;
   Samples played;
   for (uint8_t sample : source) {
-    encoder.encode(sample);
-    played.push_back(static_cast<uint8_t>(encoder.state().predicted));
+    encoder.Encode(sample);
+    played.push_back(static_cast<uint8_t>(encoder.State().predicted));
   }
   if (source.size() % 2 != 0) {
-    chipdecode::AdpcmState padding = encoder.state();
-    played.push_back(chipdecode::apply_adpcm_code(padding, 0));
+    chipdecode::AdpcmState padding = encoder.State();
+    played.push_back(chipdecode::ApplyAdpcmCode(padding, 0));
   }
   return played;
 }
@@ -101,7 +101,7 @@ class RealKitTest : public ::testing::Test {
     if (!MakeRealProgramFolder(root_, folder_))
       GTEST_SKIP() << "the kit's tools and data are not built";
     std::string error;
-    ASSERT_TRUE(cipher::load_cipher_key(std::string(KIT_BIN_DIR) + "/cipher.key", error)) << error;
+    ASSERT_TRUE(cipher::LoadCipherKey(std::string(KIT_BIN_DIR) + "/cipher.key", error)) << error;
     compile_ = std::make_unique<RealCompile>(folder_.string() + "/");
     fs::create_directories(root_ / "voices");
   }
@@ -128,7 +128,7 @@ TEST_P(ChipRoundTripTest, DecodedDatGivesSourceOrEncoderReconstruction) {
 
   chipdecode::ChipFile chip;
   std::string error;
-  ASSERT_TRUE(chipdecode::read_chip_file(dat, chip, error)) << error;
+  ASSERT_TRUE(chipdecode::ReadChipFile(dat, chip, error)) << error;
   ASSERT_TRUE(chip.is_image);
   EXPECT_EQ(chip.image.level, c.level);
   const chipdecode::VoiceKind packed_kind =
@@ -151,10 +151,10 @@ TEST_P(ChipRoundTripTest, DecodedDatGivesSourceOrEncoderReconstruction) {
                                    Expected{first[1], packed_kind, &packed_played},
                                    Expected{first[2], chipdecode::VoiceKind::kSilence, nullptr},
                                    Expected{second[0], chipdecode::VoiceKind::kPcm, &raw}}) {
-    SCOPED_TRACE(chipdecode::voice_kind_name(expected.kind));
+    SCOPED_TRACE(chipdecode::VoiceKindName(expected.kind));
     EXPECT_EQ(expected.entry.kind, expected.kind);
     Samples decoded;
-    ASSERT_TRUE(chipdecode::decode_entry(chip.section, expected.entry, decoded, error)) << error;
+    ASSERT_TRUE(chipdecode::DecodeEntry(chip.section, expected.entry, decoded, error)) << error;
     if (expected.samples != nullptr) {
       EXPECT_EQ(decoded, *expected.samples);
     } else {

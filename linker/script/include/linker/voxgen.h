@@ -37,10 +37,10 @@ struct LinkerEnvironment {
   std::function<std::string(const std::string& path)> map_path;
 };
 
-LinkerEnvironment default_linker_environment();
+LinkerEnvironment DefaultLinkerEnvironment();
 
 // Runs voxgen with argv[0] the program name; returns the exit code and never exits itself.
-int run_voxgen(int argc, const char* const* argv, const LinkerEnvironment& environment);
+int RunVoxgen(int argc, const char* const* argv, const LinkerEnvironment& environment);
 
 }  // namespace linker
 

@@ -19,7 +19,7 @@ struct AdpcmState {
 
 // Applies one code (only its low 4 bits count) and returns the new prediction: the sample the
 // chip plays for that code.
-constexpr std::uint8_t apply_adpcm_code(AdpcmState& state, std::uint8_t code) {
+constexpr std::uint8_t ApplyAdpcmCode(AdpcmState& state, std::uint8_t code) {
   const int magnitude = code & 7;
   const int change = state.step * magnitude + state.step / 2;
   int predicted = (code & 8) != 0 ? state.predicted - change : state.predicted + change;

@@ -20,8 +20,8 @@ struct ImageSummary {
   std::int16_t image_base = 0;
   std::int32_t cipher_start = 0;
   std::int32_t cipher_end = 0;
-  std::string header_text;   // the text pairs of the header text, filler left out
-  std::int16_t level = -1;   // 1, 2 or -1 for an unknown system-information length
+  std::string header_text;  // the text pairs of the header text, filler left out
+  std::int16_t level = -1;  // 1, 2 or -1 for an unknown system-information length
   std::uint16_t sys_info_length = 0;
   bool frequency_defined = false;
   std::int32_t frequency_hz = 0;
@@ -38,10 +38,10 @@ struct ChipFile {
 // reading one needs the cipher key, which is loaded from its default place when none is
 // installed. False with one line in error (without the file name) when the file cannot be
 // read, is too large, or holds no valid section.
-bool read_chip_file(std::FILE* file, ChipFile& chip, std::string& error);
+bool ReadChipFile(std::FILE* file, ChipFile& chip, std::string& error);
 
 // Opens path for binary reading and reads it as above; error names the file.
-bool read_chip_file(const std::string& path, ChipFile& chip, std::string& error);
+bool ReadChipFile(const std::string& path, ChipFile& chip, std::string& error);
 
 }  // namespace chipdecode
 

@@ -36,9 +36,9 @@ inline constexpr std::uint32_t kChipClockHz = 8000000;
 inline constexpr std::uint32_t kMaxDecodedSamples = 1u << 26;
 
 struct SectionHeader {
-  std::uint8_t ramp = 0;           // 0x80 RampEn Yes, 0x00 No
+  std::uint8_t ramp = 0;  // 0x80 RampEn Yes, 0x00 No
   std::uint16_t sbt_max_minus_one = 0;
-  std::uint8_t eq01 = 0;           // 1 when EQ01 is configured
+  std::uint8_t eq01 = 0;  // 1 when EQ01 is configured
   std::uint32_t section_table = 0;
   std::uint32_t group_tables = 0;
   std::uint32_t voice_data = 0;
@@ -65,34 +65,34 @@ struct Section {
 struct CompiledSection {
   std::uint32_t offset = 0;  // ROM address of bytes[0]
   SectionHeader header;
-  int address_width = 3;     // W, 1..4
+  int address_width = 3;  // W, 1..4
   std::vector<Section> sections;
   std::vector<std::uint8_t> bytes;  // the section's bytes, voice data included
 };
 
 // Rck / 8 / divider in Hz; 0 for divider 0 (no rate).
-double playback_rate_hz(std::uint8_t rate_divider);
+double PlaybackRateHz(std::uint8_t rate_divider);
 
 // The ROM address a stand-alone compiled-section file starts at: its section table address
 // minus 48. False when bytes is shorter than the header or that address is below 48.
-bool section_file_offset(std::span<const std::uint8_t> bytes, std::uint32_t& offset);
+bool SectionFileOffset(std::span<const std::uint8_t> bytes, std::uint32_t& offset);
 
 // True when bytes[position...] looks like a section header placed at ROM address
 // base + position (the filler bytes and the self-referring section table address), the quick
 // test for finding a section inside a ROM image.
-bool looks_like_section_header(std::span<const std::uint8_t> rom, std::size_t position,
-                               std::uint32_t base);
+bool LooksLikeSectionHeader(std::span<const std::uint8_t> rom, std::size_t position,
+                            std::uint32_t base);
 
 // Parses bytes as a compiled section whose first byte lies at ROM address offset. On success
 // fills section (copying bytes) and returns true; otherwise returns false with one line in
 // error saying what is wrong where (no file name: the caller adds it).
-bool parse_compiled_section(std::span<const std::uint8_t> bytes, std::uint32_t offset,
-                            CompiledSection& section, std::string& error);
+bool ParseCompiledSection(std::span<const std::uint8_t> bytes, std::uint32_t offset,
+                          CompiledSection& section, std::string& error);
 
 // Decodes the voice of entry into samples (resized to its sample count). False with a reason
 // in error for a voice longer than kMaxDecodedSamples; parse_compiled_section has already
 // checked that its data lies inside the section.
-bool decode_entry(const CompiledSection& section, const GroupEntry& entry,
+bool DecodeEntry(const CompiledSection& section, const GroupEntry& entry,
                   std::vector<std::uint8_t>& samples, std::string& error);
 
 }  // namespace chipdecode

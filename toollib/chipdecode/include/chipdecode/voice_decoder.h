@@ -24,16 +24,16 @@ inline constexpr int kEq01CodeCount = 32;
 using Eq01DecodeTable = std::array<std::uint8_t, kEq01CodeCount>;
 
 // "silence", "PCM", "ADPCM" or "EQ01".
-const char* voice_kind_name(VoiceKind kind);
+const char* VoiceKindName(VoiceKind kind);
 
 // Encoded bytes a voice of sample_count samples occupies: 0, n, (n + 1) / 2, ((n + 7) / 8) * 5.
-std::uint64_t encoded_size(VoiceKind kind, std::uint64_t sample_count);
+std::uint64_t EncodedSize(VoiceKind kind, std::uint64_t sample_count);
 
 // Fills samples (its size is the sample count) from data. False, leaving samples unspecified,
 // when data holds fewer than encoded_size(kind, samples.size()) bytes or the kind is unknown;
 // bytes beyond that size are not read.
-bool decode_voice(VoiceKind kind, std::span<const std::uint8_t> data,
-                  const Eq01DecodeTable& eq01_table, std::span<std::uint8_t> samples);
+bool DecodeVoice(VoiceKind kind, std::span<const std::uint8_t> data,
+                 const Eq01DecodeTable& eq01_table, std::span<std::uint8_t> samples);
 
 }  // namespace chipdecode
 

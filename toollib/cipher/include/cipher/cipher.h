@@ -4,7 +4,7 @@
 //
 // Key material is a setting, not code: the 256-byte key table and the 8-byte key mask live in
 // a key file (text, see cipher_key.txt in the sources; the build copies it to
-// <kit>/bin/cipher.key). A tool installs it with load_cipher_key() before anything else here.
+// <kit>/bin/cipher.key). A tool installs it with LoadCipherKey() before anything else here.
 //
 // Single-threaded: the installed key, the 32 schedules and the prepared flag are process-wide.
 // Nothing in this library prints or ends the process.
@@ -35,21 +35,21 @@ struct CipherKey {
 // Parses key-file text: exactly 264 hexadecimal byte values (two digits each) separated by
 // white space, the 256 table bytes first, then the 8 mask bytes; '#' starts a comment that
 // runs to the end of the line. Returns false with a reason in error_text on anything else.
-bool parse_cipher_key(std::string_view text, CipherKey& key, std::string& error_text);
+bool ParseCipherKey(std::string_view text, CipherKey& key, std::string& error_text);
 
 // The key file a tool uses: $VOX_CIPHER_KEY when set and not empty, else cipher.key in the
 // folder of the running executable (/proc/self/exe). Empty when neither can be found.
-std::string default_cipher_key_path();
+std::string DefaultCipherKeyPath();
 
 // Reads and parses the key file at path (the default path when path is empty) and installs
 // it. On failure returns false, keeps the previous key and sets error_text to one line naming
 // the file and the reason (missing, unreadable, malformed).
-bool load_cipher_key(const std::string& path, std::string& error_text);
+bool LoadCipherKey(const std::string& path, std::string& error_text);
 
 // Installs a key directly (tests, tools that embed a parsed key). Clears the prepared flag so
 // the next prepare_keys() builds schedules from this key.
-void install_cipher_key(const CipherKey& key);
-bool cipher_key_installed();
+void InstallCipherKey(const CipherKey& key);
+bool CipherKeyInstalled();
 
 // Key choice: ((position / 8) XOR 2) mod 31 in signed 32-bit arithmetic. A negative remainder
 // (only for negative positions, never produced by a valid image) is moved into 0..30 by adding
@@ -60,7 +60,7 @@ int key_index(std::int32_t position);
 // and sets the prepared flag. Calling it again rebuilds them. Without an installed key it
 // leaves the flag clear.
 void prepare_keys();
-bool keys_prepared();
+bool KeysPrepared();
 
 // DES-encrypts input with key key_index(position), then swaps output bytes 5 and 6 and sets
 // output[0] ^= output[1]. Keys must be prepared.

@@ -56,55 +56,55 @@ struct ImageHeader {
   std::array<std::uint8_t, 16> reserved_tail{};
 };
 
-std::array<std::uint8_t, kImageHeaderSize> encode_image_header(const ImageHeader& header);
-ImageHeader decode_image_header(const std::uint8_t* bytes);
+std::array<std::uint8_t, kImageHeaderSize> EncodeImageHeader(const ImageHeader& header);
+ImageHeader DecodeImageHeader(const std::uint8_t* bytes);
 
 // Magic "_Nzz" (case matters), (cipher_end - cipher_start) a multiple of 8, and image_base not
 // negative (a negative base would put ROM address 0 before the file's start).
-bool image_header_valid(const ImageHeader& header);
+bool ImageHeaderValid(const ImageHeader& header);
 
 // Seeks to offset 0, reads 32 bytes and validates them; on success leaves the file at
 // image_base. Returns false for a short header or an invalid one (header is filled when 32
 // bytes could be read).
-bool read_image_header(std::FILE* file, ImageHeader& header);
+bool ReadImageHeader(std::FILE* file, ImageHeader& header);
 
 // The header text as plain bytes: from offset kImageHeaderSize up to `limit` bytes, the first
 // zero byte or the end of the file, whichever comes first. The header itself is not validated
 // (a reader may name the family of a file the checker would reject). Empty when nothing can be
 // read.
-std::string read_header_text(std::FILE* file, std::size_t limit);
+std::string ReadHeaderText(std::FILE* file, std::size_t limit);
 
 struct SysInfoSummary {
   std::int16_t level = -1;     // 1, 2, or -1 for an unknown length
   std::uint16_t checksum = 0;  // the computed image checksum
   std::uint16_t length = 0;    // L
   std::uint8_t freq_defined = 0;
-  std::int32_t freq_hz = 0;    // F * 100000 when freq_defined
+  std::int32_t freq_hz = 0;  // F * 100000 when freq_defined
 };
 
 // How the checksum scan begins at ROM address L. The checker first asks only for (L & 7)
 // bytes so that its later reads start at multiples of 8; with a well-placed region both add
 // the same bytes.
-enum class FirstReadAfterLength { Whole, AlignToBlock };
+enum class FirstReadAfterLength { kWhole, kAlignToBlock };
 
 // Examines the system-information block and computes the checksum over ROM size rom_size
 // (ROM bytes at addresses below it). The file is read through the cipher reader; the cipher
 // key must be installed. Leaves the file at image_base.
-SysInfoSummary examine_image(std::FILE* file, const ImageHeader& header, std::int32_t rom_size,
-                             FirstReadAfterLength first_read);
+SysInfoSummary ExamineImage(std::FILE* file, const ImageHeader& header, std::int32_t rom_size,
+                            FirstReadAfterLength first_read);
 
 // Writes checksum little-endian, plain, at file offset image_base + length - 2 and flushes.
 // False when that offset is negative or the write fails. Leaves the file position there.
-bool store_checksum(std::FILE* file, const ImageHeader& header, std::uint16_t length,
-                    std::uint16_t checksum);
+bool StoreChecksum(std::FILE* file, const ImageHeader& header, std::uint16_t length,
+                   std::uint16_t checksum);
 
 // The checksum stored at file offset image_base + length - 2, read directly; 0xFFFF when the
 // two bytes cannot be read.
-std::uint16_t read_stored_checksum(std::FILE* file, const ImageHeader& header, std::uint16_t length);
+std::uint16_t ReadStoredChecksum(std::FILE* file, const ImageHeader& header, std::uint16_t length);
 
 // A system-information block of the given length (even, 4..0x7FFE): word0, and for a level II
 // block with frequency_tenths_mhz in 0..255 the frequency bytes; the rest zero, checksum 0.
-std::vector<std::uint8_t> build_sys_info_block(std::uint16_t length, int frequency_tenths_mhz = -1);
+std::vector<std::uint8_t> BuildSysInfoBlock(std::uint16_t length, int frequency_tenths_mhz = -1);
 
 }  // namespace image
 

@@ -31,8 +31,8 @@ class IniFile {
     std::string value;
   };
   struct Section {
-    std::string name;              // as first written
-    std::vector<Entry> entries;    // in file order, repeated names included
+    std::string name;            // as first written
+    std::vector<Entry> entries;  // in file order, repeated names included
   };
 
   IniFile() = default;

@@ -23,12 +23,12 @@ namespace updater {
 // Exit codes of the firmware updater (Update + FwVer).
 enum ExitCode : int {
   kSuccess = 0,
-  kArgumentError = -1,        // also a platform family other than 1 and 2
-  kConnectFailed = -4,        // box not opened, not reopened in its boot code, or boot code mute
-  kLinkFailed = -5,           // link test failed in both link modes, or the user declined
-  kVersionUnreadable = -6,    // version mode: the application gave no version
-  kOlderRelease = -7,         // version mode: the box runs a release older than the carried one
-  kNewerRelease = -8,         // version mode: the box runs a release newer than the carried one
+  kArgumentError = -1,      // also a platform family other than 1 and 2
+  kConnectFailed = -4,      // box not opened, not reopened in its boot code, or boot code mute
+  kLinkFailed = -5,         // link test failed in both link modes, or the user declined
+  kVersionUnreadable = -6,  // version mode: the application gave no version
+  kOlderRelease = -7,       // version mode: the box runs a release older than the carried one
+  kNewerRelease = -8,       // version mode: the box runs a release newer than the carried one
   kDownloadFailed = -9
 };
 

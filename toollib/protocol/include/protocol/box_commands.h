@@ -76,7 +76,7 @@ inline constexpr std::uint32_t kFirmwareReleaseAddress = kFirmwareStart + 4;
 // Reply time-outs and pauses (ms).
 inline constexpr int kReplyTimeoutMs = 1000;
 inline constexpr int kChipReplyTimeoutMs = 3000;
-inline constexpr int kBootReplyTimeoutMs = 500;   // ENTER_BOOT, boot-code commands
+inline constexpr int kBootReplyTimeoutMs = 500;  // ENTER_BOOT, boot-code commands
 inline constexpr int kWriterRunApplicationTimeoutMs = 1000;
 inline constexpr int kUpdaterRunApplicationTimeoutMs = 500;
 inline constexpr int kShortPauseMs = 10;

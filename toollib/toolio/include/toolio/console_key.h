@@ -10,7 +10,7 @@ namespace toolio {
 // that sends several bytes (arrows, function keys) is read whole and reported by its first
 // byte. Returns -1 when standard input is not a terminal or is at its end, so a tool run
 // without a console never waits: callers treat -1 as "No".
-int read_console_key(std::FILE* echo);
+int ReadConsoleKey(std::FILE* echo);
 
 }  // namespace toolio
 

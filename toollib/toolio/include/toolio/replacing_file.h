@@ -14,12 +14,12 @@ namespace toolio {
 
 // The file a path names, in one spelling per file: absolute, with symbolic links resolved (a
 // link is written through, as an in-place open would).
-std::string resolved_path(const std::string& path);
+std::string ResolvedPath(const std::string& path);
 
 class ReplacingFile {
  public:
   ReplacingFile() = default;
-  ~ReplacingFile() { discard(); }
+  ~ReplacingFile() { Discard(); }
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
@@ -27,26 +27,26 @@ class ReplacingFile {
   // path's present content is copied in first and the stream stands at its end (as a file
   // opened for appending). False when the path could not be written in place either: a
   // missing folder, a folder, a file without write permission, a full disk.
-  bool open(const std::string& path, bool keep_content);
+  bool Open(const std::string& path, bool keep_content);
 
   // Why open() failed: the errno of the step that failed.
-  int error() const { return error_; }
+  int Error() const { return error_; }
 
-  std::FILE* stream() const { return stream_; }
-  const std::string& path() const { return path_; }
+  std::FILE* Stream() const { return stream_; }
+  const std::string& Path() const { return path_; }
   // resolved_path() of the path: where the bytes go on commit().
-  const std::string& destination() const { return destination_; }
+  const std::string& Destination() const { return destination_; }
   // Where the bytes are until commit(): the temporary file, or the path itself in place.
-  const std::string& written_path() const { return written_path_; }
+  const std::string& WrittenPath() const { return written_path_; }
 
   // Flushes the stream to the disk and closes it; false when any of that failed (the file is
   // then incomplete and only fit for discard()).
-  bool close();
+  bool Close();
   // Closes the file if still open and renames it over the path; false (and the temporary
   // removed) when closing or renaming failed.
-  bool commit();
+  bool Commit();
   // Closes the file and removes the temporary; the path keeps what it held.
-  void discard();
+  void Discard();
 
  private:
   std::string path_;

@@ -11,41 +11,42 @@
 
 namespace toolio {
 
-#define KIT_PRINTF_FORMAT(format_index, first_arg) __attribute__((format(printf, format_index, first_arg)))
+#define KIT_PRINTF_FORMAT(format_index, first_arg) \
+  __attribute__((format(printf, format_index, first_arg)))
 
 class ToolOutput {
  public:
   // console is not owned (stdout in the tools, a temporary file or /dev/null in tests).
   explicit ToolOutput(std::FILE* console) : console_(console) {}
-  ~ToolOutput() { close_log(); }
+  ~ToolOutput() { CloseLog(); }
   ToolOutput(const ToolOutput&) = delete;
   ToolOutput& operator=(const ToolOutput&) = delete;
 
   // Opens path for appending; false (and no log) when it cannot be opened. Replaces any log.
-  bool open_log(const std::string& path);
+  bool OpenLog(const std::string& path);
   // As open_log, but the file at path changes only when close_log() succeeds: until then the
   // lines go to a copy beside it, so a run that fails to write or is killed leaves it as it was.
   // A copy the disk has no room for counts as a failed write (log_failed()).
-  bool open_replacing_log(const std::string& path);
+  bool OpenReplacingLog(const std::string& path);
   // Closes the log. False when a write, flush or close of it failed; the log then holds what
   // it held before this run (a log opened for appending is cut back to its old length).
-  bool close_log();
-  bool log_open() const { return log_ != nullptr; }
+  bool CloseLog();
+  bool LogOpen() const { return log_ != nullptr; }
   // A write or flush of the log has failed (the disk is full, say); the log is incomplete.
-  bool log_failed() const { return log_failed_; }
+  bool LogFailed() const { return log_failed_; }
 
   // To the console and the log.
-  void print(const char* format, ...) KIT_PRINTF_FORMAT(2, 3);
-  void print_console(const char* format, ...) KIT_PRINTF_FORMAT(2, 3);
-  void print_log(const char* format, ...) KIT_PRINTF_FORMAT(2, 3);
+  void Print(const char* format, ...) KIT_PRINTF_FORMAT(2, 3);
+  void PrintConsole(const char* format, ...) KIT_PRINTF_FORMAT(2, 3);
+  void PrintLog(const char* format, ...) KIT_PRINTF_FORMAT(2, 3);
 
   // Text as it is (any byte, zero included) to the console and the log.
-  void write(const std::string& text);
+  void Write(const std::string& text);
 
-  std::FILE* console() const { return console_; }
+  std::FILE* Console() const { return console_; }
 
  private:
-  void write_log(const std::string& text);
+  void WriteLog(const std::string& text);
 
   std::FILE* console_;
   std::FILE* log_ = nullptr;

@@ -8,8 +8,8 @@
 #ifndef VOXBOX_VOXBOX_PROCESS_H
 #define VOXBOX_VOXBOX_PROCESS_H
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 #include <vector>
 
 namespace voxbox::testing {
