@@ -252,7 +252,7 @@ bool ParseCompiledSection(std::span<const std::uint8_t> bytes, std::uint32_t off
 }
 
 bool DecodeEntry(const CompiledSection& section, const GroupEntry& entry,
-                  std::vector<std::uint8_t>& samples, std::string& error) {
+                 std::vector<std::uint8_t>& samples, std::string& error) {
   if (entry.sample_count > kMaxDecodedSamples) {
     error = FormatText("a voice of %u samples is longer than the %u samples decoded at once",
                        entry.sample_count, kMaxDecodedSamples);

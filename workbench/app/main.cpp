@@ -26,7 +26,8 @@ int main(int argc, char* argv[]) {
   const workbench::LaunchRequest request =
       workbench::ParseLaunchArguments(std::vector<std::string>(argv + 1, argv + argc));
   if (request.mode != workbench::LaunchMode::kWindow)
-    return workbench::RunHeadless(request, workbench::ProgramFolderOf(argv[0]), std::cout, std::cerr);
+    return workbench::RunHeadless(request, workbench::ProgramFolderOf(argv[0]), std::cout,
+                                  std::cerr);
 
   QApplication application(argc, argv);
   workbench::SingleInstance instance;
@@ -43,7 +44,8 @@ int main(int argc, char* argv[]) {
   workbench::CompileController compile(window, prompts, sound, runner);
   // The recent projects are the user's, not the kit's: setup.ini is never written.
   const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-  workbench::ProjectMenu project_menu(window, prompts, (config + "/recent-projects.ini").toStdString());
+  workbench::ProjectMenu project_menu(window, prompts,
+                                      (config + "/recent-projects.ini").toStdString());
   const workbench::WorkbenchSettings& settings = window.Settings();
   workbench::QtWriterView writer(*window.Writer(), prompts, sound, runner, settings.devices,
                                  settings.catalogue, settings.program_folder);

@@ -167,7 +167,7 @@ bool RenderAsChip(std::span<const std::uint8_t> source, const ChipEncoding& enco
     const std::vector<std::uint8_t> data = EncodeVoice(source, encoding);
     voice.samples.resize(PlayedSampleCount(encoding.compression, data.size()));
     if (!chipdecode::DecodeVoice(DecoderKind(encoding.compression), data, HeaderDecodeTable(),
-                                  voice.samples)) {
+                                 voice.samples)) {
       error = "the encoded voice does not decode";
       return false;
     }

@@ -1,8 +1,8 @@
 #include "compile/compile_controller.h"
 
+#include "core/workbench_settings.h"
 #include "ui/compiler_page.h"
 #include "ui/main_window.h"
-#include "core/workbench_settings.h"
 
 #include <unistd.h>
 
@@ -29,10 +29,7 @@ ToolRunOptions WorkbenchToolRunOptions(const WorkbenchSettings& settings, Prompt
 
 CompileController::CompileController(MainWindow& window, Prompts& prompts, SystemSound& sound,
                                      ToolRunner& runner)
-    : QObject(&window),
-      window_(window),
-      prompts_(prompts),
-      sound_(sound),
+    : QObject(&window), window_(window), prompts_(prompts), sound_(sound),
       pipeline_(window.Settings().devices, window.Settings().catalogue, runner,
                 FolderWithSlash(window.Settings().program_folder)) {
   connect(window.Compiler(), &CompilerPage::CompileRequested, this, [this] { Compile(); });

@@ -6,11 +6,8 @@ namespace workbench {
 
 CompileJob::CompileJob(const VoiceProject& project, const WorkbenchSettings& settings,
                        std::string device, std::string trigger_mode, std::string voice_output)
-    : project_(project),
-      settings_(settings),
-      device_(std::move(device)),
-      trigger_mode_(std::move(trigger_mode)),
-      voice_output_(std::move(voice_output)) {}
+    : project_(project), settings_(settings), device_(std::move(device)),
+      trigger_mode_(std::move(trigger_mode)), voice_output_(std::move(voice_output)) {}
 
 std::string CompileJob::DeviceSection() const { return settings_.devices.DeviceSectionOf(device_); }
 

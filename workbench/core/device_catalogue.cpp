@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kitfiles/chip_families.h"
 #include "core/text_util.h"
+#include "kitfiles/chip_families.h"
 
 namespace workbench {
 namespace {
@@ -50,7 +50,8 @@ void DeviceCatalogue::Load(const IniFile& setup) {
   for (int i = 0; i < kMaxDevices; ++i) {
     std::string section = "Z" + std::to_string(i);
     std::string symbol = setup.ReadString(section, "Symbol", "");
-    if (symbol.empty()) continue;
+    if (symbol.empty())
+      continue;
     DeviceEntry entry;
     entry.symbol = symbol;
     entry.section = section;
@@ -69,7 +70,8 @@ const DeviceEntry* DeviceCatalogue::EntryOf(std::string_view symbol) const {
 
 int DeviceCatalogue::DeviceIndexOf(std::string_view symbol) const {
   for (size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].symbol == symbol) return static_cast<int>(i);
+    if (entries_[i].symbol == symbol)
+      return static_cast<int>(i);
   }
   return -1;
 }
@@ -81,22 +83,26 @@ std::string DeviceCatalogue::DeviceSectionOf(std::string_view symbol) const {
 
 std::string DeviceCatalogue::DeviceSymbolOf(std::string_view section) const {
   for (const DeviceEntry& entry : entries_) {
-    if (entry.section == section) return entry.symbol;
+    if (entry.section == section)
+      return entry.symbol;
   }
   return {};
 }
 
 int32_t DeviceCatalogue::DeviceSizeOf(std::string_view section) const {
   for (const DeviceEntry& entry : entries_) {
-    if (entry.section == section) return entry.size;
+    if (entry.section == section)
+      return entry.size;
   }
   return -1;
 }
 
 std::string DeviceCatalogue::SupportedList() const {
   std::string list;
-  for (const DeviceEntry& entry : entries_) list += entry.symbol + "/ ";
-  if (list.size() >= 2) list.resize(list.size() - 2);
+  for (const DeviceEntry& entry : entries_)
+    list += entry.symbol + "/ ";
+  if (list.size() >= 2)
+    list.resize(list.size() - 2);
   return list;
 }
 
@@ -113,7 +119,8 @@ std::string SectionOfFamily(std::string_view text) {
 std::vector<std::string> TriggerModesOf(const DeviceEntry& entry, const IniFile& setup) {
   std::vector<std::string> modes;
   for (const PackBit& bit : kPackBits) {
-    if ((entry.pack & bit.bit) == 0) continue;
+    if ((entry.pack & bit.bit) == 0)
+      continue;
     modes.push_back(setup.ReadString("PackName", bit.entry, bit.entry));
   }
   return modes;
@@ -121,7 +128,8 @@ std::vector<std::string> TriggerModesOf(const DeviceEntry& entry, const IniFile&
 
 std::string PackNumber(const IniFile& setup, std::string_view mode_text) {
   for (const PackBit& bit : kPackBits) {
-    if (setup.ReadString("PackName", bit.entry, "") == mode_text) return std::string(bit.number);
+    if (setup.ReadString("PackName", bit.entry, "") == mode_text)
+      return std::string(bit.number);
   }
   return {};
 }
@@ -134,7 +142,8 @@ std::vector<std::string> VoiceOutputsOf(const DeviceEntry& entry) {
   for (int32_t level = 1; level <= levels; ++level) {
     outputs.push_back("VOUT[PWM] - Level " + std::to_string(level));
   }
-  if (entry.cout) outputs.push_back("COUT[DAC]");
+  if (entry.cout)
+    outputs.push_back("COUT[DAC]");
   return outputs;
 }
 
@@ -143,7 +152,8 @@ std::array<uint8_t, 32> FillParameterTable(std::string_view section,
   std::array<uint8_t, 32> table;
   table.fill(0xFF);
   for (const ParameterRow& row : kParameterRows) {
-    if (row.section != section || row.output != voice_output) continue;
+    if (row.section != section || row.output != voice_output)
+      continue;
     table[0] = row.first;
     table[1] = row.second;
   }
@@ -183,8 +193,7 @@ DeviceDescription ReadDeviceDescription(const IniFile& description) {
   return result;
 }
 
-DeviceDescription ReadDeviceDescription(const std::string& program_folder,
-                                        std::string_view section,
+DeviceDescription ReadDeviceDescription(const std::string& program_folder, std::string_view section,
                                         std::string_view pack_number) {
   std::string path = program_folder + "/" + DeviceFolder(section, pack_number) +
                      DescriptionFileName(section, pack_number);

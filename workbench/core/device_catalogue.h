@@ -62,8 +62,7 @@ std::string PackNumber(const IniFile& setup, std::string_view mode_text);
 std::vector<std::string> VoiceOutputsOf(const DeviceEntry& entry);
 
 // The 32 parameter bytes written just below the device's Offset.
-std::array<uint8_t, 32> FillParameterTable(std::string_view section,
-                                           std::string_view voice_output);
+std::array<uint8_t, 32> FillParameterTable(std::string_view section, std::string_view voice_output);
 
 // Device folder relative to the program folder: "bin/1x1/" for Z1, pack 1.
 std::string DeviceFolder(std::string_view section, std::string_view pack_number);
@@ -83,8 +82,7 @@ struct DeviceDescription {
 
 DeviceDescription ReadDeviceDescription(const IniFile& description);
 // Reads <program_folder>/bin/<n>x<p>/<n>x<p>.ini; a missing file gives defaults.
-DeviceDescription ReadDeviceDescription(const std::string& program_folder,
-                                        std::string_view section,
+DeviceDescription ReadDeviceDescription(const std::string& program_folder, std::string_view section,
                                         std::string_view pack_number);
 
 }  // namespace workbench

@@ -38,7 +38,9 @@ constexpr std::array kMessages = {
     Entry{"Msg028",
           "* The 0.1uF power decoupling capacitor must be connected directly to the "
           "VDD and VSS pins."},
-    Entry{"Msg029", "* Use 16\xCE\xA9 speaker, or add a 10\xCE\xA9 resistor in series to a 8\xCE\xA9 speaker."},
+    Entry{
+        "Msg029",
+        "* Use 16\xCE\xA9 speaker, or add a 10\xCE\xA9 resistor in series to a 8\xCE\xA9 speaker."},
     Entry{"Msg030",
           "* The two 0.1uF power decoupling capacitors connected between VDD to VSS and "
           "VDDA to VSSA must be directly to the chip pins."},
@@ -73,7 +75,8 @@ constexpr std::array kTips = {
 template <size_t N>
 std::string_view Lookup(const std::array<Entry, N>& table, std::string_view entry) {
   for (const Entry& candidate : table) {
-    if (candidate.first == entry) return candidate.second;
+    if (candidate.first == entry)
+      return candidate.second;
   }
   return {};
 }
@@ -83,13 +86,11 @@ std::string_view Lookup(const std::array<Entry, N>& table, std::string_view entr
 std::string_view BuiltInMessage(std::string_view entry) { return Lookup(kMessages, entry); }
 std::string_view BuiltInTip(std::string_view entry) { return Lookup(kTips, entry); }
 
-std::string MessageCatalogue::MessageText(std::string_view entry,
-                                          std::string_view built_in) const {
+std::string MessageCatalogue::MessageText(std::string_view entry, std::string_view built_in) const {
   return file_.ReadString("Message", entry, built_in);
 }
 
-std::string MessageCatalogue::StatusTip(std::string_view entry,
-                                        std::string_view built_in) const {
+std::string MessageCatalogue::StatusTip(std::string_view entry, std::string_view built_in) const {
   return file_.ReadString("Status", entry, built_in);
 }
 

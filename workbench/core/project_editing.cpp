@@ -10,7 +10,8 @@ namespace {
 
 bool PathInList(const VoiceProject& project, const std::string& path) {
   for (const VoiceItem& item : project.Items()) {
-    if (item.path == path) return true;
+    if (item.path == path)
+      return true;
   }
   return false;
 }
@@ -27,7 +28,8 @@ constexpr const char* kUnusableWave = " is missing or not an 8-bit mono wave fil
 
 bool FitsVoiceScript(const std::string& path) {
   for (char c : path) {
-    if (c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    if (c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      return false;
   }
   return true;
 }
@@ -35,12 +37,15 @@ bool FitsVoiceScript(const std::string& path) {
 std::string VoiceFileProblems(const VoiceProject& project) {
   std::string problems;
   for (const VoiceItem& item : project.Items()) {
-    if (item.IsMute()) continue;
-    const char* reason = !FitsVoiceScript(item.path)     ? kNotForScript
+    if (item.IsMute())
+      continue;
+    const char* reason = !FitsVoiceScript(item.path)             ? kNotForScript
                          : !ReadWaveInfo(item.path).Acceptable() ? kUnusableWave
-                                                           : nullptr;
-    if (reason == nullptr) continue;
-    if (!problems.empty()) problems += "\n";
+                                                                 : nullptr;
+    if (reason == nullptr)
+      continue;
+    if (!problems.empty())
+      problems += "\n";
     problems += "File \"" + item.path + "\"" + reason;
   }
   return problems;
@@ -72,9 +77,11 @@ std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std:
     item.path = path;
     item.sample_rate = wave.sample_rate;
     item.size = project.SizeInChip(VoiceKind::kRaw, wave.data_size);
-    if (!project.AddItem(std::move(item))) break;
+    if (!project.AddItem(std::move(item)))
+      break;
   }
-  if (project.Items().empty()) return std::nullopt;
+  if (project.Items().empty())
+    return std::nullopt;
   return project.Items().size() - 1;
 }
 
@@ -85,9 +92,11 @@ std::optional<size_t> AddMute(VoiceProject& project) {
 }
 
 EditOutcome EditItem(VoiceProject& project, size_t index) {
-  if (index >= project.Items().size()) return EditOutcome::kNothing;
+  if (index >= project.Items().size())
+    return EditOutcome::kNothing;
   VoiceItem& item = project.MutableItem(index);
-  if (item.IsMute()) return EditOutcome::kOpenMuteBox;
+  if (item.IsMute())
+    return EditOutcome::kOpenMuteBox;
   item.kind = item.kind == VoiceKind::kRaw ? VoiceKind::kCompressed : VoiceKind::kRaw;
   item.size = project.SizeInChip(item.kind, ReadWaveInfo(item.path).data_size);
   return EditOutcome::kRetyped;
@@ -109,16 +118,19 @@ MuteTimeOutcome ApplyMuteTime(VoiceProject& project, size_t index, const std::st
                         PromptButtons::kOk);
     return MuteTimeOutcome::kOutOfRange;
   }
-  if (index >= project.Items().size()) return MuteTimeOutcome::kAccepted;
+  if (index >= project.Items().size())
+    return MuteTimeOutcome::kAccepted;
   VoiceItem& item = project.MutableItem(index);
   item.mute_time = field_text;
   for (size_t other = 0; other < project.Items().size(); ++other) {
     const VoiceItem& other_item = project.Item(other);
     // Times compare as typed: "0500" and "500" are two mutes.
-    if (other == index || !other_item.IsMute() || other_item.mute_time != field_text) continue;
+    if (other == index || !other_item.IsMute() || other_item.mute_time != field_text)
+      continue;
     PromptAnswer answer = prompts.ShowMessage(catalogue.MessageText("Msg002"), "Error!",
                                               PromptIcon::kInformation, PromptButtons::kOkCancel);
-    if (answer != PromptAnswer::kOk) return MuteTimeOutcome::kDuplicateKept;
+    if (answer != PromptAnswer::kOk)
+      return MuteTimeOutcome::kDuplicateKept;
     project.RemoveItem(index);
     return MuteTimeOutcome::kDuplicateRemoved;
   }

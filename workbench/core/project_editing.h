@@ -26,7 +26,8 @@ std::string VoiceFileProblems(const VoiceProject& project);
 // the box Msg006 "<path>" and the reason (caption "Add File Error!", error icon);
 // a file failing the WAV test gets Msg006 "<name>" Msg004 (same caption and
 // icon); a path already in the list gets Msg003, a line feed and the path
-// (caption "Error"). All are skipped. Returns the index of the last item, or nullopt when the list is empty.
+// (caption "Error"). All are skipped. Returns the index of the last item, or nullopt when the list
+// is empty.
 std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std::string>& paths,
                                    const MessageCatalogue& catalogue, Prompts& prompts);
 
@@ -35,9 +36,9 @@ std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std:
 std::optional<size_t> AddMute(VoiceProject& project);
 
 enum class EditOutcome {
-  kNothing,       // no item at that row
-  kOpenMuteBox,   // a mute: the caller shows the mute box with MuteTimeText()
-  kRetyped,       // a voice file switched between raw and compressed
+  kNothing,      // no item at that row
+  kOpenMuteBox,  // a mute: the caller shows the mute box with MuteTimeText()
+  kRetyped,      // a voice file switched between raw and compressed
 };
 // "Edit": a raw file becomes the project's compression format, a compressed
 // one raw; sizes are recomputed from the file's data size.

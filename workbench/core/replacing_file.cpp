@@ -29,7 +29,8 @@ ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
   // (a device, a folder) is never replaced.
   std::error_code error;
   const std::filesystem::path resolved = std::filesystem::weakly_canonical(path_, error);
-  if (!error) path_ = resolved.string();
+  if (!error)
+    path_ = resolved.string();
   const std::filesystem::file_status status = std::filesystem::status(path_, error);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
     error_ = "cannot replace " + path_ + ": not a regular file";
@@ -38,7 +39,8 @@ ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
   for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
     temporary_ = TemporaryNameFor(path_);
     descriptor_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor_ < 0 && errno != EEXIST) break;
+    if (descriptor_ < 0 && errno != EEXIST)
+      break;
   }
   if (descriptor_ < 0) {
     Fail("cannot create", temporary_);
@@ -49,23 +51,29 @@ ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
 ReplacingFile::~ReplacingFile() { Discard(); }
 
 void ReplacingFile::Fail(const std::string& what, const std::string& file) {
-  if (error_.empty()) error_ = what + " " + file + ": " + std::strerror(errno);
+  if (error_.empty())
+    error_ = what + " " + file + ": " + std::strerror(errno);
 }
 
 void ReplacingFile::Discard() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  if (descriptor_ >= 0)
+    ::close(descriptor_);
   descriptor_ = -1;
-  if (!temporary_.empty()) std::remove(temporary_.c_str());
+  if (!temporary_.empty())
+    std::remove(temporary_.c_str());
   temporary_.clear();
 }
 
 bool ReplacingFile::Write(std::string_view bytes) {
-  if (!IsOpen() || !error_.empty()) return false;
+  if (!IsOpen() || !error_.empty())
+    return false;
   while (!bytes.empty()) {
     const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EINTR)
+      continue;
     if (written <= 0) {
-      if (written == 0) errno = ENOSPC;
+      if (written == 0)
+        errno = ENOSPC;
       Fail("cannot write", path_);
       return false;
     }
@@ -83,8 +91,10 @@ bool ReplacingFile::Commit() {
   descriptor_ = -1;
   // Some file systems report a full disk only when the data is flushed or the file closed.
   const bool flushed = ::fsync(descriptor) == 0;
-  if (!flushed) Fail("cannot write", path_);
-  if (::close(descriptor) != 0 && flushed) Fail("cannot write", path_);
+  if (!flushed)
+    Fail("cannot write", path_);
+  if (::close(descriptor) != 0 && flushed)
+    Fail("cannot write", path_);
   if (!error_.empty()) {
     Discard();
     return false;
@@ -100,7 +110,8 @@ bool ReplacingFile::Commit() {
 
 std::string WriteReplacingFile(const std::string& path, std::string_view bytes) {
   ReplacingFile file(path);
-  if (file.Write(bytes) && file.Commit()) return {};
+  if (file.Write(bytes) && file.Commit())
+    return {};
   return file.Error();
 }
 

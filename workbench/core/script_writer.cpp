@@ -49,7 +49,8 @@ void AddGroupSections(Lines& script, const VoiceProject& project) {
     script.Add(prefix + "$Hold   =\t" + YesNo(group.hold == kHoldable));
     script.Add(prefix + "$ReTrg  =\t" + YesNo(group.retrigger == kRetrigger));
     script.Add("");
-    if (group.entries.empty()) script.Add(prefix + "$Groups =    DefSil  (8000) :0");
+    if (group.entries.empty())
+      script.Add(prefix + "$Groups =    DefSil  (8000) :0");
     for (const GroupEntry& entry : group.entries) {
       std::optional<size_t> index = project.IndexOfId(entry.id);
       // Mutes and unknown ids play at the script's FS.
@@ -65,9 +66,8 @@ void AddGroupSections(Lines& script, const VoiceProject& project) {
 
 void AddTableItems(Lines& table, const VoiceProject& project) {
   for (const VoiceItem& item : project.Items()) {
-    std::string source = item.IsMute()
-                             ? "Mute: " + std::to_string(MuteMilliseconds(item)) + " mS"
-                             : item.path;
+    std::string source =
+        item.IsMute() ? "Mute: " + std::to_string(MuteMilliseconds(item)) + " mS" : item.path;
     table.Add(" " + PadRight(item.id, 12) + PadRight(ItemTypeText(project, item), 14) +
               PadRight(ItemRateText(item), 10) + source);
   }
@@ -81,7 +81,8 @@ void AddTableGroups(Lines& table, const VoiceProject& project) {
               (group.hold == kHoldable ? "[Holdable]    " : "[Unholdable]  ") +
               (group.retrigger == kRetrigger ? "[Retrigger]" : "[Non-Retrigger]"));
     table.Add(kDashLine);
-    if (group.entries.empty()) table.Add(" (None)");
+    if (group.entries.empty())
+      table.Add(" (None)");
     for (const GroupEntry& entry : group.entries) {
       std::optional<size_t> index = project.IndexOfId(entry.id);
       std::string source;
@@ -107,9 +108,12 @@ int ComposeScript(Lines& script, const VoiceProject& project, const ScriptSettin
   script.Add(".Silence       DefSil  = ((100 * FS)/1000)");
   AddItemLines(script, project);
   script.Add(kDashComment);
-  if (settings.device_section.empty()) return kScriptNoDeviceSection;
-  if (settings.pack_number.empty()) return kScriptNoPackNumber;
-  if (settings.offset_text.empty()) return kScriptNoOffset;
+  if (settings.device_section.empty())
+    return kScriptNoDeviceSection;
+  if (settings.pack_number.empty())
+    return kScriptNoPackNumber;
+  if (settings.offset_text.empty())
+    return kScriptNoOffset;
   script.Add(".Global         $Rck        = 8000000");
   script.Add(".Global        $Offset = " + settings.offset_text + "h");
   if (project.CompressionIndex() == 1) {
@@ -120,7 +124,8 @@ int ComposeScript(Lines& script, const VoiceProject& project, const ScriptSettin
   bool pwm = settings.voice_output.find("VOUT") != std::string::npos;
   script.Add(std::string(".Global        $RampEn = ") + (pwm ? "\"No\"" : "\"Yes\""));
   int highest_used = project.HighestUsedGroup();
-  if (highest_used == 0) return kScriptNoGroupEntry;
+  if (highest_used == 0)
+    return kScriptNoGroupEntry;
   script.Add(".Global        $SbtMax = " + std::to_string(highest_used));
   script.Add(kDashComment);
   AddGroupSections(script, project);
@@ -148,7 +153,8 @@ ScriptTexts ComposeScriptTexts(const VoiceProject& project, const ScriptSettings
   Lines script;
   texts.result = ComposeScript(script, project, settings);
   texts.script = std::move(script.Text());
-  if (texts.result != kScriptWritten) return texts;
+  if (texts.result != kScriptWritten)
+    return texts;
   Lines table;
   ComposeTable(table, project, settings);
   texts.table = std::move(table.Text());
@@ -159,8 +165,10 @@ int WriteScriptFiles(const VoiceProject& project, const ScriptSettings& settings
                      const std::string& temp_folder) {
   const ScriptTexts texts = ComposeScriptTexts(project, settings);
   // Each file is replaced whole or not at all: a full disk never leaves half a script.
-  if (!WriteReplacingFile(temp_folder + "/Script.txt", texts.script).empty()) return kScriptCannotCreate;
-  if (!WriteReplacingFile(temp_folder + "/Table.txt", texts.table).empty()) return kTableCannotCreate;
+  if (!WriteReplacingFile(temp_folder + "/Script.txt", texts.script).empty())
+    return kScriptCannotCreate;
+  if (!WriteReplacingFile(temp_folder + "/Table.txt", texts.table).empty())
+    return kTableCannotCreate;
   return texts.result;
 }
 

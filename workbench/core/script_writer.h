@@ -12,12 +12,12 @@ namespace workbench {
 // The Compiler page's selections as the writer needs them. Empty texts mean
 // "not available" and fail the step with the matching result code.
 struct ScriptSettings {
-  std::string device_section;   // "Z1"; empty: -4
-  std::string pack_number;      // "1"; empty: -5
-  std::string offset_text;      // Global/Offset of the description file; empty: -6
-  std::string voice_output;     // "VOUT[PWM] - Level 1" or "COUT[DAC]"
-  std::string trigger_mode;     // the mode list's text
-  std::string busy_mode_name;   // PackName/Pack02 value (its mode drives PB1)
+  std::string device_section;  // "Z1"; empty: -4
+  std::string pack_number;     // "1"; empty: -5
+  std::string offset_text;     // Global/Offset of the description file; empty: -6
+  std::string voice_output;    // "VOUT[PWM] - Level 1" or "COUT[DAC]"
+  std::string trigger_mode;    // the mode list's text
+  std::string busy_mode_name;  // PackName/Pack02 value (its mode drives PB1)
 };
 
 // States the search encoder keeps per sample for "Best quality" (`.Global $Search`): most of

@@ -14,43 +14,43 @@ std::optional<int64_t> ParseDecimal(std::string_view text) {
     text.remove_prefix(1);
   }
   auto value = kitfiles::ParseDecimalDigits(text);
-  if (!value) return std::nullopt;
+  if (!value)
+    return std::nullopt;
   return negative ? -*value : *value;
 }
 
-std::optional<int64_t> ParseHex(std::string_view text) {
-  return kitfiles::ParseHexDigits(text);
-}
+std::optional<int64_t> ParseHex(std::string_view text) { return kitfiles::ParseHexDigits(text); }
 
 std::string PadRight(std::string_view text, size_t width) {
   std::string result(text);
-  if (result.size() < width) result.append(width - result.size(), ' ');
+  if (result.size() < width)
+    result.append(width - result.size(), ' ');
   return result;
 }
 
 std::string PadLeft(std::string_view text, size_t width) {
   std::string result;
-  if (text.size() < width) result.append(width - text.size(), ' ');
+  if (text.size() < width)
+    result.append(width - text.size(), ' ');
   result.append(text);
   return result;
 }
 
 std::string ZeroPadded(int64_t value, int digits) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%0*lld", digits,
-                static_cast<long long>(value));
+  std::snprintf(buffer, sizeof buffer, "%0*lld", digits, static_cast<long long>(value));
   return buffer;
 }
 
 std::string HexUpper(uint64_t value, int digits) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%0*llX", digits,
-                static_cast<unsigned long long>(value));
+  std::snprintf(buffer, sizeof buffer, "%0*llX", digits, static_cast<unsigned long long>(value));
   return buffer;
 }
 
 bool EqualsIgnoringCase(std::string_view left, std::string_view right) {
-  if (left.size() != right.size()) return false;
+  if (left.size() != right.size())
+    return false;
   for (size_t i = 0; i < left.size(); ++i) {
     if (std::tolower(static_cast<unsigned char>(left[i])) !=
         std::tolower(static_cast<unsigned char>(right[i]))) {
@@ -61,7 +61,8 @@ bool EqualsIgnoringCase(std::string_view left, std::string_view right) {
 }
 
 std::string_view SafeSubstr(std::string_view text, size_t first, size_t count) {
-  if (first >= text.size()) return {};
+  if (first >= text.size())
+    return {};
   return text.substr(first, count);
 }
 

@@ -16,8 +16,10 @@ std::string_view AdpcmEncoderText(int encoder_index) {
 
 int64_t VoiceSizeFor(std::string_view type, uint32_t data_size) {
   int64_t samples = data_size;
-  if (type == kTypeRaw) return samples;
-  if (type == kFormatAdpcm) return samples / 8 * 4 + 4;
+  if (type == kTypeRaw)
+    return samples;
+  if (type == kFormatAdpcm)
+    return samples / 8 * 4 + 4;
   if (type == kFormatULaw) {
     int64_t size = samples / 8 * 5 + 5;
     // Nine is added once, not rounded up: the chip's EQ01 frames rely on it.
@@ -28,37 +30,45 @@ int64_t VoiceSizeFor(std::string_view type, uint32_t data_size) {
 
 std::string_view VoiceProject::TypeText(VoiceKind kind) const {
   switch (kind) {
-    case VoiceKind::kRaw: return kTypeRaw;
-    case VoiceKind::kCompressed: return CompressionText();
-    case VoiceKind::kMute: return kTypeMute;
+    case VoiceKind::kRaw:
+      return kTypeRaw;
+    case VoiceKind::kCompressed:
+      return CompressionText();
+    case VoiceKind::kMute:
+      return kTypeMute;
   }
   return {};
 }
 
 std::optional<size_t> VoiceProject::IndexOfId(std::string_view id) const {
   for (size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i].id == id) return i;
+    if (items_[i].id == id)
+      return i;
   }
   return std::nullopt;
 }
 
 std::optional<std::string> VoiceProject::NextItemId() const {
   int64_t last = 0;
-  if (!items_.empty()) last = ParseDecimal(SafeSubstr(items_.back().id, 1, 4)).value_or(0);
-  if (last >= 9999) return std::nullopt;
+  if (!items_.empty())
+    last = ParseDecimal(SafeSubstr(items_.back().id, 1, 4)).value_or(0);
+  if (last >= 9999)
+    return std::nullopt;
   return "I" + ZeroPadded(last + 1, 4);
 }
 
 std::optional<size_t> VoiceProject::AddItem(VoiceItem item) {
   std::optional<std::string> id = NextItemId();
-  if (!id) return std::nullopt;
+  if (!id)
+    return std::nullopt;
   item.id = *id;
   items_.push_back(std::move(item));
   return items_.size() - 1;
 }
 
 void VoiceProject::RemoveItem(size_t index) {
-  if (index >= items_.size() || items_[index].id.empty()) return;
+  if (index >= items_.size() || items_[index].id.empty())
+    return;
   std::string id = items_[index].id;
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
   for (VoiceGroup& group : groups_) {
@@ -72,42 +82,52 @@ void VoiceProject::SetGroupCount(int count) {
 
 int VoiceProject::HighestUsedGroup() const {
   for (size_t g = groups_.size(); g > 0; --g) {
-    if (!groups_[g - 1].entries.empty()) return static_cast<int>(g);
+    if (!groups_[g - 1].entries.empty())
+      return static_cast<int>(g);
   }
   return 0;
 }
 
 void VoiceProject::AppendToGroup(size_t group, size_t item_index) {
-  if (group >= groups_.size() || item_index >= items_.size()) return;
+  if (group >= groups_.size() || item_index >= items_.size())
+    return;
   const VoiceItem& item = items_[item_index];
   // A row without a name (a mute before its time is accepted) joins no group.
-  if (item.IsMute() ? item.mute_time.empty() : item.name.empty()) return;
+  if (item.IsMute() ? item.mute_time.empty() : item.name.empty())
+    return;
   groups_[group].entries.push_back({item.id, true});
 }
 
 void VoiceProject::RemoveEntry(size_t group, size_t entry) {
-  if (group >= groups_.size()) return;
+  if (group >= groups_.size())
+    return;
   std::vector<GroupEntry>& entries = groups_[group].entries;
-  if (entry >= entries.size()) return;
+  if (entry >= entries.size())
+    return;
   entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(entry));
 }
 
 void VoiceProject::MoveEntryUp(size_t group, size_t entry) {
-  if (entry == 0) return;
+  if (entry == 0)
+    return;
   MoveEntryDown(group, entry - 1);
 }
 
 void VoiceProject::MoveEntryDown(size_t group, size_t entry) {
-  if (group >= groups_.size()) return;
+  if (group >= groups_.size())
+    return;
   std::vector<GroupEntry>& entries = groups_[group].entries;
-  if (entry + 1 >= entries.size()) return;
+  if (entry + 1 >= entries.size())
+    return;
   std::swap(entries[entry], entries[entry + 1]);
 }
 
 void VoiceProject::ToggleBusy(size_t group, size_t entry) {
-  if (group >= groups_.size()) return;
+  if (group >= groups_.size())
+    return;
   std::vector<GroupEntry>& entries = groups_[group].entries;
-  if (entry >= entries.size()) return;
+  if (entry >= entries.size())
+    return;
   entries[entry].busy = !entries[entry].busy;
 }
 

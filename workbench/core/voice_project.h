@@ -132,9 +132,9 @@ int64_t MemoryUsage(const VoiceProject& project, std::string_view offset_text);
 struct MemoryGaugeState {
   int64_t usage = 0;
   int64_t maximum = 0;
-  int percent = 0;              // usage * 100 / size; 0 without a size
-  bool compile_enabled = false; // usage + 16 below the size
-  std::string label;            // "Memory Usage: <percent>%"
+  int percent = 0;               // usage * 100 / size; 0 without a size
+  bool compile_enabled = false;  // usage + 16 below the size
+  std::string label;             // "Memory Usage: <percent>%"
 };
 MemoryGaugeState EvaluateMemory(int64_t usage, int64_t device_size);
 
@@ -142,7 +142,8 @@ template <typename DataSizeReader>
 void VoiceProject::SetCompression(int format_index, DataSizeReader data_size_of) {
   compression_index_ = format_index == 1 ? 1 : 0;
   for (VoiceItem& item : items_) {
-    if (item.kind != VoiceKind::kCompressed) continue;
+    if (item.kind != VoiceKind::kCompressed)
+      continue;
     item.size = SizeInChip(item.kind, data_size_of(item.path));
   }
 }

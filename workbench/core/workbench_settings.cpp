@@ -22,7 +22,8 @@ std::string WorkbenchSettings::WindowCaption() const {
 
 std::string WorkbenchSettings::OffsetText(const std::string& section,
                                           const std::string& pack_number) const {
-  if (section.empty() || pack_number.empty()) return {};
+  if (section.empty() || pack_number.empty())
+    return {};
   return ReadDeviceDescription(program_folder, section, pack_number).offset_text;
 }
 

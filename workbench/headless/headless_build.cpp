@@ -22,11 +22,14 @@ namespace fs = std::filesystem;
 
 constexpr const char* kToolOutputLog = "ToolOutput.log";
 
-std::string WithSlash(const std::string& folder) { return folder.ends_with('/') ? folder : folder + "/"; }
+std::string WithSlash(const std::string& folder) {
+  return folder.ends_with('/') ? folder : folder + "/";
+}
 
 bool SamePath(const fs::path& left, const fs::path& right) {
   std::error_code error;
-  if (fs::equivalent(left, right, error)) return true;
+  if (fs::equivalent(left, right, error))
+    return true;
   return left.lexically_normal() == right.lexically_normal();
 }
 
@@ -34,9 +37,11 @@ bool SamePath(const fs::path& left, const fs::path& right) {
 std::string MakeFreshWorkFolder() {
   std::error_code error;
   const fs::path base = fs::temp_directory_path(error);
-  if (error) return {};
+  if (error)
+    return {};
   std::string pattern = (base / "velmora-build-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  if (::mkdtemp(pattern.data()) == nullptr)
+    return {};
   return pattern;
 }
 
@@ -51,10 +56,11 @@ std::string StepFailureText(CompileStep step, int32_t result, const std::string&
     case CompileStep::kLinkScript:
       return "writing the link script " + temp + "result.lns failed" + code;
     case CompileStep::kImageLinker:
-      return "voxgen failed" + code + "; its log is " + temp + "VoxGen.log (console: " + tool_output + ")";
+      return "voxgen failed" + code + "; its log is " + temp +
+             "VoxGen.log (console: " + tool_output + ")";
     case CompileStep::kSetupLog:
-      return "the image check or the setup log failed" + code + "; the checker's report is " + temp +
-             "temp.csm (console: " + tool_output + ")";
+      return "the image check or the setup log failed" + code + "; the checker's report is " +
+             temp + "temp.csm (console: " + tool_output + ")";
     case CompileStep::kNone:
       break;
   }
@@ -63,8 +69,8 @@ std::string StepFailureText(CompileStep step, int32_t result, const std::string&
 
 class HeadlessBuild : public CompileReporter {
  public:
-  HeadlessBuild(const HeadlessOptions& options, const std::string& program_folder, std::ostream& out,
-                std::ostream& err)
+  HeadlessBuild(const HeadlessOptions& options, const std::string& program_folder,
+                std::ostream& out, std::ostream& err)
       : options_(options), program_folder_(program_folder), out_(out), err_(err) {}
 
   int Run();
@@ -81,8 +87,9 @@ class HeadlessBuild : public CompileReporter {
   CompileEnd ChooseOutput(CompileJob& job) override;
   void Failed(const std::string& text, const CompileOutcome& outcome, const std::string&) override {
     const std::string time_out = runner_->TimedOut() ? " " + runner_->TimeOutText() : "";
-    code_ = Fail(kBuildCompileFailed,
-                 text + " " + StepFailureText(outcome.failed_step, outcome.result, Temp()) + time_out);
+    code_ =
+        Fail(kBuildCompileFailed,
+             text + " " + StepFailureText(outcome.failed_step, outcome.result, Temp()) + time_out);
   }
   void Succeeded(const CompileJob&) override {
     out_ << "built " << out_path_.string() << " and " << SetupLogPath(out_path_.string()) << "\n";
@@ -97,8 +104,10 @@ class HeadlessBuild : public CompileReporter {
   int Fail(int code, const std::string& message) {
     err_ << message << "\n";
     std::error_code ignored;
-    if (!out_path_.empty()) fs::remove(out_path_, ignored);
-    if (!work_folder_.empty()) err_ << "work files kept in " << work_folder_ << "\n";
+    if (!out_path_.empty())
+      fs::remove(out_path_, ignored);
+    if (!work_folder_.empty())
+      err_ << "work files kept in " << work_folder_ << "\n";
     return code;
   }
   int CheckPaths();
@@ -144,19 +153,22 @@ int HeadlessBuild::PrepareWorkFolder() {
   if (work_folder_.empty()) {
     work_folder_ = MakeFreshWorkFolder();
     fresh_work_folder_ = true;
-    if (work_folder_.empty()) return Fail(kBuildCompileFailed, "cannot create a work folder");
+    if (work_folder_.empty())
+      return Fail(kBuildCompileFailed, "cannot create a work folder");
   }
   std::error_code error;
   work_folder_ = fs::absolute(work_folder_, error).lexically_normal().string();
   fs::create_directories(fs::path(work_folder_) / "temp", error);
-  if (error) return Fail(kBuildCompileFailed, "cannot create " + work_folder_ + "/temp: " + error.message());
+  if (error)
+    return Fail(kBuildCompileFailed, "cannot create " + work_folder_ + "/temp: " + error.message());
   return kBuildSucceeded;
 }
 
 CompileEnd HeadlessBuild::ChooseOutput(CompileJob& job) {
   // voxgen could only say "result -4" for a DAT file in a folder that does not exist.
   std::error_code no_folder;
-  if (const fs::path folder = out_path_.parent_path(); !folder.empty() && !fs::is_directory(folder, no_folder)) {
+  if (const fs::path folder = out_path_.parent_path();
+      !folder.empty() && !fs::is_directory(folder, no_folder)) {
     code_ = Fail(kBuildCompileFailed, "cannot create " + out_path_.string());
     return CompileEnd::kNoOutput;
   }
@@ -174,27 +186,34 @@ CompileEnd HeadlessBuild::ChooseOutput(CompileJob& job) {
 }
 
 int HeadlessBuild::Run() {
-  if (const int code = CheckPaths(); code != kBuildSucceeded) return code;
+  if (const int code = CheckPaths(); code != kBuildSucceeded)
+    return code;
 
   const WorkbenchSettings settings = WorkbenchSettings::Load(program_folder_);
   const ParsedProject parsed = ReadProjectFile(project_path_.string());
-  if (!parsed.document) return Fail(kBuildProjectError, project_path_.string() + ": " + parsed.error.Text());
-  RestoreResult restore = RestoreProject(*parsed.document, settings.devices, settings.setup, program_folder_,
-                                         project_path_.parent_path().string());
-  if (!restore.restored) return Fail(kBuildProjectError, project_path_.string() + ": " + restore.error.Text());
+  if (!parsed.document)
+    return Fail(kBuildProjectError, project_path_.string() + ": " + parsed.error.Text());
+  RestoreResult restore = RestoreProject(*parsed.document, settings.devices, settings.setup,
+                                         program_folder_, project_path_.parent_path().string());
+  if (!restore.restored)
+    return Fail(kBuildProjectError, project_path_.string() + ": " + restore.error.Text());
   const RestoredProject& restored = *restore.restored;
-  if (!restored.missing_paths.empty()) return Fail(kBuildProjectError, MissingFilesMessage(restored.missing_paths));
+  if (!restored.missing_paths.empty())
+    return Fail(kBuildProjectError, MissingFilesMessage(restored.missing_paths));
 
   ToolRunOptions run_options;
   // Debug mode keeps the tools' console output, in the work folder's log.
   run_options.debug_mode = true;
-  run_options.show_command_line = [this](const std::string& command_line) { out_ << command_line << "\n"; };
+  run_options.show_command_line = [this](const std::string& command_line) {
+    out_ << command_line << "\n";
+  };
   ToolRunner runner(run_options);
-  CompilePipeline pipeline(settings.devices, settings.catalogue, runner, WithSlash(program_folder_));
+  CompilePipeline pipeline(settings.devices, settings.catalogue, runner,
+                           WithSlash(program_folder_));
   runner_ = &runner;
   pipeline_ = &pipeline;
-  CompileJob job(restored.project, settings, restored.selection.device, restored.selection.trigger_mode,
-                 restored.selection.voice_output);
+  CompileJob job(restored.project, settings, restored.selection.device,
+                 restored.selection.trigger_mode, restored.selection.voice_output);
   RunCompile(job, pipeline, *this);
   return code_;
 }
@@ -211,27 +230,51 @@ struct QtOption {
   bool takes_value;
 };
 constexpr QtOption kQtOptions[] = {
-    {"platform", true},   {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
-    {"qwindowgeometry", true}, {"qwindowicon", true},   {"qwindowtitle", true},  {"reverse", false},
-    {"session", true},    {"style", true},              {"stylesheet", true},    {"widgetcount", false},
-    {"qmljsdebugger", true}, {"display", true},         {"geometry", true},      {"title", true},
-    {"name", true},       {"icon", true},               {"visual", true},        {"ncols", true},
-    {"cmap", false},      {"im", true},                 {"inputstyle", true},    {"nograb", false},
-    {"dograb", false},    {"sync", false},              {"testability", false},
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"reverse", false},
+    {"session", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"widgetcount", false},
+    {"qmljsdebugger", true},
+    {"display", true},
+    {"geometry", true},
+    {"title", true},
+    {"name", true},
+    {"icon", true},
+    {"visual", true},
+    {"ncols", true},
+    {"cmap", false},
+    {"im", true},
+    {"inputstyle", true},
+    {"nograb", false},
+    {"dograb", false},
+    {"sync", false},
+    {"testability", false},
 };
 
 // How many arguments a Qt option at `argument` covers (itself and its value): 0 when it is
 // not one of Qt's.
 size_t QtOptionLength(const std::string& argument) {
   std::string_view name(argument);
-  if (name.starts_with("--")) name.remove_prefix(1);
-  if (!name.starts_with("-")) return 0;
+  if (name.starts_with("--"))
+    name.remove_prefix(1);
+  if (!name.starts_with("-"))
+    return 0;
   name.remove_prefix(1);
   const size_t equals = name.find('=');
   const bool inline_value = equals != std::string_view::npos;
-  if (inline_value) name = name.substr(0, equals);
+  if (inline_value)
+    name = name.substr(0, equals);
   for (const QtOption& option : kQtOptions)
-    if (option.name == name) return option.takes_value && !inline_value ? 2 : 1;
+    if (option.name == name)
+      return option.takes_value && !inline_value ? 2 : 1;
   return 0;
 }
 
@@ -254,9 +297,12 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments) {
       return request;
     }
     std::string* target = nullptr;
-    if (argument == "--build") target = &request.options.project_path;
-    if (argument == "--out") target = &request.options.out_path;
-    if (argument == "--work") target = &request.options.work_folder;
+    if (argument == "--build")
+      target = &request.options.project_path;
+    if (argument == "--out")
+      target = &request.options.out_path;
+    if (argument == "--work")
+      target = &request.options.work_folder;
     if (target == nullptr) {
       // Qt's own options belong to the window (-platform offscreen ...); another option is a
       // mistake that must not open a window. A plain word (a project path) is left alone.
@@ -265,19 +311,27 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments) {
       } else if (argument.starts_with('-') && unknown_option.empty()) {
         unknown_option = argument;
       }
-      if (unknown.empty()) unknown = argument;
+      if (unknown.empty())
+        unknown = argument;
       continue;
     }
     headless = true;
-    if (i + 1 >= arguments.size() || arguments[i + 1].empty()) return usage(argument + " needs a value");
-    if (!target->empty()) return usage(argument + " given twice");
+    if (i + 1 >= arguments.size() || arguments[i + 1].empty())
+      return usage(argument + " needs a value");
+    if (!target->empty())
+      return usage(argument + " given twice");
     *target = arguments[++i];
   }
-  if (!unknown_option.empty()) return usage("unknown option " + unknown_option);
-  if (!headless) return request;
-  if (!unknown.empty()) return usage("unknown argument " + unknown);
-  if (request.options.project_path.empty()) return usage("--build PROJECT is missing");
-  if (request.options.out_path.empty()) return usage("--out FILE.dat is missing");
+  if (!unknown_option.empty())
+    return usage("unknown option " + unknown_option);
+  if (!headless)
+    return request;
+  if (!unknown.empty())
+    return usage("unknown argument " + unknown);
+  if (request.options.project_path.empty())
+    return usage("--build PROJECT is missing");
+  if (request.options.out_path.empty())
+    return usage("--out FILE.dat is missing");
   request.mode = LaunchMode::kBuild;
   return request;
 }
@@ -287,12 +341,14 @@ std::string HeadlessHelpText() {
          "\n"
          "Without options the workbench window opens.\n"
          "\n"
-         "  --build PROJECT   compile the voice project file PROJECT without a window, through the\n"
+         "  --build PROJECT   compile the voice project file PROJECT without a window, through "
+         "the\n"
          "                    same steps as \"Compile\" (voice script and table, qv7gen, link\n"
          "                    script, voxgen, voxchk, setup log)\n"
          "  --out FILE.dat    the DAT file to write; its setup log goes beside it (FILE.log)\n"
          "  --work FOLDER     keep the work files (temp/Script.txt, temp/Table.txt, tool logs) in\n"
-         "                    FOLDER; by default each build uses a fresh temporary folder, removed\n"
+         "                    FOLDER; by default each build uses a fresh temporary folder, "
+         "removed\n"
          "                    after a successful build and kept after a failed one\n"
          "  --help            show this text\n"
          "\n"
@@ -303,12 +359,13 @@ std::string HeadlessHelpText() {
 std::string ProgramFolderOf(const char* argv0) {
   std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (!error) return self.parent_path().string();
+  if (!error)
+    return self.parent_path().string();
   return fs::absolute(argv0 != nullptr ? argv0 : "", error).parent_path().string();
 }
 
-int RunHeadlessBuild(const HeadlessOptions& options, const std::string& program_folder, std::ostream& out,
-                     std::ostream& err) {
+int RunHeadlessBuild(const HeadlessOptions& options, const std::string& program_folder,
+                     std::ostream& out, std::ostream& err) {
   return HeadlessBuild(options, program_folder, out, err).Run();
 }
 
@@ -324,7 +381,8 @@ int RunHeadless(const LaunchRequest& request, const std::string& program_folder,
     case LaunchMode::kBuild:
       // The tools inherit standard input; a tool waiting for a key must read end of input
       // instead of stopping an unattended build.
-      if (std::freopen("/dev/null", "r", stdin) == nullptr) err << "cannot detach standard input\n";
+      if (std::freopen("/dev/null", "r", stdin) == nullptr)
+        err << "cannot detach standard input\n";
       return RunHeadlessBuild(request.options, program_folder, out, err);
     case LaunchMode::kWindow:
       break;

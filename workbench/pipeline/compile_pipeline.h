@@ -39,7 +39,14 @@ struct CompileSelection {
 };
 
 // The pipeline steps, in the order a compile runs them.
-enum class CompileStep { kNone, kScriptFiles, kScriptCompiler, kLinkScript, kImageLinker, kSetupLog };
+enum class CompileStep {
+  kNone,
+  kScriptFiles,
+  kScriptCompiler,
+  kLinkScript,
+  kImageLinker,
+  kSetupLog
+};
 
 struct CompileOutcome {
   int32_t result = 0;

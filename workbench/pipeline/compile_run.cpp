@@ -10,11 +10,9 @@
 namespace workbench {
 
 CompilePipeline::CompilePipeline(const DeviceCatalogue& devices, const MessageCatalogue& messages,
-                                 ToolRunner& runner,
-                                 std::string program_folder, std::string work_folder)
-    : devices_(devices),
-      messages_(messages),
-      runner_(runner),
+                                 ToolRunner& runner, std::string program_folder,
+                                 std::string work_folder)
+    : devices_(devices), messages_(messages), runner_(runner),
       program_folder_(std::move(program_folder)),
       work_folder_(work_folder.empty() ? program_folder_ : std::move(work_folder)) {}
 

@@ -9,7 +9,8 @@
 
 namespace workbench {
 
-std::string SpeakerCurrentWarningText(const MessageCatalogue& messages, const std::string& section) {
+std::string SpeakerCurrentWarningText(const MessageCatalogue& messages,
+                                      const std::string& section) {
   const std::string first = messages.MessageText("Msg027") + "\n";
   if (section == "Z6")
     return first + messages.MessageText("Msg030");

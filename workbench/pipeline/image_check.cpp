@@ -1,9 +1,9 @@
 #include "pipeline/compile_pipeline.h"
 
-#include "pipeline/text_file.h"
 #include "core/message_catalogue.h"
 #include "image/image_format.h"
 #include "kitfiles/chip_families.h"
+#include "pipeline/text_file.h"
 #include "toolrunner/tool_runner.h"
 
 #include <cctype>
@@ -39,7 +39,8 @@ std::string ReadImageFamily(const std::string& dat_path) {
   size_t start = text.find("_Nzz");
   if (start == std::string::npos)
     start = 0;
-  const kitfiles::ChipFamily* family = kitfiles::FamilyAtStartOf(std::string_view(text).substr(start));
+  const kitfiles::ChipFamily* family =
+      kitfiles::FamilyAtStartOf(std::string_view(text).substr(start));
   return family ? std::string(family->code) : std::string();
 }
 

@@ -1,7 +1,7 @@
 #include "pipeline/compile_pipeline.h"
 
-#include "pipeline/text_file.h"
 #include "core/device_catalogue.h"
+#include "pipeline/text_file.h"
 
 #include <cstdio>
 #include <fstream>
@@ -67,13 +67,13 @@ int32_t CompilePipeline::WriteLinkScript(const CompileSelection& selection,
   if (pack.empty())
     return -3;
 
-  const uint32_t offset = HexOffset(ReadDeviceDescription(program_folder_, section, pack).offset_text);
+  const uint32_t offset =
+      HexOffset(ReadDeviceDescription(program_folder_, section, pack).offset_text);
   // An Offset below the parameter table would put the parameter bytes before the image.
   if (offset < kParameterCount)
     return -7;
   const uint32_t base = offset - kParameterCount;
-  const std::array<uint8_t, 32> parameters =
-      FillParameterTable(section, selection.voice_output);
+  const std::array<uint8_t, 32> parameters = FillParameterTable(section, selection.voice_output);
 
   const int32_t size = devices_.DeviceSizeOf(section);
   if (size < 0)

@@ -8,7 +8,8 @@
 // the gauge's label), stop; a loud PWM voice output -> Warn(the
 // speaker-current warning); ChooseOutput (it settles job.output_path or ends the compile); the
 // pipeline, whose step 1 writes the voice script and table into its work folder; failure ->
-// Failed(Msg008, outcome, which step failed and why) (the pipeline has deleted the DAT file), success -> Succeeded().
+// Failed(Msg008, outcome, which step failed and why) (the pipeline has deleted the DAT file),
+// success -> Succeeded().
 #pragma once
 
 #include <string>

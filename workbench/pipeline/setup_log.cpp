@@ -1,9 +1,9 @@
 #include "pipeline/compile_pipeline.h"
 
-#include "pipeline/text_file.h"
 #include "core/device_catalogue.h"
 #include "core/message_catalogue.h"
 #include "core/replacing_file.h"
+#include "pipeline/text_file.h"
 
 #include <optional>
 
@@ -38,8 +38,8 @@ int32_t CompilePipeline::WriteSetupLog(const std::string& device_symbol,
     return -2;
 
   const std::string head = kEqualsLine + kLineEnd + kTitleLine + kLineEnd + kEqualsLine + kLineEnd +
-                           "Device      : " + device_symbol + kLineEnd + "Output File : " + dat_path +
-                           kLineEnd + "Check Sum   : ";
+                           "Device      : " + device_symbol + kLineEnd +
+                           "Output File : " + dat_path + kLineEnd + "Check Sum   : ";
   if (!log.Write(head))
     return -1;
 

@@ -32,9 +32,8 @@ std::vector<std::string> FilesToPlay(CompilerPage& page, const std::string& temp
 
 PreviewController::PreviewController(CompilerPage& page, const std::string& program_folder,
                                      std::function<bool()> audio_output_present)
-    : QObject(&page),
-      preview_(MP_Play_, program_folder + "/bin/Play.wav",
-               [&page](bool playing) { page.SetPreviewCaptions(playing); }) {
+    : QObject(&page), preview_(MP_Play_, program_folder + "/bin/Play.wav",
+                               [&page](bool playing) { page.SetPreviewCaptions(playing); }) {
   if (!audio_output_present)
     audio_output_present = SystemHasAudioOutput;
   auto tell_when_silent = [&page, audio_output_present] {

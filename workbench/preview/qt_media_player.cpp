@@ -60,7 +60,11 @@ void QtMediaPlayer::EndSound(uint64_t sound) {
   // Queued: the handler may start the next sound, which must not happen inside the player's
   // own signal (or inside Play() when a backend fails at once).
   QMetaObject::invokeMethod(
-      this, [this, sound] { if (sound_ == 0 && next_sound_ == sound) ReportEnd(); },
+      this,
+      [this, sound] {
+        if (sound_ == 0 && next_sound_ == sound)
+          ReportEnd();
+      },
       Qt::QueuedConnection);
 }
 

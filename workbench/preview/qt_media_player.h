@@ -36,7 +36,7 @@ class QtMediaPlayer : public QObject, public MediaPlayer {
   QMediaPlayer* player_;
   QAudioOutput* output_;
   QTimer stall_timer_;
-  uint64_t sound_ = 0;     // number of the sound now playing; 0 when none
+  uint64_t sound_ = 0;  // number of the sound now playing; 0 when none
   uint64_t next_sound_ = 0;
 };
 

@@ -4,7 +4,8 @@ namespace workbench {
 
 SoundPreview::SoundPreview(MediaPlayer& player, std::string lead_in_path,
                            std::function<void(bool playing)> show_captions)
-    : player_(player), lead_in_path_(std::move(lead_in_path)), show_captions_(std::move(show_captions)) {
+    : player_(player), lead_in_path_(std::move(lead_in_path)),
+      show_captions_(std::move(show_captions)) {
   player_.SetEndHandler([this] { MP_PlayNotify(); });
 }
 

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "kitfiles/text_lines.h"
 #include "core/text_util.h"
+#include "kitfiles/text_lines.h"
 
 namespace workbench {
 
@@ -29,8 +29,10 @@ constexpr std::string_view kMuteWord = "mute";
 constexpr int64_t kMaxMuteTime = 60000;
 
 std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -44,7 +46,8 @@ bool HasControlCharacter(std::string_view text) {
 // First word of `text` and the rest after one blank.
 std::pair<std::string_view, std::string_view> SplitWord(std::string_view text) {
   const size_t blank = text.find(' ');
-  if (blank == std::string_view::npos) return {text, {}};
+  if (blank == std::string_view::npos)
+    return {text, {}};
   return {text.substr(0, blank), text.substr(blank + 1)};
 }
 
@@ -65,17 +68,23 @@ bool IsMuteTime(std::string_view text) {
 
 std::string_view KindWord(ItemKind kind) {
   switch (kind) {
-    case ItemKind::kRaw: return kRawWord;
-    case ItemKind::kCompressed: return kCompressedWord;
-    case ItemKind::kMute: return kMuteWord;
+    case ItemKind::kRaw:
+      return kRawWord;
+    case ItemKind::kCompressed:
+      return kCompressedWord;
+    case ItemKind::kMute:
+      return kMuteWord;
   }
   return kRawWord;
 }
 
 std::optional<ItemKind> KindOfWord(std::string_view word) {
-  if (word == kRawWord) return ItemKind::kRaw;
-  if (word == kCompressedWord) return ItemKind::kCompressed;
-  if (word == kMuteWord) return ItemKind::kMute;
+  if (word == kRawWord)
+    return ItemKind::kRaw;
+  if (word == kCompressedWord)
+    return ItemKind::kCompressed;
+  if (word == kMuteWord)
+    return ItemKind::kMute;
   return std::nullopt;
 }
 
@@ -107,7 +116,8 @@ class Parser {
 
 ParsedProject Parser::Run(std::string_view text) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text.remove_prefix(kByteOrderMark.size());
   const std::vector<std::string_view> lines = kitfiles::SplitLines(text);
   if (lines.empty() || lines[0] != kProjectMagic) {
     Fail(1, "not a voice project file (the first line must read \"" + std::string(kProjectMagic) +
@@ -115,21 +125,28 @@ ParsedProject Parser::Run(std::string_view text) {
     return {std::nullopt, error_};
   }
   for (size_t i = 1; i < lines.size(); ++i) {
-    if (!ParseLine(i + 1, lines[i])) return {std::nullopt, error_};
+    if (!ParseLine(i + 1, lines[i]))
+      return {std::nullopt, error_};
   }
-  if (!CheckComplete() || !CheckGroupCodes()) return {std::nullopt, error_};
+  if (!CheckComplete() || !CheckGroupCodes())
+    return {std::nullopt, error_};
   return {std::move(document_), {}};
 }
 
 bool Parser::ParseLine(size_t number, std::string_view line) {
-  if (HasControlCharacter(line)) return Fail(number, "control character in the line");
+  if (HasControlCharacter(line))
+    return Fail(number, "control character in the line");
   const std::string_view trimmed = Trimmed(line);
-  if (trimmed.empty() || trimmed.front() == '#') return true;
+  if (trimmed.empty() || trimmed.front() == '#')
+    return true;
   const auto [word, rest] = SplitWord(line);
-  if (word == kItemWord) return ParseItem(number, rest);
-  if (word == kGroupWord) return ParseGroup(number, rest);
+  if (word == kItemWord)
+    return ParseItem(number, rest);
+  if (word == kGroupWord)
+    return ParseGroup(number, rest);
   const size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return Fail(number, "unknown line \"" + std::string(trimmed) + "\"");
+  if (equals == std::string_view::npos)
+    return Fail(number, "unknown line \"" + std::string(trimmed) + "\"");
   return ParseSetting(number, Trimmed(line.substr(0, equals)), Trimmed(line.substr(equals + 1)));
 }
 
@@ -146,17 +163,23 @@ bool Parser::ParseSetting(size_t number, std::string_view key, std::string_view 
       {kVoiceOutputKey, &seen_voice_output_, &document_.voice_output, &document_.voice_output_line},
   };
   for (const Setting& setting : settings) {
-    if (key != setting.key) continue;
-    if (*setting.seen) return Fail(number, "\"" + std::string(key) + "\" given twice");
-    if (value.empty()) return Fail(number, "\"" + std::string(key) + "\" has no value");
+    if (key != setting.key)
+      continue;
+    if (*setting.seen)
+      return Fail(number, "\"" + std::string(key) + "\" given twice");
+    if (value.empty())
+      return Fail(number, "\"" + std::string(key) + "\" has no value");
     *setting.seen = true;
     *setting.text = std::string(value);
     *setting.line = number;
     return true;
   }
-  if (key == kAdpcmEncoderKey) return ParseAdpcmEncoder(number, value);
-  if (key != kCompressionKey) return Fail(number, "unknown setting \"" + std::string(key) + "\"");
-  if (seen_compression_) return Fail(number, "\"compression\" given twice");
+  if (key == kAdpcmEncoderKey)
+    return ParseAdpcmEncoder(number, value);
+  if (key != kCompressionKey)
+    return Fail(number, "unknown setting \"" + std::string(key) + "\"");
+  if (seen_compression_)
+    return Fail(number, "\"compression\" given twice");
   seen_compression_ = true;
   if (value == kFormatAdpcm) {
     document_.compression_index = 0;
@@ -175,29 +198,35 @@ bool Parser::ParseAdpcmEncoder(size_t number, std::string_view value) {
     return Fail(number, "\"" + std::string(kAdpcmEncoderKey) + "\" given twice");
   seen_adpcm_encoder_ = true;
   for (int index : {0, 1}) {
-    if (value != AdpcmEncoderText(index)) continue;
+    if (value != AdpcmEncoderText(index))
+      continue;
     document_.adpcm_encoder_index = index;
     return true;
   }
   return Fail(number, "unknown ADPCM encoder \"" + std::string(value) + "\" (expected \"" +
-                          std::string(kEncoderStandard) + "\" or \"" + std::string(kEncoderBestQuality) + "\")");
+                          std::string(kEncoderStandard) + "\" or \"" +
+                          std::string(kEncoderBestQuality) + "\")");
 }
 
 bool Parser::ParseItem(size_t number, std::string_view rest) {
   const auto [id, after_id] = SplitWord(rest);
-  if (!IsItemId(id) || IdNumber(id) == 0) return Fail(number, "bad item id \"" + std::string(id) + "\"");
+  if (!IsItemId(id) || IdNumber(id) == 0)
+    return Fail(number, "bad item id \"" + std::string(id) + "\"");
   if (!document_.items.empty() && IdNumber(id) <= IdNumber(document_.items.back().id))
     return Fail(number, "item ids must rise down the list (" + std::string(id) + " after " +
                             document_.items.back().id + ")");
   const auto [kind_word, value] = SplitWord(after_id);
   const std::optional<ItemKind> kind = KindOfWord(kind_word);
-  if (!kind) return Fail(number, "unknown item type \"" + std::string(kind_word) + "\"");
+  if (!kind)
+    return Fail(number, "unknown item type \"" + std::string(kind_word) + "\"");
   if (*kind == ItemKind::kMute) {
     // An empty time is a mute whose box was never confirmed.
     if (!value.empty() && !IsMuteTime(value))
-      return Fail(number, "mute time \"" + std::string(value) + "\" is not a number from 1 to 60000");
+      return Fail(number,
+                  "mute time \"" + std::string(value) + "\" is not a number from 1 to 60000");
   } else {
-    if (value.empty()) return Fail(number, "item " + std::string(id) + " has no file path");
+    if (value.empty())
+      return Fail(number, "item " + std::string(id) + " has no file path");
     // The path goes into the voice script between double quotes.
     if (value.find('"') != std::string_view::npos)
       return Fail(number, "file path with a double quote");
@@ -210,11 +239,14 @@ bool Parser::ParseGroup(size_t number, std::string_view rest) {
   std::vector<std::string_view> words;
   while (!rest.empty()) {
     const auto [word, after] = SplitWord(rest);
-    if (!word.empty()) words.push_back(word);
+    if (!word.empty())
+      words.push_back(word);
     rest = after;
-    if (words.size() > kMaxGroupEntries + 4) return Fail(number, "too many group entries");
+    if (words.size() > kMaxGroupEntries + 4)
+      return Fail(number, "too many group entries");
   }
-  if (words.size() < 4) return Fail(number, "a group needs a number and three attributes");
+  if (words.size() < 4)
+    return Fail(number, "a group needs a number and three attributes");
   const std::optional<int64_t> group_number = ParseDecimal(words[0]);
   if (!group_number || *group_number < 1 || *group_number > VoiceProject::kMaxGroups ||
       words[0].front() == '+')
@@ -236,14 +268,16 @@ bool Parser::ParseGroup(size_t number, std::string_view rest) {
   for (size_t a = 0; a < 3; ++a) {
     const std::string_view word = words[a + 1];
     if (word != attributes[a].first && word != attributes[a].second)
-      return Fail(number, "\"" + std::string(word) + "\" is neither " + std::string(attributes[a].first) +
-                              " nor " + std::string(attributes[a].second));
+      return Fail(number, "\"" + std::string(word) + "\" is neither " +
+                              std::string(attributes[a].first) + " nor " +
+                              std::string(attributes[a].second));
     *attributes[a].target = std::string(word);
   }
   for (size_t w = 4; w < words.size(); ++w) {
     const std::string_view code = words[w];
     if (code.size() != 6 || !IsItemId(code.substr(0, 5)) || (code[5] != '0' && code[5] != '1'))
-      return Fail(number, "bad item code \"" + std::string(code) + "\" (item id and busy flag 0 or 1)");
+      return Fail(number,
+                  "bad item code \"" + std::string(code) + "\" (item id and busy flag 0 or 1)");
     group.item_list.append(code);
   }
   document_.groups.push_back(std::move(group));
@@ -251,9 +285,12 @@ bool Parser::ParseGroup(size_t number, std::string_view rest) {
 }
 
 bool Parser::CheckComplete() {
-  if (!seen_device_) return Fail(0, "the project names no device");
-  if (!seen_trigger_mode_) return Fail(0, "the project names no trigger mode");
-  if (!seen_voice_output_) return Fail(0, "the project names no voice output");
+  if (!seen_device_)
+    return Fail(0, "the project names no device");
+  if (!seen_trigger_mode_)
+    return Fail(0, "the project names no trigger mode");
+  if (!seen_voice_output_)
+    return Fail(0, "the project names no voice output");
   return true;
 }
 
@@ -263,7 +300,8 @@ bool Parser::CheckGroupCodes() {
       const std::string_view id = std::string_view(group.item_list).substr(i, 5);
       const bool listed = std::any_of(document_.items.begin(), document_.items.end(),
                                       [&](const ProjectItem& item) { return item.id == id; });
-      if (!listed) return Fail(group.line, "group entry " + std::string(id) + " names no item");
+      if (!listed)
+        return Fail(group.line, "group entry " + std::string(id) + " names no item");
     }
   }
   return true;
@@ -272,7 +310,8 @@ bool Parser::CheckGroupCodes() {
 }  // namespace
 
 std::string ProjectError::Text() const {
-  if (line == 0) return message;
+  if (line == 0)
+    return message;
   return "line " + std::to_string(line) + ": " + message;
 }
 
@@ -288,19 +327,24 @@ std::string SerializeProject(const ProjectDocument& document) {
   line(std::string(kDeviceKey) + " = " + document.device);
   line(std::string(kTriggerModeKey) + " = " + document.trigger_mode);
   line(std::string(kVoiceOutputKey) + " = " + document.voice_output);
-  line(std::string(kCompressionKey) + " = " + std::string(CompressionFormatText(document.compression_index)));
+  line(std::string(kCompressionKey) + " = " +
+       std::string(CompressionFormatText(document.compression_index)));
   // Written only when not the default, so that older projects save byte for byte as before.
   if (document.adpcm_encoder_index != 0)
-    line(std::string(kAdpcmEncoderKey) + " = " + std::string(AdpcmEncoderText(document.adpcm_encoder_index)));
+    line(std::string(kAdpcmEncoderKey) + " = " +
+         std::string(AdpcmEncoderText(document.adpcm_encoder_index)));
   for (const ProjectItem& item : document.items) {
-    std::string content = std::string(kItemWord) + " " + item.id + " " + std::string(KindWord(item.kind));
-    if (!item.value.empty()) content += " " + item.value;
+    std::string content =
+        std::string(kItemWord) + " " + item.id + " " + std::string(KindWord(item.kind));
+    if (!item.value.empty())
+      content += " " + item.value;
     line(content);
   }
   for (const ProjectGroup& group : document.groups) {
     std::string content = std::string(kGroupWord) + " " + std::to_string(group.number) + " " +
                           group.edge + " " + group.hold + " " + group.retrigger;
-    for (size_t i = 0; i + 6 <= group.item_list.size(); i += 6) content += " " + group.item_list.substr(i, 6);
+    for (size_t i = 0; i + 6 <= group.item_list.size(); i += 6)
+      content += " " + group.item_list.substr(i, 6);
     line(content);
   }
   return text;
@@ -311,13 +355,17 @@ ParsedProject ReadProjectFile(const std::string& path) {
   if (!std::filesystem::is_regular_file(path, error))
     return {std::nullopt, {0, "cannot open the project file " + path}};
   const auto size = std::filesystem::file_size(path, error);
-  if (error) return {std::nullopt, {0, "cannot open the project file " + path}};
-  if (size > kMaxProjectFileBytes) return {std::nullopt, {0, "the project file is too large"}};
+  if (error)
+    return {std::nullopt, {0, "cannot open the project file " + path}};
+  if (size > kMaxProjectFileBytes)
+    return {std::nullopt, {0, "the project file is too large"}};
   std::ifstream stream(path, std::ios::binary);
-  if (!stream) return {std::nullopt, {0, "cannot open the project file " + path}};
+  if (!stream)
+    return {std::nullopt, {0, "cannot open the project file " + path}};
   std::ostringstream content;
   content << stream.rdbuf();
-  if (!stream && !stream.eof()) return {std::nullopt, {0, "cannot read the project file " + path}};
+  if (!stream && !stream.eof())
+    return {std::nullopt, {0, "cannot read the project file " + path}};
   return ParseProjectText(content.str());
 }
 
@@ -325,7 +373,8 @@ std::string WriteProjectFile(const std::string& path, const ProjectDocument& doc
   const std::string temporary = path + ".saving";
   {
     std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-    if (!stream) return "cannot create " + temporary;
+    if (!stream)
+      return "cannot create " + temporary;
     const std::string text = SerializeProject(document);
     stream.write(text.data(), static_cast<std::streamsize>(text.size()));
     stream.close();

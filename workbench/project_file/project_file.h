@@ -39,10 +39,10 @@ inline constexpr size_t kMaxGroupEntries = 4096;
 enum class ItemKind { kRaw, kCompressed, kMute };
 
 struct ProjectItem {
-  std::string id;      // "I0001"
+  std::string id;  // "I0001"
   ItemKind kind = ItemKind::kRaw;
-  std::string value;   // WAV path as stored (relative or absolute), or the mute time as typed
-  size_t line = 0;     // where it was read; 0 for a document made in memory
+  std::string value;  // WAV path as stored (relative or absolute), or the mute time as typed
+  size_t line = 0;    // where it was read; 0 for a document made in memory
 };
 
 struct ProjectGroup {
@@ -56,10 +56,10 @@ struct ProjectGroup {
 
 // Everything a project file holds, as stored.
 struct ProjectDocument {
-  std::string device;         // device symbol
-  std::string trigger_mode;   // the mode list's text
-  std::string voice_output;   // "VOUT[PWM] - Level 1" ...
-  int compression_index = 0;  // 0 "4-bit ADPCM", 1 "5-bit u-Law"
+  std::string device;           // device symbol
+  std::string trigger_mode;     // the mode list's text
+  std::string voice_output;     // "VOUT[PWM] - Level 1" ...
+  int compression_index = 0;    // 0 "4-bit ADPCM", 1 "5-bit u-Law"
   int adpcm_encoder_index = 0;  // 0 "Standard" (no line in the file), 1 "Best quality"
   std::vector<ProjectItem> items;
   std::vector<ProjectGroup> groups;  // rising group numbers

@@ -14,12 +14,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-RestoreResult Refuse(size_t line, std::string message) { return {std::nullopt, {line, std::move(message)}}; }
+RestoreResult Refuse(size_t line, std::string message) {
+  return {std::nullopt, {line, std::move(message)}};
+}
 
 bool Contains(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
-
 
 VoiceItem MuteItem(const std::string& time_text) {
   VoiceItem item;
@@ -53,13 +54,15 @@ VoiceItem WaveItem(const VoiceProject& project, const std::string& path, VoiceKi
 std::string StoredWavePath(const std::string& wave_path, const std::string& project_folder) {
   const fs::path wave = fs::path(wave_path).lexically_normal();
   const fs::path relative = wave.lexically_relative(fs::path(project_folder).lexically_normal());
-  if (relative.empty() || !wave.is_absolute()) return wave.generic_string();
+  if (relative.empty() || !wave.is_absolute())
+    return wave.generic_string();
   return relative.generic_string();
 }
 
 std::string ResolveWavePath(const std::string& stored, const std::string& project_folder) {
   const fs::path path(stored);
-  if (path.is_absolute()) return path.lexically_normal().string();
+  if (path.is_absolute())
+    return path.lexically_normal().string();
   return (fs::path(project_folder) / path).lexically_normal().string();
 }
 
@@ -72,7 +75,8 @@ ProjectDocument DocumentOfProject(const VoiceProject& project, const ProjectSele
   document.compression_index = project.CompressionIndex();
   document.adpcm_encoder_index = project.AdpcmEncoderIndex();
   for (const VoiceItem& item : project.Items()) {
-    if (item.id.empty()) continue;
+    if (item.id.empty())
+      continue;
     ProjectItem stored{item.id, ItemKind::kRaw, {}, 0};
     if (item.IsMute()) {
       stored.kind = ItemKind::kMute;
@@ -85,8 +89,8 @@ ProjectDocument DocumentOfProject(const VoiceProject& project, const ProjectSele
   }
   for (size_t g = 0; g < project.Groups().size(); ++g) {
     const VoiceGroup& group = project.Groups()[g];
-    document.groups.push_back({static_cast<int>(g + 1), group.edge, group.hold, group.retrigger,
-                               ItemListText(group), 0});
+    document.groups.push_back(
+        {static_cast<int>(g + 1), group.edge, group.hold, group.retrigger, ItemListText(group), 0});
   }
   return document;
 }
@@ -95,13 +99,16 @@ RestoreResult RestoreProject(const ProjectDocument& document, const DeviceCatalo
                              const IniFile& setup, const std::string& program_folder,
                              const std::string& project_folder) {
   const DeviceEntry* entry = devices.EntryOf(document.device);
-  if (!entry) return Refuse(document.device_line, "no device \"" + document.device + "\" in this kit");
+  if (!entry)
+    return Refuse(document.device_line, "no device \"" + document.device + "\" in this kit");
   if (!Contains(TriggerModesOf(*entry, setup), document.trigger_mode))
-    return Refuse(document.trigger_mode_line,
-                  "device " + document.device + " offers no trigger mode \"" + document.trigger_mode + "\"");
+    return Refuse(
+        document.trigger_mode_line,
+        "device " + document.device + " offers no trigger mode \"" + document.trigger_mode + "\"");
   if (!Contains(VoiceOutputsOf(*entry), document.voice_output))
-    return Refuse(document.voice_output_line,
-                  "device " + document.device + " offers no voice output \"" + document.voice_output + "\"");
+    return Refuse(
+        document.voice_output_line,
+        "device " + document.device + " offers no voice output \"" + document.voice_output + "\"");
 
   RestoredProject restored;
   restored.selection = {document.device, document.trigger_mode, document.voice_output};
@@ -117,7 +124,8 @@ RestoreResult RestoreProject(const ProjectDocument& document, const DeviceCatalo
   for (const ProjectGroup& group : document.groups) {
     if (group.number > project.GroupCount())
       return Refuse(group.line, "group " + std::to_string(group.number) + " is beyond the " +
-                                    std::to_string(project.GroupCount()) + " groups of this device");
+                                    std::to_string(project.GroupCount()) +
+                                    " groups of this device");
     VoiceGroup& target = project.MutableGroup(static_cast<size_t>(group.number - 1));
     target.edge = group.edge;
     target.hold = group.hold;
@@ -137,16 +145,20 @@ RestoreResult RestoreProject(const ProjectDocument& document, const DeviceCatalo
                                      restored.missing_paths);
     const std::optional<size_t> index = project.AddItem(std::move(voice));
     // Ids rise (checked when parsed), so the list never runs out of ids here.
-    if (!index) return Refuse(item.line, "no item id left for " + item.id);
+    if (!index)
+      return Refuse(item.line, "no item id left for " + item.id);
     project.MutableItem(*index).id = item.id;
   }
   return {std::move(restored), {}};
 }
 
 std::string MissingFilesMessage(const std::vector<std::string>& missing_paths) {
-  std::string text = "These voice files are missing or are no 8-bit mono wave files any more; "
-                     "their items are marked " + std::string(kMissingMark) + "in the file list:";
-  for (const std::string& path : missing_paths) text += "\n" + path;
+  std::string text =
+      "These voice files are missing or are no 8-bit mono wave files any more; "
+      "their items are marked " +
+      std::string(kMissingMark) + "in the file list:";
+  for (const std::string& path : missing_paths)
+    text += "\n" + path;
   return text;
 }
 

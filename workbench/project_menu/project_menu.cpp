@@ -12,10 +12,10 @@
 
 #include <filesystem>
 
+#include "core/prompts.h"
+#include "project_file/project_file.h"
 #include "ui/compiler_page.h"
 #include "ui/main_window.h"
-#include "project_file/project_file.h"
-#include "core/prompts.h"
 
 namespace workbench {
 
@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 constexpr const char* kRecentKey = "RecentProjects";
 
 std::string FolderOf(const std::string& path) {
-  if (path.empty()) return {};
+  if (path.empty())
+    return {};
   return fs::path(path).parent_path().string();
 }
 
@@ -63,7 +64,8 @@ std::string ProjectMenu::ProjectFolder() const { return FolderOf(path_); }
 
 std::string ProjectMenu::CurrentText() const {
   const CompilerPage& page = *window_.Compiler();
-  const ProjectSelection selection{page.DeviceSymbol(), page.TriggerModeText(), page.VoiceOutputText()};
+  const ProjectSelection selection{page.DeviceSymbol(), page.TriggerModeText(),
+                                   page.VoiceOutputText()};
   return SerializeProject(DocumentOfProject(page.Project(), selection, ProjectFolder()));
 }
 
@@ -78,7 +80,8 @@ bool ProjectMenu::Idle() const {
 void ProjectMenu::WatchPage() {
   for (const char* name : {"SG_FileList", "SG_GrpList", "SG_GrpTab"}) {
     const QTableView* view = window_.findChild<QTableView*>(name);
-    if (view == nullptr || view->model() == nullptr) continue;
+    if (view == nullptr || view->model() == nullptr)
+      continue;
     const QAbstractItemModel* model = view->model();
     connect(model, &QAbstractItemModel::modelReset, this, &ProjectMenu::UpdateCaption);
     connect(model, &QAbstractItemModel::dataChanged, this, &ProjectMenu::UpdateCaption);
@@ -104,18 +107,22 @@ void ProjectMenu::UpdateCaption() {
 }
 
 bool ProjectMenu::MaySetAside() {
-  if (!IsModified()) return true;
+  if (!IsModified())
+    return true;
   const std::string name = path_.empty() ? "Untitled" : fs::path(path_).filename().string();
   const PromptAnswer answer =
       prompts_.ShowMessage("The voice project \"" + name + "\" has unsaved changes. Save them?",
                            "Warning!", PromptIcon::kQuestion, PromptButtons::kYesNoCancel);
-  if (answer == PromptAnswer::kNo) return true;
-  if (answer == PromptAnswer::kYes) return SaveProject();
+  if (answer == PromptAnswer::kNo)
+    return true;
+  if (answer == PromptAnswer::kYes)
+    return SaveProject();
   return false;
 }
 
 bool ProjectMenu::NewProject() {
-  if (!Idle() || !MaySetAside()) return false;
+  if (!Idle() || !MaySetAside())
+    return false;
   window_.Compiler()->ResetProject();
   path_.clear();
   saved_text_ = CurrentText();
@@ -124,58 +131,70 @@ bool ProjectMenu::NewProject() {
 }
 
 bool ProjectMenu::OpenProject() {
-  if (!Idle() || !MaySetAside()) return false;
-  const std::optional<std::string> path = prompts_.ChooseFileToOpen(std::string(kProjectFileFilter));
-  if (!path || path->empty()) return false;
+  if (!Idle() || !MaySetAside())
+    return false;
+  const std::optional<std::string> path =
+      prompts_.ChooseFileToOpen(std::string(kProjectFileFilter));
+  if (!path || path->empty())
+    return false;
   return OpenProjectFile(*path);
 }
 
 bool ProjectMenu::OpenProjectFile(const std::string& path) {
-  if (!Idle()) return false;
+  if (!Idle())
+    return false;
   const std::string absolute = fs::absolute(path).lexically_normal().string();
   const auto refuse = [&](const ProjectError& error) {
-    prompts_.ShowMessage("Cannot open " + absolute + "\n" + error.Text(), "Error!", PromptIcon::kError,
-                         PromptButtons::kOk);
+    prompts_.ShowMessage("Cannot open " + absolute + "\n" + error.Text(), "Error!",
+                         PromptIcon::kError, PromptButtons::kOk);
     return false;
   };
   const ParsedProject parsed = ReadProjectFile(absolute);
   if (!parsed.document) {
-    if (!fs::exists(absolute)) ForgetRecent(absolute);
+    if (!fs::exists(absolute))
+      ForgetRecent(absolute);
     return refuse(parsed.error);
   }
   const WorkbenchSettings& settings = window_.Settings();
   RestoreResult result = RestoreProject(*parsed.document, settings.devices, settings.setup,
                                         settings.program_folder, FolderOf(absolute));
-  if (!result.restored) return refuse(result.error);
+  if (!result.restored)
+    return refuse(result.error);
 
   RestoredProject& restored = *result.restored;
   window_.Compiler()->RestoreProject(restored.selection.device, restored.selection.trigger_mode,
                                      restored.selection.voice_output, std::move(restored.project));
   MarkSaved(absolute);
   if (!restored.missing_paths.empty())
-    prompts_.ShowMessage(MissingFilesMessage(restored.missing_paths), "Warning!", PromptIcon::kWarning,
-                         PromptButtons::kOk);
+    prompts_.ShowMessage(MissingFilesMessage(restored.missing_paths), "Warning!",
+                         PromptIcon::kWarning, PromptButtons::kOk);
   return true;
 }
 
 bool ProjectMenu::SaveProject() {
-  if (!Idle()) return false;
-  if (path_.empty()) return SaveProjectAs();
+  if (!Idle())
+    return false;
+  if (path_.empty())
+    return SaveProjectAs();
   return WriteTo(path_);
 }
 
 bool ProjectMenu::SaveProjectAs() {
-  if (!Idle()) return false;
+  if (!Idle())
+    return false;
   const std::optional<std::string> path =
       prompts_.ChooseFileToSave(std::string(kProjectFileFilter), std::string(kProjectExtension));
-  if (!path || path->empty()) return false;
+  if (!path || path->empty())
+    return false;
   return WriteTo(fs::absolute(*path).lexically_normal().string());
 }
 
 bool ProjectMenu::WriteTo(const std::string& path) {
   const CompilerPage& page = *window_.Compiler();
-  const ProjectSelection selection{page.DeviceSymbol(), page.TriggerModeText(), page.VoiceOutputText()};
-  const std::string error = WriteProjectFile(path, DocumentOfProject(page.Project(), selection, FolderOf(path)));
+  const ProjectSelection selection{page.DeviceSymbol(), page.TriggerModeText(),
+                                   page.VoiceOutputText()};
+  const std::string error =
+      WriteProjectFile(path, DocumentOfProject(page.Project(), selection, FolderOf(path)));
   if (!error.empty()) {
     prompts_.ShowMessage("Cannot save the voice project: " + error, "Error!", PromptIcon::kError,
                          PromptButtons::kOk);
@@ -193,22 +212,28 @@ void ProjectMenu::MarkSaved(const std::string& path) {
 }
 
 QStringList ProjectMenu::RecentProjects() const {
-  return QSettings(QString::fromStdString(recent_store_), QSettings::IniFormat).value(kRecentKey).toStringList();
+  return QSettings(QString::fromStdString(recent_store_), QSettings::IniFormat)
+      .value(kRecentKey)
+      .toStringList();
 }
 
 void ProjectMenu::RememberRecent(const std::string& path) {
   QStringList recent = RecentProjects();
   recent.removeAll(QString::fromStdString(path));
   recent.prepend(QString::fromStdString(path));
-  while (recent.size() > kRecentCount) recent.removeLast();
-  QSettings(QString::fromStdString(recent_store_), QSettings::IniFormat).setValue(kRecentKey, recent);
+  while (recent.size() > kRecentCount)
+    recent.removeLast();
+  QSettings(QString::fromStdString(recent_store_), QSettings::IniFormat)
+      .setValue(kRecentKey, recent);
   RebuildRecentMenu();
 }
 
 void ProjectMenu::ForgetRecent(const std::string& path) {
   QStringList recent = RecentProjects();
-  if (recent.removeAll(QString::fromStdString(path)) == 0) return;
-  QSettings(QString::fromStdString(recent_store_), QSettings::IniFormat).setValue(kRecentKey, recent);
+  if (recent.removeAll(QString::fromStdString(path)) == 0)
+    return;
+  QSettings(QString::fromStdString(recent_store_), QSettings::IniFormat)
+      .setValue(kRecentKey, recent);
   RebuildRecentMenu();
 }
 
@@ -218,7 +243,8 @@ void ProjectMenu::RebuildRecentMenu() {
   for (const QString& path : recent) {
     QAction* action = recent_menu_->addAction(path);
     connect(action, &QAction::triggered, this, [this, file = path.toStdString()] {
-      if (MaySetAside()) OpenProjectFile(file);
+      if (MaySetAside())
+        OpenProjectFile(file);
     });
   }
   recent_menu_->setEnabled(!recent.isEmpty());

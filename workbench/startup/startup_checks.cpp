@@ -67,14 +67,8 @@ StartupChecks::StartupChecks(StartupView& view, Prompts& prompts, workbench::Sys
                              workbench::ToolRunner& runner, const IniFile& setup,
                              const IniFile& check_list, const MessageCatalogue& messages,
                              std::string program_folder)
-    : view_(view),
-      prompts_(prompts),
-      sound_(sound),
-      runner_(runner),
-      setup_(setup),
-      check_list_(check_list),
-      messages_(messages),
-      program_folder_(std::move(program_folder)) {}
+    : view_(view), prompts_(prompts), sound_(sound), runner_(runner), setup_(setup),
+      check_list_(check_list), messages_(messages), program_folder_(std::move(program_folder)) {}
 
 bool StartupChecks::Run() {
   if (!setup_.ReadFlag("System", "SysChk", true))
@@ -162,8 +156,7 @@ int32_t StartupChecks::RunUpdater(const std::string& mode, const std::string& se
 bool StartupChecks::FirmwareCheck() {
   if (setup_.ReadString("System", "FwVer", "").empty())
     return false;
-  const std::vector<std::string> serials =
-      box_lister_ ? box_lister_() : std::vector<std::string>();
+  const std::vector<std::string> serials = box_lister_ ? box_lister_() : std::vector<std::string>();
   if (serials.size() < 2)
     return FirmwareCheckOfBox("");
   // Every box gets its check (and its offer), also after one has failed.
@@ -192,8 +185,9 @@ bool StartupChecks::FirmwareCheckOfBox(const std::string& serial) {
   }
   ShowFirmwareLabel(FirmwareVersionLabel(result));
   const std::string box = serial.empty() ? "" : "Writer box " + serial + ":\n";
-  const PromptAnswer answer = prompts_.ShowMessage(box + messages_.MessageText("Msg016"), "Warning!",
-                                                   PromptIcon::kQuestion, PromptButtons::kYesNo);
+  const PromptAnswer answer =
+      prompts_.ShowMessage(box + messages_.MessageText("Msg016"), "Warning!", PromptIcon::kQuestion,
+                           PromptButtons::kYesNo);
   if (answer == PromptAnswer::kYes) {
     prompts_.ShowMessage(messages_.MessageText("Msg017") + "\n" + messages_.MessageText("Msg018"),
                          "Warning!", PromptIcon::kInformation, PromptButtons::kOk);

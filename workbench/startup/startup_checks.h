@@ -60,7 +60,7 @@ class StartupView {
   virtual void SetFirmwareBox(bool enabled, bool checked) = 0;    // CB_Ini_SysFirmChk
   virtual void SetFirmwareLabel(const LabelText& label) = 0;      // L_Ini_SysFirmChk
   virtual void SetFirmwareLabelColour(LabelColour colour) = 0;
-  virtual void EnableCancel() = 0;                                // B_Ini_Cancel
+  virtual void EnableCancel() = 0;  // B_Ini_Cancel
   virtual void BringToFront() = 0;
   // Lets the application handle pending window messages.
   virtual void ProcessEvents() = 0;

@@ -73,9 +73,10 @@ QCheckBox* MakeCheckLine(const QString& name, const QString& text, QWidget* pare
 
 }  // namespace
 
-StartupWindow::StartupWindow(Prompts& prompts, workbench::SystemSound& sound, workbench::ToolRunner& runner,
-                             const IniFile& setup, const MessageCatalogue& messages,
-                             const std::string& program_folder, QWidget* parent)
+StartupWindow::StartupWindow(Prompts& prompts, workbench::SystemSound& sound,
+                             workbench::ToolRunner& runner, const IniFile& setup,
+                             const MessageCatalogue& messages, const std::string& program_folder,
+                             QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       check_list_(std::make_unique<IniFile>(program_folder + "/bin/ChkList.ini")) {
   checks_ = std::make_unique<StartupChecks>(*this, prompts, sound, runner, setup, *check_list_,

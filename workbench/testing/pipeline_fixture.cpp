@@ -19,8 +19,7 @@ void WriteFileBytes(const fs::path& path, const std::string& bytes) {
 }
 
 PipelineTest::PipelineTest()
-    : root_(scratch_.Path()),
-      folder_(root_ / "Kit \"Ä\" folder"),
+    : root_(scratch_.Path()), folder_(root_ / "Kit \"Ä\" folder"),
       pipeline_(settings_.devices, settings_.catalogue, runner_, folder_.string() + "/") {
   fs::create_directories(folder_ / "bin");
   fs::create_directories(folder_ / "temp");
@@ -41,7 +40,8 @@ void PipelineTest::WriteSettings() {
   std::string setup =
       "[System]\r\nLanguage=test.lng\r\n\r\n"
       "[PackName]\r\nPack01=Key Trigger\r\nPack02=Busy Output\r\nPack05=Mode 5\r\n\r\n";
-  const std::map<std::string, std::string> symbols = {{"Z1", "VX010"}, {"Z4", "VX085"}, {"Z6", "VX341"}};
+  const std::map<std::string, std::string> symbols = {
+      {"Z1", "VX010"}, {"Z4", "VX085"}, {"Z6", "VX341"}};
   for (const auto& [section, symbol] : symbols)
     setup += "[" + section + "]\r\nSymbol=" + symbol + "\r\nSize=" + sizes_[section] +
              "\r\nVout=6\r\nCout=1\r\nPack=19\r\n\r\n";

@@ -41,7 +41,8 @@ class PipelineTest : public ::testing::Test {
   ScratchFolder scratch_;
   std::filesystem::path root_;
   std::filesystem::path folder_;
-  std::map<std::string, std::string> sizes_ = {{"Z1", "32768"}, {"Z4", "128000"}, {"Z6", "1048576"}};
+  std::map<std::string, std::string> sizes_ = {
+      {"Z1", "32768"}, {"Z4", "128000"}, {"Z6", "1048576"}};
   std::map<std::string, std::string> messages_;
   WorkbenchSettings settings_;
   ToolRunner runner_;

@@ -1,7 +1,7 @@
 #include "testing/real_tools_fixture.h"
 
-#include "core/project_editing.h"
 #include "core/compile_job.h"
+#include "core/project_editing.h"
 #include "core/script_writer.h"
 #include "testing/test_support.h"
 
@@ -27,7 +27,8 @@ RealCompile::RealCompile(const std::string& program_folder) : folder(program_fol
   settings.program_folder = program_folder;
   settings.setup = IniFile(program_folder + "setup.ini");
   settings.devices.Load(settings.setup);
-  pipeline = std::make_unique<CompilePipeline>(settings.devices, settings.catalogue, runner, folder);
+  pipeline =
+      std::make_unique<CompilePipeline>(settings.devices, settings.catalogue, runner, folder);
 }
 
 void RealCompile::MakeProject(const std::string& wave_folder, int compression_index,

@@ -32,7 +32,8 @@ class SmallDisk {
     }
   }
   ~SmallDisk() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    if (mounted_)
+      ::umount2(path_.c_str(), MNT_DETACH);
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
@@ -56,14 +57,16 @@ class SmallDisk {
     std::error_code error;
     const auto size = std::filesystem::file_size(filler, error);
     const size_t keep = free_bytes / 4096 * 4096;
-    if (!error) std::filesystem::resize_file(filler, size > keep ? size / 4096 * 4096 - keep : 0, error);
+    if (!error)
+      std::filesystem::resize_file(filler, size > keep ? size / 4096 * 4096 - keep : 0, error);
   }
 
   // The names in the disk's root folder other than the filler.
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(path_))
-      if (entry.path().filename() != "filler") names.push_back(entry.path().filename().string());
+      if (entry.path().filename() != "filler")
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }

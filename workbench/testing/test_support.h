@@ -2,15 +2,15 @@
 // answers from a script, WAV and INI fixtures written into a scratch folder.
 #pragma once
 
+#include <unistd.h>
 #include <cstdint>
-#include <optional>
-#include <iterator>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "core/prompts.h"
 
@@ -34,24 +34,28 @@ class ScriptedPrompts : public Prompts {
   PromptAnswer ShowMessage(const std::string& text, const std::string& caption, PromptIcon icon,
                            PromptButtons buttons) override {
     shown.push_back({text, caption, icon, buttons});
-    if (answers.empty()) return buttons == PromptButtons::kYesNo ? PromptAnswer::kYes : PromptAnswer::kOk;
+    if (answers.empty())
+      return buttons == PromptButtons::kYesNo ? PromptAnswer::kYes : PromptAnswer::kOk;
     PromptAnswer answer = answers.front();
     answers.pop_front();
     return answer;
   }
   std::vector<std::string> ChooseFilesToOpen(const std::string&) override {
-    if (files_to_open.empty()) return {};
+    if (files_to_open.empty())
+      return {};
     auto files = files_to_open.front();
     files_to_open.pop_front();
     return files;
   }
   std::optional<std::string> ChooseFileToOpen(const std::string&) override {
     auto files = ChooseFilesToOpen("");
-    if (files.empty()) return std::nullopt;
+    if (files.empty())
+      return std::nullopt;
     return files.front();
   }
   std::optional<std::string> ChooseFileToSave(const std::string&, const std::string&) override {
-    if (files_to_save.empty()) return std::nullopt;
+    if (files_to_save.empty())
+      return std::nullopt;
     auto file = files_to_save.front();
     files_to_save.pop_front();
     return file;
@@ -95,7 +99,8 @@ inline std::string ReadText(const std::string& path) {
 }
 
 inline void PutLittleEndian(std::string& bytes, size_t offset, uint32_t value, int count) {
-  for (int i = 0; i < count; ++i) bytes[offset + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
+  for (int i = 0; i < count; ++i)
+    bytes[offset + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
 }
 
 // Canonical 44-byte header of an 8-bit mono PCM file plus `data_size` samples

@@ -10,9 +10,9 @@
 
 #include <memory>
 
+#include "testing/test_support.h"
 #include "ui/compiler_page.h"
 #include "ui/main_window.h"
-#include "testing/test_support.h"
 
 namespace workbench::testing {
 
@@ -20,7 +20,8 @@ inline QApplication& Application() {
   static int argc = 1;
   static char name[] = "workbench_ui_test";
   static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   // Never destroyed: Qt's own static objects (input devices) must not outlive it
   // at process exit.
   static QApplication* application = new QApplication(argc, argv);

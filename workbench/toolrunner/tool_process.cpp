@@ -2,16 +2,16 @@
 
 #include "toolrunner/tool_runner.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <thread>
 
 extern char** environ;
 
@@ -86,7 +86,8 @@ ChildWait WaitUntil(pid_t child, int pidfd, Clock::time_point deadline, int* wai
       pollfd ready{pidfd, POLLIN, 0};
       poll(&ready, 1, static_cast<int>(slice.count()));
     } else {
-      std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(slice, std::chrono::milliseconds(20)));
+      std::this_thread::sleep_for(
+          std::min<std::chrono::milliseconds>(slice, std::chrono::milliseconds(20)));
     }
   }
 }

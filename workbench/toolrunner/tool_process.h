@@ -10,13 +10,13 @@
 namespace workbench {
 
 struct ToolConsole {
-  bool visible = false;        // share the workbench's console instead of the null device
-  std::string output_path;      // visible only: append output here instead, when not empty
+  bool visible = false;     // share the workbench's console instead of the null device
+  std::string output_path;  // visible only: append output here instead, when not empty
 };
 
 struct ToolProcessEnd {
   int32_t result = 0;      // as ToolExitCodeOfStatus gives it, or kToolNotStarted
-  bool timed_out = false;   // ended by the runner after `time_limit`
+  bool timed_out = false;  // ended by the runner after `time_limit`
 };
 
 // Starts arguments[0] with `arguments` (no shell, no search of PATH) and waits for it. A tool

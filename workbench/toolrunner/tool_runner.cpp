@@ -34,13 +34,13 @@ int32_t ToolRunner::RunAndWait(const ToolCommand& command, const PacingStep& pac
   auto wait = std::make_shared<MainThreadWait>();
   std::thread worker;
   try {
-    worker = std::thread([this, wait, arguments = command.Arguments(), console,
-                          limit = command.TimeLimit()] {
-      const ToolProcessEnd end = RunToolProcess(arguments, console, limit);
-      timed_out_.store(end.timed_out);
-      ToolResult.store(end.result);
-      wait->Wake();
-    });
+    worker = std::thread(
+        [this, wait, arguments = command.Arguments(), console, limit = command.TimeLimit()] {
+          const ToolProcessEnd end = RunToolProcess(arguments, console, limit);
+          timed_out_.store(end.timed_out);
+          ToolResult.store(end.result);
+          wait->Wake();
+        });
   } catch (const std::system_error&) {
     // No thread, no tool.
     ToolResult.store(kToolNotStarted);

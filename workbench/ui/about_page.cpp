@@ -83,8 +83,10 @@ void AboutPage::SetSupported(const QString& devices) {
 
 bool AboutPage::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease) {
-    if (watched == web_site_) prompts_.OpenExternally(kMakerWebSite);
-    if (watched == email_) prompts_.OpenExternally(std::string("mailto:") + kMakerEmail);
+    if (watched == web_site_)
+      prompts_.OpenExternally(kMakerWebSite);
+    if (watched == email_)
+      prompts_.OpenExternally(std::string("mailto:") + kMakerEmail);
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -14,10 +14,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "core/script_writer.h"
 #include "ui/grid_models.h"
 #include "ui/memory_gauge.h"
 #include "ui/snr_column.h"
-#include "core/script_writer.h"
 #include "ui/status_tips.h"
 #include "ui/widget_helpers.h"
 
@@ -85,9 +85,7 @@ QRadioButton* MakeRadioGroup(QGroupBox*& box, const QString& name, const QString
 }  // namespace
 
 CompilerPage::CompilerPage(WorkbenchSettings& settings, Prompts& prompts, QWidget* parent)
-    : QWidget(parent),
-      settings_(settings),
-      prompts_(prompts),
+    : QWidget(parent), settings_(settings), prompts_(prompts),
       file_model_(new SnrFileListModel(project_, this)),
       group_model_(new GroupListModel(project_, this)),
       table_model_(new GroupTableModel(project_, this)) {
@@ -213,8 +211,8 @@ void CompilerPage::BuildGroupPanel() {
 
   PL_GrpSet_ = MakePanel("PL_GrpSet", PL_Group_, {6, 6, 436, 150});
   PL_GrpSet_->setAutoFillBackground(true);
-  RB_Edge_ = MakeRadioGroup(RG_Lvl_, "RG_Lvl", " Edge ", "Level", "Edge", PL_GrpSet_,
-                            {8, 6, 128, 72});
+  RB_Edge_ =
+      MakeRadioGroup(RG_Lvl_, "RG_Lvl", " Edge ", "Level", "Edge", PL_GrpSet_, {8, 6, 128, 72});
   RB_Holdable_ = MakeRadioGroup(RG_Hld_, "RG_Hld", " Holdable ", "UnHoldable", "Holdable",
                                 PL_GrpSet_, {146, 6, 132, 72});
   RB_Retrigger_ = MakeRadioGroup(RG_Rtg_, "RG_Rtg", " Retrigger ", "Non-Retrigger", "Retrigger",
@@ -247,8 +245,9 @@ void CompilerPage::BuildBottom() {
   CB_AdpcmEnc_ = new QComboBox(this);
   CB_AdpcmEnc_->setObjectName("CB_AdpcmEnc");
   CB_AdpcmEnc_->setGeometry(540, 487, 112, 22);
-  CB_AdpcmEnc_->addItems({QString::fromUtf8(kEncoderStandard.data(), kEncoderStandard.size()),
-                          QString::fromUtf8(kEncoderBestQuality.data(), kEncoderBestQuality.size())});
+  CB_AdpcmEnc_->addItems(
+      {QString::fromUtf8(kEncoderStandard.data(), kEncoderStandard.size()),
+       QString::fromUtf8(kEncoderBestQuality.data(), kEncoderBestQuality.size())});
   connect(CB_AdpcmEnc_, &QComboBox::currentIndexChanged, this, &CompilerPage::CB_AdpcmEncChange);
   BT_Compile_ = MakeButton("BT_Compile", "Compile", this, {662, 482, 124, 32});
   QFont bold = BT_Compile_->font();
@@ -267,7 +266,8 @@ void CompilerPage::BuildMenus() {
 
   PM_FileList_ = new QMenu(this);
   PM_FileList_->setObjectName("PM_FileList");
-  PM_FileList_->addAction("Add File", this, &CompilerPage::PMB_AddClick)->setObjectName("PMB_FileAdd");
+  PM_FileList_->addAction("Add File", this, &CompilerPage::PMB_AddClick)
+      ->setObjectName("PMB_FileAdd");
   PM_FileList_->addAction("Add Mute", this, &CompilerPage::PMB_AddMuteClick)
       ->setObjectName("PMB_FileAddMute");
   PMB_FileEdit_ = PM_FileList_->addAction("Edit", this, &CompilerPage::BT_EditFLClick);
@@ -279,7 +279,8 @@ void CompilerPage::BuildMenus() {
 
   PM_GrpList_ = new QMenu(this);
   PM_GrpList_->setObjectName("PM_GrpList");
-  PM_GrpList_->addAction("Edit", this, &CompilerPage::SG_GrpListDblClick)->setObjectName("PMB_GrpEdit");
+  PM_GrpList_->addAction("Edit", this, &CompilerPage::SG_GrpListDblClick)
+      ->setObjectName("PMB_GrpEdit");
   PMB_GrpPlay_ = PM_GrpList_->addAction("Play", this, &CompilerPage::PMB_GrpPlayClick);
   PMB_GrpPlay_->setObjectName("PMB_GrpPlay");
 
@@ -318,7 +319,9 @@ std::string CompilerPage::DeviceSymbol() const { return CB_Device_->currentText(
 
 std::string CompilerPage::DeviceSection() const { return Job().DeviceSection(); }
 
-std::string CompilerPage::TriggerModeText() const { return CB_TgMode_->currentText().toStdString(); }
+std::string CompilerPage::TriggerModeText() const {
+  return CB_TgMode_->currentText().toStdString();
+}
 
 std::string CompilerPage::PackNumberText() const { return Job().PackNumber(); }
 
@@ -326,9 +329,7 @@ std::string CompilerPage::VoiceOutputText() const {
   return CB_VoutSel_->currentText().toStdString();
 }
 
-int32_t CompilerPage::DeviceSize() const {
-  return settings_.devices.DeviceSizeOf(DeviceSection());
-}
+int32_t CompilerPage::DeviceSize() const { return settings_.devices.DeviceSizeOf(DeviceSection()); }
 
 CompileJob CompilerPage::Job() const {
   return CompileJob(project_, settings_, DeviceSymbol(), TriggerModeText(), VoiceOutputText());

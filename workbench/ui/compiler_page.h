@@ -216,7 +216,7 @@ class CompilerPage : public QWidget {
   // Device and trigger mode the groups were last built for.
   QString applied_device_;
   QString applied_mode_;
-  int mute_row_ = -1;  // row edited in the open mute box; -1 while it is closed
+  int mute_row_ = -1;           // row edited in the open mute box; -1 while it is closed
   VoiceItem mute_before_edit_;  // that row as it was when the box opened
 };
 

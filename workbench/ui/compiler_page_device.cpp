@@ -1,16 +1,16 @@
 // Compiler page: device, trigger mode and voice output selection, the pin
 // table and the application note.
 #include <QComboBox>
-#include <filesystem>
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QTableWidget>
+#include <filesystem>
 
-#include "ui/compiler_page.h"
-#include "ui/grid_models.h"
 #include "core/prompts.h"
 #include "core/text_util.h"
+#include "ui/compiler_page.h"
+#include "ui/grid_models.h"
 
 namespace workbench {
 
@@ -21,17 +21,20 @@ void CompilerPage::LoadDevices() {
     for (const DeviceEntry& entry : settings_.devices.Entries()) {
       CB_Device_->addItem(QString::fromStdString(entry.symbol));
     }
-    if (CB_Device_->count() > 0) CB_Device_->setCurrentIndex(0);
+    if (CB_Device_->count() > 0)
+      CB_Device_->setCurrentIndex(0);
   }
   CB_DeviceChange();
 }
 
 void CompilerPage::CB_DeviceChange() {
   const DeviceEntry* entry = settings_.devices.EntryOf(DeviceSymbol());
-  if (!entry) return;
+  if (!entry)
+    return;
   QString output_before = CB_VoutSel_->currentText();
   FillDeviceLists(*entry);
-  if (!ApplyTriggerMode()) KeepAppliedSelection(output_before);
+  if (!ApplyTriggerMode())
+    KeepAppliedSelection(output_before);
   UpdateMemoryUsage();
 }
 
@@ -40,7 +43,8 @@ void CompilerPage::FillDeviceLists(const DeviceEntry& entry) {
   for (const std::string& output : VoiceOutputsOf(entry)) {
     CB_VoutSel_->addItem(QString::fromStdString(output));
   }
-  if (CB_VoutSel_->count() > 0) CB_VoutSel_->setCurrentIndex(0);
+  if (CB_VoutSel_->count() > 0)
+    CB_VoutSel_->setCurrentIndex(0);
 
   QSignalBlocker blocker(CB_TgMode_);
   QString remembered = CB_TgMode_->currentText();
@@ -49,20 +53,24 @@ void CompilerPage::FillDeviceLists(const DeviceEntry& entry) {
     CB_TgMode_->addItem(QString::fromStdString(mode));
   }
   int same = CB_TgMode_->findText(remembered, Qt::MatchFixedString);
-  if (CB_TgMode_->count() > 0) CB_TgMode_->setCurrentIndex(same >= 0 ? same : 0);
+  if (CB_TgMode_->count() > 0)
+    CB_TgMode_->setCurrentIndex(same >= 0 ? same : 0);
 }
 
 void CompilerPage::CB_TgModeChange() {
-  if (!ApplyTriggerMode()) KeepAppliedSelection(CB_VoutSel_->currentText());
+  if (!ApplyTriggerMode())
+    KeepAppliedSelection(CB_VoutSel_->currentText());
 }
 
 bool CompilerPage::ApplyTriggerMode() {
   const DeviceEntry* entry = settings_.devices.EntryOf(DeviceSymbol());
   std::string pack = PackNumberText();
-  if (!entry || pack.empty()) return true;
+  if (!entry || pack.empty())
+    return true;
   DeviceDescription description =
       ReadDeviceDescription(settings_.program_folder, entry->section, pack);
-  if (!GroupDropAccepted(description.group_count)) return false;
+  if (!GroupDropAccepted(description.group_count))
+    return false;
   ShowPinTable(description);
   project_.SetGroupCount(description.group_count);
   group_model_->Refresh();
@@ -76,14 +84,13 @@ bool CompilerPage::ApplyTriggerMode() {
 
 bool CompilerPage::GroupDropAccepted(int group_count) {
   int highest = project_.HighestUsedGroup();
-  if (highest <= group_count) return true;
-  std::string groups = group_count + 1 == highest
-                           ? "group " + std::to_string(highest)
-                           : "groups " + std::to_string(group_count + 1) + " to " +
-                                 std::to_string(highest);
+  if (highest <= group_count)
+    return true;
+  std::string groups = group_count + 1 == highest ? "group " + std::to_string(highest)
+                                                  : "groups " + std::to_string(group_count + 1) +
+                                                        " to " + std::to_string(highest);
   std::string text = "The new setting has " + std::to_string(group_count) +
-                     " voice groups: the entries of " + groups +
-                     " will be removed. Remove them?";
+                     " voice groups: the entries of " + groups + " will be removed. Remove them?";
   return prompts_.ShowMessage(text, "Warning!", PromptIcon::kWarning, PromptButtons::kYesNo) ==
          PromptAnswer::kYes;
 }
@@ -93,7 +100,8 @@ void CompilerPage::KeepAppliedSelection(const QString& voice_output) {
   QSignalBlocker device_blocker(CB_Device_);
   QSignalBlocker mode_blocker(CB_TgMode_);
   CB_Device_->setCurrentText(applied_device_);
-  if (entry) FillDeviceLists(*entry);
+  if (entry)
+    FillDeviceLists(*entry);
   CB_TgMode_->setCurrentText(applied_mode_);
   CB_VoutSel_->setCurrentText(voice_output);
   std::string pack = PackNumberText();
@@ -124,7 +132,8 @@ void CompilerPage::ShowPinTable(const DeviceDescription& description) {
 void CompilerPage::BT_AppNoteClick() {
   const DeviceEntry* entry = settings_.devices.EntryOf(DeviceSymbol());
   std::string pack = PackNumberText();
-  if (!entry || pack.empty()) return;
+  if (!entry || pack.empty())
+    return;
   std::string path = settings_.program_folder + "/" + DeviceFolder(entry->section, pack) +
                      ApplicationNoteName(entry->section, pack);
   std::error_code error;

@@ -9,19 +9,20 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "ui/compiler_page.h"
-#include "ui/grid_models.h"
-#include "ui/snr_column.h"
 #include "core/project_editing.h"
 #include "core/text_util.h"
 #include "core/wave_header.h"
+#include "ui/compiler_page.h"
+#include "ui/grid_models.h"
+#include "ui/snr_column.h"
 
 namespace workbench {
 
 int CompilerPage::SelectedFileRow() const { return SG_FileList_->currentIndex().row(); }
 
 void CompilerPage::SelectFileRow(int row) {
-  if (row < 0 || row >= file_model_->rowCount()) return;
+  if (row < 0 || row >= file_model_->rowCount())
+    return;
   SG_FileList_->setCurrentIndex(file_model_->index(row, 0));
 }
 
@@ -52,8 +53,9 @@ void CompilerPage::SG_FileListSelectCell(int row) {
     SetFileControlsEnabled(false);
     return;
   }
-  const VoiceItem* item =
-      row >= 0 && row < static_cast<int>(project_.Items().size()) ? &project_.Item(static_cast<size_t>(row)) : nullptr;
+  const VoiceItem* item = row >= 0 && row < static_cast<int>(project_.Items().size())
+                              ? &project_.Item(static_cast<size_t>(row))
+                              : nullptr;
   BT_Remove_->setEnabled(item != nullptr);
   BT_EditFL_->setEnabled(item != nullptr);
   BT_PlayVoice_->setEnabled(item && !item->IsMute() && !item->path.empty());
@@ -65,7 +67,8 @@ void CompilerPage::BT_ItemCtlClick() {
 
 void CompilerPage::PMB_AddClick() {
   std::vector<std::string> files = prompts_.ChooseFilesToOpen("wav file (*.wav)|*.wav");
-  if (files.empty()) return;
+  if (files.empty())
+    return;
   std::optional<size_t> last = AddWaveFiles(project_, files, settings_.catalogue, prompts_);
   RefreshFileList(last ? static_cast<int>(*last) : 0);
   UpdateMemoryUsage();
@@ -73,20 +76,23 @@ void CompilerPage::PMB_AddClick() {
 
 void CompilerPage::PMB_AddMuteClick() {
   std::optional<size_t> row = AddMute(project_);
-  if (!row) return;
+  if (!row)
+    return;
   RefreshFileList(static_cast<int>(*row));
   BT_EditFLClick();
 }
 
 void CompilerPage::BT_EditFLClick() {
   int row = SelectedFileRow();
-  if (row < 0) return;
+  if (row < 0)
+    return;
   EditOutcome outcome = EditItem(project_, static_cast<size_t>(row));
   if (outcome == EditOutcome::kOpenMuteBox) {
     OpenMuteBox(row);
     return;
   }
-  if (outcome == EditOutcome::kNothing) return;
+  if (outcome == EditOutcome::kNothing)
+    return;
   RefreshFileList(row);
   RefreshGroupTable(SelectedGroupEntry());
   UpdateMemoryUsage();
@@ -101,7 +107,8 @@ void CompilerPage::OpenMuteBox(int row) {
   mute_row_ = row;
   mute_before_edit_ = project_.Item(static_cast<size_t>(row));
   SetFileControlsEnabled(false);
-  LE_SilTime_->setText(QString::fromStdString(MuteTimeText(project_.Item(static_cast<size_t>(row)))));
+  LE_SilTime_->setText(
+      QString::fromStdString(MuteTimeText(project_.Item(static_cast<size_t>(row)))));
   SG_FileList_->scrollTo(file_model_->index(row, 0));
   QRect cell = SG_FileList_->visualRect(file_model_->index(row, 0));
   // Just below the edited row, so its name stays in sight, and inside the
@@ -128,7 +135,8 @@ void CompilerPage::CloseMuteBox() {
 void CompilerPage::BT_MuteTimeSetClick() { ApplyMuteTime(); }
 
 void CompilerPage::ApplyMuteTime() {
-  if (mute_row_ < 0) return;
+  if (mute_row_ < 0)
+    return;
   // Found by id, so a row shift under the box can never move the edit onto another item.
   int row = EditedMuteRow();
   if (row < 0) {
@@ -136,9 +144,9 @@ void CompilerPage::ApplyMuteTime() {
     RefreshFileList(SelectedFileRow());
     return;
   }
-  MuteTimeOutcome outcome = workbench::ApplyMuteTime(project_, static_cast<size_t>(row),
-                                                     LE_SilTime_->text().toStdString(),
-                                                     settings_.catalogue, prompts_);
+  MuteTimeOutcome outcome =
+      workbench::ApplyMuteTime(project_, static_cast<size_t>(row),
+                               LE_SilTime_->text().toStdString(), settings_.catalogue, prompts_);
   file_model_->Refresh();
   SelectFileRow(std::min(row, file_model_->rowCount() - 1));
   if (outcome == MuteTimeOutcome::kOutOfRange || outcome == MuteTimeOutcome::kDuplicateKept) {
@@ -172,21 +180,24 @@ void CompilerPage::BT_MuteTimeCancelClick() {
 
 void CompilerPage::RemoveCurrentItem() {
   int row = SelectedFileRow();
-  if (row < 0 || row >= static_cast<int>(project_.Items().size())) return;
+  if (row < 0 || row >= static_cast<int>(project_.Items().size()))
+    return;
   project_.RemoveItem(static_cast<size_t>(row));
   RefreshFileList(row);
   ShowGroupItems(SelectedGroup());
 }
 
 void CompilerPage::BT_RemoveClick() {
-  if (mute_row_ >= 0) return;  // the list is locked while the mute box is open
+  if (mute_row_ >= 0)
+    return;  // the list is locked while the mute box is open
   RemoveCurrentItem();
   UpdateMemoryUsage();
 }
 
 void CompilerPage::SG_FileListMouseDown(const QPoint& position) {
   int row = SG_FileList_->indexAt(position).row();
-  if (row >= 0) SelectFileRow(row);
+  if (row >= 0)
+    SelectFileRow(row);
   const VoiceItem* item = row >= 0 && row < static_cast<int>(project_.Items().size())
                               ? &project_.Item(static_cast<size_t>(row))
                               : nullptr;
@@ -200,7 +211,8 @@ void CompilerPage::SG_FileListMouseDown(const QPoint& position) {
 void CompilerPage::SG_FileListDblClick() {
   int row = SelectedFileRow();
   int group = SelectedGroup();
-  if (row < 0 || row >= static_cast<int>(project_.Items().size()) || group < 0) return;
+  if (row < 0 || row >= static_cast<int>(project_.Items().size()) || group < 0)
+    return;
   project_.AppendToGroup(static_cast<size_t>(group), static_cast<size_t>(row));
   ShowGroupItems(group);
   UpdateMemoryUsage();
@@ -225,7 +237,8 @@ void CompilerPage::BT_PlayVoiceClick() {
     return;
   }
   int row = SelectedFileRow();
-  if (row < 0 || row >= static_cast<int>(project_.Items().size())) return;
+  if (row < 0 || row >= static_cast<int>(project_.Items().size()))
+    return;
   emit PlayFileRequested(QString::fromStdString(project_.Item(static_cast<size_t>(row)).path));
 }
 

@@ -19,18 +19,18 @@ int CompilerPage::SelectedGroup() const { return SG_GrpList_->currentIndex().row
 int CompilerPage::SelectedGroupEntry() const { return SG_GrpTab_->currentIndex().row(); }
 
 void CompilerPage::SelectGroup(int group) {
-  if (group < 0 || group >= group_model_->rowCount()) return;
+  if (group < 0 || group >= group_model_->rowCount())
+    return;
   SG_GrpList_->setCurrentIndex(group_model_->index(group, 0));
 }
 
 void CompilerPage::SelectGroupEntry(int row) {
-  if (row < 0 || row >= table_model_->rowCount()) return;
+  if (row < 0 || row >= table_model_->rowCount())
+    return;
   SG_GrpTab_->setCurrentIndex(table_model_->index(row, 0));
 }
 
-void CompilerPage::ShowGroupItems(int group) {
-  table_model_->ShowGroup(group);
-}
+void CompilerPage::ShowGroupItems(int group) { table_model_->ShowGroup(group); }
 
 void CompilerPage::RefreshGroupTable(int select_row) {
   table_model_->Refresh();
@@ -39,10 +39,12 @@ void CompilerPage::RefreshGroupTable(int select_row) {
 
 QStringList CompilerPage::GroupPreviewPaths(int group) const {
   QStringList paths;
-  if (group < 0 || group >= project_.GroupCount()) return paths;
+  if (group < 0 || group >= project_.GroupCount())
+    return paths;
   for (const GroupEntry& entry : project_.Groups()[static_cast<size_t>(group)].entries) {
     std::optional<size_t> index = project_.IndexOfId(entry.id);
-    if (!index || project_.Item(*index).IsMute()) continue;
+    if (!index || project_.Item(*index).IsMute())
+      continue;
     paths << QString::fromStdString(project_.Item(*index).path);
   }
   return paths;
@@ -52,7 +54,8 @@ void CompilerPage::SG_GrpListSelectCell(int row) { ShowGroupItems(row); }
 
 void CompilerPage::SG_GrpListDblClick() {
   int group = SelectedGroup();
-  if (group < 0) return;
+  if (group < 0)
+    return;
   const VoiceGroup& settings = project_.Groups()[static_cast<size_t>(group)];
   RB_Edge_->setChecked(settings.edge != kLevel);
   RG_Lvl_->findChild<QRadioButton*>("RG_Lvl_0")->setChecked(settings.edge == kLevel);
@@ -86,28 +89,33 @@ void CompilerPage::BT_GrpSetCnlClick() {
 
 void CompilerPage::SG_GrpListMouseDown(const QPoint& position) {
   int row = SG_GrpList_->indexAt(position).row();
-  if (row < 0) return;
+  if (row < 0)
+    return;
   SelectGroup(row);
   PM_GrpList_->popup(SG_GrpList_->viewport()->mapToGlobal(position));
 }
 
 void CompilerPage::SG_GrpTabMouseDown(const QPoint& position) {
   int row = SG_GrpTab_->indexAt(position).row();
-  if (row < 0) return;
+  if (row < 0)
+    return;
   SelectGroupEntry(row);
   const int group = table_model_->Group();
   int entries =
-      group < 0 ? 0 : static_cast<int>(project_.Groups()[static_cast<size_t>(group)].entries.size());
+      group < 0 ? 0
+                : static_cast<int>(project_.Groups()[static_cast<size_t>(group)].entries.size());
   PMB_MoveUp_->setEnabled(row != 0);
   PMB_MoveDn_->setEnabled(row + 1 < entries);
-  if (row < entries) PM_GrpTab_->popup(SG_GrpTab_->viewport()->mapToGlobal(position));
+  if (row < entries)
+    PM_GrpTab_->popup(SG_GrpTab_->viewport()->mapToGlobal(position));
 }
 
 template <typename Edit>
 void CompilerPage::EditSelectedEntry(Edit edit) {
   int group = table_model_->Group();
   int row = SelectedGroupEntry();
-  if (group < 0 || row < 0) return;
+  if (group < 0 || row < 0)
+    return;
   (project_.*edit)(static_cast<size_t>(group), static_cast<size_t>(row));
   // The selection stays on the same row number.
   RefreshGroupTable(row);

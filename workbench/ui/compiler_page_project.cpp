@@ -12,8 +12,10 @@ namespace workbench {
 void CompilerPage::RestoreProject(const std::string& device, const std::string& trigger_mode,
                                   const std::string& voice_output, VoiceProject project) {
   // An open mute box or group panel edits rows of the project being replaced.
-  if (mute_row_ >= 0) CloseMuteBox();
-  if (PL_GrpSet_->isVisible()) BT_GrpSetCnlClick();
+  if (mute_row_ >= 0)
+    CloseMuteBox();
+  if (PL_GrpSet_->isVisible())
+    BT_GrpSetCnlClick();
   project_ = VoiceProject{};
   {
     QSignalBlocker blocker(CB_ComFmt_);
@@ -45,8 +47,10 @@ void CompilerPage::RestoreProject(const std::string& device, const std::string& 
 }
 
 void CompilerPage::ResetProject() {
-  if (mute_row_ >= 0) CloseMuteBox();
-  if (PL_GrpSet_->isVisible()) BT_GrpSetCnlClick();
+  if (mute_row_ >= 0)
+    CloseMuteBox();
+  if (PL_GrpSet_->isVisible())
+    BT_GrpSetCnlClick();
   project_ = VoiceProject{};
   {
     QSignalBlocker blocker(CB_ComFmt_);

@@ -34,7 +34,8 @@ class FileListModel : public ProjectGridModel {
   static constexpr int kBlankRows = 22;
   static constexpr int kColumnWidths[7] = {100, 40, 55, 70, 100, 0, 0};
   explicit FileListModel(const VoiceProject& project, QObject* parent = nullptr)
-      : ProjectGridModel(project, {"File Name", "Rate", "Size", "Type", "", "File Path", "I0000"}, parent) {}
+      : ProjectGridModel(project, {"File Name", "Rate", "Size", "Type", "", "File Path", "I0000"},
+                         parent) {}
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 };
@@ -45,7 +46,8 @@ class GroupListModel : public ProjectGridModel {
  public:
   static constexpr int kColumnWidths[6] = {100, 100, 100, 100, 100, 0};
   explicit GroupListModel(const VoiceProject& project, QObject* parent = nullptr)
-      : ProjectGridModel(project, {"Group", "Edge", "Holdable", "ReTrigger", "", "ItemList"}, parent) {}
+      : ProjectGridModel(project, {"Group", "Edge", "Holdable", "ReTrigger", "", "ItemList"},
+                         parent) {}
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 };
@@ -58,7 +60,8 @@ class GroupTableModel : public ProjectGridModel {
   static constexpr int kMinRows = 12;
   static constexpr int kColumnWidths[7] = {150, 50, 100, 100, 100, 0, 50};
   explicit GroupTableModel(const VoiceProject& project, QObject* parent = nullptr)
-      : ProjectGridModel(project, {"Voice File", "Rate", "Type", "Busy Enable", "", "Code", ""}, parent) {}
+      : ProjectGridModel(project, {"Voice File", "Rate", "Type", "Busy Enable", "", "Code", ""},
+                         parent) {}
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   // Shows the entries of group `group` (0-based); -1 shows none.

@@ -11,10 +11,14 @@ namespace {
 
 QMessageBox::Icon IconOf(PromptIcon icon) {
   switch (icon) {
-    case PromptIcon::kInformation: return QMessageBox::Information;
-    case PromptIcon::kWarning: return QMessageBox::Warning;
-    case PromptIcon::kError: return QMessageBox::Critical;
-    case PromptIcon::kQuestion: return QMessageBox::Question;
+    case PromptIcon::kInformation:
+      return QMessageBox::Information;
+    case PromptIcon::kWarning:
+      return QMessageBox::Warning;
+    case PromptIcon::kError:
+      return QMessageBox::Critical;
+    case PromptIcon::kQuestion:
+      return QMessageBox::Question;
   }
   return QMessageBox::NoIcon;
 }
@@ -24,11 +28,13 @@ QMessageBox::Icon IconOf(PromptIcon icon) {
 QString QtFilterOf(const std::string& filter) {
   QString text = QString::fromStdString(filter);
   int bar = text.indexOf('|');
-  if (bar < 0) return text;
+  if (bar < 0)
+    return text;
   QString description = text.left(bar);
   QString pattern = text.mid(bar + 1);
   // Qt reads the patterns from the last parentheses of the description.
-  if (description.contains('(')) description = description.left(description.indexOf('(')).trimmed();
+  if (description.contains('('))
+    description = description.left(description.indexOf('(')).trimmed();
   return description + " (" + pattern + ")";
 }
 
@@ -37,18 +43,28 @@ PromptAnswer QtPrompts::ShowMessage(const std::string& text, const std::string& 
   QMessageBox box(IconOf(icon), QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::NoButton, owner_);
   switch (buttons) {
-    case PromptButtons::kOk: box.setStandardButtons(QMessageBox::Ok); break;
-    case PromptButtons::kOkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case PromptButtons::kYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case PromptButtons::kOk:
+      box.setStandardButtons(QMessageBox::Ok);
+      break;
+    case PromptButtons::kOkCancel:
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      break;
+    case PromptButtons::kYesNo:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      break;
     case PromptButtons::kYesNoCancel:
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       break;
   }
   switch (box.exec()) {
-    case QMessageBox::Ok: return PromptAnswer::kOk;
-    case QMessageBox::Yes: return PromptAnswer::kYes;
-    case QMessageBox::No: return PromptAnswer::kNo;
-    default: return buttons == PromptButtons::kYesNo ? PromptAnswer::kNo : PromptAnswer::kCancel;
+    case QMessageBox::Ok:
+      return PromptAnswer::kOk;
+    case QMessageBox::Yes:
+      return PromptAnswer::kYes;
+    case QMessageBox::No:
+      return PromptAnswer::kNo;
+    default:
+      return buttons == PromptButtons::kYesNo ? PromptAnswer::kNo : PromptAnswer::kCancel;
   }
 }
 
@@ -62,7 +78,8 @@ std::vector<std::string> QtPrompts::ChooseFilesToOpen(const std::string& filter)
 
 std::optional<std::string> QtPrompts::ChooseFileToOpen(const std::string& filter) {
   QString file = QFileDialog::getOpenFileName(owner_, {}, {}, QtFilterOf(filter));
-  if (file.isEmpty()) return std::nullopt;
+  if (file.isEmpty())
+    return std::nullopt;
   return file.toStdString();
 }
 
@@ -73,13 +90,15 @@ std::optional<std::string> QtPrompts::ChooseFileToSave(const std::string& filter
   dialog.setDefaultSuffix(QString::fromStdString(default_extension).remove(0, 1));
   // The caller asks about replacing an existing file itself.
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return std::nullopt;
   return dialog.selectedFiles().front().toStdString();
 }
 
 bool QtPrompts::OpenExternally(const std::string& url) {
   QString text = QString::fromStdString(url);
-  QUrl target = text.contains(':') && !text.startsWith('/') ? QUrl(text) : QUrl::fromLocalFile(text);
+  QUrl target =
+      text.contains(':') && !text.startsWith('/') ? QUrl(text) : QUrl::fromLocalFile(text);
   return QDesktopServices::openUrl(target);
 }
 

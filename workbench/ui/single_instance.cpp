@@ -7,8 +7,10 @@ namespace workbench {
 
 SingleInstance::SingleInstance(const QString& folder) {
   QString base = folder;
-  if (base.isEmpty()) base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (base.isEmpty()) base = QDir::tempPath();
+  if (base.isEmpty())
+    base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (base.isEmpty())
+    base = QDir::tempPath();
   path_ = QDir(base).filePath(QString(kInstanceName) + ".lock");
   lock_ = std::make_unique<QLockFile>(path_);
   // A lock left by a crashed workbench is taken over: QLockFile checks

@@ -78,14 +78,17 @@ WriterPage::WriterPage(QWidget* parent) : QWidget(parent) {
   TB_Boxes = new QTableWidget(0, 6, this);
   TB_Boxes->setObjectName("TB_Boxes");
   TB_Boxes->setGeometry(268, 226, 514, 254);
-  TB_Boxes->setHorizontalHeaderLabels({"Serial", "Firmware", "Chip", "State", "Progress", "Verdict"});
+  TB_Boxes->setHorizontalHeaderLabels(
+      {"Serial", "Firmware", "Chip", "State", "Progress", "Verdict"});
   TB_Boxes->verticalHeader()->setVisible(false);
   TB_Boxes->setSelectionMode(QAbstractItemView::NoSelection);
   TB_Boxes->setEditTriggers(QAbstractItemView::NoEditTriggers);
   TB_Boxes->horizontalHeader()->setStretchLastSection(true);
-  for (const auto& [column, width] :
-       {std::pair{kBoxSerial, 86}, {kBoxFirmware, 62}, {kBoxChip, 96}, {kBoxState, 92},
-        {kBoxProgress, 66}})
+  for (const auto& [column, width] : {std::pair{kBoxSerial, 86},
+                                      {kBoxFirmware, 62},
+                                      {kBoxChip, 96},
+                                      {kBoxState, 92},
+                                      {kBoxProgress, 66}})
     TB_Boxes->setColumnWidth(column, width);
   TB_Boxes->hide();
   L_Counts = new QLabel(this);
@@ -200,7 +203,8 @@ void WriterPage::LoadDevices(const DeviceCatalogue& devices) {
   for (const DeviceEntry& entry : devices.Entries()) {
     CB_Wrt_Device->addItem(QString::fromStdString(entry.symbol));
   }
-  if (CB_Wrt_Device->count() > 0) CB_Wrt_Device->setCurrentIndex(0);
+  if (CB_Wrt_Device->count() > 0)
+    CB_Wrt_Device->setCurrentIndex(0);
 }
 
 void WriterPage::RegisterTips(StatusTips& tips, const MessageCatalogue& catalogue) const {

@@ -60,8 +60,8 @@ bool AppendProductionRecord(const std::string& path, const ProductionRecord& rec
   const std::filesystem::path file(path);
   if (file.has_parent_path())
     std::filesystem::create_directories(file.parent_path(), error);
-  const bool is_new = !std::filesystem::exists(file, error) ||
-                      std::filesystem::file_size(file, error) == 0;
+  const bool is_new =
+      !std::filesystem::exists(file, error) || std::filesystem::file_size(file, error) == 0;
   std::ofstream out(file, std::ios::binary | std::ios::app);
   if (!out)
     return false;

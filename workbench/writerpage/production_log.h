@@ -14,8 +14,8 @@ struct ProductionRecord {
   std::string dat_file;
   std::string checksum;
   std::string chip;
-  std::string operation;   // "Blank Check", "Program", "Verify"
-  std::string result;      // "Passed", "Failed" or what went wrong
+  std::string operation;  // "Blank Check", "Program", "Verify"
+  std::string result;     // "Passed", "Failed" or what went wrong
 };
 
 inline constexpr const char* kProductionLogHeader =

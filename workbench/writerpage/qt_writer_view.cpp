@@ -11,16 +11,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 namespace workbench {
 
 QtWriterView::QtWriterView(WriterPage& page, Prompts& prompts, workbench::SystemSound& sound,
                            workbench::ToolRunner& runner, const DeviceCatalogue& devices,
                            const MessageCatalogue& messages, const std::string& program_folder)
-    : QObject(&page),
-      page_(page),
+    : QObject(&page), page_(page),
       logic_(std::make_unique<WriterPageLogic>(*this, prompts, sound, runner, devices, messages,
                                                program_folder)),
       program_folder_(program_folder),
@@ -78,10 +77,13 @@ void QtWriterView::RefreshBoxes(bool details_now) {
   listing_ = std::thread([this, scratch] {
     const std::string listing = RunBoxListing(program_folder_, scratch);
     listing_done_.store(true);
-    QMetaObject::invokeMethod(this, [this, listing] {
-      FinishListing();
-      ShowBoxDetails(listing);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, listing] {
+          FinishListing();
+          ShowBoxDetails(listing);
+        },
+        Qt::QueuedConnection);
   });
 }
 
@@ -152,8 +154,8 @@ int QtWriterView::DeviceIndex() const { return page_.CB_Wrt_Device->currentIndex
 void QtWriterView::SetDeviceIndex(int index) { page_.CB_Wrt_Device->setCurrentIndex(index); }
 
 int QtWriterView::IndexOfDevice(const std::string& symbol) const {
-  return page_.CB_Wrt_Device->findText(QString::fromStdString(symbol), Qt::MatchFixedString |
-                                                                           Qt::MatchCaseSensitive);
+  return page_.CB_Wrt_Device->findText(QString::fromStdString(symbol),
+                                       Qt::MatchFixedString | Qt::MatchCaseSensitive);
 }
 
 std::string QtWriterView::DeviceText() const {

@@ -83,13 +83,8 @@ std::chrono::milliseconds WriterTimeLimit(int64_t chip_bytes, int passes) {
 WriterPageLogic::WriterPageLogic(WriterView& view, Prompts& prompts, workbench::SystemSound& sound,
                                  workbench::ToolRunner& runner, const DeviceCatalogue& devices,
                                  const MessageCatalogue& messages, std::string program_folder)
-    : view_(view),
-      prompts_(prompts),
-      sound_(sound),
-      runner_(runner),
-      devices_(devices),
-      messages_(messages),
-      program_folder_(std::move(program_folder)),
+    : view_(view), prompts_(prompts), sound_(sound), runner_(runner), devices_(devices),
+      messages_(messages), program_folder_(std::move(program_folder)),
       production_log_path_(ProductionLogPath()) {}
 
 std::string WriterPageLogic::SelectedFamily() const {
@@ -159,16 +154,17 @@ void WriterPageLogic::LoadChosenFile(const std::string& path, const std::string&
       pipeline.CheckImage(view_.FileName(), RomSizeText(devices_.DeviceSizeOf(section)));
   if (check.text.size() != 4) {
     view_.SetCheckSum("");
-    view_.SetStatus(status_prefix +
-                    (runner_.TimedOut() ? check.text + "\n\n" + runner_.TimeOutText() : check.text));
+    view_.SetStatus(status_prefix + (runner_.TimedOut()
+                                         ? check.text + "\n\n" + runner_.TimeOutText()
+                                         : check.text));
     return;
   }
   view_.SetCheckSum(check.text);
   chips_passed_ = 0;
   chips_failed_ = 0;
   view_.SetProductionCounts(0, 0);
-  view_.SetStatus(status_prefix + "Load file finished!\n\n" + messages_.MessageText("Msg023") + view_.DeviceText() +
-                  "\n\n" + messages_.MessageText("Msg024") + check.text);
+  view_.SetStatus(status_prefix + "Load file finished!\n\n" + messages_.MessageText("Msg023") +
+                  view_.DeviceText() + "\n\n" + messages_.MessageText("Msg024") + check.text);
 }
 
 workbench::ToolCommand WriterPageLogic::WriterCommand(const std::string& function) const {
@@ -209,7 +205,9 @@ void WriterPageLogic::B_BlankCheckClick() {
   ShowWriterResult("Blank Check", result);
 }
 
-void WriterPageLogic::B_ProgramClick() { RunWriterFunction("Program", "Program", "Programming..."); }
+void WriterPageLogic::B_ProgramClick() {
+  RunWriterFunction("Program", "Program", "Programming...");
+}
 
 void WriterPageLogic::B_VerifyClick() { RunWriterFunction("Verify", "Verify", "Verifying..."); }
 
@@ -361,7 +359,8 @@ void WriterPageLogic::ShowWriterResult(const std::string& operation, int32_t res
     view_.SetStatus(operation + "Finish!");
     view_.SetVerdict(operation + (passed ? "Passed!" : "Failed!"),
                      passed ? VerdictColour::kBlue : VerdictColour::kRed);
-    sound_.Play(passed ? workbench::SystemSoundAlias::kSystemDefault : workbench::SystemSoundAlias::kSystemHand);
+    sound_.Play(passed ? workbench::SystemSoundAlias::kSystemDefault
+                       : workbench::SystemSoundAlias::kSystemHand);
     view_.EnableWriterControls();
     return;
   }

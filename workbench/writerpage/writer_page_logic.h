@@ -60,17 +60,17 @@ class WriterView {
   // CB_Wrt_Device, B_LoadFile, B_BlankCheck, B_Program, B_Verify together.
   virtual void DisableWriterControls() = 0;
   virtual void EnableWriterControls() = 0;
-  virtual void SetStatus(const std::string& text) = 0;     // L_Status
-  virtual std::string FileName() const = 0;                // L_FileName
+  virtual void SetStatus(const std::string& text) = 0;  // L_Status
+  virtual std::string FileName() const = 0;             // L_FileName
   virtual void SetFileName(const std::string& path) = 0;
-  virtual void SetCheckSum(const std::string& digits) = 0; // LE_CheckSum
-  virtual void ClearVerdict() = 0;                         // P_Tip
+  virtual void SetCheckSum(const std::string& digits) = 0;  // LE_CheckSum
+  virtual void ClearVerdict() = 0;                          // P_Tip
   virtual void SetVerdict(const std::string& text, VerdictColour colour) = 0;
-  virtual void ResetProgress() = 0;                        // ProgBar to 0
-  virtual void FillProgress() = 0;                         // ProgBar to its maximum
-  virtual void AdvanceProgress() = 0;                      // one step (wraps at the maximum)
-  virtual int DeviceIndex() const = 0;                     // -1: no selection
-  virtual void SetDeviceIndex(int index) = 0;              // -1 clears the selection
+  virtual void ResetProgress() = 0;            // ProgBar to 0
+  virtual void FillProgress() = 0;             // ProgBar to its maximum
+  virtual void AdvanceProgress() = 0;          // one step (wraps at the maximum)
+  virtual int DeviceIndex() const = 0;         // -1: no selection
+  virtual void SetDeviceIndex(int index) = 0;  // -1 clears the selection
   virtual int IndexOfDevice(const std::string& symbol) const = 0;  // -1 when not listed
   virtual std::string DeviceText() const = 0;
   virtual std::string CheckSum() const { return {}; }

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "chipsound/snr_table.h"
-#include "test_voices.h"
 #include "core/voice_project.h"
+#include "test_voices.h"
 
 namespace workbench {
 namespace {

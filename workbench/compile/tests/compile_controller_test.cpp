@@ -5,9 +5,9 @@
 
 #include "testing/real_tools_fixture.h"
 #include "testing/test_support.h"
+#include "testing/ui_test_support.h"
 #include "ui/compiler_page.h"
 #include "ui/main_window.h"
-#include "testing/ui_test_support.h"
 
 #include <QPushButton>
 #include <QTabBar>
@@ -114,7 +114,8 @@ TEST_F(CompileControllerTest, GoneVoiceFileFailsWithItsNameBeforeTheSaveDialog) 
   prompts_.files_to_save.push_back(dat_);
   ClickCompile();
   ASSERT_EQ(prompts_.shown.size(), 1u);
-  EXPECT_EQ(prompts_.shown[0].text, "Compile failed!\nFile \"" + (root_ / "wav" / "hallo welt.wav").string() +
+  EXPECT_EQ(prompts_.shown[0].text, "Compile failed!\nFile \"" +
+                                        (root_ / "wav" / "hallo welt.wav").string() +
                                         "\" is missing or not an 8-bit mono wave file.");
   EXPECT_EQ(prompts_.files_to_save.size(), 1u);
   EXPECT_TRUE(window_->findChild<QPushButton*>("BT_Compile")->isEnabled());
@@ -152,10 +153,10 @@ TEST_F(CompileControllerTest, DebugModeShowsEachCommandLine) {
       boxes.push_back(shown.text);
   const std::string s = folder_.string() + "/";
   ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(boxes[0], "\"" + s + "bin/qv7gen\" \"" + s + "temp/Script.txt\" \"" + s +
-                          "temp/Script.qv7\" ");
-  EXPECT_EQ(boxes[1], "\"" + s + "bin/voxgen\" \"" + s + "temp/result.lns\" \"" + s +
-                          "temp/VoxGen.log\" +w");
+  EXPECT_EQ(boxes[0],
+            "\"" + s + "bin/qv7gen\" \"" + s + "temp/Script.txt\" \"" + s + "temp/Script.qv7\" ");
+  EXPECT_EQ(boxes[1],
+            "\"" + s + "bin/voxgen\" \"" + s + "temp/result.lns\" \"" + s + "temp/VoxGen.log\" +w");
   EXPECT_TRUE(boxes[2].starts_with("\"" + s + "bin/voxchk\" \"" + dat_ + "\" 008000 "));
   EXPECT_TRUE(fs::exists(dat_));
 }

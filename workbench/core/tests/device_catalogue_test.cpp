@@ -16,8 +16,9 @@ IniFile SetupIni(const std::string& text) {
 // Catches gaps in the entry table and lookups that do not compare exactly.
 TEST(DeviceCatalogueTest, FillsEntriesInSectionOrderWithoutGaps) {
   DeviceCatalogue catalogue;
-  catalogue.Load(SetupIni("[Z0]\nSymbol=\n[Z3]\nSymbol=VX42\nSize=65536\n[Z1]\nSymbol=VX10\nSize=32768\n"
-                       "[Z9]\nSymbol=VX99\n[Z10]\nSymbol=Never\n"));
+  catalogue.Load(
+      SetupIni("[Z0]\nSymbol=\n[Z3]\nSymbol=VX42\nSize=65536\n[Z1]\nSymbol=VX10\nSize=32768\n"
+               "[Z9]\nSymbol=VX99\n[Z10]\nSymbol=Never\n"));
   ASSERT_EQ(catalogue.Entries().size(), 3u);
   EXPECT_EQ(catalogue.Entries()[0].section, "Z1");
   EXPECT_EQ(catalogue.Entries()[1].section, "Z3");
@@ -71,7 +72,9 @@ struct ParameterCase {
   uint8_t first;
   uint8_t second;
 };
-void PrintTo(const ParameterCase& row, std::ostream* out) { *out << row.section << " " << row.output; }
+void PrintTo(const ParameterCase& row, std::ostream* out) {
+  *out << row.section << " " << row.output;
+}
 
 class ParameterTableTest : public ::testing::TestWithParam<ParameterCase> {};
 
@@ -80,17 +83,17 @@ TEST_P(ParameterTableTest, SetsOnlyFirstTwoEntries) {
   auto table = FillParameterTable(GetParam().section, GetParam().output);
   EXPECT_EQ(table[0], GetParam().first);
   EXPECT_EQ(table[1], GetParam().second);
-  for (size_t i = 2; i < table.size(); ++i) EXPECT_EQ(table[i], 0xFF) << i;
+  for (size_t i = 2; i < table.size(); ++i)
+    EXPECT_EQ(table[i], 0xFF) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chips, ParameterTableTest,
-    ::testing::Values(ParameterCase{"Z6", "VOUT[PWM] - Level 4", 8, 61},
-                      ParameterCase{"Z4", "COUT[DAC]", 0xCC, 0xFF},
-                      ParameterCase{"Z4", "VOUT[PWM] - Level 2", 0x2C, 0xFF},
-                      ParameterCase{"Z6", "COUT[DAC]", 0x0C, 0x4C},
-                      ParameterCase{"Z4", "VOUT[PWM] - Level 4", 0xFF, 0xFF},
-                      ParameterCase{"Z1", "COUT[DAC]", 0xFF, 0xFF}));
+INSTANTIATE_TEST_SUITE_P(Chips, ParameterTableTest,
+                         ::testing::Values(ParameterCase{"Z6", "VOUT[PWM] - Level 4", 8, 61},
+                                           ParameterCase{"Z4", "COUT[DAC]", 0xCC, 0xFF},
+                                           ParameterCase{"Z4", "VOUT[PWM] - Level 2", 0x2C, 0xFF},
+                                           ParameterCase{"Z6", "COUT[DAC]", 0x0C, 0x4C},
+                                           ParameterCase{"Z4", "VOUT[PWM] - Level 4", 0xFF, 0xFF},
+                                           ParameterCase{"Z1", "COUT[DAC]", 0xFF, 0xFF}));
 
 TEST(DeviceCatalogueTest, DeviceFilesAreNamedFromSectionDigitAndPack) {
   EXPECT_EQ(DeviceFolder("Z1", "1"), "bin/1x1/");

@@ -28,21 +28,20 @@ TEST_P(IniStringTest, FollowsProfileSemantics) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, IniStringTest,
-    ::testing::Values(
-        StringCase{"[System]\r\nSwVer=V1\r\n", "System", "SwVer", "V1"},
-        StringCase{"[SYSTEM]\nswver = V1 \n", "system", "SWVER", "V1"},
-        StringCase{"[S]\rA=1\rB=2\r", "S", "B", "2"},
-        StringCase{"[S]\nA=\"quoted value\"\n", "S", "A", "quoted value"},
-        StringCase{"[S]\nA=\"inner\" text\"\n", "S", "A", "inner\" text"},
-        StringCase{"[S]\nA=x=y\n", "S", "A", "x=y"},
-        StringCase{"[S]\nA=first\nA=second\n", "S", "A", "first"},
-        StringCase{"[S]\nA=\n", "S", "A", ""},
-        StringCase{"[S]\nA=1 ; not a comment\n", "S", "A", "1 ; not a comment"},
-        StringCase{"[S]\nA=1\n", "T", "A", "<default>"},
-        StringCase{"A=1\n[S]\n", "S", "A", "<default>"},
-        StringCase{"\xEF\xBB\xBF[S]\nA=bom\n", "S", "A", "bom"},
-        StringCase{"[S\nA=1\n", "S", "A", "<default>"},
-        StringCase{"\x01\xff\n[S]\nA=1", "S", "A", "1"}));
+    ::testing::Values(StringCase{"[System]\r\nSwVer=V1\r\n", "System", "SwVer", "V1"},
+                      StringCase{"[SYSTEM]\nswver = V1 \n", "system", "SWVER", "V1"},
+                      StringCase{"[S]\rA=1\rB=2\r", "S", "B", "2"},
+                      StringCase{"[S]\nA=\"quoted value\"\n", "S", "A", "quoted value"},
+                      StringCase{"[S]\nA=\"inner\" text\"\n", "S", "A", "inner\" text"},
+                      StringCase{"[S]\nA=x=y\n", "S", "A", "x=y"},
+                      StringCase{"[S]\nA=first\nA=second\n", "S", "A", "first"},
+                      StringCase{"[S]\nA=\n", "S", "A", ""},
+                      StringCase{"[S]\nA=1 ; not a comment\n", "S", "A", "1 ; not a comment"},
+                      StringCase{"[S]\nA=1\n", "T", "A", "<default>"},
+                      StringCase{"A=1\n[S]\n", "S", "A", "<default>"},
+                      StringCase{"\xEF\xBB\xBF[S]\nA=bom\n", "S", "A", "bom"},
+                      StringCase{"[S\nA=1\n", "S", "A", "<default>"},
+                      StringCase{"\x01\xff\n[S]\nA=1", "S", "A", "1"}));
 
 struct IntegerCase {
   const char* value;

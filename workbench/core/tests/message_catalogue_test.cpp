@@ -20,16 +20,19 @@ std::vector<std::string> Names(const char* prefix, int last) {
 // Catches a missing or retyped built-in text: 27 messages and 21 tips exist.
 TEST(MessageCatalogueTest, BuiltInTextsCoverEveryUsedEntry) {
   int messages = 0;
-  for (const std::string& name : Names("Msg", 30)) messages += !BuiltInMessage(name).empty();
+  for (const std::string& name : Names("Msg", 30))
+    messages += !BuiltInMessage(name).empty();
   int tips = 0;
-  for (const std::string& name : Names("Tip", 23)) tips += !BuiltInTip(name).empty();
+  for (const std::string& name : Names("Tip", 23))
+    tips += !BuiltInTip(name).empty();
   EXPECT_EQ(messages, 27);
   EXPECT_EQ(tips, 21);
   EXPECT_EQ(BuiltInMessage("Msg001"), "Mute time must be a number  between 1 to 60,000!");
   EXPECT_EQ(BuiltInMessage("Msg010"), "Please click the \"Load File\" button to load DAT file!");
   EXPECT_EQ(BuiltInMessage("Msg016"), "Incorrect writer firmware detected.  Update firmware now?");
-  EXPECT_EQ(BuiltInMessage("Msg029"),
-            "* Use 16\xCE\xA9 speaker, or add a 10\xCE\xA9 resistor in series to a 8\xCE\xA9 speaker.");
+  EXPECT_EQ(
+      BuiltInMessage("Msg029"),
+      "* Use 16\xCE\xA9 speaker, or add a 10\xCE\xA9 resistor in series to a 8\xCE\xA9 speaker.");
   EXPECT_EQ(BuiltInTip("Tip007"), "Double click the File Name to add sound to Group. ");
   EXPECT_EQ(BuiltInTip("Tip016"), "Cancle");
 }

@@ -22,8 +22,8 @@ class ProjectEditingTest : public ::testing::Test {
 TEST_F(ProjectEditingTest, AddsFilesWithRateSizeAndRawType) {
   testing::WriteWave(folder.File("hello.wav"), 8000, 1000);
   testing::WriteWave(folder.File("bye.wav"), 16000, 16000);
-  auto last = AddWaveFiles(project, {folder.File("hello.wav"), folder.File("bye.wav")}, catalogue,
-                           prompts);
+  auto last =
+      AddWaveFiles(project, {folder.File("hello.wav"), folder.File("bye.wav")}, catalogue, prompts);
   ASSERT_EQ(last, 1u);
   EXPECT_TRUE(prompts.shown.empty());
   const VoiceItem& item = project.Item(1);
@@ -62,7 +62,8 @@ TEST_F(ProjectEditingTest, RefusesANameThatCannotGoIntoAVoiceScript) {
     AddWaveFiles(project, {folder.File(name)}, catalogue, prompts);
     EXPECT_TRUE(project.Items().empty()) << name;
     ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(prompts.shown[0].text.find("File\"" + folder.File(name) + "\" cannot go into a voice script"),
+    EXPECT_EQ(prompts.shown[0].text.find("File\"" + folder.File(name) +
+                                         "\" cannot go into a voice script"),
               0u)
         << prompts.shown[0].text;
     EXPECT_EQ(prompts.shown[0].caption, "Add File Error!");

@@ -16,7 +16,8 @@ const std::string kEquals(80, '=');
 
 std::string Join(const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
+  for (const std::string& line : lines)
+    text += line + "\r\n";
   return text;
 }
 
@@ -49,7 +50,8 @@ class TwoGroupScriptTest : public ::testing::Test {
     VoiceGroup& first = project.MutableGroup(0);
     first.edge = std::string(kEdge);
     first.hold = std::string(kHoldable);
-    for (size_t i = 0; i < 3; ++i) project.AppendToGroup(0, i);
+    for (size_t i = 0; i < 3; ++i)
+      project.AppendToGroup(0, i);
     project.ToggleBusy(0, 1);
     settings = {"Z1", "1", "600", "VOUT[PWM] - Level 1", "Key Trigger", "Busy Output"};
   }
@@ -61,33 +63,32 @@ class TwoGroupScriptTest : public ::testing::Test {
 TEST_F(TwoGroupScriptTest, VoiceScriptIsExact) {
   ScriptTexts texts = ComposeScriptTexts(project, settings);
   ASSERT_EQ(texts.result, kScriptWritten);
-  EXPECT_EQ(texts.script,
-            Join({".Define        FS      = 8000",
-                  kDashComment,
-                  ".Silence       DefSil  = ((100 * FS)/1000)",
-                  ".PCM\t\t\t     I0001 \t\t= \"C:\\voice\\hello.wav\"",
-                  ".Silence\t\t     I0002\t\t= ((500 * FS)/1000)",
-                  ".ADPCM\t\t     I0003\t\t= \"C:\\voice\\bye.wav\"",
-                  kDashComment,
-                  ".Global         $Rck        = 8000000",
-                  ".Global        $Offset = 600h",
-                  ".Global        $RampEn = \"No\"",
-                  ".Global        $SbtMax = 1",
-                  kDashComment,
-                  ".Section[1] $Edge   =\t\"Yes\"",
-                  ".Section[1] $Hold   =\t\"Yes\"",
-                  ".Section[1] $ReTrg  =\t\"No\"",
-                  "",
-                  ".Section[1] $Groups =    I0001  (8000) :1",
-                  ".Section[1] $Groups =    I0002  (8000) :0",
-                  ".Section[1] $Groups =    I0003 (16000) :1",
-                  kDashComment,
-                  ".Section[2] $Edge   =\t\"No\"",
-                  ".Section[2] $Hold   =\t\"No\"",
-                  ".Section[2] $ReTrg  =\t\"No\"",
-                  "",
-                  ".Section[2] $Groups =    DefSil  (8000) :0",
-                  kDashComment}));
+  EXPECT_EQ(texts.script, Join({".Define        FS      = 8000",
+                                kDashComment,
+                                ".Silence       DefSil  = ((100 * FS)/1000)",
+                                ".PCM\t\t\t     I0001 \t\t= \"C:\\voice\\hello.wav\"",
+                                ".Silence\t\t     I0002\t\t= ((500 * FS)/1000)",
+                                ".ADPCM\t\t     I0003\t\t= \"C:\\voice\\bye.wav\"",
+                                kDashComment,
+                                ".Global         $Rck        = 8000000",
+                                ".Global        $Offset = 600h",
+                                ".Global        $RampEn = \"No\"",
+                                ".Global        $SbtMax = 1",
+                                kDashComment,
+                                ".Section[1] $Edge   =\t\"Yes\"",
+                                ".Section[1] $Hold   =\t\"Yes\"",
+                                ".Section[1] $ReTrg  =\t\"No\"",
+                                "",
+                                ".Section[1] $Groups =    I0001  (8000) :1",
+                                ".Section[1] $Groups =    I0002  (8000) :0",
+                                ".Section[1] $Groups =    I0003 (16000) :1",
+                                kDashComment,
+                                ".Section[2] $Edge   =\t\"No\"",
+                                ".Section[2] $Hold   =\t\"No\"",
+                                ".Section[2] $ReTrg  =\t\"No\"",
+                                "",
+                                ".Section[2] $Groups =    DefSil  (8000) :0",
+                                kDashComment}));
 }
 
 TEST_F(TwoGroupScriptTest, VoiceTableIsExactAndFilesMatchTexts) {
@@ -205,7 +206,8 @@ TEST_P(ScriptFailureTest, StopsWithItsCodeAfterTheRightLine) {
   VoiceProject project;
   project.AddItem(File("a.wav", "/a.wav", 8000, VoiceKind::kRaw));
   project.SetGroupCount(1);
-  if (!GetParam().empty_groups) project.AppendToGroup(0, 0);
+  if (!GetParam().empty_groups)
+    project.AppendToGroup(0, 0);
   testing::ScratchFolder folder;
   EXPECT_EQ(WriteScriptFiles(project, GetParam().settings, folder.Path()), GetParam().result);
   std::string script = testing::ReadText(folder.File("Script.txt"));
@@ -217,13 +219,28 @@ TEST_P(ScriptFailureTest, StopsWithItsCodeAfterTheRightLine) {
 INSTANTIATE_TEST_SUITE_P(
     Checks, ScriptFailureTest,
     ::testing::Values(
-        FailureCase{"NoSection", {"", "1", "600", "COUT[DAC]", "K", "B"}, false, -4,
-                    ";-------------------------------------------------------------------------------"},
-        FailureCase{"NoPack", {"Z1", "", "600", "COUT[DAC]", "K", "B"}, false, -5,
-                    ";-------------------------------------------------------------------------------"},
-        FailureCase{"NoOffset", {"Z1", "1", "", "COUT[DAC]", "K", "B"}, false, -6,
-                    ";-------------------------------------------------------------------------------"},
-        FailureCase{"NoEntry", {"Z1", "1", "600", "COUT[DAC]", "K", "B"}, true, -7,
+        FailureCase{
+            "NoSection",
+            {"", "1", "600", "COUT[DAC]", "K", "B"},
+            false,
+            -4,
+            ";-------------------------------------------------------------------------------"},
+        FailureCase{
+            "NoPack",
+            {"Z1", "", "600", "COUT[DAC]", "K", "B"},
+            false,
+            -5,
+            ";-------------------------------------------------------------------------------"},
+        FailureCase{
+            "NoOffset",
+            {"Z1", "1", "", "COUT[DAC]", "K", "B"},
+            false,
+            -6,
+            ";-------------------------------------------------------------------------------"},
+        FailureCase{"NoEntry",
+                    {"Z1", "1", "600", "COUT[DAC]", "K", "B"},
+                    true,
+                    -7,
                     ".Global        $RampEn = \"Yes\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -258,7 +275,8 @@ TEST(ScriptWriterTest, LinkIsWrittenThroughAndAFolderIsNeverReplaced) {
 // A full disk must fail the step without leaving a cut script or table: both keep what they held.
 TEST(ScriptWriterTest, FullDiskLeavesBothFilesAsTheyWere) {
   SmallDisk disk(256 * 1024);
-  if (!disk.Mounted()) GTEST_SKIP() << disk.SkipReason();
+  if (!disk.Mounted())
+    GTEST_SKIP() << disk.SkipReason();
   const std::string folder = disk.Path().string();
   testing::WriteText(folder + "/Script.txt", "old script");
   testing::WriteText(folder + "/Table.txt", "old table");
@@ -267,7 +285,8 @@ TEST(ScriptWriterTest, FullDiskLeavesBothFilesAsTheyWere) {
   project.AddItem(File("a.wav", "/a.wav", 8000, VoiceKind::kRaw));
   project.SetGroupCount(1);
   project.AppendToGroup(0, 0);
-  EXPECT_EQ(WriteScriptFiles(project, {"Z1", "1", "600", "COUT[DAC]", "K", "B"}, folder), kScriptCannotCreate);
+  EXPECT_EQ(WriteScriptFiles(project, {"Z1", "1", "600", "COUT[DAC]", "K", "B"}, folder),
+            kScriptCannotCreate);
   EXPECT_EQ(testing::ReadText(folder + "/Script.txt"), "old script");
   EXPECT_EQ(testing::ReadText(folder + "/Table.txt"), "old table");
   EXPECT_EQ(disk.Names(), (std::vector<std::string>{"Script.txt", "Table.txt"}));

@@ -19,14 +19,16 @@ VoiceItem Raw(const std::string& path, int64_t size) {
 
 std::vector<std::string> Ids(const VoiceProject& project) {
   std::vector<std::string> ids;
-  for (const VoiceItem& item : project.Items()) ids.push_back(item.id);
+  for (const VoiceItem& item : project.Items())
+    ids.push_back(item.id);
   return ids;
 }
 
 // Catches ids reused in the middle of the list or not reused at its end.
 TEST(VoiceProjectTest, IdsFollowTheLastItem) {
   VoiceProject project;
-  for (const char* name : {"a", "b", "c"}) project.AddItem(Raw(name, 1));
+  for (const char* name : {"a", "b", "c"})
+    project.AddItem(Raw(name, 1));
   EXPECT_EQ(Ids(project), (std::vector<std::string>{"I0001", "I0002", "I0003"}));
 
   project.RemoveItem(2);
@@ -61,14 +63,12 @@ TEST_P(VoiceSizeTest, MatchesChipFormat) {
   EXPECT_EQ(VoiceSizeFor(GetParam().type, GetParam().data_size), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, VoiceSizeTest,
-                         ::testing::Values(SizeCase{kTypeRaw, 16000, 16000},
-                                           SizeCase{kFormatAdpcm, 16000, 8004},
-                                           SizeCase{kFormatULaw, 16000, 10014},
-                                           SizeCase{kFormatULaw, 7192, 4500},
-                                           SizeCase{kFormatAdpcm, 7, 4},
-                                           SizeCase{kTypeRaw, 4294967295u, 4294967295},
-                                           SizeCase{kTypeMute, 100, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Formats, VoiceSizeTest,
+    ::testing::Values(SizeCase{kTypeRaw, 16000, 16000}, SizeCase{kFormatAdpcm, 16000, 8004},
+                      SizeCase{kFormatULaw, 16000, 10014}, SizeCase{kFormatULaw, 7192, 4500},
+                      SizeCase{kFormatAdpcm, 7, 4}, SizeCase{kTypeRaw, 4294967295u, 4294967295},
+                      SizeCase{kTypeMute, 100, 0}));
 
 TEST(VoiceProjectTest, CompressionChangeTouchesOnlyCompressedItems) {
   VoiceProject project;
@@ -181,13 +181,11 @@ TEST_P(MemoryGaugeTest, LabelAndCompileState) {
   EXPECT_EQ(state.label, "Memory Usage: " + std::to_string(GetParam().percent) + "%");
 }
 
-INSTANTIATE_TEST_SUITE_P(Bounds, MemoryGaugeTest,
-                         ::testing::Values(GaugeCase{2616, 32768, 7, true},
-                                           GaugeCase{32751, 32768, 99, true},
-                                           GaugeCase{32752, 32768, 99, false},
-                                           GaugeCase{40000, 32768, 122, false},
-                                           GaugeCase{2616, 0, 0, false},
-                                           GaugeCase{2616, -1, 0, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, MemoryGaugeTest,
+    ::testing::Values(GaugeCase{2616, 32768, 7, true}, GaugeCase{32751, 32768, 99, true},
+                      GaugeCase{32752, 32768, 99, false}, GaugeCase{40000, 32768, 122, false},
+                      GaugeCase{2616, 0, 0, false}, GaugeCase{2616, -1, 0, false}));
 
 }  // namespace
 }  // namespace workbench

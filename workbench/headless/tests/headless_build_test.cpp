@@ -53,17 +53,31 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"QtArguments", {"-platform", "offscreen"}, LaunchMode::kWindow, ""},
         LaunchCase{"Help", {"--help"}, LaunchMode::kHelp, ""},
         LaunchCase{"Build", {"--build", "a.vvp", "--out", "a.dat"}, LaunchMode::kBuild, ""},
-        LaunchCase{"BuildWithWork", {"--out", "a.dat", "--work", "w", "--build", "a.vvp"}, LaunchMode::kBuild, ""},
+        LaunchCase{"BuildWithWork",
+                   {"--out", "a.dat", "--work", "w", "--build", "a.vvp"},
+                   LaunchMode::kBuild,
+                   ""},
         LaunchCase{"NoOut", {"--build", "a.vvp"}, LaunchMode::kUsageError, "--out"},
         LaunchCase{"NoProject", {"--out", "a.dat"}, LaunchMode::kUsageError, "--build"},
-        LaunchCase{"NoValue", {"--out", "a.dat", "--build"}, LaunchMode::kUsageError, "needs a value"},
-        LaunchCase{"Twice", {"--build", "a", "--build", "b", "--out", "o"}, LaunchMode::kUsageError, "twice"},
-        LaunchCase{"Unknown", {"--build", "a", "--out", "o", "--fast"}, LaunchMode::kUsageError, "--fast"},
+        LaunchCase{
+            "NoValue", {"--out", "a.dat", "--build"}, LaunchMode::kUsageError, "needs a value"},
+        LaunchCase{"Twice",
+                   {"--build", "a", "--build", "b", "--out", "o"},
+                   LaunchMode::kUsageError,
+                   "twice"},
+        LaunchCase{
+            "Unknown", {"--build", "a", "--out", "o", "--fast"}, LaunchMode::kUsageError, "--fast"},
         // A mistyped option must not open a window; Qt's own options and their values still do.
-        LaunchCase{"UnknownOption", {"--frobnicate"}, LaunchMode::kUsageError, "unknown option --frobnicate"},
-        LaunchCase{"UnknownShortOption", {"-platform", "offscreen", "-x"}, LaunchMode::kUsageError, "-x"},
-        LaunchCase{"QtOptionForms", {"--platform", "offscreen", "-style=fusion", "-qwindowtitle", "-a title"},
-                   LaunchMode::kWindow, ""},
+        LaunchCase{"UnknownOption",
+                   {"--frobnicate"},
+                   LaunchMode::kUsageError,
+                   "unknown option --frobnicate"},
+        LaunchCase{
+            "UnknownShortOption", {"-platform", "offscreen", "-x"}, LaunchMode::kUsageError, "-x"},
+        LaunchCase{"QtOptionForms",
+                   {"--platform", "offscreen", "-style=fusion", "-qwindowtitle", "-a title"},
+                   LaunchMode::kWindow,
+                   ""},
         LaunchCase{"ProjectPathLeftAlone", {"song.vvp"}, LaunchMode::kWindow, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -71,9 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
 // and ends with 1 instead of starting (and aborting) the window.
 TEST(LaunchProgramTest, UnknownOptionPrintsUsageWithoutStartingTheWindow) {
   const std::string program = std::string(KIT_DIR) + "/Velmora_Sound_Compiler";
-  if (!fs::exists(program)) GTEST_SKIP() << "the workbench is not built";
+  if (!fs::exists(program))
+    GTEST_SKIP() << "the workbench is not built";
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    environment.remove(name);
   QProcess process;
   process.setProcessEnvironment(environment);
   process.start(QString::fromStdString(program), {"--frobnicate"});
@@ -97,7 +113,8 @@ class HeadlessBuildTest : public ::testing::Test {
     testing::Application();
     root_ = scratch_.Path();
     folder_ = root_ / "kit";
-    if (!workbench::MakeRealProgramFolder(root_, folder_)) GTEST_SKIP() << "the kit's tools and data are not built";
+    if (!workbench::MakeRealProgramFolder(root_, folder_))
+      GTEST_SKIP() << "the kit's tools and data are not built";
     project_ = (root_ / "song" / "song.vvp").string();
     dat_ = (root_ / "out" / "song.dat").string();
     fs::create_directories(root_ / "out");
@@ -105,20 +122,23 @@ class HeadlessBuildTest : public ::testing::Test {
     WriteWave((root_ / "song/voices/bye.wav").string(), 16000, 2400);
     WriteWave((root_ / "shared/beep.wav").string(), 12000, 800);
   }
-  void WriteProject(const std::string& device, const std::string& output, const std::string& compression) {
-    WriteText(project_, "Velmora voice project 1\r\ndevice = " + device +
-                            "\r\ntrigger mode = Key Trigger with Busy\r\nvoice output = " + output +
-                            "\r\ncompression = " + compression +
-                            "\r\nitem I0001 pcm voices/hello.wav\r\nitem I0002 compressed voices/bye.wav\r\n"
-                            "item I0004 mute 0250\r\nitem I0005 compressed ../shared/beep.wav\r\n"
-                            "group 1 Edge Holdable Non-Retrigger I00011 I00040 I00021\r\n"
-                            "group 3 Level UnHoldable Retrigger I00051 I00011\r\n");
+  void WriteProject(const std::string& device, const std::string& output,
+                    const std::string& compression) {
+    WriteText(project_,
+              "Velmora voice project 1\r\ndevice = " + device +
+                  "\r\ntrigger mode = Key Trigger with Busy\r\nvoice output = " + output +
+                  "\r\ncompression = " + compression +
+                  "\r\nitem I0001 pcm voices/hello.wav\r\nitem I0002 compressed voices/bye.wav\r\n"
+                  "item I0004 mute 0250\r\nitem I0005 compressed ../shared/beep.wav\r\n"
+                  "group 1 Edge Holdable Non-Retrigger I00011 I00040 I00021\r\n"
+                  "group 3 Level UnHoldable Retrigger I00051 I00011\r\n");
   }
 
   int Build(std::string* errors = nullptr, const std::string& work = {}) {
     std::ostringstream out, err;
     const int code = RunHeadlessBuild({project_, dat_, work}, folder_.string(), out, err);
-    if (errors != nullptr) *errors = err.str();
+    if (errors != nullptr)
+      *errors = err.str();
     return code;
   }
 
@@ -139,7 +159,8 @@ struct SameCase {
 
 void PrintTo(const SameCase& same, std::ostream* out) { *out << same.name; }
 
-class HeadlessSameAsWindowTest : public HeadlessBuildTest, public ::testing::WithParamInterface<SameCase> {};
+class HeadlessSameAsWindowTest : public HeadlessBuildTest,
+                                 public ::testing::WithParamInterface<SameCase> {};
 
 // The window opens the project through its File menu and compiles it; the headless build of the
 // same file must write the same image, setup log, voice script and table.
@@ -174,9 +195,10 @@ TEST_P(HeadlessSameAsWindowTest, BuildWritesWhatCompileInTheWindowWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, HeadlessSameAsWindowTest,
-                         ::testing::Values(SameCase{"LevelOneULaw", "eVOX10", "COUT[DAC]", "5-bit u-Law"},
-                                           SameCase{"LevelTwoAdpcmLoud", "eVOX85", "VOUT[PWM] - Level 2",
-                                                    "4-bit ADPCM"}),
+                         ::testing::Values(SameCase{"LevelOneULaw", "eVOX10", "COUT[DAC]",
+                                                    "5-bit u-Law"},
+                                           SameCase{"LevelTwoAdpcmLoud", "eVOX85",
+                                                    "VOUT[PWM] - Level 2", "4-bit ADPCM"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HeadlessBuildTest, MalformedProjectNamesTheLineAndRemovesAnOldImage) {
@@ -261,7 +283,8 @@ TEST_F(HeadlessBuildTest, ReusedWorkFolderStartsTheToolOutputLogAfresh) {
 TEST_F(HeadlessBuildTest, FullOutputDiskFailsTheBuildAndLeavesNoPartialFiles) {
   WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
   testing::SmallDisk roomy(8 << 20);
-  if (!roomy.Mounted()) GTEST_SKIP() << roomy.SkipReason();
+  if (!roomy.Mounted())
+    GTEST_SKIP() << roomy.SkipReason();
   // What the image takes on such a disk, from a build with room to spare.
   dat_ = (roomy.Path() / "song.dat").string();
   std::string errors;
@@ -282,13 +305,15 @@ TEST_F(HeadlessBuildTest, FullOutputDiskFailsTheBuildAndLeavesNoPartialFiles) {
 // The program itself: no window, no single-instance lock, a work folder per build.
 TEST_F(HeadlessBuildTest, TwoProgramBuildsRunSideBySideWhileAWindowHoldsTheLock) {
   const std::string program = std::string(KIT_DIR) + "/Velmora_Sound_Compiler";
-  if (!fs::exists(program)) GTEST_SKIP() << "the workbench is not built";
+  if (!fs::exists(program))
+    GTEST_SKIP() << "the workbench is not built";
   WriteProject("eVOX10", "COUT[DAC]", "5-bit u-Law");
   SingleInstance window_lock;
   const auto run = [&](const std::string& out) {
     QProcess process;
     process.setProgram(QString::fromStdString(program));
-    process.setArguments({"--build", QString::fromStdString(project_), "--out", QString::fromStdString(out)});
+    process.setArguments(
+        {"--build", QString::fromStdString(project_), "--out", QString::fromStdString(out)});
     process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     process.start();
     process.waitForFinished(120000);

@@ -1,17 +1,18 @@
 // Compares a whole compile through the pipeline with the three tools run by hand on the same
 // files, for a project that fills the 1 MB device eVOX341. Usage: pipeline_compile_speed
-// [rounds] [format index: 0 ADPCM, 1 EQ01, -1 raw only]. Prints the median and best wall times of both.
+// [rounds] [format index: 0 ADPCM, 1 EQ01, -1 raw only]. Prints the median and best wall times of
+// both.
 #include "testing/real_tools_fixture.h"
 #include "testing/test_support.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 extern char** environ;
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
   if (format < 0)
     compile.project.MutableItem(1).kind = workbench::VoiceKind::kRaw;
   const workbench::CompileSelection selection = {"eVOX341", format < 0 ? 0 : format, "1",
-                                           "VOUT[PWM] - Level 1"};
+                                                 "VOUT[PWM] - Level 1"};
 
   std::vector<double> pipeline;
   std::vector<double> by_hand;
@@ -88,7 +89,8 @@ int main(int argc, char** argv) {
     }
 
     start = std::chrono::steady_clock::now();
-    const int compiled = RunDirect({s + "bin/qv7gen", s + "temp/Script.txt", s + "temp/Script.qv7"});
+    const int compiled =
+        RunDirect({s + "bin/qv7gen", s + "temp/Script.txt", s + "temp/Script.qv7"});
     const int linked =
         RunDirect({s + "bin/voxgen", s + "temp/result.lns", s + "temp/VoxGen.log", "+w"});
     const int checked = RunDirect({s + "bin/voxchk", dat, "100000", s + "temp/temp.csm"});

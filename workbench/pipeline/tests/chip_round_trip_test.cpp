@@ -8,8 +8,8 @@
 #include "chipdecode/adpcm_state.h"
 #include "chipdecode/chip_file.h"
 #include "cipher/cipher.h"
-#include "encoders.h"
 #include "core/project_editing.h"
+#include "encoders.h"
 #include "testing/test_support.h"
 
 #include <unistd.h>
@@ -39,9 +39,12 @@ Samples SourceSamples(size_t count, unsigned seed) {
     const int value = 128 + static_cast<int>(tone) + static_cast<int>((noise >> 24) % 31) - 15;
     samples[i] = static_cast<uint8_t>(std::clamp(value, 0, 255));
   }
-  std::fill(samples.begin() + static_cast<long>(count / 3), samples.begin() + static_cast<long>(count / 3 + 40), 128);
-  std::fill(samples.begin() + static_cast<long>(count / 2), samples.begin() + static_cast<long>(count / 2 + 20), 255);
-  std::fill(samples.begin() + static_cast<long>(count / 2 + 20), samples.begin() + static_cast<long>(count / 2 + 40), 0);
+  std::fill(samples.begin() + static_cast<long>(count / 3),
+            samples.begin() + static_cast<long>(count / 3 + 40), 128);
+  std::fill(samples.begin() + static_cast<long>(count / 2),
+            samples.begin() + static_cast<long>(count / 2 + 20), 255);
+  std::fill(samples.begin() + static_cast<long>(count / 2 + 20),
+            samples.begin() + static_cast<long>(count / 2 + 40), 0);
   return samples;
 }
 
@@ -112,7 +115,8 @@ class RealKitTest : public ::testing::Test {
   std::unique_ptr<RealCompile> compile_;
 };
 
-class ChipRoundTripTest : public RealKitTest, public ::testing::WithParamInterface<RoundTripCase> {};
+class ChipRoundTripTest : public RealKitTest,
+                          public ::testing::WithParamInterface<RoundTripCase> {};
 
 TEST_P(ChipRoundTripTest, DecodedDatGivesSourceOrEncoderReconstruction) {
   const RoundTripCase& c = GetParam();
@@ -123,7 +127,8 @@ TEST_P(ChipRoundTripTest, DecodedDatGivesSourceOrEncoderReconstruction) {
   ReplaceSamples(compile_->project.Item(0).path, raw);
   ReplaceSamples(compile_->project.Item(1).path, packed);
   const std::string dat = (root_ / "voices.dat").string();
-  const CompileOutcome outcome = compile_->Run({c.symbol, c.compression_index, "1", c.voice_output}, dat);
+  const CompileOutcome outcome =
+      compile_->Run({c.symbol, c.compression_index, "1", c.voice_output}, dat);
   ASSERT_EQ(outcome.result, 0) << "failed step " << static_cast<int>(outcome.failed_step);
 
   chipdecode::ChipFile chip;
@@ -167,9 +172,9 @@ TEST_P(ChipRoundTripTest, DecodedDatGivesSourceOrEncoderReconstruction) {
 INSTANTIATE_TEST_SUITE_P(
     Devices, ChipRoundTripTest,
     ::testing::Values(RoundTripCase{"LevelOneAdpcm", "eVOX10", 0, "VOUT[PWM] - Level 1", 1},
-                    RoundTripCase{"LevelOneEq01", "eVOX10", 1, "COUT[DAC]", 1},
-                    RoundTripCase{"LevelTwoAdpcm", "eVOX85", 0, "VOUT[PWM] - Level 2", 2},
-                    RoundTripCase{"LevelTwoEq01", "eVOX42", 1, "COUT[DAC]", 2}),
+                      RoundTripCase{"LevelOneEq01", "eVOX10", 1, "COUT[DAC]", 1},
+                      RoundTripCase{"LevelTwoAdpcm", "eVOX85", 0, "VOUT[PWM] - Level 2", 2},
+                      RoundTripCase{"LevelTwoEq01", "eVOX42", 1, "COUT[DAC]", 2}),
     [](const ::testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
@@ -200,8 +205,8 @@ TEST_F(RealKitTest, VoxdumpListsAndExtractsEverySampleVoice) {
 
   const fs::path extracted = root_ / "extracted";
   const std::string command = Quoted(fs::path(KIT_BIN_DIR) / "voxdump") + " " + Quoted(dat) +
-                              " --extract " + Quoted(extracted) + " > " + Quoted(root_ / "list.txt") +
-                              " 2> " + Quoted(root_ / "errors.txt");
+                              " --extract " + Quoted(extracted) + " > " +
+                              Quoted(root_ / "list.txt") + " 2> " + Quoted(root_ / "errors.txt");
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadFileBytes(root_ / "errors.txt");
   const std::string listing = ReadFileBytes(root_ / "list.txt");
   EXPECT_NE(listing.find("Section 1: Level, UnHold, NonRtg; group table 0x"), std::string::npos)

@@ -49,7 +49,8 @@ TEST_F(CompileClickTest, NoGroupEntryWarnsAndRunsNothing) {
   EXPECT_TRUE(sound_.played.empty());
 }
 
-// The gauge keeps "Compile" off for such a project; should it run anyway, it asks and writes nothing.
+// The gauge keeps "Compile" off for such a project; should it run anyway, it asks and writes
+// nothing.
 TEST_F(CompileClickTest, ProjectTooLargeForDeviceRunsNothingSilently) {
   SetDeviceSize("Z4", "1000");
   prompts_.files_to_save.push_back(Dat());
@@ -88,7 +89,8 @@ TEST_F(CompileClickTest, DecliningReplaceLeavesOldFileAndRunsNothing) {
   prompts_.answers.push_back(PromptAnswer::kNo);
   EXPECT_EQ(Click().end, CompileEnd::kReplaceDeclined);
   ASSERT_EQ(prompts_.shown.size(), 1u);
-  EXPECT_EQ(prompts_.shown[0].text, "File\"" + Dat() + "\"already exist. Do you want to replace it?");
+  EXPECT_EQ(prompts_.shown[0].text,
+            "File\"" + Dat() + "\"already exist. Do you want to replace it?");
   EXPECT_EQ(prompts_.shown[0].buttons, PromptButtons::kYesNo);
   EXPECT_EQ(ReadFileBytes(Dat()), "old");
   EXPECT_FALSE(fs::exists(Temp("Table.txt")));
@@ -106,7 +108,8 @@ TEST_F(CompileClickTest, FailureAfterReplaceDeletesOldFileAndSignalsError) {
   EXPECT_EQ(result.outcome.failed_step, CompileStep::kScriptCompiler);
   EXPECT_FALSE(fs::exists(Dat()));
   ASSERT_EQ(prompts_.shown.size(), 2u);
-  EXPECT_EQ(prompts_.shown[1].text, "Compile failed!\nThe script compiler qv7gen failed (result -3).");
+  EXPECT_EQ(prompts_.shown[1].text,
+            "Compile failed!\nThe script compiler qv7gen failed (result -3).");
   EXPECT_EQ(prompts_.shown[1].caption, "Error!");
   EXPECT_EQ(prompts_.shown[1].icon, PromptIcon::kError);
   EXPECT_EQ(sound_.played, (std::vector<SystemSoundAlias>{SystemSoundAlias::kSystemHand}));
@@ -145,7 +148,8 @@ TEST_F(CompileClickTest, KnownProblemFailsWithItsReasonBeforeTheSaveDialog) {
 // Catches a failure box that does not say which step failed and why.
 TEST_F(CompileClickTest, FailedStepShowsTheToolsWordsOrTheFileItCannotCreate) {
   SetToolExit("voxgen", -4);
-  WriteFileBytes(Temp("voxgen.said"), "Link script start.\r\n<Error> input file open error.\r\n\r\n");
+  WriteFileBytes(Temp("voxgen.said"),
+                 "Link script start.\r\n<Error> input file open error.\r\n\r\n");
   prompts_.files_to_save.push_back(Dat());
   Click();
   prompts_.files_to_save.push_back((root_ / "no such folder" / "out.dat").string());

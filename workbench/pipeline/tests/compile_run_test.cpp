@@ -39,10 +39,12 @@ TEST_F(CompileRunTest, SuccessLeavesDatFileAndSetupLog) {
   EXPECT_TRUE(ReadFileBytes(SetupLogPath(dat_)).ends_with("Check Sum   : 1A2B\r\ntable\r\n"));
 
   const std::string s = Folder();
-  EXPECT_EQ(ToolArguments("qv7gen"),
-            (std::vector<std::string>{s + "bin/qv7gen", s + "temp/Script.txt", s + "temp/Script.qv7"}));
-  EXPECT_EQ(ToolArguments("voxgen"), (std::vector<std::string>{s + "bin/voxgen", s + "temp/result.lns",
-                                                               s + "temp/VoxGen.log", "+w"}));
+  EXPECT_EQ(
+      ToolArguments("qv7gen"),
+      (std::vector<std::string>{s + "bin/qv7gen", s + "temp/Script.txt", s + "temp/Script.qv7"}));
+  EXPECT_EQ(ToolArguments("voxgen"),
+            (std::vector<std::string>{s + "bin/voxgen", s + "temp/result.lns",
+                                      s + "temp/VoxGen.log", "+w"}));
   // The linker's log is removed before the linker runs (the fake one writes none).
   EXPECT_FALSE(fs::exists(Temp("VoxGen.log")));
 }
@@ -53,7 +55,8 @@ struct FailureCase {
   int32_t result;
 };
 
-class CompileFailureTest : public CompileRunTest, public ::testing::WithParamInterface<FailureCase> {};
+class CompileFailureTest : public CompileRunTest,
+                           public ::testing::WithParamInterface<FailureCase> {};
 
 // Whatever step fails: the DAT file is gone (also the older one), later steps did not run, and
 // no setup log is left, not even a begun one.
@@ -61,12 +64,23 @@ TEST_P(CompileFailureTest, FailureDeletesDatFileAndStopsThere) {
   const FailureCase& failure = GetParam();
   int32_t script_result = 0;
   switch (failure.step) {
-    case CompileStep::kScriptFiles: script_result = failure.result; break;
-    case CompileStep::kScriptCompiler: SetToolExit("qv7gen", failure.result); break;
-    case CompileStep::kLinkScript: selection_.pack_number = ""; break;
-    case CompileStep::kImageLinker: SetToolExit("voxgen", failure.result); break;
-    case CompileStep::kSetupLog: SetToolExit("voxchk", -5); break;
-    case CompileStep::kNone: break;
+    case CompileStep::kScriptFiles:
+      script_result = failure.result;
+      break;
+    case CompileStep::kScriptCompiler:
+      SetToolExit("qv7gen", failure.result);
+      break;
+    case CompileStep::kLinkScript:
+      selection_.pack_number = "";
+      break;
+    case CompileStep::kImageLinker:
+      SetToolExit("voxgen", failure.result);
+      break;
+    case CompileStep::kSetupLog:
+      SetToolExit("voxchk", -5);
+      break;
+    case CompileStep::kNone:
+      break;
   }
   const CompileOutcome outcome = Compile(script_result);
   EXPECT_EQ(outcome.failed_step, failure.step);
@@ -80,11 +94,11 @@ TEST_P(CompileFailureTest, FailureDeletesDatFileAndStopsThere) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, CompileFailureTest,
     ::testing::Values(FailureCase{"ScriptFiles", CompileStep::kScriptFiles, -7},
-                    FailureCase{"ScriptCompiler", CompileStep::kScriptCompiler, -3},
-                    FailureCase{"ScriptCompilerFatal", CompileStep::kScriptCompiler, 2},
-                    FailureCase{"LinkScript", CompileStep::kLinkScript, -3},
-                    FailureCase{"ImageLinker", CompileStep::kImageLinker, -4},
-                    FailureCase{"SetupLog", CompileStep::kSetupLog, -3}),
+                      FailureCase{"ScriptCompiler", CompileStep::kScriptCompiler, -3},
+                      FailureCase{"ScriptCompilerFatal", CompileStep::kScriptCompiler, 2},
+                      FailureCase{"LinkScript", CompileStep::kLinkScript, -3},
+                      FailureCase{"ImageLinker", CompileStep::kImageLinker, -4},
+                      FailureCase{"SetupLog", CompileStep::kSetupLog, -3}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST_F(CompileRunTest, MissingToolFailsWithNotStarted) {
@@ -108,11 +122,11 @@ TEST_P(SpeakerWarningTest, OnlyLoudPwmLevelsWarn) {
 
 INSTANTIATE_TEST_SUITE_P(Outputs, SpeakerWarningTest,
                          ::testing::Values(WarningCase{"VOUT[PWM] - Level 1", false},
-                                         WarningCase{"COUT[DAC]", false},
-                                         WarningCase{"VOUT[PWM] - Level 2", true},
-                                         WarningCase{"VOUT[PWM] - Level 6", true},
-                                         WarningCase{"VOUT[PWM]", true}, WarningCase{"", false},
-                                         WarningCase{"VOUT", false}),
+                                           WarningCase{"COUT[DAC]", false},
+                                           WarningCase{"VOUT[PWM] - Level 2", true},
+                                           WarningCase{"VOUT[PWM] - Level 6", true},
+                                           WarningCase{"VOUT[PWM]", true}, WarningCase{"", false},
+                                           WarningCase{"VOUT", false}),
                          [](const auto& info) { return std::to_string(info.index); });
 
 TEST(SpeakerWarningTextTest, SectionZ6HasItsOwnSecondLine) {

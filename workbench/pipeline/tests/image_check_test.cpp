@@ -13,7 +13,8 @@ struct FamilyCase {
   std::string family;
 };
 
-class ReadImageFamilyTest : public PipelineTest, public ::testing::WithParamInterface<FamilyCase> {};
+class ReadImageFamilyTest : public PipelineTest,
+                            public ::testing::WithParamInterface<FamilyCase> {};
 
 TEST_P(ReadImageFamilyTest, FamilyCodeFromHeaderText) {
   const fs::path dat = root_ / "image.dat";
@@ -26,14 +27,14 @@ const std::string kPrefix(32, '\xff');
 INSTANTIATE_TEST_SUITE_P(
     Headers, ReadImageFamilyTest,
     ::testing::Values(FamilyCase{"Six", kPrefix + "_Nzz85 text", "_Nzz85"},
-                    FamilyCase{"Seven", kPrefix + "_Nzz3411", "_Nzz341"},
-                    FamilyCase{"Inside", kPrefix + "abc _Nzz10", "_Nzz10"},
-                    FamilyCase{"Unknown", kPrefix + "_Nzz34", ""},
-                    FamilyCase{"NoCode", kPrefix + "Nzz10", ""},
-                    FamilyCase{"AfterZero", kPrefix + std::string("x\0_Nzz21", 8), ""},
-                    FamilyCase{"PastBlock", kPrefix + std::string(512, 'x') + "_Nzz21", ""},
-                    FamilyCase{"BeforeText", "_Nzz21" + std::string(40, '\0'), ""},
-                    FamilyCase{"Short", "_Nzz", ""}, FamilyCase{"Empty", "", ""}),
+                      FamilyCase{"Seven", kPrefix + "_Nzz3411", "_Nzz341"},
+                      FamilyCase{"Inside", kPrefix + "abc _Nzz10", "_Nzz10"},
+                      FamilyCase{"Unknown", kPrefix + "_Nzz34", ""},
+                      FamilyCase{"NoCode", kPrefix + "Nzz10", ""},
+                      FamilyCase{"AfterZero", kPrefix + std::string("x\0_Nzz21", 8), ""},
+                      FamilyCase{"PastBlock", kPrefix + std::string(512, 'x') + "_Nzz21", ""},
+                      FamilyCase{"BeforeText", "_Nzz21" + std::string(40, '\0'), ""},
+                      FamilyCase{"Short", "_Nzz", ""}, FamilyCase{"Empty", "", ""}),
     [](const ::testing::TestParamInfo<FamilyCase>& info) { return info.param.name; });
 
 TEST_F(PipelineTest, MissingImageHasNoFamily) {
@@ -49,8 +50,8 @@ TEST_F(CheckImageTest, ChecksumDigitsComeFromTheReport) {
   const ImageCheck check = pipeline_.CheckImage(Dat(), "01F400");
   EXPECT_TRUE(check.ok);
   EXPECT_EQ(check.text, "1A2B");
-  EXPECT_EQ(runner_.ToolCommandLine(), "\"" + Folder() + "bin/voxchk\" \"" + Dat() + "\" 01F400 \"" +
-                                           Temp("temp.csm").string() + "\" ");
+  EXPECT_EQ(runner_.ToolCommandLine(), "\"" + Folder() + "bin/voxchk\" \"" + Dat() +
+                                           "\" 01F400 \"" + Temp("temp.csm").string() + "\" ");
 }
 
 TEST_F(CheckImageTest, NullRomSizeFailsAtOnce) {

@@ -16,13 +16,10 @@ TEST_F(LinkScriptTest, WritesExactLinesWithParametersBelowOffset) {
   ASSERT_EQ(pipeline_.WriteLinkScript({"VX085", 0, "1", "COUT[DAC]"}, dat), 0);
 
   const std::string s = Folder();
-  std::string expected = "%DupFile@=\"" + s + "temp/shadow.dat\"\r\n" +
-                         "%OutFile@=\"" + dat + "\"\r\n" +
-                         "%RomSize@=\"01F400\"\r\n" +
-                         "%AddFile@=\"" + s + "bin/4x1/Z421.pgm\"\r\n" +
-                         "%AddFile@=\"" + s + "temp/Script.qv7\"\r\n" +
-                         "%SetParm@=\"[0005e0]=CC\"\r\n" +
-                         "%SetParm@=\"[0005e1]=FF\"\r\n";
+  std::string expected = "%DupFile@=\"" + s + "temp/shadow.dat\"\r\n" + "%OutFile@=\"" + dat +
+                         "\"\r\n" + "%RomSize@=\"01F400\"\r\n" + "%AddFile@=\"" + s +
+                         "bin/4x1/Z421.pgm\"\r\n" + "%AddFile@=\"" + s + "temp/Script.qv7\"\r\n" +
+                         "%SetParm@=\"[0005e0]=CC\"\r\n" + "%SetParm@=\"[0005e1]=FF\"\r\n";
   for (int address = 0x5e2; address <= 0x5ff; ++address) {
     char line[64];
     std::snprintf(line, sizeof line, "%%SetParm@=\"[%06x]=FF\"\r\n", address);
@@ -53,8 +50,9 @@ TEST_P(LinkScriptRomSizeTest, RomSizeIsUpperHexOfAtLeastSixDigits) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LinkScriptRomSizeTest,
                          ::testing::Values(RomSizeCase{"128000", "01F400"},
-                                         RomSizeCase{"16777216", "1000000"},
-                                         RomSizeCase{"0xABCDE", "0ABCDE"}, RomSizeCase{"0", "000000"}),
+                                           RomSizeCase{"16777216", "1000000"},
+                                           RomSizeCase{"0xABCDE", "0ABCDE"},
+                                           RomSizeCase{"0", "000000"}),
                          [](const auto& info) { return info.param.text; });
 
 // Each missing piece of device data must fail the step with its own code and run nothing.

@@ -48,7 +48,8 @@ class RealCompileTest : public RealToolsTest, public ::testing::WithParamInterfa
 TEST_P(RealCompileTest, CompiledImageVerifiesAndLogEndsWithTable) {
   const DeviceCase& device = GetParam();
   compile_->MakeProject((root_ / "Stimmen ü").string(), device.compression_index, 3000);
-  const CompileSelection selection = {device.symbol, device.compression_index, "1", device.voice_output};
+  const CompileSelection selection = {device.symbol, device.compression_index, "1",
+                                      device.voice_output};
   const CompileOutcome outcome = compile_->Run(selection, dat_);
   ASSERT_EQ(outcome.result, 0) << "failed step " << static_cast<int>(outcome.failed_step) << "\n"
                                << ReadFileBytes(Temp("VoxGen.log"));
@@ -70,11 +71,11 @@ TEST_P(RealCompileTest, CompiledImageVerifiesAndLogEndsWithTable) {
 INSTANTIATE_TEST_SUITE_P(
     Devices, RealCompileTest,
     ::testing::Values(DeviceCase{"LevelOneAdpcm", "eVOX10", 0, "VOUT[PWM] - Level 1"},
-                    DeviceCase{"LevelOneEq01", "eVOX10", 1, "COUT[DAC]"},
-                    DeviceCase{"LevelTwoAdpcm", "eVOX85", 0, "VOUT[PWM] - Level 2"},
-                    DeviceCase{"LevelTwoEq01", "eVOX42", 1, "COUT[DAC]"},
-                    DeviceCase{"LevelTwoParameters", "eVOX85", 0, "COUT[DAC]"},
-                    DeviceCase{"LevelTwoOneMegabyte", "eVOX341", 1, "VOUT[PWM] - Level 4"}),
+                      DeviceCase{"LevelOneEq01", "eVOX10", 1, "COUT[DAC]"},
+                      DeviceCase{"LevelTwoAdpcm", "eVOX85", 0, "VOUT[PWM] - Level 2"},
+                      DeviceCase{"LevelTwoEq01", "eVOX42", 1, "COUT[DAC]"},
+                      DeviceCase{"LevelTwoParameters", "eVOX85", 0, "COUT[DAC]"},
+                      DeviceCase{"LevelTwoOneMegabyte", "eVOX341", 1, "VOUT[PWM] - Level 4"}),
     [](const ::testing::TestParamInfo<DeviceCase>& info) { return info.param.name; });
 
 // A WAV file gone before the compile makes qv7gen fail: the old DAT file is deleted too.

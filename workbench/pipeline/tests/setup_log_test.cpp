@@ -22,11 +22,11 @@ TEST_P(SetupLogNameTest, LastFourCharactersBecomeLog) {
 
 INSTANTIATE_TEST_SUITE_P(Names, SetupLogNameTest,
                          ::testing::Values(LogNameCase{"/d/voice.dat", "/d/voice.log"},
-                                         LogNameCase{"/d/voice.DAT", "/d/voice.log"},
-                                         LogNameCase{"/d/v.data", "/d/v..log"},
-                                         LogNameCase{"/d/a b/Ä.dat", "/d/a b/Ä.log"},
-                                         LogNameCase{"/d/x.bin", "/d/x.log"},
-                                         LogNameCase{"ab", ".log"}),
+                                           LogNameCase{"/d/voice.DAT", "/d/voice.log"},
+                                           LogNameCase{"/d/v.data", "/d/v..log"},
+                                           LogNameCase{"/d/a b/Ä.dat", "/d/a b/Ä.log"},
+                                           LogNameCase{"/d/x.bin", "/d/x.log"},
+                                           LogNameCase{"ab", ".log"}),
                          [](const auto& info) { return std::to_string(info.index); });
 
 class SetupLogTest : public PipelineTest {

@@ -2,9 +2,9 @@
 // preview runs and "Play" again when it ends or is stopped, also when no lead-in sound exists.
 #include "preview/preview_controller.h"
 
+#include <gtest/gtest.h>
 #include <QStatusBar>
 #include <filesystem>
-#include <gtest/gtest.h>
 
 #include "testing/ui_test_support.h"
 

@@ -9,10 +9,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace workbench {
 namespace {

@@ -19,7 +19,8 @@ class RecordingPlayer : public MediaPlayer {
 class SoundPreviewTest : public ::testing::Test {
  protected:
   SoundPreviewTest()
-      : preview_(player_, "kit/bin/Play.wav", [this](bool playing) { captions_.push_back(playing); }) {}
+      : preview_(player_, "kit/bin/Play.wav",
+                 [this](bool playing) { captions_.push_back(playing); }) {}
 
   // Ends sounds until the preview is idle (at most `limit` times).
   void PlayThrough(int limit = 10) {
@@ -70,8 +71,8 @@ TEST_F(SoundPreviewTest, NewStartReplacesTheOldQueue) {
   preview_.Stop();
   preview_.Start({"new.wav"});
   PlayThrough();
-  EXPECT_EQ(player_.played, (std::vector<std::string>{"kit/bin/Play.wav", "kit/bin/Play.wav",
-                                                      "new.wav"}));
+  EXPECT_EQ(player_.played,
+            (std::vector<std::string>{"kit/bin/Play.wav", "kit/bin/Play.wav", "new.wav"}));
 }
 
 }  // namespace

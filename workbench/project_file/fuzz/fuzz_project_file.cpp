@@ -10,9 +10,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const workbench::ParsedProject parsed = workbench::ParseProjectText(text);
-  if (!parsed.document) return 0;
+  if (!parsed.document)
+    return 0;
   const std::string written = workbench::SerializeProject(*parsed.document);
   const workbench::ParsedProject again = workbench::ParseProjectText(written);
-  if (!again.document || workbench::SerializeProject(*again.document) != written) std::abort();
+  if (!again.document || workbench::SerializeProject(*again.document) != written)
+    std::abort();
   return 0;
 }

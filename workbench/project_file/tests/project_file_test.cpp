@@ -7,9 +7,9 @@
 
 #include "core/item_texts.h"
 #include "core/project_editing.h"
-#include "testing/test_support.h"
 #include "core/wave_header.h"
 #include "core/workbench_settings.h"
+#include "testing/test_support.h"
 
 namespace workbench {
 namespace {
@@ -67,12 +67,15 @@ class ProjectFileTest : public ::testing::TestWithParam<int> {
   void BuildProject(int compression) {
     ScriptedPrompts prompts;
     project_.SetGroupCount(8);
-    project_.SetCompression(compression, [](const std::string& path) { return ReadWaveInfo(path).data_size; });
-    AddWaveFiles(project_, {project_folder_ + "/voices/hello.wav", project_folder_ + "/voices/bye.wav"},
+    project_.SetCompression(compression,
+                            [](const std::string& path) { return ReadWaveInfo(path).data_size; });
+    AddWaveFiles(project_,
+                 {project_folder_ + "/voices/hello.wav", project_folder_ + "/voices/bye.wav"},
                  settings_.catalogue, prompts);
     EditItem(project_, 1);  // bye.wav compressed
     const size_t mute = *AddMute(project_);
-    ASSERT_EQ(ApplyMuteTime(project_, mute, "0500", settings_.catalogue, prompts), MuteTimeOutcome::kAccepted);
+    ASSERT_EQ(ApplyMuteTime(project_, mute, "0500", settings_.catalogue, prompts),
+              MuteTimeOutcome::kAccepted);
     AddWaveFiles(project_, {work_.File("shared/beep.wav")}, settings_.catalogue, prompts);
     AddMute(project_);  // a mute whose box was never confirmed
     project_.AppendToGroup(0, 0);
@@ -91,7 +94,8 @@ class ProjectFileTest : public ::testing::TestWithParam<int> {
   RestoreResult Restore(const std::string& path) {
     const ParsedProject parsed = ReadProjectFile(path);
     EXPECT_TRUE(parsed.document) << parsed.error.Text();
-    if (!parsed.document) return {};
+    if (!parsed.document)
+      return {};
     return RestoreProject(*parsed.document, settings_.devices, settings_.setup, kit_.Path(),
                           std::filesystem::path(path).parent_path().string());
   }
@@ -174,8 +178,9 @@ TEST_P(ProjectFileTest, MissingWaveIsMarkedAndNothingElseIsLost) {
   VoiceProject expected = project_;
   expected.MutableItem(1) = marked;
   ExpectSameProject(expected, restored.project);
-  EXPECT_EQ(SerializeProject(DocumentOfProject(restored.project, restored.selection, project_folder_)),
-            ReadText(path));
+  EXPECT_EQ(
+      SerializeProject(DocumentOfProject(restored.project, restored.selection, project_folder_)),
+      ReadText(path));
 }
 
 TEST_P(ProjectFileTest, FifoInPlaceOfAWaveIsMissingAndDoesNotBlock) {
@@ -205,7 +210,8 @@ TEST_P(ProjectParseErrorTest, HostileTextIsRefusedNamingTheLine) {
   const ParsedProject parsed = ParseProjectText(GetParam().text);
   ASSERT_FALSE(parsed.document);
   EXPECT_EQ(parsed.error.line, GetParam().line) << parsed.error.Text();
-  EXPECT_NE(parsed.error.Text().find(GetParam().message_part), std::string::npos) << parsed.error.Text();
+  EXPECT_NE(parsed.error.Text().find(GetParam().message_part), std::string::npos)
+      << parsed.error.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -213,17 +219,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadText{"Empty", "", 1, "not a voice project file"},
         BadText{"OtherMagic", "Velmora voice project 2\r\n", 1, "not a voice project file"},
-        BadText{"NoDevice", "Velmora voice project 1\ntrigger mode = a\nvoice output = b\n", 0, "no device"},
+        BadText{"NoDevice", "Velmora voice project 1\ntrigger mode = a\nvoice output = b\n", 0,
+                "no device"},
         BadText{"Truncated", kHeader.substr(0, 60), 0, "no voice output"},
         BadText{"UnknownLine", kHeader + "play everything\r\n", 6, "unknown line"},
         BadText{"UnknownSetting", kHeader + "speed = 3\r\n", 6, "unknown setting"},
         BadText{"SettingTwice", kHeader + "device = VX85\r\n", 6, "given twice"},
-        BadText{"BadCompression", "Velmora voice project 1\r\ncompression = 3-bit\r\n", 2, "compression"},
-        BadText{"BadAdpcmEncoder", kHeader + "adpcm encoder = best\r\n", 6, "unknown ADPCM encoder \"best\""},
-        BadText{"AdpcmEncoderTwice", kHeader + "adpcm encoder = Best quality\r\nadpcm encoder = Standard\r\n",
-                7, "given twice"},
-        BadText{"ControlCharacter", kHeader + "item I0001 pcm a\x01.wav\r\n", 6, "control character"},
-        BadText{"NulByte", kHeader + std::string("item I0001 pcm a\0.wav", 21), 6, "control character"},
+        BadText{"BadCompression", "Velmora voice project 1\r\ncompression = 3-bit\r\n", 2,
+                "compression"},
+        BadText{"BadAdpcmEncoder", kHeader + "adpcm encoder = best\r\n", 6,
+                "unknown ADPCM encoder \"best\""},
+        BadText{"AdpcmEncoderTwice",
+                kHeader + "adpcm encoder = Best quality\r\nadpcm encoder = Standard\r\n", 7,
+                "given twice"},
+        BadText{"ControlCharacter", kHeader + "item I0001 pcm a\x01.wav\r\n", 6,
+                "control character"},
+        BadText{"NulByte", kHeader + std::string("item I0001 pcm a\0.wav", 21), 6,
+                "control character"},
         BadText{"QuoteInPath", kHeader + "item I0001 pcm a\".wav\r\n", 6, "double quote"},
         BadText{"NoPath", kHeader + "item I0001 pcm\r\n", 6, "no file path"},
         BadText{"BadId", kHeader + "item I001 pcm a.wav\r\n", 6, "bad item id"},
@@ -234,22 +246,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"MuteTooLong", kHeader + "item I0001 mute 60001\r\n", 6, "mute time"},
         BadText{"MuteNotNumber", kHeader + "item I0001 mute abc\r\n", 6, "mute time"},
         BadText{"GroupShort", kHeader + "group 1 Level UnHoldable\r\n", 6, "three attributes"},
-        BadText{"GroupNumber", kHeader + "group 0 Level UnHoldable Non-Retrigger\r\n", 6, "group number"},
-        BadText{"GroupHuge", kHeader + "group 99999999999999999999 Level UnHoldable Non-Retrigger\r\n", 6,
+        BadText{"GroupNumber", kHeader + "group 0 Level UnHoldable Non-Retrigger\r\n", 6,
                 "group number"},
-        BadText{"GroupTwice", kHeader + "group 2 Level UnHoldable Non-Retrigger\r\n"
-                                        "group 2 Level UnHoldable Non-Retrigger\r\n", 7, "rise"},
+        BadText{"GroupHuge",
+                kHeader + "group 99999999999999999999 Level UnHoldable Non-Retrigger\r\n", 6,
+                "group number"},
+        BadText{"GroupTwice",
+                kHeader + "group 2 Level UnHoldable Non-Retrigger\r\n"
+                          "group 2 Level UnHoldable Non-Retrigger\r\n",
+                7, "rise"},
         BadText{"Attribute", kHeader + "group 1 Level Sticky Non-Retrigger\r\n", 6, "neither"},
-        BadText{"CodeFlag", kHeader + "item I0001 mute 5\r\ngroup 1 Level UnHoldable Non-Retrigger I00012\r\n",
+        BadText{"CodeFlag",
+                kHeader + "item I0001 mute 5\r\ngroup 1 Level UnHoldable Non-Retrigger I00012\r\n",
                 7, "bad item code"},
-        BadText{"CodeOfNoItem", kHeader + "item I0001 mute 5\r\ngroup 1 Edge Holdable Retrigger I00011 I00031\r\n",
+        BadText{"CodeOfNoItem",
+                kHeader + "item I0001 mute 5\r\ngroup 1 Edge Holdable Retrigger I00011 I00031\r\n",
                 7, "I0003 names no item"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProjectParseTest, AcceptsLfAndCrLineEndsCommentsAndAByteOrderMark) {
-  const std::string text = "\xEF\xBB\xBFVelmora voice project 1\rdevice = VX10\n# note\r\n\r\n"
-                           "trigger mode =  Key Trigger \nvoice output = COUT[DAC]\n"
-                           "item I0007 mute 12\ngroup 2 Edge Holdable Retrigger  I00070 ";
+  const std::string text =
+      "\xEF\xBB\xBFVelmora voice project 1\rdevice = VX10\n# note\r\n\r\n"
+      "trigger mode =  Key Trigger \nvoice output = COUT[DAC]\n"
+      "item I0007 mute 12\ngroup 2 Edge Holdable Retrigger  I00070 ";
   const ParsedProject parsed = ParseProjectText(text);
   ASSERT_TRUE(parsed.document) << parsed.error.Text();
   EXPECT_EQ(parsed.document->trigger_mode, "Key Trigger");
@@ -262,7 +281,8 @@ TEST(ProjectParseTest, AcceptsLfAndCrLineEndsCommentsAndAByteOrderMark) {
 // A project of the first format (no encoder line) opens as "Standard" and saves byte for byte
 // as it was; only "Best quality" adds its line, and it comes back.
 TEST(ProjectParseTest, EncoderLineOnlyForBestQualitySoOlderProjectsStayByteIdentical) {
-  const std::string older = kHeader + "item I0001 mute 12\r\ngroup 1 Level UnHoldable Non-Retrigger I00010\r\n";
+  const std::string older =
+      kHeader + "item I0001 mute 12\r\ngroup 1 Level UnHoldable Non-Retrigger I00010\r\n";
   ParsedProject parsed = ParseProjectText(older);
   ASSERT_TRUE(parsed.document) << parsed.error.Text();
   EXPECT_EQ(parsed.document->adpcm_encoder_index, 0);
@@ -274,12 +294,14 @@ TEST(ProjectParseTest, EncoderLineOnlyForBestQualitySoOlderProjectsStayByteIdent
   const ParsedProject again = ParseProjectText(best);
   ASSERT_TRUE(again.document) << again.error.Text();
   EXPECT_EQ(again.document->adpcm_encoder_index, 1);
-  EXPECT_EQ(ParseProjectText(kHeader + "adpcm encoder = Standard\r\n").document->adpcm_encoder_index, 0);
+  EXPECT_EQ(
+      ParseProjectText(kHeader + "adpcm encoder = Standard\r\n").document->adpcm_encoder_index, 0);
 }
 
 TEST(ProjectParseTest, TooManyGroupEntriesAreRefusedNotStored) {
   std::string text = kHeader + "item I0001 mute 5\r\ngroup 1 Level UnHoldable Non-Retrigger";
-  for (size_t i = 0; i <= kMaxGroupEntries; ++i) text += " I00011";
+  for (size_t i = 0; i <= kMaxGroupEntries; ++i)
+    text += " I00011";
   const ParsedProject parsed = ParseProjectText(text);
   ASSERT_FALSE(parsed.document);
   EXPECT_EQ(parsed.error.line, 7u);
@@ -295,9 +317,10 @@ class ProjectRestoreErrorTest : public ::testing::Test {
   ProjectError RestoreError(const std::string& text) {
     const ParsedProject parsed = ParseProjectText(text);
     EXPECT_TRUE(parsed.document) << parsed.error.Text();
-    if (!parsed.document) return {};
-    const RestoreResult result =
-        RestoreProject(*parsed.document, settings_.devices, settings_.setup, kit_.Path(), kit_.Path());
+    if (!parsed.document)
+      return {};
+    const RestoreResult result = RestoreProject(*parsed.document, settings_.devices,
+                                                settings_.setup, kit_.Path(), kit_.Path());
     EXPECT_FALSE(result.restored);
     return result.error;
   }
@@ -306,13 +329,20 @@ class ProjectRestoreErrorTest : public ::testing::Test {
 };
 
 TEST_F(ProjectRestoreErrorTest, ChoicesTheKitDoesNotOfferAreRefusedAtTheirLine) {
-  EXPECT_EQ(RestoreError("Velmora voice project 1\r\ndevice = VX99\r\ntrigger mode = Key Trigger\r\n"
-                         "voice output = COUT[DAC]\r\n").Text(),
-            "line 2: no device \"VX99\" in this kit");
-  EXPECT_EQ(RestoreError("Velmora voice project 1\r\ndevice = VX85\r\ntrigger mode = Busy Output\r\n"
-                         "voice output = COUT[DAC]\r\n").line, 3u);
+  EXPECT_EQ(
+      RestoreError("Velmora voice project 1\r\ndevice = VX99\r\ntrigger mode = Key Trigger\r\n"
+                   "voice output = COUT[DAC]\r\n")
+          .Text(),
+      "line 2: no device \"VX99\" in this kit");
+  EXPECT_EQ(
+      RestoreError("Velmora voice project 1\r\ndevice = VX85\r\ntrigger mode = Busy Output\r\n"
+                   "voice output = COUT[DAC]\r\n")
+          .line,
+      3u);
   EXPECT_EQ(RestoreError(kHeader.substr(0, kHeader.find("voice output")) +
-                         "voice output = VOUT[PWM] - Level 4\r\n").line, 4u);
+                         "voice output = VOUT[PWM] - Level 4\r\n")
+                .line,
+            4u);
   EXPECT_EQ(RestoreError(kHeader + "group 9 Level UnHoldable Non-Retrigger\r\n").Text(),
             "line 6: group 9 is beyond the 8 groups of this device");
 }

@@ -52,7 +52,8 @@ class ProjectMenuTest : public testing::MainWindowFixture {
     Combo("CB_TgMode")->setCurrentIndex(Combo("CB_TgMode")->findText("Busy Output"));
     Combo("CB_VoutSel")->setCurrentIndex(Combo("CB_VoutSel")->findText("COUT[DAC]"));
     Combo("CB_ComFmt")->setCurrentIndex(1);
-    prompts.files_to_open.push_back({work.File("song/voices/a.wav"), work.File("song/voices/b.wav")});
+    prompts.files_to_open.push_back(
+        {work.File("song/voices/a.wav"), work.File("song/voices/b.wav")});
     Page().PMB_AddClick();
     Page().SelectFileRow(1);
     Page().BT_EditFLClick();  // b.wav compressed
@@ -76,7 +77,8 @@ class ProjectMenuTest : public testing::MainWindowFixture {
 
   std::vector<Cells> Grids() {
     std::vector<Cells> grids;
-    for (const char* name : {"SG_FileList", "SG_GrpList"}) grids.push_back(CellsOf(Find<QTableView>(name)));
+    for (const char* name : {"SG_FileList", "SG_GrpList"})
+      grids.push_back(CellsOf(Find<QTableView>(name)));
     for (int group = 0; group < Page().Project().GroupCount(); ++group) {
       Page().SelectGroup(group);
       grids.push_back(CellsOf(Find<QTableView>("SG_GrpTab")));
@@ -193,7 +195,8 @@ TEST_F(ProjectMenuTest, BadFileShowsItsLineAndKeepsThePage) {
   EXPECT_FALSE(menu->OpenProject());
   ASSERT_EQ(prompts.shown.size(), 2u);
   EXPECT_EQ(prompts.shown[1].caption, "Error!");
-  EXPECT_NE(prompts.shown[1].text.find("line 3: mute time"), std::string::npos) << prompts.shown[1].text;
+  EXPECT_NE(prompts.shown[1].text.find("line 3: mute time"), std::string::npos)
+      << prompts.shown[1].text;
   EXPECT_EQ(Grids(), before);
   EXPECT_EQ(Title(), title);
 }

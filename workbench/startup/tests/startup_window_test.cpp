@@ -1,7 +1,7 @@
 // The start-up window under the offscreen platform: the system file check over a check list,
 // and the firmware check through the kit's real Update against the box emulator.
-#include "hidlink/writer_link.h"
 #include "startup/startup_window.h"
+#include "hidlink/writer_link.h"
 #include "startup/writer_box_watch.h"
 
 #include "core/ini_file.h"
@@ -11,12 +11,12 @@
 #include "toolrunner/tool_runner.h"
 #include "voxbox/voxbox_process.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -64,9 +64,10 @@ class StartupWindowTest : public ::testing::Test {
     std::string list = "[Info]\r\nFileNo=" + std::to_string(count) + "\r\n";
     for (int i = 1; i <= count; ++i) {
       const std::string name = "file" + std::to_string(i) + ".bin";
-      testing::WriteText(folder_.File("bin/" + name), std::string(static_cast<size_t>(i) + 1, '\xff'));
-      list += "[File." + std::to_string(i) + "]\r\nFilePath=\\" + name + "\r\nChkCode=" +
-              std::to_string((i + 1) * 255) + "\r\n";
+      testing::WriteText(folder_.File("bin/" + name),
+                         std::string(static_cast<size_t>(i) + 1, '\xff'));
+      list += "[File." + std::to_string(i) + "]\r\nFilePath=\\" + name +
+              "\r\nChkCode=" + std::to_string((i + 1) * 255) + "\r\n";
     }
     testing::WriteText(folder_.File("bin/ChkList.ini"), list);
   }
@@ -129,7 +130,8 @@ TEST_F(StartupWindowTest, FiveListedFilesAreTooFew) {
   EXPECT_EQ(Label("L_Ini_SysFileChk"), "System Files Missed!");
   EXPECT_EQ(LabelColour("L_Ini_SysFileChk"), QColor(Qt::red));
   EXPECT_TRUE(CancelEnabled());
-  EXPECT_EQ(sound_.played, std::vector<workbench::SystemSoundAlias>{workbench::SystemSoundAlias::kSystemHand});
+  EXPECT_EQ(sound_.played,
+            std::vector<workbench::SystemSoundAlias>{workbench::SystemSoundAlias::kSystemHand});
   EXPECT_TRUE(prompts_.shown.empty());
   EXPECT_FALSE(Find<QCheckBox>("CB_Ini_SysFirmChk")->isChecked());
 }
@@ -225,8 +227,9 @@ TEST_F(StartupWindowTest, WithoutBoxOffersToGoOnAndChecksTheBoxWhenItComes) {
   EXPECT_EQ(without.count(), 1);
   EXPECT_EQ(cancelled.count(), 0);
 
-  WriterBoxWatch watch([] { return hidlink::WriterBoxAttached(KIT_BOX_VENDOR_ID, KIT_BOX_PRODUCT_ID); },
-                       std::chrono::milliseconds(10));
+  WriterBoxWatch watch(
+      [] { return hidlink::WriterBoxAttached(KIT_BOX_VENDOR_ID, KIT_BOX_PRODUCT_ID); },
+      std::chrono::milliseconds(10));
   QSignalSpy attached(&watch, &WriterBoxWatch::attached);
   watch.Start();
   EXPECT_FALSE(attached.wait(100)) << "no box yet";
@@ -259,8 +262,9 @@ TEST_F(StartupWindowTest, AcceptedUpdatePassesTheFirmwareCheck) {
   StartBox({"--app-version", "01.05"});
   EXPECT_TRUE(RunChecks()) << Label("L_Ini_SysFirmChk").toStdString();
   ASSERT_EQ(prompts_.shown.size(), 2u);
-  EXPECT_EQ(prompts_.shown[1].text, "DO NOT disconnect USB cable during firmware update!\n"
-                                    "Please click \"OK\" to start update.");
+  EXPECT_EQ(prompts_.shown[1].text,
+            "DO NOT disconnect USB cable during firmware update!\n"
+            "Please click \"OK\" to start update.");
   EXPECT_EQ(prompts_.shown[1].icon, PromptIcon::kInformation);
   EXPECT_EQ(Label("L_Ini_SysFirmChk"), "Done");
   EXPECT_EQ(LabelColour("L_Ini_SysFirmChk"), QColor(Qt::blue));

@@ -5,10 +5,10 @@
 
 #include <QCoreApplication>
 
+#include <sys/resource.h>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <sys/resource.h>
 
 namespace {
 
@@ -36,12 +36,14 @@ int main(int argc, char** argv) {
   const auto wall_before = std::chrono::steady_clock::now();
   const int32_t result = runner.RunAndWait(command);
   const double wall =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_before).count();
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_before)
+          .count();
   const double thread = CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - thread_before;
   const double process = CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - process_before;
-  std::printf("command: %s\nresult: %d\nwall: %.1f ms\nwaiting thread CPU: %.3f ms (%.3f %%)\n"
-              "workbench process CPU: %.3f ms (%.3f %%)\n",
-              runner.ToolCommandLine().c_str(), result, wall, thread, 100.0 * thread / wall,
-              process, 100.0 * process / wall);
+  std::printf(
+      "command: %s\nresult: %d\nwall: %.1f ms\nwaiting thread CPU: %.3f ms (%.3f %%)\n"
+      "workbench process CPU: %.3f ms (%.3f %%)\n",
+      runner.ToolCommandLine().c_str(), result, wall, thread, 100.0 * thread / wall, process,
+      100.0 * process / wall);
   return 0;
 }

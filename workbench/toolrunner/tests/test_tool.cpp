@@ -8,15 +8,15 @@
 //   read            ends with the first byte read from standard input, or -1 at end of input
 //   hang PIDFILE     writes its process id to PIDFILE, then sleeps 60 s (a tool that never ends)
 //   stubborn PIDFILE the same, ignoring SIGTERM
+#include <fcntl.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 

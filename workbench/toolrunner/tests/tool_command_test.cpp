@@ -12,7 +12,8 @@ TEST(ToolCommandTest, ShownTextQuotesPathsAndKeepsWordsBare) {
   linker.AddQuotedPath("/kit/temp/result.lns");
   linker.AddQuotedPath("/kit/temp/VoxGen.log");
   linker.AddWord("+w", false);
-  EXPECT_EQ(linker.Text(), "\"/kit/bin/voxgen\" \"/kit/temp/result.lns\" \"/kit/temp/VoxGen.log\" +w");
+  EXPECT_EQ(linker.Text(),
+            "\"/kit/bin/voxgen\" \"/kit/temp/result.lns\" \"/kit/temp/VoxGen.log\" +w");
 
   ToolCommand checker;
   checker.AddQuotedPath("/kit/bin/voxchk");
@@ -20,9 +21,8 @@ TEST(ToolCommandTest, ShownTextQuotesPathsAndKeepsWordsBare) {
   checker.AddWord("01F400", true);
   checker.AddQuotedPath("/kit/temp/temp.csm");
   EXPECT_EQ(checker.Text(), "\"/kit/bin/voxchk\" \"/my dir/a.dat\" 01F400 \"/kit/temp/temp.csm\" ");
-  EXPECT_EQ(checker.Arguments(),
-            (std::vector<std::string>{"/kit/bin/voxchk", "/my dir/a.dat", "01F400",
-                                      "/kit/temp/temp.csm"}));
+  EXPECT_EQ(checker.Arguments(), (std::vector<std::string>{"/kit/bin/voxchk", "/my dir/a.dat",
+                                                           "01F400", "/kit/temp/temp.csm"}));
 }
 
 TEST(ToolCommandTest, QuotedShortPathIsFolderAndNameInQuotesWithBlank) {

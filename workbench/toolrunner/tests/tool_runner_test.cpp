@@ -7,13 +7,13 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <csignal>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace workbench {
 namespace {
@@ -63,14 +63,15 @@ class ToolExitCodeTest : public ::testing::TestWithParam<ExitCase> {};
 // A tool's negative exit code must come back negative, not as its 8-bit status.
 TEST_P(ToolExitCodeTest, ExitCodeArrivesAsSignedNumber) {
   ToolRunner runner;
-  EXPECT_EQ(runner.RunAndWait(TestToolCommand({"exit", GetParam().tool_exit})), GetParam().expected);
+  EXPECT_EQ(runner.RunAndWait(TestToolCommand({"exit", GetParam().tool_exit})),
+            GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, ToolExitCodeTest,
                          ::testing::Values(ExitCase{"0", 0}, ExitCase{"2", 2}, ExitCase{"127", 127},
-                                         ExitCase{"-1", -1}, ExitCase{"-3", -3},
-                                         ExitCase{"-5", -5}, ExitCase{"-7", -7},
-                                         ExitCase{"-128", -128}),
+                                           ExitCase{"-1", -1}, ExitCase{"-3", -3},
+                                           ExitCase{"-5", -5}, ExitCase{"-7", -7},
+                                           ExitCase{"-128", -128}),
                          [](const auto& info) {
                            const std::string& code = info.param.tool_exit;
                            return code[0] == '-' ? "minus" + code.substr(1) : code;
@@ -78,8 +79,10 @@ INSTANTIATE_TEST_SUITE_P(Codes, ToolExitCodeTest,
 
 TEST(ToolExitCodeStatusTest, SignalEndsGiveNoExitCode) {
   ToolRunner runner;
-  EXPECT_EQ(runner.RunAndWait(TestToolCommand({"signal", std::to_string(SIGKILL)})), kToolNoExitCode);
-  EXPECT_EQ(runner.RunAndWait(TestToolCommand({"signal", std::to_string(SIGTERM)})), kToolNoExitCode);
+  EXPECT_EQ(runner.RunAndWait(TestToolCommand({"signal", std::to_string(SIGKILL)})),
+            kToolNoExitCode);
+  EXPECT_EQ(runner.RunAndWait(TestToolCommand({"signal", std::to_string(SIGTERM)})),
+            kToolNoExitCode);
 }
 
 TEST_F(ToolRunnerTest, ProgramThatCannotStartGivesNotStarted) {
@@ -180,10 +183,11 @@ TEST_F(ToolRunnerTest, PacingStepRunsInEachRound) {
 TEST_F(ToolRunnerTest, SecondRunDuringWaitIsRefused) {
   ToolRunner runner;
   int32_t nested = 0;
-  const int32_t result = runner.RunAndWait(
-      TestToolCommand({"exit", "-4"}), {std::chrono::milliseconds(1), [&] {
-                                          nested = runner.RunAndWait(TestToolCommand({"exit", "0"}));
-                                        }});
+  const int32_t result =
+      runner.RunAndWait(TestToolCommand({"exit", "-4"}),
+                        {std::chrono::milliseconds(1), [&] {
+                           nested = runner.RunAndWait(TestToolCommand({"exit", "0"}));
+                         }});
   EXPECT_EQ(result, -4);
   EXPECT_EQ(nested, kToolNotStarted);
 }
@@ -222,7 +226,7 @@ TEST_P(ToolTimeOutTest, ToolPastItsBoundIsEndedAndReportedAsTimedOut) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolTimeOutTest,
                          ::testing::Values(TimeOutCase{"EndsOnTerminate", "hang"},
-                                         TimeOutCase{"IgnoresTerminate", "stubborn"}),
+                                           TimeOutCase{"IgnoresTerminate", "stubborn"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ToolTimeLimitTest, EveryRunHasABound) {

@@ -1,10 +1,10 @@
 // Time of single edits on a 500-item project in the real window (offscreen):
 // each edit refreshes the grids and the memory gauge.
+#include <benchmark/benchmark.h>
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <benchmark/benchmark.h>
-#include <gtest/gtest.h>
 
 #include "testing/ui_test_support.h"
 
@@ -17,7 +17,8 @@ class LargeProject : public testing::MainWindowFixture {
   void Build() {
     SetUp();
     std::vector<std::pair<std::string, uint32_t>> files;
-    for (int i = 0; i < 500; ++i) files.push_back({"voice" + std::to_string(i) + ".wav", 20});
+    for (int i = 0; i < 500; ++i)
+      files.push_back({"voice" + std::to_string(i) + ".wav", 20});
     AddFiles(files);
   }
   using testing::MainWindowFixture::Find;
@@ -73,7 +74,8 @@ void SwitchCompressionFormat(benchmark::State& state) {
     project.Page().SelectFileRow(row);
     project.Page().BT_EditFLClick();
   }
-  for (auto _ : state) formats->setCurrentIndex(1 - formats->currentIndex());
+  for (auto _ : state)
+    formats->setCurrentIndex(1 - formats->currentIndex());
 }
 BENCHMARK(SwitchCompressionFormat)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 #include "ui/compiler_page.h"
 
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,11 +10,10 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "core/script_writer.h"
-#include "ui/memory_gauge.h"
 #include "testing/ui_test_support.h"
+#include "ui/memory_gauge.h"
 
 namespace workbench {
 namespace {
@@ -273,8 +273,9 @@ TEST_F(CompilerPageTest, BestQualityEncoderReachesTheScript) {
   EXPECT_EQ(Page().Project().AdpcmEncoderIndex(), 1);
   const CompileJob job = Page().Job();
   EXPECT_EQ(WriteScriptFiles(job.Project(), job.Script(), folder.File("temp")), 0);
-  EXPECT_NE(testing::ReadText(folder.File("temp/Script.txt")).find(".Global        $Search = 8\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      testing::ReadText(folder.File("temp/Script.txt")).find(".Global        $Search = 8\r\n"),
+      std::string::npos);
   Page().ResetProject();
   EXPECT_EQ(Find<QComboBox>("CB_AdpcmEnc")->currentIndex(), 0);
 }

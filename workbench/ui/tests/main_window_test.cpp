@@ -1,15 +1,15 @@
 #include "ui/main_window.h"
 
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <gtest/gtest.h>
 
+#include "testing/ui_test_support.h"
 #include "ui/about_page.h"
 #include "ui/single_instance.h"
-#include "testing/ui_test_support.h"
 #include "ui/writer_page.h"
 
 namespace workbench {
@@ -35,16 +35,18 @@ TEST_F(MainWindowTest, CaptionPagesAndAboutFieldsComeFromSettings) {
 // Catches a control created without its name, which tests and later pages use.
 TEST_F(MainWindowTest, EveryControlCarriesItsName) {
   for (const char* name :
-       {"Form1", "PC_PageSelect", "SB_Status", "PL_Select", "CB_Device", "CB_TgMode", "CB_VoutSel",
-        "BT_AppNote", "SG_IOSetting", "PL_FileList", "CB_ComFmt", "SG_FileList", "BT_ItemCtl",
-        "BT_EditFL", "BT_PlayVoice", "BT_Remove", "GB_MuteTime", "LE_SilTime", "BT_MuteTimeSet",
-        "BT_MuteTimeCancel", "PL_Group", "SG_GrpList", "SG_GrpTab", "PL_GrpSet", "RG_Lvl",
-        "RG_Hld", "RG_Rtg", "BT_GrpSetOK", "BT_GrpSetCnl", "CG_MemUsg", "LB_MemUsg", "CB_AdpcmEnc",
-        "BT_Compile",
-        "PM_ItemSelect", "PMB_Add", "PMB_AddMute", "PM_FileList", "PMB_FilePlay", "PM_GrpList",
-        "PMB_GrpPlay", "PM_GrpTab", "PMB_GrpRemove", "PMB_MoveUp", "PMB_MoveDn", "Writer",
-        "B_LoadFile", "L_FileName", "CB_Wrt_Device", "LE_CheckSum", "L_Status", "B_BlankCheck",
-        "B_Program", "B_Verify", "ProgBar", "P_Tip", "About"}) {
+       {"Form1",        "PC_PageSelect", "SB_Status",     "PL_Select",      "CB_Device",
+        "CB_TgMode",    "CB_VoutSel",    "BT_AppNote",    "SG_IOSetting",   "PL_FileList",
+        "CB_ComFmt",    "SG_FileList",   "BT_ItemCtl",    "BT_EditFL",      "BT_PlayVoice",
+        "BT_Remove",    "GB_MuteTime",   "LE_SilTime",    "BT_MuteTimeSet", "BT_MuteTimeCancel",
+        "PL_Group",     "SG_GrpList",    "SG_GrpTab",     "PL_GrpSet",      "RG_Lvl",
+        "RG_Hld",       "RG_Rtg",        "BT_GrpSetOK",   "BT_GrpSetCnl",   "CG_MemUsg",
+        "LB_MemUsg",    "CB_AdpcmEnc",   "BT_Compile",    "PM_ItemSelect",  "PMB_Add",
+        "PMB_AddMute",  "PM_FileList",   "PMB_FilePlay",  "PM_GrpList",     "PMB_GrpPlay",
+        "PM_GrpTab",    "PMB_GrpRemove", "PMB_MoveUp",    "PMB_MoveDn",     "Writer",
+        "B_LoadFile",   "L_FileName",    "CB_Wrt_Device", "LE_CheckSum",    "L_Status",
+        "B_BlankCheck", "B_Program",     "B_Verify",      "ProgBar",        "P_Tip",
+        "About"}) {
     EXPECT_TRUE(window->objectName() == name || window->findChild<QObject*>(name) != nullptr)
         << name;
   }

@@ -10,9 +10,9 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTableView>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include <cmath>
@@ -37,13 +37,15 @@ using namespace workbench;
 template <typename T>
 T* Find(MainWindow& window, const char* name) {
   T* found = window.findChild<T*>(name);
-  if (found == nullptr) std::fprintf(stderr, "no control %s\n", name);
+  if (found == nullptr)
+    std::fprintf(stderr, "no control %s\n", name);
   return found;
 }
 
 bool Save(MainWindow& window, const QString& path) {
   QApplication::processEvents();
-  if (window.grab().save(path)) return true;
+  if (window.grab().save(path))
+    return true;
   std::fprintf(stderr, "cannot save %s\n", path.toLocal8Bit().constData());
   return false;
 }
@@ -98,7 +100,8 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "Usage: workbench_screenshots FOLDER\n");
     return 1;
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   const QString folder = QString::fromLocal8Bit(argv[1]);
 

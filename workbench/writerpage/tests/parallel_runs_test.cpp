@@ -38,8 +38,12 @@ TEST(ParallelWriterRuns, EachEndReachesItsOwnIndex) {
   const struct {
     int32_t result;
     bool timed_out;
-  } expected[] = {{0, false}, {-6, false}, {kToolNoExitCode, false},
-                  {kToolNotStarted, false}, {kToolNoExitCode, true}, {0, false}};
+  } expected[] = {{0, false},
+                  {-6, false},
+                  {kToolNoExitCode, false},
+                  {kToolNotStarted, false},
+                  {kToolNoExitCode, true},
+                  {0, false}};
 
   std::map<size_t, int> reported;
   int steps = 0;

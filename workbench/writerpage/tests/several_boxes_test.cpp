@@ -82,7 +82,8 @@ class SeveralBoxesPageTest : public ::testing::Test {
     QTableWidget& table = *harness_->page.TB_Boxes;
     for (int row = 0; row < table.rowCount(); ++row)
       if (table.item(row, WriterPage::kBoxSerial)->text().toStdString() == serial)
-        table.item(row, WriterPage::kBoxSerial)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+        table.item(row, WriterPage::kBoxSerial)
+            ->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
   }
   bool Blank(size_t i) const {
     const std::string chip = testing::ReadText(boxes_[i].ChipFile());
@@ -143,7 +144,8 @@ TEST_F(SeveralBoxesPageTest, TableListsTheAttachedBoxesAndHidesWithOneLeft) {
   harness_->page.B_BlankCheck->click();
   EXPECT_EQ(harness_->Status(), "Blank CheckFinish!");
   EXPECT_EQ(harness_->Verdict(), "Blank CheckPassed!");
-  EXPECT_NE(LogLineOf("BOX-A").find(",Blank Check,Passed"), std::string::npos) << LogLineOf("BOX-A");
+  EXPECT_NE(LogLineOf("BOX-A").find(",Blank Check,Passed"), std::string::npos)
+      << LogLineOf("BOX-A");
 }
 
 // A chip used before (all its bits written) in one box: only that row fails, the others are
@@ -170,20 +172,24 @@ TEST_F(SeveralBoxesPageTest, ParallelProgramFailsOnlyTheRowWhoseChipIsWritten) {
   EXPECT_FALSE(Blank(1));
   EXPECT_EQ(harness_->Verdict(), "ProgramFailed!");
   EXPECT_EQ(harness_->VerdictColour(), QColor(Qt::red));
-  EXPECT_EQ(harness_->Status(), "ProgramFinish!\n\nBOX-A: ProgramPassed!\nBOX-B: ProgramPassed!\n"
-                                "BOX-C: ProgramFailed!");
+  EXPECT_EQ(harness_->Status(),
+            "ProgramFinish!\n\nBOX-A: ProgramPassed!\nBOX-B: ProgramPassed!\n"
+            "BOX-C: ProgramFailed!");
   EXPECT_TRUE(harness_->ControlsEnabled());
   // One sound per box, the failed one's the hand.
   EXPECT_EQ(std::count(harness_->sound.played.begin(), harness_->sound.played.end(),
-                       SystemSoundAlias::kSystemHand), 1);
+                       SystemSoundAlias::kSystemHand),
+            1);
   EXPECT_EQ(harness_->sound.played.size(), 3u);
 
   // The log: one line per box that ran, with file, checksum and chip; counts follow.
   const std::vector<std::string> lines = LogLines();
   EXPECT_EQ(lines.size(), 3u);
   EXPECT_NE(LogLineOf("BOX-A").find(",\"" + dat_ + "\"," + checksum + ",eVOX10,Program,Passed"),
-            std::string::npos) << LogLineOf("BOX-A");
-  EXPECT_NE(LogLineOf("BOX-C").find(",eVOX10,Program,Failed"), std::string::npos) << LogLineOf("BOX-C");
+            std::string::npos)
+      << LogLineOf("BOX-A");
+  EXPECT_NE(LogLineOf("BOX-C").find(",eVOX10,Program,Failed"), std::string::npos)
+      << LogLineOf("BOX-C");
   EXPECT_EQ(LogLineOf("BOX-D"), "");
   EXPECT_EQ(harness_->view->Logic().ChipsPassed(), 2);
   EXPECT_EQ(harness_->view->Logic().ChipsFailed(), 1);

@@ -12,8 +12,8 @@
 #include "core/message_catalogue.h"
 #include "core/system_sound.h"
 #include "testing/test_support.h"
-#include "toolrunner/tool_runner.h"
 #include "testing/ui_test_support.h"
+#include "toolrunner/tool_runner.h"
 #include "ui/writer_page.h"
 
 #include <QComboBox>

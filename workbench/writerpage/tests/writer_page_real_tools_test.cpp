@@ -3,12 +3,12 @@
 // failures a user meets (a chip of another kind, no writer box) show their texts.
 #include "testing/real_tools_fixture.h"
 #include "testing/test_support.h"
-#include "writerpage/tests/writer_page_fixture.h"
 #include "voxbox/voxbox_process.h"
+#include "writerpage/tests/writer_page_fixture.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 namespace workbench {
 namespace {
@@ -21,7 +21,8 @@ class WriterPageRealToolsTest : public ::testing::Test {
   void SetUp() override {
     root_ = scratch_.Path();
     folder_ = root_ / "Kit Ordner";
-    if (!workbench::MakeRealProgramFolder(root_, folder_) || !fs::exists(fs::path(KIT_BIN_DIR) / "voxwriter"))
+    if (!workbench::MakeRealProgramFolder(root_, folder_) ||
+        !fs::exists(fs::path(KIT_BIN_DIR) / "voxwriter"))
       GTEST_SKIP() << "the kit's tools and data are not built";
     // One eVOX10 image, compiled by the real tools.
     workbench::RealCompile compile(folder_.string() + "/");
@@ -32,9 +33,7 @@ class WriterPageRealToolsTest : public ::testing::Test {
     ASSERT_EQ(compile.Run(selection, dat_).result, 0);
     harness_ = std::make_unique<WriterPageHarness>(folder_.string());
   }
-  void TearDown() override {
-    box_.Stop();
-  }
+  void TearDown() override { box_.Stop(); }
 
   void StartBox(const std::string& chip) {
     ASSERT_TRUE(box_.Start({"--chip", chip, "--chip-file", (root_ / "chip.bin").string()}));
@@ -61,8 +60,10 @@ TEST_F(WriterPageRealToolsTest, LoadBlankCheckProgramVerifyOnTheEmulatedChip) {
   const std::string checksum = harness_->page.LE_CheckSum->text().toStdString();
   ASSERT_EQ(checksum.size(), 4u) << harness_->Status();
   EXPECT_EQ(harness_->page.CB_Wrt_Device->currentText(), "eVOX10");
-  EXPECT_EQ(harness_->Status(), "Load file finished!\n\nThis loaded DAT file is for: eVOX10\n\n"
-                                "DAT file Check Sum: " + checksum);
+  EXPECT_EQ(harness_->Status(),
+            "Load file finished!\n\nThis loaded DAT file is for: eVOX10\n\n"
+            "DAT file Check Sum: " +
+                checksum);
 
   Click(harness_->page.B_BlankCheck);
   ExpectOutcome("Blank CheckFinish!", "Blank CheckPassed!");
@@ -86,7 +87,8 @@ TEST_F(WriterPageRealToolsTest, MismatchingDeviceLeavesTheChipBlank) {
   ASSERT_EQ(harness_->prompts.shown.size(), 1u);
   EXPECT_EQ(harness_->prompts.shown[0].text, "Unmatch Device!!!");
   EXPECT_NE(harness_->Status().find("Loaded DAT file:eVOX10\nSelected Device:eVOX21"),
-            std::string::npos) << harness_->Status();
+            std::string::npos)
+      << harness_->Status();
   harness_->page.CB_Wrt_Device->setCurrentIndex(0);
   Click(harness_->page.B_BlankCheck);
   ExpectOutcome("Blank CheckFinish!", "Blank CheckPassed!");

@@ -194,19 +194,18 @@ TEST_P(WriterResultTest, VerifyResultShowsItsOutcome) {
 using workbench::SystemSoundAlias;
 INSTANTIATE_TEST_SUITE_P(
     Results, WriterResultTest,
-    ::testing::Values(
-        ResultCase{"Passed", 0, "VerifyFinish!", "VerifyPassed!", true, true,
-                   SystemSoundAlias::kSystemDefault},
-        ResultCase{"FunctionFailed", -6, "VerifyFinish!", "VerifyFailed!", false, true,
-                   SystemSoundAlias::kSystemHand},
-        ResultCase{"NoWriter", -4, "USB writer not found!", "", false, false,
-                   SystemSoundAlias::kSystemHand},
-        ResultCase{"NoChip", -7, "IC detection failed!", "", false, false,
-                   SystemSoundAlias::kSystemHand},
-        ResultCase{"BadImage", -3, "Unknown Failed!", "", false, false,
-                   SystemSoundAlias::kSystemHand},
-        ResultCase{"ToolMissing", 97, "Unknown Failed!", "", false, false,
-                   SystemSoundAlias::kSystemHand}),
+    ::testing::Values(ResultCase{"Passed", 0, "VerifyFinish!", "VerifyPassed!", true, true,
+                                 SystemSoundAlias::kSystemDefault},
+                      ResultCase{"FunctionFailed", -6, "VerifyFinish!", "VerifyFailed!", false,
+                                 true, SystemSoundAlias::kSystemHand},
+                      ResultCase{"NoWriter", -4, "USB writer not found!", "", false, false,
+                                 SystemSoundAlias::kSystemHand},
+                      ResultCase{"NoChip", -7, "IC detection failed!", "", false, false,
+                                 SystemSoundAlias::kSystemHand},
+                      ResultCase{"BadImage", -3, "Unknown Failed!", "", false, false,
+                                 SystemSoundAlias::kSystemHand},
+                      ResultCase{"ToolMissing", 97, "Unknown Failed!", "", false, false,
+                                 SystemSoundAlias::kSystemHand}),
     [](const ::testing::TestParamInfo<ResultCase>& info) { return info.param.name; });
 
 // A writer run the runner had to end (a box gone silent) must say so on the page, not only

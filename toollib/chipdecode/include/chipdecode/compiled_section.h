@@ -93,7 +93,7 @@ bool ParseCompiledSection(std::span<const std::uint8_t> bytes, std::uint32_t off
 // in error for a voice longer than kMaxDecodedSamples; parse_compiled_section has already
 // checked that its data lies inside the section.
 bool DecodeEntry(const CompiledSection& section, const GroupEntry& entry,
-                  std::vector<std::uint8_t>& samples, std::string& error);
+                 std::vector<std::uint8_t>& samples, std::string& error);
 
 }  // namespace chipdecode
 
