@@ -162,7 +162,7 @@ int run_voxconv(int argc, const char* const argv[], std::FILE* out, std::FILE* e
 
   const audioconv::ConversionReport report =
       audioconv::ConvertToWaveFile(options.input, options.output, options.settings);
-  if (!report.ok()) {
+  if (!report.Ok()) {
     std::fprintf(err, "voxconv: %s\n", report.message.c_str());
     return ExitCode(report.failure);
   }

@@ -197,7 +197,7 @@ ConversionReport Convert(const SourceOrigin& origin, const Settings& settings, B
     SoundSource source;
     if (!source.Open(origin, error))
       return fail(Failure::kSourceUnusable, error);
-    report.source = source.info();
+    report.source = source.Info();
   }
   const SourceInfo& info = report.source;
   std::int64_t begin = 0;
@@ -237,7 +237,7 @@ ConversionReport Convert(const SourceOrigin& origin, const Settings& settings, B
     return fail(output_failed ? Failure::kOutputUnwritable : Failure::kSourceUnusable, error);
   if (report.samples != expected)
     return fail(Failure::kSourceUnusable, origin.name + " changed while it was being converted");
-  report.clipped = quantiser.clipped();
+  report.clipped = quantiser.Clipped();
   return report;
 }
 
@@ -245,7 +245,7 @@ MemoryConversion ConvertOriginToMemory(const SourceOrigin& origin, const Setting
   MemoryConversion conversion;
   MemorySink sink(conversion.samples);
   conversion.report = Convert(origin, settings, sink);
-  if (!conversion.report.ok())
+  if (!conversion.report.Ok())
     conversion.samples = {};
   return conversion;
 }
@@ -277,7 +277,7 @@ Probe ProbeSource(const std::string& path) {
     probe.failure = Failure::kSourceUnusable;
     return probe;
   }
-  probe.info = source.info();
+  probe.info = source.Info();
   return probe;
 }
 
@@ -348,7 +348,7 @@ ConversionReport ConvertToWaveFile(const std::string& source, const std::string&
   }
   WaveFileSink sink(file);
   report = Convert(FileOrigin(source), settings, sink);
-  if (!report.ok())
+  if (!report.Ok())
     return report;  // the file's destructor discards what was written
   if (std::string error; !file.Commit(error)) {
     report.failure = Failure::kOutputUnwritable;

@@ -18,7 +18,7 @@ class Quantiser {
   // Appends one byte per sample to `bytes`.
   void Quantise(std::span<const float> samples, std::vector<std::uint8_t>& bytes);
 
-  std::int64_t clipped() const { return clipped_; }
+  std::int64_t Clipped() const { return clipped_; }
 
  private:
   double Uniform();  // in [0, 1)

@@ -43,7 +43,7 @@ class SoundSource {
   // file in `error`.
   bool Open(const SourceOrigin& origin, std::string& error);
 
-  const SourceInfo& info() const { return info_; }
+  const SourceInfo& Info() const { return info_; }
 
   // Decodes up to mono.size() frames from where the last call stopped, each the mean of its
   // channels. Returns the frames decoded, 0 after the last one, -1 with `error` set when the

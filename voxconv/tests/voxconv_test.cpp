@@ -221,7 +221,7 @@ TEST_F(VoxconvTest, UnwritableOutputExitsThree) {
     result = Convert({input_, "/dev/full"});
     EXPECT_EQ(result.code, kConvWriteFailed) << result.err;
   }
-  for (const auto& entry : fs::directory_iterator(folder_.path()))
+  for (const auto& entry : fs::directory_iterator(folder_.Path()))
     EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
 }
 

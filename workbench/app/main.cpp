@@ -62,7 +62,7 @@ int main(int argc, char* argv[]) {
     writer.SetStatus(workbench::kNoWriterBoxText);
     box_watch.Start();
   });
-  QObject::connect(&box_watch, &workbench::WriterBoxWatch::attached, &window, [&] {
+  QObject::connect(&box_watch, &workbench::WriterBoxWatch::Attached, &window, [&] {
     const bool passed = startup.RecheckFirmware();
     writer.SetStatus(passed ? "" : "The writer box's firmware check failed.");
   });

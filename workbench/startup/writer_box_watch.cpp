@@ -10,7 +10,7 @@ WriterBoxWatch::WriterBoxWatch(std::function<bool()> present, std::chrono::milli
     if (!present_ || !present_())
       return;
     timer_.stop();
-    emit attached();
+    emit Attached();
   });
 }
 

@@ -1,5 +1,5 @@
 // Polls for a writer box while the workbench runs without one: `present` is asked every
-// `interval`; the first time it answers true the watch stops and emits attached().
+// `interval`; the first time it answers true the watch stops and emits Attached().
 #ifndef KIT_WORKBENCH_STARTUP_WRITERBOXWATCH_H
 #define KIT_WORKBENCH_STARTUP_WRITERBOXWATCH_H
 
@@ -26,7 +26,7 @@ class WriterBoxWatch : public QObject {
   bool Watching() const { return timer_.isActive(); }
 
  signals:
-  void attached();
+  void Attached();
 
  private:
   std::function<bool()> present_;

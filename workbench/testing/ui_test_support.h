@@ -60,6 +60,7 @@ class MainWindowFixture : public ::testing::Test {
     Trigger("PMB_Add");
   }
 
+ public:  // the test bodies' own data
   ScratchFolder folder;
   ScriptedPrompts prompts;
   std::unique_ptr<MainWindow> window;

@@ -85,7 +85,7 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
+  const std::string& Path() const { return path_; }
 
  private:
   std::string path_;

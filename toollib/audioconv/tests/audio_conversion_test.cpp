@@ -82,7 +82,7 @@ TEST_P(EveryFormat, ConvertsAOneKilohertzToneAtItsLevel) {
   EXPECT_EQ(probe.info.rate_hz, format.rate_hz);
 
   MemoryConversion conversion = ConvertToMemory(path, Settings{});
-  ASSERT_TRUE(conversion.report.ok()) << conversion.report.message;
+  ASSERT_TRUE(conversion.report.Ok()) << conversion.report.message;
   EXPECT_EQ(std::optional<std::int64_t>(conversion.samples.size()),
             ConvertedSampleCount(probe.info, Settings{}));
   const SampleCount count = CountConvertedSamples(path, Settings{});
@@ -133,7 +133,7 @@ TEST_F(ConversionTest, MixdownIsTheMeanOfTheChannels) {
   };
   MemoryConversion conversion =
       ConvertToMemory(Write("three.wav", signal, SF_FORMAT_WAV | SF_FORMAT_FLOAT), Rounding());
-  ASSERT_TRUE(conversion.report.ok()) << conversion.report.message;
+  ASSERT_TRUE(conversion.report.Ok()) << conversion.report.message;
   EXPECT_NEAR(RmsSteps(conversion.samples), 0.2 * 128 / std::sqrt(2.0), 1.0);
 }
 
@@ -160,7 +160,7 @@ TEST_F(ConversionTest, SampleCountFromTheHeaderMatchesTheConversion) {
     Settings settings;
     settings.rate_hz = c.rate;
     MemoryConversion conversion = ConvertToMemory(path, settings);
-    ASSERT_TRUE(conversion.report.ok()) << conversion.report.message;
+    ASSERT_TRUE(conversion.report.Ok()) << conversion.report.message;
     EXPECT_EQ(ConvertedSampleCount(probe.info, settings),
               static_cast<std::int64_t>(conversion.samples.size()));
     EXPECT_EQ(
@@ -174,11 +174,11 @@ TEST_F(ConversionTest, SameFileAndSettingsGiveTheSameBytes) {
   const std::string path = Write("music.wav", Tone(44100, 2, 1.0, 441.0, 0.3));
   MemoryConversion first = ConvertToMemory(path, Settings{});
   MemoryConversion second = ConvertToMemory(path, Settings{});
-  ASSERT_TRUE(first.report.ok()) << first.report.message;
+  ASSERT_TRUE(first.report.Ok()) << first.report.message;
   EXPECT_EQ(first.samples, second.samples);
 
   MemoryConversion rounded = ConvertToMemory(path, Rounding());
-  ASSERT_TRUE(rounded.report.ok());
+  ASSERT_TRUE(rounded.report.Ok());
   EXPECT_NE(rounded.samples, first.samples);
   EXPECT_EQ(rounded.samples, ConvertToMemory(path, Rounding()).samples);
 
@@ -225,7 +225,7 @@ TEST_F(ConversionTest, TrimCutsLeadingAndTrailingQuietSamples) {
   settings.trim_db = -40.0;
   EXPECT_EQ(ConvertedSampleCount(ProbeSource(path).info, settings), std::nullopt);
   MemoryConversion trimmed = ConvertToMemory(path, settings);
-  ASSERT_TRUE(trimmed.report.ok()) << trimmed.report.message;
+  ASSERT_TRUE(trimmed.report.Ok()) << trimmed.report.message;
   EXPECT_EQ(trimmed.samples.size(), 4000u);
   EXPECT_EQ(CountConvertedSamples(path, settings).samples, 4000);
 
@@ -255,7 +255,7 @@ TEST_F(ConversionTest, PeakNormalisationReachesTheLevel) {
     settings.normalisation = Normalisation::kPeak;
     settings.target_db = target;
     MemoryConversion conversion = ConvertToMemory(path, settings);
-    ASSERT_TRUE(conversion.report.ok()) << conversion.report.message;
+    ASSERT_TRUE(conversion.report.Ok()) << conversion.report.message;
     EXPECT_NEAR(PeakSteps(conversion.samples), 128 * std::pow(10.0, target / 20), 1.0) << target;
     EXPECT_NEAR(conversion.report.gain_db, target + 18.06, 0.2) << target;
     EXPECT_EQ(conversion.report.clipped, 0);
@@ -289,7 +289,7 @@ TEST_F(ConversionTest, LoudnessNormalisationReachesTheTarget) {
     settings.target_db = target;
     settings.rate_hz = 16000;
     MemoryConversion conversion = ConvertToMemory(path, settings);
-    ASSERT_TRUE(conversion.report.ok()) << conversion.report.message;
+    ASSERT_TRUE(conversion.report.Ok()) << conversion.report.message;
     EXPECT_NEAR(LoudnessOf(conversion.samples, 16000), target, 0.3) << target;
   }
 
@@ -397,7 +397,7 @@ TEST_P(BadInputs, AreRefusedNamingTheFileAndWriteNothing) {
   EXPECT_EQ(ConvertToWaveFile(path, kept, Settings{}).failure, Failure::kSourceUnusable);
   EXPECT_FALSE(fs::exists(fresh));
   EXPECT_EQ(audioconv_testing::ReadBytes(kept), "old content");
-  for (const auto& entry : fs::directory_iterator(folder_.path()))
+  for (const auto& entry : fs::directory_iterator(folder_.Path()))
     EXPECT_EQ(entry.path().filename().string().find(".fresh"), std::string::npos) << entry.path();
 }
 
@@ -413,7 +413,7 @@ TEST_F(ConversionTest, WritesACanonicalWaveFile) {
   settings.rate_hz = 11025;
   const std::string destination = folder_.File("out.wav");
   ConversionReport report = ConvertToWaveFile(source, destination, settings);
-  ASSERT_TRUE(report.ok()) << report.message;
+  ASSERT_TRUE(report.Ok()) << report.message;
   const std::string file = audioconv_testing::ReadBytes(destination);
   const std::vector<std::uint8_t> samples = ConvertToMemory(source, settings).samples;
   ASSERT_EQ(file.size(), 44 + samples.size());

@@ -30,7 +30,7 @@ TEST(Quantiser, RoundsToTheNearestStepAndClips) {
     quantiser.Quantise(std::span(&c.sample, 1), bytes);
     ASSERT_EQ(bytes.size(), 1u);
     EXPECT_EQ(bytes[0], c.byte) << c.sample;
-    EXPECT_EQ(quantiser.clipped(), c.clipped ? 1 : 0) << c.sample;
+    EXPECT_EQ(quantiser.Clipped(), c.clipped ? 1 : 0) << c.sample;
   }
 }
 
@@ -40,7 +40,7 @@ TEST(Quantiser, GainScalesBeforeRounding) {
   const float samples[] = {0.25f, -0.75f};
   quantiser.Quantise(samples, bytes);
   EXPECT_EQ(bytes, (std::vector<std::uint8_t>{192, 0}));
-  EXPECT_EQ(quantiser.clipped(), 1);
+  EXPECT_EQ(quantiser.Clipped(), 1);
 }
 
 // TPDF dither of one step peak just above silence lands on 127, 128 or 129, three quarters of

@@ -12,7 +12,7 @@ namespace workbench {
 namespace {
 
 class ProjectEditingTest : public ::testing::Test {
- protected:
+ public:  // the test bodies' own data
   testing::ScratchFolder folder;
   testing::ScriptedPrompts prompts;
   MessageCatalogue catalogue;

@@ -56,6 +56,7 @@ class TwoGroupScriptTest : public ::testing::Test {
     settings = {"Z1", "1", "600", "VOUT[PWM] - Level 1", "Key Trigger", "Busy Output"};
   }
 
+ public:  // the test bodies' own data
   VoiceProject project;
   ScriptSettings settings;
 };

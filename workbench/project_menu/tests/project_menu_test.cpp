@@ -89,6 +89,7 @@ class ProjectMenuTest : public testing::MainWindowFixture {
 
   std::string Title() { return window->windowTitle().toStdString(); }
 
+ public:  // the test bodies' own data
   testing::ScratchFolder work;
   std::unique_ptr<ProjectMenu> menu;
 };

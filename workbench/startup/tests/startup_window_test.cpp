@@ -230,7 +230,7 @@ TEST_F(StartupWindowTest, WithoutBoxOffersToGoOnAndChecksTheBoxWhenItComes) {
   WriterBoxWatch watch(
       [] { return hidlink::WriterBoxAttached(KIT_BOX_VENDOR_ID, KIT_BOX_PRODUCT_ID); },
       std::chrono::milliseconds(10));
-  QSignalSpy attached(&watch, &WriterBoxWatch::attached);
+  QSignalSpy attached(&watch, &WriterBoxWatch::Attached);
   watch.Start();
   EXPECT_FALSE(attached.wait(100)) << "no box yet";
   StartBox();

@@ -30,10 +30,10 @@ int WriteArguments(int argc, char** argv) {
   return 0;
 }
 
-int Hang(const char* pidFile, bool ignoreTerminate) {
-  if (ignoreTerminate)
+int Hang(const char* pid_file, bool ignore_terminate) {
+  if (ignore_terminate)
     std::signal(SIGTERM, SIG_IGN);
-  std::FILE* file = std::fopen(pidFile, "wb");
+  std::FILE* file = std::fopen(pid_file, "wb");
   if (file == nullptr)
     return 1;
   std::fprintf(file, "%ld", static_cast<long>(getpid()));

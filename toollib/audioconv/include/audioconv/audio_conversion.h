@@ -80,7 +80,7 @@ struct ConversionReport {
   std::int64_t samples = 0;  // 8-bit samples produced
   double gain_db = 0.0;      // the normalisation's gain; 0 without one
   std::int64_t clipped = 0;  // samples that lay beyond full scale and were clipped
-  bool ok() const { return failure == Failure::kNone; }
+  bool Ok() const { return failure == Failure::kNone; }
 };
 
 struct MemoryConversion {
