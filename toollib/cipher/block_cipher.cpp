@@ -52,14 +52,14 @@ void prepare_keys() {
 bool KeysPrepared() { return State().prepared; }
 
 void encipher_block(const std::uint8_t input[8], std::uint8_t output[8], std::int32_t position) {
-  assert(keys_prepared());
+  assert(KeysPrepared());
   des_encrypt(&State().schedules[key_index(position)], DES_BLOCK_SIZE, output, input);
   std::swap(output[5], output[6]);
   output[0] ^= output[1];
 }
 
 void decipher_block(std::uint8_t input[8], std::uint8_t output[8], std::int32_t position) {
-  assert(keys_prepared());
+  assert(KeysPrepared());
   detail::DecipherPrepared(input, output, position);
 }
 
