@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   audioconv::MemoryConversion conversion =
       audioconv::ConvertBytesToMemory(bytes, "input", audioconv::Settings{});
-  if (!conversion.report.ok())
+  if (!conversion.report.Ok())
     return 0;
   std::optional<std::int64_t> count =
       audioconv::ConvertedSampleCount(conversion.report.source, audioconv::Settings{});
