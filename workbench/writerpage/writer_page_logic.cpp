@@ -7,6 +7,7 @@
 #include "kitfiles/tool_exit_codes.h"
 #include "pipeline/compile_pipeline.h"
 #include "toolrunner/tool_runner.h"
+#include "userfolders/user_folders.h"
 #include "writerpage/production_log.h"
 #include "writerpage/writer_boxes.h"
 
@@ -101,7 +102,7 @@ void WriterPageLogic::B_LoadFileClick() {
 
   // A report that cannot be deleted stays; the image check empties it before it runs.
   std::error_code ignored;
-  std::filesystem::remove(program_folder_ + "/temp/temp.csm", ignored);
+  std::filesystem::remove(KitWorkFolder(program_folder_) + "temp/temp.csm", ignored);
 
   const std::optional<std::string> chosen = prompts_.ChooseFileToOpen(kDatFileOpenFilter);
   if (!chosen) {
@@ -149,7 +150,8 @@ void WriterPageLogic::LoadChosenFile(const std::string& path, const std::string&
 
   view_.SetFileName(path);
   const std::string section = SectionOfFamily(workbench::ReadImageFamily(view_.FileName()));
-  workbench::CompilePipeline pipeline(devices_, messages_, runner_, program_folder_ + "/");
+  workbench::CompilePipeline pipeline(devices_, messages_, runner_, program_folder_ + "/",
+                                      KitWorkFolder(program_folder_));
   const workbench::ImageCheck check =
       pipeline.CheckImage(view_.FileName(), RomSizeText(devices_.DeviceSizeOf(section)));
   if (check.text.size() != 4) {
