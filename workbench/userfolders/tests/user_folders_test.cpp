@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 
 #include "testing/test_support.h"
 
@@ -16,33 +15,9 @@ namespace workbench {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScopedEnvironment;
 using testing::ScratchFolder;
 using testing::WriteText;
-
-// Sets (or, for nullptr, removes) an environment variable until the end of the scope.
-class EnvironmentVariable {
- public:
-  EnvironmentVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name))
-      old_ = old;
-    if (value != nullptr)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvironmentVariable() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  EnvironmentVariable(const EnvironmentVariable&) = delete;
-  EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // Catches a relative or empty XDG value taken as a folder (files strewn into the working
 // folder) and a kind answered from the wrong variable.
@@ -67,17 +42,17 @@ TEST(UserFolder, FollowsTheXdgVariableOrFallsBackUnderHome) {
       {UserFolderKind::kCache, "XDG_CACHE_HOME", nullptr, "home", ""},
   };
   // The other kinds' variables point elsewhere, so a kind read from the wrong one shows.
-  const EnvironmentVariable config("XDG_CONFIG_HOME", "/wrong/config");
-  const EnvironmentVariable data("XDG_DATA_HOME", "/wrong/data");
-  const EnvironmentVariable cache("XDG_CACHE_HOME", "/wrong/cache");
+  const ScopedEnvironment config("XDG_CONFIG_HOME", "/wrong/config");
+  const ScopedEnvironment data("XDG_DATA_HOME", "/wrong/data");
+  const ScopedEnvironment cache("XDG_CACHE_HOME", "/wrong/cache");
   for (const auto& row : rows) {
-    const EnvironmentVariable variable(row.variable, row.value);
-    const EnvironmentVariable home("HOME", row.home);
+    const ScopedEnvironment variable(row.variable, row.value);
+    const ScopedEnvironment home("HOME", row.home);
     EXPECT_EQ(UserFolder(row.kind), row.expected)
         << row.variable << "=" << (row.value ? row.value : "(unset)")
         << " HOME=" << (row.home ? row.home : "(unset)");
   }
-  const EnvironmentVariable variable("XDG_CONFIG_HOME", "/srv/conf");
+  const ScopedEnvironment variable("XDG_CONFIG_HOME", "/srv/conf");
   EXPECT_EQ(UserConfigFile("recent-projects.ini"), "/srv/conf/velmora-kit/recent-projects.ini");
 }
 
@@ -87,8 +62,8 @@ class KitWorkFolderTest : public ::testing::Test {
   std::string Cache() const { return scratch_.File("cache"); }
 
   ScratchFolder scratch_;
-  EnvironmentVariable cache_home_{"XDG_CACHE_HOME", nullptr};
-  EnvironmentVariable home_{"HOME", nullptr};
+  ScopedEnvironment cache_home_{"XDG_CACHE_HOME", nullptr};
+  ScopedEnvironment home_{"HOME", nullptr};
 };
 
 // A kit built in place keeps its work files in its own temp/, as it always did: catches the
