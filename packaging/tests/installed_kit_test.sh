@@ -50,6 +50,10 @@ done
 exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' \
   "$prefix/share/applications/com.velmora.SoundCompiler.desktop")
 [ -x "$prefix/bin/$exec_program" ] || fail "the desktop file starts $exec_program, not installed"
+if command -v appstreamcli > /dev/null; then
+  appstreamcli validate-tree --no-net "$prefix" > "$scratch/appstream.log" 2>&1 ||
+    { cat "$scratch/appstream.log" >&2; fail "the installed desktop data does not validate"; }
+fi
 
 # The reference: the same project built by build/kit.
 write_test_project "$kit" "$scratch/song"
