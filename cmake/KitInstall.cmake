@@ -21,10 +21,9 @@ include(GNUInstallDirs)
 set(KIT_INSTALL_DIR "lib/velmora-kit" CACHE STRING "Program folder below the install prefix")
 set(KIT_APP_ID com.velmora.SoundCompiler)
 
-get_property(kit_checked_tools GLOBAL PROPERTY KIT_CHECKED_TOOLS)
-list(REMOVE_ITEM kit_checked_tools Velmora_Sound_Compiler)
+get_property(kit_tools GLOBAL PROPERTY KIT_TOOLS)
 install(TARGETS Velmora_Sound_Compiler RUNTIME DESTINATION ${KIT_INSTALL_DIR})
-install(TARGETS ${kit_checked_tools} voxbox RUNTIME DESTINATION ${KIT_INSTALL_DIR}/bin)
+install(TARGETS ${kit_tools} RUNTIME DESTINATION ${KIT_INSTALL_DIR}/bin)
 install(FILES ${KIT_DIR}/setup.ini DESTINATION ${KIT_INSTALL_DIR})
 install(DIRECTORY ${KIT_DIR}/Language ${KIT_DIR}/samples DESTINATION ${KIT_INSTALL_DIR})
 install(FILES ${KIT_BIN_DIR}/ChkList.ini ${KIT_BIN_DIR}/cipher.key ${KIT_BIN_DIR}/Play.wav
@@ -71,5 +70,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so dpkg-shlibdeps cannot see them: Qt Multimedia's GStreamer back end
 # needs these to play WAV files.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, shared-mime-info")
+# Qt draws no text without a font; a desktop has one, a minimal system may not.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, desktop-file-utils, shared-mime-info")
 include(CPack)
