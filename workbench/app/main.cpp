@@ -47,11 +47,15 @@ int main(int argc, char* argv[]) {
   // The recent projects are the user's, not the kit's: setup.ini is never written.
   workbench::ProjectMenu project_menu(window, prompts,
                                       workbench::UserConfigFile("recent-projects.ini"));
-  // Once the window is up, as File > Open would; a new, untouched project asks nothing.
+  // Once, when the window is up, as File > Open would; a new, untouched project asks nothing.
+  std::string project_to_open = request.project_to_open;
   const auto open_requested_project = [&] {
-    if (!request.project_to_open.empty())
-      QTimer::singleShot(0, &window,
-                         [&] { project_menu.OpenProjectFile(request.project_to_open); });
+    if (project_to_open.empty())
+      return;
+    QTimer::singleShot(0, &window, [&project_menu, path = std::move(project_to_open)] {
+      project_menu.OpenProjectFile(path);
+    });
+    project_to_open.clear();
   };
   const workbench::WorkbenchSettings& settings = window.Settings();
   workbench::QtWriterView writer(*window.Writer(), prompts, sound, runner, settings.devices,
