@@ -152,6 +152,8 @@ class CompilerPage : public QWidget {
   // Row of the item the mute box was opened for; -1 once it is gone.
   int EditedMuteRow() const;
   void CloseMuteBox();
+  // Takes the open mute box's edit out of `project`, as "Cancel" does.
+  void DropMuteBoxEdit(VoiceProject& project) const;
   void SetFileControlsEnabled(bool enabled);
   void RefreshFileList(int select_row);
   void RefreshGroupTable(int select_row);

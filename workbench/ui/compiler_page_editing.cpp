@@ -34,7 +34,11 @@ void CompilerPage::BuildEditing() {
 }
 
 ProjectSnapshot CompilerPage::Snapshot() const {
-  return {project_, DeviceSymbol(), TriggerModeText(), VoiceOutputText()};
+  ProjectSnapshot snapshot{project_, DeviceSymbol(), TriggerModeText(), VoiceOutputText()};
+  // The mute box's edit becomes a step when the box closes with a time; until
+  // then other edits are recorded as if it were cancelled.
+  DropMuteBoxEdit(snapshot.project);
+  return snapshot;
 }
 
 void CompilerPage::ApplySnapshot(const ProjectSnapshot& snapshot) {

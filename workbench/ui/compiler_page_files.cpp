@@ -169,21 +169,26 @@ void CompilerPage::ApplyMuteTime() {
   edits_->Commit(mute_before_edit_.mute_time.empty() ? "Add Mute" : "Mute Time");
 }
 
-void CompilerPage::BT_MuteTimeCancelClick() {
+void CompilerPage::DropMuteBoxEdit(VoiceProject& project) const {
   // A new mute is dropped; an existing one keeps the time it had, since
   // cancelling an edit must not delete what was there before.
-  int row = mute_row_ >= 0 ? EditedMuteRow() : -1;
-  if (row >= 0 && mute_before_edit_.mute_time.empty()) {
-    project_.RemoveItem(static_cast<size_t>(row));
-  } else if (row >= 0) {
-    project_.MutableItem(static_cast<size_t>(row)) = mute_before_edit_;
+  std::optional<size_t> index = project.IndexOfId(mute_before_edit_.id);
+  if (mute_row_ < 0 || !index)
+    return;
+  if (mute_before_edit_.mute_time.empty()) {
+    project.RemoveItem(*index);
+  } else {
+    project.MutableItem(*index) = mute_before_edit_;
   }
+}
+
+void CompilerPage::BT_MuteTimeCancelClick() {
+  int row = mute_row_ >= 0 ? EditedMuteRow() : -1;
+  DropMuteBoxEdit(project_);
   CloseMuteBox();
   RefreshFileList(std::max(0, std::min(row, static_cast<int>(project_.Items().size()) - 1)));
   RefreshGroupTable(SelectedGroupEntry());
   UpdateMemoryUsage();
-  // Usually back where the box opened, so nothing to record.
-  edits_->Commit(mute_before_edit_.mute_time.empty() ? "Add Mute" : "Mute Time");
 }
 
 void CompilerPage::RemoveCurrentItem() {

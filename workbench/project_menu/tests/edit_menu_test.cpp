@@ -259,17 +259,26 @@ TEST_F(EditMenuTest, EditsThatChangeNothingLeaveNoStep) {
   EXPECT_EQ(Stack().undoText(), "Add to Group");
 }
 
-// Catches an undo that leaves the mute box open on a row that is gone.
-TEST_F(EditMenuTest, UndoWhileTheMuteBoxIsOpenClosesIt) {
+// Catches a mute without a time slipping into a step of another edit made while the mute
+// box is open, and an undo that leaves the box open on a row that is gone.
+TEST_F(EditMenuTest, OpenMuteBoxStaysOutOfOtherStepsAndUndoClosesIt) {
   BuildProject();
   const VoiceProject before = Page().Project();
   Trigger("PMB_AddMute");
-  Trigger("MMB_Undo");  // takes back the last entry as well
+  Page().SelectGroupEntry(0);
+  Page().SG_GrpTabDblClick();
+  EXPECT_EQ(Stack().undoText(), "Busy Enable");
+  Find<QPushButton>("BT_MuteTimeCancel")->click();
+  EXPECT_EQ(Stack().undoText(), "Busy Enable");
+  Trigger("MMB_Undo");
+  EXPECT_EQ(Page().Project(), before);
+
+  Trigger("PMB_AddMute");
+  Trigger("MMB_Redo");
   EXPECT_TRUE(Find<QWidget>("GB_MuteTime")->isHidden());
   EXPECT_TRUE(Find<QTableView>("SG_FileList")->isEnabled());
   EXPECT_EQ(Page().Project().Items(), before.Items());
-  Trigger("MMB_Redo");
-  EXPECT_EQ(Page().Project(), before);
+  EXPECT_FALSE(Page().Project().Groups()[0].entries[0].busy);
 }
 
 // Catches a moved entry that loses the selection, so a second Move Down moves another one.
