@@ -1,7 +1,8 @@
 // workbench_screenshots FOLDER: saves the Compiler, Writer and About pages of a window with a
 // small project as PNG files in FOLDER, for people to look at, and two of its message boxes (the
 // question before group entries are dropped, the failure box of "Compile"). The project has one
-// weak voice (noise in ADPCM), so the SNR column shows its mark. Offscreen unless
+// weak voice (noise in ADPCM), so the SNR column shows its mark; last the window with its Edit
+// menu open (edit_menu.png, a picture of the screen around the window). Offscreen unless
 // QT_QPA_PLATFORM says otherwise; with WORKBENCH_SCREENSHOT_HOLD_MS set the Compiler page stays
 // on screen that long first, for a picture of the whole screen. Exit code 0 when every picture
 // was saved.
@@ -10,7 +11,10 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "core/project_editing.h"
+#include "project_menu/project_menu.h"
 #include "testing/test_support.h"
 #include "ui/compiler_page.h"
 #include "ui/main_window.h"
@@ -187,5 +192,19 @@ int main(int argc, char* argv[]) {
   const testing::ShownMessage failure{"Compile failed!\n" + VoiceFileProblems(page.Project()),
                                       "Error!", PromptIcon::kError, PromptButtons::kOk};
   saved = SaveMessageBox(failure, folder + "/compile_failure.png") && saved;
+
+  // The Edit menu open after a step was taken back: Undo and Redo name their steps.
+  Find<QPushButton>(window, "BT_MuteTimeCancel")->click();
+  page.BT_GrpSetCnlClick();
+  ProjectMenu project_menu(window, prompts, kit.File("recent.ini"));
+  Find<QAction>(window, "MMB_Undo")->trigger();
+  window.menuBar()->setActiveAction(Find<QMenu>(window, "MM_Edit")->menuAction());
+  QApplication::processEvents();
+  const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+  const QRect around = window.frameGeometry().adjusted(-8, -8, 8, 8);
+  if (!screen.copy(around).save(folder + "/edit_menu.png")) {
+    std::fprintf(stderr, "cannot save the Edit menu\n");
+    saved = false;
+  }
   return saved ? 0 : 1;
 }
