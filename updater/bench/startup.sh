@@ -6,8 +6,11 @@
 #
 #   updater/bench/startup.sh [build-dir] [runs]
 #
-# Needs hyperfine, Xvfb and xdotool (scripts/setup.sh installs them).
+# Needs hyperfine and Xvfb (scripts/setup.sh installs them) and xdotool (apt-get install xdotool).
 set -euo pipefail
+for tool in hyperfine Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "startup.sh needs $tool" >&2; exit 1; }
+done
 build=$(realpath "${1:-build}")
 runs=${2:-10}
 kit=$build/kit
