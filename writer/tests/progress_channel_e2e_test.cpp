@@ -57,9 +57,9 @@ class InheritedPipe {
 
 // The console output without the two lines that carry the time of day and the duration.
 std::string WithoutClock(const std::string& output) {
-  static const std::regex clock_lines(
+  static const std::regex kClockLines(
       "\\[  \\] It takes about [^\n]*\n|     End of operation [^\n]*\n");
-  return std::regex_replace(output, clock_lines, "");
+  return std::regex_replace(output, kClockLines, "");
 }
 
 class ProgressChannelEndToEnd : public testing::Test {
