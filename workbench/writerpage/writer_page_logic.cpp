@@ -9,6 +9,7 @@
 #include "toolrunner/tool_runner.h"
 #include "userfolders/user_folders.h"
 #include "writerpage/production_log.h"
+#include "writerpage/transfer_meter.h"
 #include "writerpage/writer_boxes.h"
 
 #include <algorithm>
@@ -181,10 +182,22 @@ int32_t WriterPageLogic::RunWriter(workbench::ToolCommand& command, int passes) 
       WriterTimeLimit(devices_.DeviceSizeOf(devices_.DeviceSectionOf(view_.DeviceText())), passes));
   view_.WaitForBoxes();
   const int index = view_.DeviceIndex();
+  command.AddProgressChannel("--progress-fd");
+  TransferMeter meter;
+  bool counted = false;
   workbench::PacingStep pacing;
   pacing.interval = std::chrono::milliseconds(250 * (index + 1));
-  pacing.step = [this] { view_.AdvanceProgress(); };
-  return runner_.RunAndWait(command, pacing);
+  // The paced steps stand in only until the tool's own counts arrive.
+  pacing.step = [this, &counted] {
+    if (!counted)
+      view_.AdvanceProgress();
+  };
+  auto progress = [this, &counted, &meter](uint64_t done, uint64_t total) {
+    counted = true;
+    const TransferDisplay display = meter.Update(done, total, TransferMeter::Clock::now());
+    view_.ShowTransferProgress(display.percent, display.text);
+  };
+  return runner_.RunAndWait(command, pacing, progress);
 }
 
 void WriterPageLogic::B_BlankCheckClick() {
