@@ -15,6 +15,7 @@
 #include "core/prompts.h"
 #include "project_file/project_file.h"
 #include "ui/compiler_page.h"
+#include "ui/file_drops.h"
 #include "ui/main_window.h"
 
 namespace workbench {
@@ -51,11 +52,16 @@ ProjectMenu::ProjectMenu(MainWindow& window, Prompts& prompts, std::string recen
   add("MMB_Save", "&Save", QKeySequence::Save, [this] { SaveProject(); });
   add("MMB_SaveAs", "Save &As...", QKeySequence::SaveAs, [this] { SaveProjectAs(); });
   // The pages keep their size; the menu bar goes on top of them.
-  window.setFixedSize(window.width(), window.height() + window.menuBar()->sizeHint().height());
+  const int menu_height = window.menuBar()->sizeHint().height();
+  window.setMinimumSize(window.minimumWidth(), window.minimumHeight() + menu_height);
+  window.resize(window.width(), window.height() + menu_height);
 
   RebuildRecentMenu();
   WatchPage();
   window.installEventFilter(this);
+  new FileDropTarget(&window, {}, [this](const std::vector<std::string>& files) {
+    OpenDroppedProject(DroppedProject(files));
+  });
   saved_text_ = CurrentText();
   UpdateCaption();
 }
@@ -140,6 +146,12 @@ bool ProjectMenu::OpenProject() {
   return OpenProjectFile(*path);
 }
 
+bool ProjectMenu::OpenDroppedProject(const std::string& path) {
+  if (!Idle() || !MaySetAside())
+    return false;
+  return OpenProjectFile(path);
+}
+
 bool ProjectMenu::OpenProjectFile(const std::string& path) {
   if (!Idle())
     return false;
@@ -183,7 +195,7 @@ bool ProjectMenu::SaveProjectAs() {
   if (!Idle())
     return false;
   const std::optional<std::string> path =
-      prompts_.ChooseFileToSave(std::string(kProjectFileFilter), std::string(kProjectExtension));
+      prompts_.ChooseFileToSave(std::string(kProjectFileFilter), std::string(kProjectExtension), {});
   if (!path || path->empty())
     return false;
   return WriteTo(fs::absolute(*path).lexically_normal().string());

@@ -13,6 +13,7 @@
 #include "core/text_util.h"
 #include "core/wave_header.h"
 #include "ui/compiler_page.h"
+#include "ui/duration_column.h"
 #include "ui/grid_models.h"
 #include "ui/snr_column.h"
 
@@ -69,7 +70,14 @@ void CompilerPage::PMB_AddClick() {
   std::vector<std::string> files = prompts_.ChooseFilesToOpen("wav file (*.wav)|*.wav");
   if (files.empty())
     return;
-  std::optional<size_t> last = AddWaveFiles(project_, files, settings_.catalogue, prompts_);
+  AddFiles(files);
+}
+
+void CompilerPage::AddFiles(const std::vector<std::string>& paths) {
+  // Not while the mute box holds the list.
+  if (paths.empty() || mute_row_ >= 0)
+    return;
+  std::optional<size_t> last = AddWaveFiles(project_, paths, settings_.catalogue, prompts_);
   RefreshFileList(last ? static_cast<int>(*last) : 0);
   UpdateMemoryUsage();
 }

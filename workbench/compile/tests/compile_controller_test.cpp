@@ -30,12 +30,13 @@ class RecordingSound : public SystemSound {
 class RecordingPrompts : public workbench::testing::ScriptedPrompts {
  public:
   std::optional<std::string> ChooseFileToSave(const std::string& filter,
-                                              const std::string& extension) override {
+                                              const std::string& extension,
+                                              const std::string& suggested_name) override {
     if (window != nullptr) {
       compile_enabled_during_click = window->findChild<QPushButton*>("BT_Compile")->isEnabled();
       pages_enabled_during_click = window->findChild<QTabWidget*>()->tabBar()->isEnabled();
     }
-    return ScriptedPrompts::ChooseFileToSave(filter, extension);
+    return ScriptedPrompts::ChooseFileToSave(filter, extension, suggested_name);
   }
   QWidget* window = nullptr;
   bool compile_enabled_during_click = true;
