@@ -1,5 +1,6 @@
 #include "ui/tool_tips.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QTabWidget>
 #include <QWidget>
@@ -69,6 +70,13 @@ void AddToolTips(QWidget* root) {
     for (QWidget* control : root->findChildren<QWidget*>(name)) {
       if (control->toolTip().isEmpty())
         control->setToolTip(tip);
+    }
+  }
+  // The buttons of a radio group say what their group does.
+  for (const char* name : {"RG_Lvl", "RG_Hld", "RG_Rtg"}) {
+    for (QWidget* group : root->findChildren<QWidget*>(name)) {
+      for (QWidget* button : group->findChildren<QAbstractButton*>())
+        button->setToolTip(group->toolTip());
     }
   }
   for (QTabWidget* pages : root->findChildren<QTabWidget*>("PC_PageSelect")) {

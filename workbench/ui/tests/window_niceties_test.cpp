@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QUrl>
@@ -99,11 +100,15 @@ TEST_F(WindowNicetiesTest, WindowGrowsFromItsFixedLayout) {
   EXPECT_EQ(grid->width(), grid_at_min.width() + 120);  // 40 % of the extra width
   EXPECT_EQ(grid->height(), grid_at_min.height() + 200);
   EXPECT_EQ(compile->geometry(), compile_at_min.translated(300, 200));
-  EXPECT_EQ(group_table->geometry().right(), table_at_min.right() + 300);
+  EXPECT_EQ(group_table->geometry().right(), table_at_min.right() + 180);  // the other 60 %
   EXPECT_EQ(group_table->geometry().bottom(), table_at_min.bottom() + 200);
-  auto* status = Find<QLabel>("L_Status");
-  EXPECT_GT(status->width(), 490);
+  // The Writer page is laid out when it shows.
+  Find<QTabWidget>("PC_PageSelect")->setCurrentIndex(1);
+  QApplication::processEvents();
+  EXPECT_EQ(Find<QLabel>("L_Status")->width(), 490 + 300);
+  EXPECT_EQ(Find<QLabel>("P_Tip")->geometry(), QRect(616 + 300, 488 + 200, 166, 26));
 
+  Find<QTabWidget>("PC_PageSelect")->setCurrentIndex(0);
   window->resize(window->minimumSize());
   QApplication::processEvents();
   EXPECT_EQ(grid->geometry(), grid_at_min);
@@ -168,7 +173,8 @@ TEST_F(WindowNicetiesTest, EveryControlHasATooltip) {
                             qobject_cast<QLineEdit*>(control) ||
                             qobject_cast<QAbstractItemView*>(control);
     // Parts of other controls (a combo box's own line edit, the tab bar's scroll buttons).
-    if (!is_control || control->objectName().isEmpty() || control->objectName().startsWith("qt_"))
+    if (!is_control || control->objectName().isEmpty() ||
+        control->objectName().startsWith("qt_") || control->objectName().startsWith("Scroll"))
       continue;
     EXPECT_FALSE(control->toolTip().isEmpty()) << control->objectName().toStdString();
   }
