@@ -22,7 +22,8 @@ void CompileClickReporter::Warn(const std::string& text) {
 }
 
 CompileEnd CompileClickReporter::ChooseOutput(CompileJob& job) {
-  const std::optional<std::string> chosen = prompts_.ChooseFileToSave(kDatFileFilter, ".dat", suggested_name_);
+  const std::optional<std::string> chosen =
+      prompts_.ChooseFileToSave(kDatFileFilter, ".dat", suggested_name_);
   if (!chosen || chosen->empty())
     return CompileEnd::kSaveCancelled;
   std::error_code ignored;

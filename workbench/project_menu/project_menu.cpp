@@ -194,8 +194,8 @@ bool ProjectMenu::SaveProject() {
 bool ProjectMenu::SaveProjectAs() {
   if (!Idle())
     return false;
-  const std::optional<std::string> path =
-      prompts_.ChooseFileToSave(std::string(kProjectFileFilter), std::string(kProjectExtension), {});
+  const std::optional<std::string> path = prompts_.ChooseFileToSave(
+      std::string(kProjectFileFilter), std::string(kProjectExtension), {});
   if (!path || path->empty())
     return false;
   return WriteTo(fs::absolute(*path).lexically_normal().string());

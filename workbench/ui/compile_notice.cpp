@@ -9,8 +9,8 @@
 namespace workbench {
 
 CompileNotice::CompileNotice(QWidget* parent)
-    : QWidget(parent), label_(new QLabel(this)), load_(new QPushButton("Load on Writer page", this)),
-      close_(new QToolButton(this)) {
+    : QWidget(parent), label_(new QLabel(this)),
+      load_(new QPushButton("Load on Writer page", this)), close_(new QToolButton(this)) {
   setObjectName("PL_CompileNotice");
   label_->setObjectName("L_Compiled");
   load_->setObjectName("BT_LoadCompiled");

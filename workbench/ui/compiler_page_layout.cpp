@@ -21,9 +21,8 @@ void CompilerPage::BuildFileListExtras() {
   connect(SG_FileList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &CompilerPage::ShowWaveform);
   connect(file_model_, &QAbstractItemModel::modelReset, this, &CompilerPage::ShowWaveform);
-  new FileDropTarget(
-      SG_FileList_->viewport(), [this](const std::vector<std::string>& files) { AddFiles(files); },
-      {});
+  new FileDropTarget(SG_FileList_->viewport(),
+                     [this](const std::vector<std::string>& files) { AddFiles(files); }, {});
 }
 
 void CompilerPage::ShowWaveform() {

@@ -26,16 +26,18 @@ constexpr std::pair<const char*, const char*> kToolTips[] = {
      "Double click an item to append it to the selected group"},
     {"IM_Waveform", "The selected voice: its lowest and highest sample in each pixel column"},
     {"BT_ItemCtl", "Adds sound files or a mute to the list"},
-    {"BT_EditFL", "Switches a voice between 8-bit PCM and the compression format, or changes a "
-                  "mute's time"},
+    {"BT_EditFL",
+     "Switches a voice between 8-bit PCM and the compression format, or changes a "
+     "mute's time"},
     {"BT_PlayVoice", "Plays the selected voice"},
     {"BT_Remove", "Removes the selected voice or mute from the list and from every group"},
     {"LE_SilTime", "The mute's length in milliseconds, 1 to 60000"},
     {"BT_MuteTimeSet", "Accepts the mute time"},
     {"BT_MuteTimeCancel", "Closes the mute box without the new time"},
     {"SG_GrpList", "The voice groups; double click one to set its trigger attributes"},
-    {"SG_GrpTab", "The voices of the selected group in play order; double click an entry to "
-                  "switch its busy output"},
+    {"SG_GrpTab",
+     "The voices of the selected group in play order; double click an entry to "
+     "switch its busy output"},
     {"RG_Lvl", "Whether the group starts on a level or on an edge of its input"},
     {"RG_Hld", "Whether the group plays on while its input is held"},
     {"RG_Rtg", "Whether a new trigger restarts the group"},

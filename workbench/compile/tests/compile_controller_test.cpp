@@ -124,7 +124,8 @@ TEST_F(CompileControllerTest, SuccessIsNotedWithPathAndChecksumAndOffersTheProje
   EXPECT_EQ(notice.Text().toStdString(), "Compiled " + dat_ + ", checksum " + checksum + ".");
   EXPECT_EQ(notice.DatPath().toStdString(), dat_);
   QString loaded;
-  QObject::connect(&notice, &CompileNotice::LoadRequested, [&](const QString& path) { loaded = path; });
+  QObject::connect(&notice, &CompileNotice::LoadRequested,
+                   [&](const QString& path) { loaded = path; });
   notice.LoadButton()->click();
   EXPECT_EQ(loaded.toStdString(), dat_);
   EXPECT_TRUE(prompts_.shown.empty());
@@ -136,9 +137,11 @@ TEST_F(CompileControllerTest, SuccessIsNotedWithPathAndChecksumAndOffersTheProje
   EXPECT_TRUE(notice.isHidden());
 
   EXPECT_EQ(SetupLogCheckSum((root_ / "none.log").string()), "");
-  workbench::testing::WriteText((root_ / "odd.log").string(), "Device      : VX10\r\nCheck Sum   : 12G4\r\n");
+  workbench::testing::WriteText((root_ / "odd.log").string(),
+                                "Device      : VX10\r\nCheck Sum   : 12G4\r\n");
   EXPECT_EQ(SetupLogCheckSum((root_ / "odd.log").string()), "");
-  workbench::testing::WriteText((root_ / "good.log").string(), "Device      : VX10\r\nCheck Sum   : 0aF9\r\n");
+  workbench::testing::WriteText((root_ / "good.log").string(),
+                                "Device      : VX10\r\nCheck Sum   : 0aF9\r\n");
   EXPECT_EQ(SetupLogCheckSum((root_ / "good.log").string()), "0aF9");
 }
 

@@ -33,9 +33,13 @@ TEST(MessageBatchTest, CombinesRefusalsIntoOneBoxKeepingEachText) {
   };
   const std::vector<Case> cases = {
       {{kTwice}, kTwice.text, "Error", PromptIcon::kInformation},
-      {{kBadWave, kBadWave2}, kBadWave.text + "\n\n" + kBadWave2.text, "Add File Error!",
+      {{kBadWave, kBadWave2},
+       kBadWave.text + "\n\n" + kBadWave2.text,
+       "Add File Error!",
        PromptIcon::kError},
-      {{kTwice, kBadWave}, kTwice.text + "\n\n" + kBadWave.text, "Add File Error!",
+      {{kTwice, kBadWave},
+       kTwice.text + "\n\n" + kBadWave.text,
+       "Add File Error!",
        PromptIcon::kError},
   };
   for (const Case& row : cases) {

@@ -135,8 +135,8 @@ TEST_F(SnrColumnTest, MeasuresWithoutHoldingUpTheWindow) {
 // Size; a window a little wider than the smallest shows both whole).
 TEST_F(SnrColumnTest, AppendedButVisibleInTheGrid) {
   auto* view = Find<QTableView>("SG_FileList");
-  const QStringList headers = {"File Name", "Rate",  "Size", "Type", "", "File Path",
-                               "I0000",     "SNR", "Sec"};
+  const QStringList headers = {"File Name", "Rate",  "Size", "Type", "",
+                               "File Path", "I0000", "SNR",  "Sec"};
   ASSERT_EQ(Model()->columnCount(), headers.size());
   for (int column = 0; column < headers.size(); ++column)
     EXPECT_EQ(Model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),

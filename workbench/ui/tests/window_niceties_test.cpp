@@ -168,13 +168,12 @@ TEST_F(WindowNicetiesTest, ColumnWidthsAreKeptBetweenRuns) {
 // Catches a control left without a tooltip, and device lists that do not name the sizes.
 TEST_F(WindowNicetiesTest, EveryControlHasATooltip) {
   for (QWidget* control : window->findChildren<QWidget*>()) {
-    const bool is_control = qobject_cast<QAbstractButton*>(control) ||
-                            qobject_cast<QComboBox*>(control) ||
-                            qobject_cast<QLineEdit*>(control) ||
-                            qobject_cast<QAbstractItemView*>(control);
+    const bool is_control =
+        qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+        qobject_cast<QLineEdit*>(control) || qobject_cast<QAbstractItemView*>(control);
     // Parts of other controls (a combo box's own line edit, the tab bar's scroll buttons).
-    if (!is_control || control->objectName().isEmpty() ||
-        control->objectName().startsWith("qt_") || control->objectName().startsWith("Scroll"))
+    if (!is_control || control->objectName().isEmpty() || control->objectName().startsWith("qt_") ||
+        control->objectName().startsWith("Scroll"))
       continue;
     EXPECT_FALSE(control->toolTip().isEmpty()) << control->objectName().toStdString();
   }

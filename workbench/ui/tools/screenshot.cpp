@@ -8,9 +8,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QCursor>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -195,9 +195,8 @@ int main(int argc, char* argv[]) {
   page.SelectFileRow(4);
   auto* notice = new CompileNotice(window.statusBar());
   window.statusBar()->addWidget(notice, 1);
-  notice->ShowCompiled(
-      QString::fromStdString(CompiledText(kit.File("door bell.dat"), "3A7C")),
-      QString::fromStdString(kit.File("door bell.dat")));
+  notice->ShowCompiled(QString::fromStdString(CompiledText(kit.File("door bell.dat"), "3A7C")),
+                       QString::fromStdString(kit.File("door bell.dat")));
   pages->setCurrentIndex(0);
   // The pointer of a virtual screen rests in its middle; its status-bar tip would cover the
   // notice.
