@@ -52,6 +52,8 @@ void CompilerPage::AnchorControls(Anchors& anchors) {
     anchors.Anchor(button, kFollowBottom);
   anchors.Anchor(PL_Group_, {kFileShare, 0, 1, 1});
   anchors.Anchor(SG_GrpList_, {0, 0, 1, kGroupListShare});
+  // The settings panel keeps covering the list it edits.
+  anchors.Anchor(PL_GrpSet_, {0, 0, 1, kGroupListShare});
   anchors.Anchor(SG_GrpTab_, {0, kGroupListShare, 1, 1});
   anchors.Anchor(CG_MemUsg_, {0, 1, 1, 1});
   // The row right of the gauge: its label, the encoder list and "Compile".
