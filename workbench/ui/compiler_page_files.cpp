@@ -74,8 +74,7 @@ void CompilerPage::PMB_AddClick() {
 }
 
 void CompilerPage::AddFiles(const std::vector<std::string>& paths) {
-  // Not while the mute box holds the list.
-  if (paths.empty() || mute_row_ >= 0)
+  if (paths.empty())
     return;
   std::optional<size_t> last = AddWaveFiles(project_, paths, settings_.catalogue, prompts_);
   RefreshFileList(last ? static_cast<int>(*last) : 0);
