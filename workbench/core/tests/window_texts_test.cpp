@@ -1,4 +1,4 @@
-// What the window shows beside the specified texts: one box for several refused files, the
+// What the window shows beside its own texts: one box for several refused files, the
 // waveform's outline, durations, the gauge's byte counts, device sizes and dialog folders.
 #include <gtest/gtest.h>
 

@@ -116,7 +116,7 @@ TEST_F(WindowNicetiesTest, WindowGrowsFromItsFixedLayout) {
 }
 
 // Catches a duration from the wrong count or rate, a waveform of another item than the one
-// selected, and byte counts missing beside the specified percentage.
+// selected, and byte counts missing beside the percentage.
 TEST_F(WindowNicetiesTest, DurationWaveformAndGaugeFollowTheItems) {
   AddFiles({{"one.wav", 10000}, {"two.wav", 4000}});
   Trigger("PMB_AddMute");
