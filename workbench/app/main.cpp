@@ -4,6 +4,8 @@
 // voice project without a window instead.
 #include <QApplication>
 #include <QTimer>
+#include <QPushButton>
+#include <QTabWidget>
 
 #include <iostream>
 #include <string>
@@ -17,9 +19,12 @@
 #include "sound/qt_system_sound.h"
 #include "startup/startup_window.h"
 #include "startup/writer_box_watch.h"
+#include "ui/compile_notice.h"
 #include "ui/main_window.h"
 #include "ui/qt_prompts.h"
 #include "ui/single_instance.h"
+#include "ui/user_state.h"
+#include "ui/writer_page.h"
 #include "userfolders/user_folders.h"
 #include "writerpage/qt_writer_view.h"
 
@@ -61,6 +66,20 @@ int main(int argc, char* argv[]) {
   workbench::QtWriterView writer(*window.Writer(), prompts, sound, runner, settings.devices,
                                  settings.catalogue, settings.program_folder);
   workbench::PreviewController preview(*window.Compiler(), settings.program_folder);
+  compile.SetProjectPathSource([&project_menu] { return project_menu.ProjectPath(); });
+  QObject::connect(
+      compile.Notice(), &workbench::CompileNotice::LoadRequested, &window,
+      [&](const QString& dat_path) {
+        // Not in the middle of a writer run, which keeps Load File off.
+        if (!window.Writer()->B_LoadFile->isEnabled())
+          return;
+        window.findChild<QTabWidget*>("PC_PageSelect")->setCurrentWidget(window.Writer());
+        writer.Logic().LoadDatFile(dat_path.toStdString());
+      });
+  // The grids' column widths and each file dialog's folder are kept for the next run.
+  const QString user_state = workbench::UserStateFile();
+  workbench::RememberGridColumns(window, user_state);
+  prompts.SetFolderStore(user_state);
 
   workbench::StartupWindow startup(prompts, sound, runner, settings.setup, settings.catalogue,
                                    settings.program_folder);

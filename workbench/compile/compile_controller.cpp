@@ -1,6 +1,11 @@
 #include "compile/compile_controller.h"
 
+#include <QStatusBar>
+
+#include "compile/compile_summary.h"
+#include "core/dialog_folders.h"
 #include "core/workbench_settings.h"
+#include "ui/compile_notice.h"
 #include "ui/compiler_page.h"
 #include "ui/main_window.h"
 #include "userfolders/user_folders.h"
@@ -33,7 +38,10 @@ CompileController::CompileController(MainWindow& window, Prompts& prompts, Syste
     : QObject(&window), window_(window), prompts_(prompts), sound_(sound),
       pipeline_(window.Settings().devices, window.Settings().catalogue, runner,
                 FolderWithSlash(window.Settings().program_folder),
-                KitWorkFolder(window.Settings().program_folder)) {
+                KitWorkFolder(window.Settings().program_folder)),
+      notice_(new CompileNotice(window.statusBar())) {
+  window.statusBar()->addWidget(notice_, 1);
+  notice_->hide();
   connect(window.Compiler(), &CompilerPage::CompileRequested, this, [this] { Compile(); });
 }
 
@@ -47,8 +55,15 @@ void CompileController::SetCompileControlsEnabled(bool enabled) {
 
 CompileResult CompileController::Compile() {
   SetCompileControlsEnabled(false);
+  notice_->hide();
   CompileJob job = window_.Compiler()->Job();
-  CompileResult result = RunCompileClick(job, pipeline_, prompts_, sound_);
+  const std::string suggested = project_path_ ? SuggestedDatName(project_path_()) : std::string();
+  CompileResult result = RunCompileClick(job, pipeline_, prompts_, sound_, suggested);
+  if (result.end == CompileEnd::kSucceeded) {
+    const std::string checksum = SetupLogCheckSum(SetupLogPath(result.dat_path));
+    notice_->ShowCompiled(QString::fromStdString(CompiledText(result.dat_path, checksum)),
+                          QString::fromStdString(result.dat_path));
+  }
   SetCompileControlsEnabled(true);
   return result;
 }

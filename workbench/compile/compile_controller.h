@@ -7,6 +7,9 @@
 
 #include <QObject>
 
+#include <functional>
+#include <string>
+
 #include "core/prompts.h"
 #include "core/system_sound.h"
 #include "pipeline/compile_click.h"
@@ -14,6 +17,7 @@
 
 namespace workbench {
 
+class CompileNotice;
 class MainWindow;
 struct WorkbenchSettings;
 
@@ -27,8 +31,16 @@ class CompileController : public QObject {
   // All references must outlive the controller.
   CompileController(MainWindow& window, Prompts& prompts, SystemSound& sound, ToolRunner& runner);
 
-  // The "Compile" click; also run by the page's CompileRequested().
+  // The "Compile" click; also run by the page's CompileRequested(). A successful one says so
+  // in the status bar (Notice()) with the DAT file's path and checksum.
   CompileResult Compile();
+
+  // Where the project is saved (empty: untitled), asked at each compile: the DAT file's save
+  // dialog offers its name.
+  void SetProjectPathSource(std::function<std::string()> source) {
+    project_path_ = std::move(source);
+  }
+  CompileNotice* Notice() const { return notice_; }
 
  private:
   // "Compile" and the page selector together.
@@ -38,6 +50,8 @@ class CompileController : public QObject {
   Prompts& prompts_;
   SystemSound& sound_;
   CompilePipeline pipeline_;
+  std::function<std::string()> project_path_;
+  CompileNotice* notice_;
 };
 
 }  // namespace workbench

@@ -1,5 +1,9 @@
 #include "core/item_texts.h"
 
+#include <cstdio>
+
+#include "core/text_util.h"
+
 namespace workbench {
 
 std::string ItemNameText(const VoiceItem& item) {
@@ -30,6 +34,28 @@ std::string ItemListText(const VoiceGroup& group) {
   for (const GroupEntry& entry : group.entries)
     text += entry.Code();
   return text;
+}
+
+std::string DurationText(uint64_t samples, uint32_t rate) {
+  if (rate == 0)
+    return {};
+  // Hundredths, rounded half up, in whole numbers: no binary fraction shows as "0.99".
+  const uint64_t hundredths = (samples * 100 + rate / 2) / rate;
+  char text[32];
+  std::snprintf(text, sizeof text, "%llu.%02llu", static_cast<unsigned long long>(hundredths / 100),
+                static_cast<unsigned long long>(hundredths % 100));
+  return text;
+}
+
+std::string ItemDurationText(const VoiceItem& item, uint32_t data_size) {
+  if (!item.IsMute())
+    return DurationText(data_size, item.sample_rate);
+  if (item.mute_time.empty())
+    return {};
+  const std::optional<int64_t> milliseconds = ParseDecimal(item.mute_time);
+  if (!milliseconds || *milliseconds < 0)
+    return {};
+  return DurationText(static_cast<uint64_t>(*milliseconds), 1000);
 }
 
 }  // namespace workbench

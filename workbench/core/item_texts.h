@@ -21,5 +21,10 @@ std::string ItemPathText(const VoiceItem& item);
 std::string_view ItemTypeText(const VoiceProject& project, const VoiceItem& item);
 // The group's six-character item codes, concatenated.
 std::string ItemListText(const VoiceGroup& group);
+// Seconds with two decimals ("1.25") that `samples` take at `rate` Hz; empty for rate 0.
+std::string DurationText(uint64_t samples, uint32_t rate);
+// The duration column: a voice file's from its data size (one byte per sample), a mute's from
+// its time; empty for an unreadable file or a mute without a time.
+std::string ItemDurationText(const VoiceItem& item, uint32_t data_size);
 
 }  // namespace workbench

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/message_batch.h"
 #include "core/text_util.h"
 #include "core/wave_header.h"
 
@@ -53,22 +54,23 @@ std::string VoiceFileProblems(const VoiceProject& project) {
 
 std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std::string>& paths,
                                    const MessageCatalogue& catalogue, Prompts& prompts) {
+  std::vector<PendingMessage> refused;
   for (const std::string& path : paths) {
     if (!FitsVoiceScript(path)) {
-      prompts.ShowMessage(catalogue.MessageText("Msg006") + "\"" + path + "\"" + kNotForScript,
-                          "Add File Error!", PromptIcon::kError, PromptButtons::kOk);
+      refused.push_back({catalogue.MessageText("Msg006") + "\"" + path + "\"" + kNotForScript,
+                         "Add File Error!", PromptIcon::kError});
       continue;
     }
     const WaveInfo wave = ReadWaveInfo(path);
     if (!wave.Acceptable()) {
-      prompts.ShowMessage(catalogue.MessageText("Msg006") + "\"" + FileNameOf(path) + "\"" +
-                              catalogue.MessageText("Msg004"),
-                          "Add File Error!", PromptIcon::kError, PromptButtons::kOk);
+      refused.push_back({catalogue.MessageText("Msg006") + "\"" + FileNameOf(path) + "\"" +
+                             catalogue.MessageText("Msg004"),
+                         "Add File Error!", PromptIcon::kError});
       continue;
     }
     if (PathInList(project, path)) {
-      prompts.ShowMessage(catalogue.MessageText("Msg003") + "\n" + path, "Error",
-                          PromptIcon::kInformation, PromptButtons::kOk);
+      refused.push_back(
+          {catalogue.MessageText("Msg003") + "\n" + path, "Error", PromptIcon::kInformation});
       continue;
     }
     VoiceItem item;
@@ -80,6 +82,7 @@ std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std:
     if (!project.AddItem(std::move(item)))
       break;
   }
+  ShowCombined(refused, prompts);
   if (project.Items().empty())
     return std::nullopt;
   return project.Items().size() - 1;

@@ -26,8 +26,9 @@ std::string VoiceFileProblems(const VoiceProject& project);
 // the box Msg006 "<path>" and the reason (caption "Add File Error!", error icon);
 // a file failing the WAV test gets Msg006 "<name>" Msg004 (same caption and
 // icon); a path already in the list gets Msg003, a line feed and the path
-// (caption "Error"). All are skipped. Returns the index of the last item, or nullopt when the list
-// is empty.
+// (caption "Error"). All are skipped. The boxes of one call are shown together as one box after
+// the last file (core/message_batch.h): one refused file gives exactly its own box. Returns the
+// index of the last item, or nullopt when the list is empty.
 std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std::string>& paths,
                                    const MessageCatalogue& catalogue, Prompts& prompts);
 

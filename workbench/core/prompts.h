@@ -26,9 +26,11 @@ class Prompts {
   virtual std::vector<std::string> ChooseFilesToOpen(const std::string& filter) = 0;
   // Open dialog for one file; nullopt when cancelled.
   virtual std::optional<std::string> ChooseFileToOpen(const std::string& filter) = 0;
-  // Save dialog; `default_extension` (".dat") is added to a name without one.
+  // Save dialog; `default_extension` (".dat") is added to a name without one. The dialog offers
+  // `suggested_name` (a file name without folder; empty: none).
   virtual std::optional<std::string> ChooseFileToSave(const std::string& filter,
-                                                      const std::string& default_extension) = 0;
+                                                      const std::string& default_extension,
+                                                      const std::string& suggested_name) = 0;
   // Hands a document or address (file path, http:, mailto:) to the desktop; false when no
   // program of the desktop took it.
   virtual bool OpenExternally(const std::string& url) = 0;

@@ -22,7 +22,8 @@ void CompileClickReporter::Warn(const std::string& text) {
 }
 
 CompileEnd CompileClickReporter::ChooseOutput(CompileJob& job) {
-  const std::optional<std::string> chosen = prompts_.ChooseFileToSave(kDatFileFilter, ".dat");
+  const std::optional<std::string> chosen =
+      prompts_.ChooseFileToSave(kDatFileFilter, ".dat", suggested_name_);
   if (!chosen || chosen->empty())
     return CompileEnd::kSaveCancelled;
   std::error_code ignored;
@@ -45,8 +46,8 @@ void CompileClickReporter::Succeeded(const CompileJob&) {
 }
 
 CompileResult RunCompileClick(CompileJob& job, CompilePipeline& pipeline, Prompts& prompts,
-                              SystemSound& sound) {
-  CompileClickReporter reporter(prompts, sound, pipeline.Messages());
+                              SystemSound& sound, const std::string& suggested_name) {
+  CompileClickReporter reporter(prompts, sound, pipeline.Messages(), suggested_name);
   return RunCompile(job, pipeline, reporter);
 }
 

@@ -8,6 +8,9 @@
 // large for the device shows nothing: the memory gauge keeps "Compile" off for it.
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "core/prompts.h"
 #include "core/system_sound.h"
 #include "pipeline/run_compile.h"
@@ -18,9 +21,11 @@ inline constexpr const char* kDatFileFilter = "DAT file(*.dat)|*.dat";
 
 class CompileClickReporter : public CompileReporter {
  public:
-  // Both must outlive the reporter.
-  CompileClickReporter(Prompts& prompts, SystemSound& sound, const MessageCatalogue& messages)
-      : prompts_(prompts), sound_(sound), messages_(messages) {}
+  // Both must outlive the reporter. The save dialog offers `suggested_name` ("demo.dat").
+  CompileClickReporter(Prompts& prompts, SystemSound& sound, const MessageCatalogue& messages,
+                       std::string suggested_name = {})
+      : prompts_(prompts), sound_(sound), messages_(messages),
+        suggested_name_(std::move(suggested_name)) {}
 
   void Refused(CompileEnd reason, const std::string& text) override;
   void Warn(const std::string& text) override;
@@ -33,10 +38,11 @@ class CompileClickReporter : public CompileReporter {
   Prompts& prompts_;
   SystemSound& sound_;
   const MessageCatalogue& messages_;
+  std::string suggested_name_;
 };
 
-// The whole click over a job of the page's choices.
+// The whole click over a job of the page's choices; the save dialog offers `suggested_name`.
 CompileResult RunCompileClick(CompileJob& job, CompilePipeline& pipeline, Prompts& prompts,
-                              SystemSound& sound);
+                              SystemSound& sound, const std::string& suggested_name = {});
 
 }  // namespace workbench

@@ -16,6 +16,7 @@
 #include "core/prompts.h"
 #include "project_file/project_file.h"
 #include "ui/compiler_page.h"
+#include "ui/file_drops.h"
 #include "ui/main_window.h"
 #include "ui/project_edits.h"
 
@@ -58,12 +59,17 @@ ProjectMenu::ProjectMenu(MainWindow& window, Prompts& prompts, std::string recen
   add("MMB_Quit", "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { window_.close(); });
   AddEditMenu();
   // The pages keep their size; the menu bar goes on top of them.
-  window.setFixedSize(window.width(), window.height() + window.menuBar()->sizeHint().height());
+  const int menu_height = window.menuBar()->sizeHint().height();
+  window.setMinimumSize(window.minimumWidth(), window.minimumHeight() + menu_height);
+  window.resize(window.width(), window.height() + menu_height);
 
   RebuildRecentMenu();
   WatchPage();
   connect(&Stack(), &QUndoStack::indexChanged, this, &ProjectMenu::UpdateCaption);
   window.installEventFilter(this);
+  new FileDropTarget(&window, {}, [this](const std::vector<std::string>& files) {
+    OpenDroppedProject(DroppedProject(files));
+  });
   saved_text_ = CurrentText();
   UpdateCaption();
 }
@@ -148,6 +154,12 @@ bool ProjectMenu::OpenProject() {
   return OpenProjectFile(*path);
 }
 
+bool ProjectMenu::OpenDroppedProject(const std::string& path) {
+  if (!Idle() || !MaySetAside())
+    return false;
+  return OpenProjectFile(path);
+}
+
 bool ProjectMenu::OpenProjectFile(const std::string& path) {
   if (!Idle())
     return false;
@@ -190,8 +202,8 @@ bool ProjectMenu::SaveProject() {
 bool ProjectMenu::SaveProjectAs() {
   if (!Idle())
     return false;
-  const std::optional<std::string> path =
-      prompts_.ChooseFileToSave(std::string(kProjectFileFilter), std::string(kProjectExtension));
+  const std::optional<std::string> path = prompts_.ChooseFileToSave(
+      std::string(kProjectFileFilter), std::string(kProjectExtension), {});
   if (!path || path->empty())
     return false;
   return WriteTo(fs::absolute(*path).lexically_normal().string());

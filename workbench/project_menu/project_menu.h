@@ -40,6 +40,9 @@ class ProjectMenu : public QObject {
   bool NewProject();
   bool OpenProject();
   bool OpenProjectFile(const std::string& path);
+  // A project file dropped onto the window: asks about unsaved changes as Open does, then
+  // opens it.
+  bool OpenDroppedProject(const std::string& path);
   bool SaveProject();
   bool SaveProjectAs();
 

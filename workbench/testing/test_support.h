@@ -54,7 +54,10 @@ class ScriptedPrompts : public Prompts {
       return std::nullopt;
     return files.front();
   }
-  std::optional<std::string> ChooseFileToSave(const std::string&, const std::string&) override {
+  std::vector<std::string> suggested_names;  // of every save dialog, in order
+  std::optional<std::string> ChooseFileToSave(const std::string&, const std::string&,
+                                              const std::string& suggested_name) override {
+    suggested_names.push_back(suggested_name);
     if (files_to_save.empty())
       return std::nullopt;
     auto file = files_to_save.front();

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "core/script_writer.h"
+#include "ui/duration_column.h"
 #include "ui/grid_models.h"
 #include "ui/memory_gauge.h"
 #include "ui/snr_column.h"
@@ -86,12 +87,13 @@ QRadioButton* MakeRadioGroup(QGroupBox*& box, const QString& name, const QString
 
 CompilerPage::CompilerPage(WorkbenchSettings& settings, Prompts& prompts, QWidget* parent)
     : QWidget(parent), settings_(settings), prompts_(prompts),
-      file_model_(new SnrFileListModel(project_, this)),
+      file_model_(new DurationFileListModel(project_, this)),
       group_model_(new GroupListModel(project_, this)),
       table_model_(new GroupTableModel(project_, this)) {
   setObjectName("Compile");
   BuildSelectPanel();
   BuildFileListPanel();
+  BuildFileListExtras();
   BuildGroupPanel();
   BuildBottom();
   BuildMenus();
@@ -149,10 +151,12 @@ void CompilerPage::BuildFileListPanel() {
 
   SG_FileList_ = new QTableView(PL_FileList_);
   SG_FileList_->setObjectName("SG_FileList");
-  SG_FileList_->setGeometry(6, 32, 318, 312);
-  ConfigureGrid(SG_FileList_, file_model_, SnrFileListModel::kColumnWidths);
-  // The SNR column is the model's last; it shows before the blank spacer column.
+  // The waveform of the selected item goes below it (BuildFileListExtras).
+  SG_FileList_->setGeometry(6, 32, 318, 262);
+  ConfigureGrid(SG_FileList_, file_model_, DurationFileListModel::kColumnWidths);
+  // The SNR column shows before the blank spacer column, the duration beside Size.
   SG_FileList_->horizontalHeader()->moveSection(SnrFileListModel::kSnrColumn, 4);
+  SG_FileList_->horizontalHeader()->moveSection(DurationFileListModel::kDurationColumn, 3);
 
   BT_ItemCtl_ = MakeButton("BT_ItemCtl", "Add", PL_FileList_, {6, 350, 75, 26});
   BT_EditFL_ = MakeButton("BT_EditFL", "Edit", PL_FileList_, {86, 350, 75, 26});

@@ -34,13 +34,15 @@ class QFrame;
 
 namespace workbench {
 
-class SnrFileListModel;
+class Anchors;
+class DurationFileListModel;
 class GroupListModel;
 class GroupTableModel;
 class MemoryGauge;
 class ProjectEdits;
 class Prompts;
 class StatusTips;
+class WaveformView;
 
 class CompilerPage : public QWidget {
   Q_OBJECT
@@ -50,6 +52,9 @@ class CompilerPage : public QWidget {
   // Fills CB_Device from the catalogue, selects the first device and applies it.
   void LoadDevices();
   void RegisterTips(StatusTips& tips) const;
+  // Lets the page grow with the window: the two panels share the extra width, the grids and
+  // the waveform take the extra height, the bottom row follows the bottom edge.
+  void AnchorControls(Anchors& anchors);
 
   const VoiceProject& Project() const { return project_; }
   // Replaces the project with a restored one: selects its device, trigger
@@ -104,6 +109,8 @@ class CompilerPage : public QWidget {
   // Voice items.
   void BT_ItemCtlClick();
   void PMB_AddClick();
+  // Adds `paths` as "Add" adds the files chosen in its dialog (files dropped on the list).
+  void AddFiles(const std::vector<std::string>& paths);
   void PMB_AddMuteClick();
   void BT_EditFLClick();
   void BT_MuteTimeSetClick();
@@ -134,6 +141,9 @@ class CompilerPage : public QWidget {
  private:
   void BuildSelectPanel();
   void BuildFileListPanel();
+  // The waveform of the selected item under the file list, and drops onto the list.
+  void BuildFileListExtras();
+  void ShowWaveform();
   void BuildGroupPanel();
   void BuildBottom();
   void BuildMenus();
@@ -170,7 +180,7 @@ class CompilerPage : public QWidget {
   WorkbenchSettings& settings_;
   Prompts& prompts_;
   VoiceProject project_;
-  SnrFileListModel* file_model_;
+  DurationFileListModel* file_model_;
   GroupListModel* group_model_;
   GroupTableModel* table_model_;
   ProjectEdits* edits_ = nullptr;
@@ -187,6 +197,7 @@ class CompilerPage : public QWidget {
   QComboBox* CB_ComFmt_ = nullptr;
   QComboBox* CB_AdpcmEnc_ = nullptr;  // "Standard" or "Best quality"
   QTableView* SG_FileList_ = nullptr;
+  WaveformView* waveform_ = nullptr;
   QPushButton* BT_ItemCtl_ = nullptr;
   QPushButton* BT_EditFL_ = nullptr;
   QPushButton* BT_PlayVoice_ = nullptr;

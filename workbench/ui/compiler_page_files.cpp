@@ -13,6 +13,7 @@
 #include "core/text_util.h"
 #include "core/wave_header.h"
 #include "ui/compiler_page.h"
+#include "ui/duration_column.h"
 #include "ui/grid_models.h"
 #include "ui/project_edits.h"
 #include "ui/snr_column.h"
@@ -70,8 +71,14 @@ void CompilerPage::PMB_AddClick() {
   std::vector<std::string> files = prompts_.ChooseFilesToOpen("wav file (*.wav)|*.wav");
   if (files.empty())
     return;
+  AddFiles(files);
+}
+
+void CompilerPage::AddFiles(const std::vector<std::string>& paths) {
+  if (paths.empty())
+    return;
   edits_->Record("Add File", [&] {
-    std::optional<size_t> last = AddWaveFiles(project_, files, settings_.catalogue, prompts_);
+    std::optional<size_t> last = AddWaveFiles(project_, paths, settings_.catalogue, prompts_);
     RefreshFileList(last ? static_cast<int>(*last) : 0);
     UpdateMemoryUsage();
   });

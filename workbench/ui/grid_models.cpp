@@ -37,8 +37,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (index.row() >= static_cast<int>(project_.Items().size()))
     return {};
   const VoiceItem& item = project_.Item(static_cast<size_t>(index.row()));
-  // Names longer than the 100-pixel column are shown whole with their path.
-  if (role == Qt::ToolTipRole && index.column() == 0 && !item.IsMute())
+  // Anywhere on a voice's row: its full path (names are cut by their 100-pixel column).
+  if (role == Qt::ToolTipRole && !item.IsMute())
     return Text(item.path);
   if (role != Qt::DisplayRole)
     return {};

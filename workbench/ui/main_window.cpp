@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStatusBar>
@@ -7,15 +8,19 @@
 #include <QTabWidget>
 
 #include "ui/about_page.h"
+#include "ui/anchors.h"
 #include "ui/compiler_page.h"
 #include "ui/status_tips.h"
+#include "ui/tool_tips.h"
 #include "ui/writer_page.h"
+#include "ui/writer_page_layout.h"
 
 namespace workbench {
 
 MainWindow::MainWindow(const std::string& program_folder, Prompts& prompts, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+                              Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                              Qt::WindowCloseButtonHint),
       settings_(WorkbenchSettings::Load(program_folder)) {
   setObjectName("Form1");
   QFont font;
@@ -30,7 +35,7 @@ MainWindow::MainWindow(const std::string& program_folder, Prompts& prompts, QWid
   setCentralWidget(PC_PageSelect_);
   QStatusBar* status_bar = statusBar();
   status_bar->setObjectName("SB_Status");
-  status_bar->setSizeGripEnabled(false);
+  status_bar->setSizeGripEnabled(true);
   tips_ = new StatusTips(status_bar, this);
 
   compiler_ = new CompilerPage(settings_, prompts);
@@ -51,7 +56,16 @@ MainWindow::MainWindow(const std::string& program_folder, Prompts& prompts, QWid
   compiler_->RegisterTips(*tips_);
   writer_->RegisterTips(*tips_, settings_.catalogue);
 
-  setFixedSize(794, 568);
+  // The pages' fixed layout is the smallest the window gets; beyond it they grow with it.
+  setMinimumSize(794, 568);
+  resize(794, 568);
+  compiler_->AnchorControls(*new Anchors(this, compiler_));
+  AnchorWriterPage(*writer_, *new Anchors(this, writer_));
+  AddToolTips(this);
+  for (const char* name : {"CB_Device", "CB_Wrt_Device"}) {
+    if (auto* list = findChild<QComboBox*>(name))
+      ShowDeviceSizes(list, settings_.devices);
+  }
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }

@@ -1,8 +1,9 @@
-// The main window (Form1): a fixed 794 x 568 window with the page control
+// The main window (Form1): a window of at least 794 x 568 with the page control
 // PC_PageSelect (Compiler, Writer, About) and the status bar SB_Status.
 // Building it reads the settings and catalogue, loads the devices into both
 // device lists and the About page, and sets the caption. It is not shown here:
-// the start-up gate shows it after its checks.
+// the start-up gate shows it after its checks. At its smallest size the pages show their
+// fixed layout; a larger window gives the grids and status texts the room (ui/anchors.h).
 #pragma once
 
 #include <QMainWindow>

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 
+#include "core/size_texts.h"
+
 namespace workbench {
 
-MemoryGauge::MemoryGauge(QWidget* parent) : QWidget(parent), label_(new QLabel(this)) {
+MemoryGauge::MemoryGauge(QWidget* parent)
+    : QWidget(parent), label_(new QLabel(this)), used_(new QLabel(this)), free_(new QLabel(this)) {
   setObjectName("CG_MemUsg");
   label_->setObjectName("LB_MemUsg");
   label_->setAlignment(Qt::AlignCenter);
@@ -14,6 +17,14 @@ MemoryGauge::MemoryGauge(QWidget* parent) : QWidget(parent), label_(new QLabel(t
   QFont bold = label_->font();
   bold.setBold(true);
   label_->setFont(bold);
+  used_->setObjectName("LB_MemUsed");
+  used_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  free_->setObjectName("LB_MemFree");
+  free_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  for (QLabel* bytes : {used_, free_}) {
+    bytes->setAttribute(Qt::WA_TransparentForMouseEvents);
+    bytes->setStyleSheet("color: #303030;");
+  }
 }
 
 void MemoryGauge::Show(const MemoryGaugeState& state) {
@@ -22,10 +33,16 @@ void MemoryGauge::Show(const MemoryGaugeState& state) {
   over_ = !state.compile_enabled;
   label_->setText(QString::fromStdString(state.label));
   label_->setStyleSheet(state.compile_enabled ? "color: #0000ff;" : "color: #ff0000;");
+  used_->setText(QString::fromStdString(MemoryUsedText(state)));
+  free_->setText(QString::fromStdString(MemoryFreeText(state)));
   update();
 }
 
-void MemoryGauge::resizeEvent(QResizeEvent*) { label_->setGeometry(rect()); }
+void MemoryGauge::resizeEvent(QResizeEvent*) {
+  label_->setGeometry(rect());
+  used_->setGeometry(rect().adjusted(6, 0, -6, 0));
+  free_->setGeometry(rect().adjusted(6, 0, -6, 0));
+}
 
 void MemoryGauge::paintEvent(QPaintEvent*) {
   QPainter painter(this);

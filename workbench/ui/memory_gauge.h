@@ -1,5 +1,6 @@
 // CG_MemUsg: a horizontal bar from 0 to the device size, with the label
-// LB_MemUsg centred over it ("Memory Usage: n%", blue or red).
+// LB_MemUsg centred over it ("Memory Usage: n%", blue or red), the bytes used at its left end
+// (LB_MemUsed) and the bytes free at its right end (LB_MemFree).
 #pragma once
 
 #include <QLabel>
@@ -15,6 +16,8 @@ class MemoryGauge : public QWidget {
   explicit MemoryGauge(QWidget* parent = nullptr);
   void Show(const MemoryGaugeState& state);
   QLabel* Label() const { return label_; }
+  QLabel* UsedLabel() const { return used_; }
+  QLabel* FreeLabel() const { return free_; }
   int64_t Value() const { return value_; }
   int64_t Maximum() const { return maximum_; }
 
@@ -24,6 +27,8 @@ class MemoryGauge : public QWidget {
 
  private:
   QLabel* label_;
+  QLabel* used_;
+  QLabel* free_;
   int64_t value_ = 0;
   int64_t maximum_ = 0;
   bool over_ = false;

@@ -4,7 +4,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
 #include <QUrl>
+
+#include "core/dialog_folders.h"
 
 namespace workbench {
 namespace {
@@ -68,30 +71,56 @@ PromptAnswer QtPrompts::ShowMessage(const std::string& text, const std::string& 
   }
 }
 
+QString QtPrompts::FolderFor(const std::string& filter) const {
+  const std::string key = DialogFolderKey(DialogKindOf(filter));
+  if (folder_store_.isEmpty() || key.empty())
+    return {};
+  const QString folder =
+      QSettings(folder_store_, QSettings::IniFormat).value(QString::fromStdString(key)).toString();
+  return QFileInfo(folder).isDir() ? folder : QString();
+}
+
+void QtPrompts::RememberFolder(const std::string& filter, const QString& chosen_file) {
+  const std::string key = DialogFolderKey(DialogKindOf(filter));
+  if (folder_store_.isEmpty() || key.empty() || chosen_file.isEmpty())
+    return;
+  QSettings(folder_store_, QSettings::IniFormat)
+      .setValue(QString::fromStdString(key), QFileInfo(chosen_file).absolutePath());
+}
+
 std::vector<std::string> QtPrompts::ChooseFilesToOpen(const std::string& filter) {
   std::vector<std::string> files;
-  for (const QString& file : QFileDialog::getOpenFileNames(owner_, {}, {}, QtFilterOf(filter))) {
+  const QStringList chosen =
+      QFileDialog::getOpenFileNames(owner_, {}, FolderFor(filter), QtFilterOf(filter));
+  for (const QString& file : chosen) {
     files.push_back(file.toStdString());
   }
+  if (!chosen.isEmpty())
+    RememberFolder(filter, chosen.front());
   return files;
 }
 
 std::optional<std::string> QtPrompts::ChooseFileToOpen(const std::string& filter) {
-  QString file = QFileDialog::getOpenFileName(owner_, {}, {}, QtFilterOf(filter));
+  QString file = QFileDialog::getOpenFileName(owner_, {}, FolderFor(filter), QtFilterOf(filter));
   if (file.isEmpty())
     return std::nullopt;
+  RememberFolder(filter, file);
   return file.toStdString();
 }
 
 std::optional<std::string> QtPrompts::ChooseFileToSave(const std::string& filter,
-                                                       const std::string& default_extension) {
-  QFileDialog dialog(owner_, {}, {}, QtFilterOf(filter));
+                                                       const std::string& default_extension,
+                                                       const std::string& suggested_name) {
+  QFileDialog dialog(owner_, {}, FolderFor(filter), QtFilterOf(filter));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QString::fromStdString(default_extension).remove(0, 1));
   // The caller asks about replacing an existing file itself.
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  if (!suggested_name.empty())
+    dialog.selectFile(QString::fromStdString(suggested_name));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return std::nullopt;
+  RememberFolder(filter, dialog.selectedFiles().front());
   return dialog.selectedFiles().front().toStdString();
 }
 

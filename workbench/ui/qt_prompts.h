@@ -13,17 +13,26 @@ class QtPrompts : public Prompts {
  public:
   explicit QtPrompts(QWidget* owner = nullptr) : owner_(owner) {}
   void SetOwner(QWidget* owner) { owner_ = owner; }
+  // The audio, project and DAT dialogs each open in the folder of the last file chosen in them,
+  // kept in the INI file `store` between runs (core/dialog_folders.h). Empty: no memory.
+  void SetFolderStore(const QString& store) { folder_store_ = store; }
 
   PromptAnswer ShowMessage(const std::string& text, const std::string& caption, PromptIcon icon,
                            PromptButtons buttons) override;
   std::vector<std::string> ChooseFilesToOpen(const std::string& filter) override;
   std::optional<std::string> ChooseFileToOpen(const std::string& filter) override;
   std::optional<std::string> ChooseFileToSave(const std::string& filter,
-                                              const std::string& default_extension) override;
+                                              const std::string& default_extension,
+                                              const std::string& suggested_name) override;
   bool OpenExternally(const std::string& url) override;
 
  private:
+  // The folder a dialog of `filter` opens in; empty for the desktop's choice.
+  QString FolderFor(const std::string& filter) const;
+  void RememberFolder(const std::string& filter, const QString& chosen_file);
+
   QPointer<QWidget> owner_;
+  QString folder_store_;
 };
 
 // "description|pattern" filter text in Qt's "description (pattern)" form.

@@ -93,7 +93,7 @@ std::string WriterPageLogic::SelectedFamily() const {
   return FamilyOfSection(devices_.DeviceSectionOf(view_.DeviceText()));
 }
 
-void WriterPageLogic::B_LoadFileClick() {
+void WriterPageLogic::BeginLoad() {
   view_.DisableWriterControls();
   view_.ResetProgress();
   view_.SetFileName("");
@@ -104,7 +104,16 @@ void WriterPageLogic::B_LoadFileClick() {
   // A report that cannot be deleted stays; the image check empties it before it runs.
   std::error_code ignored;
   std::filesystem::remove(KitWorkFolder(program_folder_) + "temp/temp.csm", ignored);
+}
 
+void WriterPageLogic::LoadDatFile(const std::string& path) {
+  BeginLoad();
+  LoadChosenFile(path);
+  view_.EnableWriterControls();
+}
+
+void WriterPageLogic::B_LoadFileClick() {
+  BeginLoad();
   const std::optional<std::string> chosen = prompts_.ChooseFileToOpen(kDatFileOpenFilter);
   if (!chosen) {
     view_.SetStatus("Load File Cancelled!");

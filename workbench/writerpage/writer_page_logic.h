@@ -111,6 +111,8 @@ class WriterPageLogic {
                   const MessageCatalogue& messages, std::string program_folder);
 
   void B_LoadFileClick();
+  // Load File with `path` as the file chosen, without the dialog (a DAT file just compiled).
+  void LoadDatFile(const std::string& path);
   void B_BlankCheckClick();
   void B_ProgramClick();
   void B_VerifyClick();
@@ -125,6 +127,8 @@ class WriterPageLogic {
   int ChipsFailed() const { return chips_failed_; }
 
  private:
+  // The first steps of Load File: controls off, page emptied, "Loading file...", old report gone.
+  void BeginLoad();
   // Runs `function` on every ticked box (two or more listed); `file_too` puts the loaded file on
   // the line.
   void RunOnBoxes(const std::string& operation, const std::string& function,

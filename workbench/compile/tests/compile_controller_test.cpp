@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "compile/compile_summary.h"
 #include "testing/real_tools_fixture.h"
 #include "testing/test_support.h"
 #include "testing/ui_test_support.h"
+#include "ui/compile_notice.h"
 #include "ui/compiler_page.h"
 #include "ui/main_window.h"
 
@@ -30,12 +32,13 @@ class RecordingSound : public SystemSound {
 class RecordingPrompts : public workbench::testing::ScriptedPrompts {
  public:
   std::optional<std::string> ChooseFileToSave(const std::string& filter,
-                                              const std::string& extension) override {
+                                              const std::string& extension,
+                                              const std::string& suggested_name) override {
     if (window != nullptr) {
       compile_enabled_during_click = window->findChild<QPushButton*>("BT_Compile")->isEnabled();
       pages_enabled_during_click = window->findChild<QTabWidget*>()->tabBar()->isEnabled();
     }
-    return ScriptedPrompts::ChooseFileToSave(filter, extension);
+    return ScriptedPrompts::ChooseFileToSave(filter, extension, suggested_name);
   }
   QWidget* window = nullptr;
   bool compile_enabled_during_click = true;
@@ -103,6 +106,43 @@ TEST_F(CompileControllerTest, ClickCompilesAndGivesControlsBack) {
   EXPECT_FALSE(prompts_.pages_enabled_during_click);
   EXPECT_TRUE(window_->findChild<QPushButton*>("BT_Compile")->isEnabled());
   EXPECT_TRUE(window_->findChild<QTabWidget*>()->tabBar()->isEnabled());
+}
+
+// Catches a success that goes unsaid, a checksum other than the one in the setup log, a DAT
+// name offered that is not the project's, and a notice left from an earlier compile.
+TEST_F(CompileControllerTest, SuccessIsNotedWithPathAndChecksumAndOffersTheProjectsName) {
+  OpenWindow();
+  AddVoiceToGroup();
+  controller_->SetProjectPathSource([] { return std::string("/songs/door bell.vvp"); });
+  prompts_.files_to_save.push_back(dat_);
+  ClickCompile();
+  ASSERT_EQ(prompts_.suggested_names, std::vector<std::string>{"door bell.dat"});
+  const CompileNotice& notice = *controller_->Notice();
+  EXPECT_FALSE(notice.isHidden());
+  const std::string checksum = SetupLogCheckSum(SetupLogPath(dat_));
+  ASSERT_EQ(checksum.size(), 4u);
+  EXPECT_EQ(notice.Text().toStdString(), "Compiled " + dat_ + ", checksum " + checksum + ".");
+  EXPECT_EQ(notice.DatPath().toStdString(), dat_);
+  QString loaded;
+  QObject::connect(&notice, &CompileNotice::LoadRequested,
+                   [&](const QString& path) { loaded = path; });
+  notice.LoadButton()->click();
+  EXPECT_EQ(loaded.toStdString(), dat_);
+  EXPECT_TRUE(prompts_.shown.empty());
+
+  // A failed compile takes the notice away.
+  fs::remove(folder_ / "bin" / "qv7gen");
+  prompts_.files_to_save.push_back(dat_);
+  ClickCompile();
+  EXPECT_TRUE(notice.isHidden());
+
+  EXPECT_EQ(SetupLogCheckSum((root_ / "none.log").string()), "");
+  workbench::testing::WriteText((root_ / "odd.log").string(),
+                                "Device      : VX10\r\nCheck Sum   : 12G4\r\n");
+  EXPECT_EQ(SetupLogCheckSum((root_ / "odd.log").string()), "");
+  workbench::testing::WriteText((root_ / "good.log").string(),
+                                "Device      : VX10\r\nCheck Sum   : 0aF9\r\n");
+  EXPECT_EQ(SetupLogCheckSum((root_ / "good.log").string()), "0aF9");
 }
 
 // Catches a compile that asks for the DAT name and then fails without a reason for a voice file

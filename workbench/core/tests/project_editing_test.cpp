@@ -46,11 +46,29 @@ TEST_F(ProjectEditingTest, RefusesFilesThatAreNotEightBitMono) {
                 folder.File("absent.wav"), folder.File("pipe.wav"), folder.Path()},
                catalogue, prompts);
   EXPECT_TRUE(project.Items().empty());
-  ASSERT_EQ(prompts.shown.size(), 6u);
-  EXPECT_EQ(prompts.shown[0].text, "File\"stereo.wav\"is not a 8-bit mono wave file!");
+  // One box for the six, each file's line as its own box would read.
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].text.find("File\"stereo.wav\"is not a 8-bit mono wave file!\n\n"
+                                       "File\"deep.wav\"is not a 8-bit mono wave file!"),
+            0u)
+      << prompts.shown[0].text;
+  EXPECT_NE(prompts.shown[0].text.find("\n\nFile\"absent.wav\"is not a 8-bit mono wave file!\n\n"),
+            std::string::npos);
   EXPECT_EQ(prompts.shown[0].caption, "Add File Error!");
   EXPECT_EQ(prompts.shown[0].icon, PromptIcon::kError);
-  EXPECT_EQ(prompts.shown[3].text, "File\"absent.wav\"is not a 8-bit mono wave file!");
+}
+
+// Catches one box per file again, and good files of the same batch lost to a refused one.
+TEST_F(ProjectEditingTest, OneBoxListsEveryRefusedFileOfABatch) {
+  testing::WriteWave(folder.File("good.wav"), 8000, 10);
+  testing::WriteWave(folder.File("stereo.wav"), 8000, 10, 2);
+  AddWaveFiles(project, {folder.File("good.wav")}, catalogue, prompts);
+  AddWaveFiles(project, {folder.File("good.wav"), folder.File("stereo.wav")}, catalogue, prompts);
+  EXPECT_EQ(project.Items().size(), 1u);
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].text, "Same wave file has been added:\n" + folder.File("good.wav") +
+                                       "\n\nFile\"stereo.wav\"is not a 8-bit mono wave file!");
+  EXPECT_EQ(prompts.shown[0].caption, "Add File Error!");
 }
 
 // Catches a name accepted at Add that the voice script cannot carry, so that

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QRadioButton>
+#include <QUrl>
 
 #include <filesystem>
 
@@ -158,6 +161,42 @@ TEST_F(ProjectMenuTest, UnsavedWorkIsNeverDroppedWithoutAnAnswer) {
   prompts.answers.push_back(PromptAnswer::kNo);
   EXPECT_TRUE(menu->NewProject());
   EXPECT_TRUE(Page().Project().Items().empty());
+}
+
+// Catches a dropped project that replaces unsaved work without the question Open asks, and a
+// drop onto the file list that does not reach the window.
+TEST_F(ProjectMenuTest, DroppedProjectOpensAfterTheQuestionOpenAsks) {
+  BuildProject();
+  const std::vector<Cells> built = Grids();
+  const std::string path = work.File("song/song.vvp");
+  prompts.files_to_save.push_back(path);
+  ASSERT_TRUE(menu->SaveProjectAs());
+  ASSERT_TRUE(menu->NewProject());
+  Page().PMB_AddMuteClick();  // unsaved work
+
+  const auto drop = [&](QWidget* target) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(QPoint(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent dropped(QPointF(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    QApplication::processEvents();
+    return enter.isAccepted() && dropped.isAccepted();
+  };
+  prompts.answers.push_back(PromptAnswer::kCancel);
+  ASSERT_TRUE(drop(window.get()));
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].buttons, PromptButtons::kYesNoCancel);
+  EXPECT_EQ(Page().Project().Items().size(), 1u);
+
+  // Onto the file list: it is not a sound file, so the list passes it on to the window.
+  prompts.answers.push_back(PromptAnswer::kNo);
+  window->show();
+  ASSERT_TRUE(drop(Find<QTableView>("SG_FileList")->viewport()));
+  EXPECT_EQ(Grids(), built);
+  EXPECT_EQ(menu->ProjectPath(), path);
+  EXPECT_EQ(prompts.shown.size(), 2u);
 }
 
 TEST_F(ProjectMenuTest, MovedVoiceOpensMarkedWithAMessageAndTheRestIntact) {

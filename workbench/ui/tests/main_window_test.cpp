@@ -20,6 +20,7 @@ using MainWindowTest = testing::MainWindowFixture;
 TEST_F(MainWindowTest, CaptionPagesAndAboutFieldsComeFromSettings) {
   EXPECT_EQ(window->windowTitle(), "Velmora Zared Ivavudov - V1.2.3");
   EXPECT_EQ(window->size(), QSize(794, 568));
+  EXPECT_EQ(window->minimumSize(), QSize(794, 568));
   auto* pages = Find<QTabWidget>("PC_PageSelect");
   ASSERT_EQ(pages->count(), 3);
   EXPECT_EQ(pages->tabText(0), "Compiler");

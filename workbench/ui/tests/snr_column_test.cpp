@@ -131,17 +131,21 @@ TEST_F(SnrColumnTest, MeasuresWithoutHoldingUpTheWindow) {
 }
 
 // The column is appended to the model, after the columns the project file and tests read, yet
-// shows inside the grid, before the blank spacer.
+// shows inside the grid, before the blank spacer (after the duration column, which shows beside
+// Size; a window a little wider than the smallest shows both whole).
 TEST_F(SnrColumnTest, AppendedButVisibleInTheGrid) {
   auto* view = Find<QTableView>("SG_FileList");
-  const QStringList headers = {"File Name", "Rate",      "Size",  "Type",
-                               "",          "File Path", "I0000", "SNR"};
+  const QStringList headers = {"File Name", "Rate",  "Size", "Type", "",
+                               "File Path", "I0000", "SNR",  "Sec"};
   ASSERT_EQ(Model()->columnCount(), headers.size());
   for (int column = 0; column < headers.size(); ++column)
     EXPECT_EQ(Model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(),
               headers[column]);
   EXPECT_FALSE(view->isColumnHidden(kSnr));
-  EXPECT_EQ(view->horizontalHeader()->visualIndex(kSnr), 4);
+  EXPECT_EQ(view->horizontalHeader()->visualIndex(kSnr), 5);
+  window->show();
+  window->resize(window->minimumWidth() + 120, window->minimumHeight());
+  QCoreApplication::processEvents();
   EXPECT_LE(view->columnViewportPosition(kSnr) + view->columnWidth(kSnr),
             view->viewport()->width());
 }

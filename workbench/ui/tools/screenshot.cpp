@@ -5,16 +5,18 @@
 // menu open (edit_menu.png, a picture of the screen around the window). Offscreen unless
 // QT_QPA_PLATFORM says otherwise; with WORKBENCH_SCREENSHOT_HOLD_MS set the Compiler page stays
 // on screen that long first, for a picture of the whole screen. Exit code 0 when every picture
-// was saved.
+// was saved. The window is also saved at its smallest size and maximised.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -27,9 +29,11 @@
 #include <utility>
 #include <vector>
 
+#include "compile/compile_summary.h"
 #include "core/project_editing.h"
 #include "project_menu/project_menu.h"
 #include "testing/test_support.h"
+#include "ui/compile_notice.h"
 #include "ui/compiler_page.h"
 #include "ui/main_window.h"
 #include "ui/qt_prompts.h"
@@ -186,6 +190,36 @@ int main(int argc, char* argv[]) {
     saved = SaveMessageBox(prompts.shown.back(), folder + "/group_drop_question.png") && saved;
   else
     saved = false;
+
+  // The whole window at its smallest and maximised, with the notice of a compile in the status
+  // bar and an item with a waveform selected.
+  page.BT_MuteTimeCancelClick();
+  page.BT_GrpSetCnlClick();
+  page.SelectGroup(0);
+  page.SelectFileRow(4);
+  auto* notice = new CompileNotice(window.statusBar());
+  window.statusBar()->addWidget(notice, 1);
+  notice->ShowCompiled(QString::fromStdString(CompiledText(kit.File("door bell.dat"), "3A7C")),
+                       QString::fromStdString(kit.File("door bell.dat")));
+  pages->setCurrentIndex(0);
+  // The pointer of a virtual screen rests in its middle; its status-bar tip would cover the
+  // notice.
+  QCursor::setPos(0, 0);
+  window.statusBar()->clearMessage();
+  window.resize(window.minimumSize());
+  saved = Save(window, folder + "/window_minimum.png") && saved;
+  window.showMaximized();
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 1500)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  // Without a window manager (a bare virtual screen) nothing maximises: the screen's size then.
+  if (window.size() == window.minimumSize() && window.screen() != nullptr)
+    window.resize(window.screen()->availableGeometry().size());
+  saved = Save(window, folder + "/window_maximised.png") && saved;
+  pages->setCurrentIndex(1);
+  saved = Save(window, folder + "/writer_maximised.png") && saved;
+  pages->setCurrentIndex(0);
 
   // The box "Compile" shows for a voice file deleted after it was added.
   std::filesystem::remove(kit.File("beep.wav"));

@@ -68,6 +68,21 @@ TEST_F(WriterPageTest, LoadSelectsTheFilesDeviceAndShowsItsChecksum) {
   EXPECT_TRUE(harness_->ControlsEnabled());
 }
 
+// A DAT file just compiled, loaded from the status bar: the same load without the dialog.
+// Catches a load that asks for a file anyway or skips the check.
+TEST_F(WriterPageTest, CompiledFileLoadsWithoutTheDialog) {
+  harness_->Load(Dat("older.dat", "_Nzz10"));
+  const std::string dat = Dat("voice.dat", "_Nzz85");
+  harness_->view->Logic().LoadDatFile(dat);
+  EXPECT_TRUE(harness_->prompts.files_to_open.empty());
+  EXPECT_EQ(harness_->page.CB_Wrt_Device->currentText(), "VX85");
+  EXPECT_EQ(harness_->page.L_FileName->text().toStdString(), dat);
+  EXPECT_EQ(harness_->page.LE_CheckSum->text(), "1A2B");
+  EXPECT_EQ(Arguments("voxchk"),
+            (std::vector<std::string>{dat, "040000", folder_.File("temp/temp.csm")}));
+  EXPECT_TRUE(harness_->ControlsEnabled());
+}
+
 // A family the catalogue has no device for, or no family at all: nothing loaded, and the
 // device chosen before stays selected.
 TEST_F(WriterPageTest, UnknownFamilyLoadsNothingAndKeepsTheSelection) {

@@ -1,0 +1,53 @@
+#include "core/dialog_folders.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace workbench {
+namespace {
+
+bool HasPattern(const std::string& filter, const char* pattern) {
+  std::string lower = filter;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const size_t bar = lower.find('|');
+  return bar != std::string::npos && lower.find(pattern, bar) != std::string::npos;
+}
+
+}  // namespace
+
+FileDialogKind DialogKindOf(const std::string& filter) {
+  if (HasPattern(filter, "*.vvp"))
+    return FileDialogKind::kProject;
+  if (HasPattern(filter, "*.dat"))
+    return FileDialogKind::kDat;
+  for (const char* pattern : {"*.wav", "*.aif", "*.flac", "*.ogg", "*.opus", "*.mp3"}) {
+    if (HasPattern(filter, pattern))
+      return FileDialogKind::kAudio;
+  }
+  return FileDialogKind::kOther;
+}
+
+std::string DialogFolderKey(FileDialogKind kind) {
+  switch (kind) {
+    case FileDialogKind::kAudio:
+      return "Folders/audio";
+    case FileDialogKind::kProject:
+      return "Folders/project";
+    case FileDialogKind::kDat:
+      return "Folders/dat";
+    case FileDialogKind::kOther:
+      break;
+  }
+  return {};
+}
+
+std::string SuggestedDatName(const std::string& project_path) {
+  const std::filesystem::path path(project_path);
+  if (project_path.empty() || path.stem().empty())
+    return {};
+  return path.stem().string() + ".dat";
+}
+
+}  // namespace workbench

@@ -1,0 +1,67 @@
+// Compiler page: growing with the window, the waveform of the selected item, and sound files
+// dropped onto the file list.
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+#include "core/item_texts.h"
+#include "ui/anchors.h"
+#include "ui/compiler_page.h"
+#include "ui/duration_column.h"
+#include "ui/file_drops.h"
+#include "ui/memory_gauge.h"
+#include "ui/waveform_view.h"
+
+namespace workbench {
+
+void CompilerPage::BuildFileListExtras() {
+  waveform_ = new WaveformView(PL_FileList_);
+  waveform_->setGeometry(6, 298, 318, 46);
+  connect(SG_FileList_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          &CompilerPage::ShowWaveform);
+  connect(file_model_, &QAbstractItemModel::modelReset, this, &CompilerPage::ShowWaveform);
+  new FileDropTarget(SG_FileList_->viewport(),
+                     [this](const std::vector<std::string>& files) { AddFiles(files); }, {});
+}
+
+void CompilerPage::ShowWaveform() {
+  const int row = SelectedFileRow();
+  if (row < 0 || row >= static_cast<int>(project_.Items().size())) {
+    waveform_->ShowNothing();
+    return;
+  }
+  const VoiceItem& item = project_.Item(static_cast<size_t>(row));
+  if (item.IsMute()) {
+    waveform_->ShowNothing(QString::fromStdString(ItemNameText(item)));
+    return;
+  }
+  waveform_->ShowFile(item.path);
+}
+
+void CompilerPage::AnchorControls(Anchors& anchors) {
+  // The file list takes this share of the extra width, the groups the rest.
+  constexpr double kFileShare = 0.4;
+  // The group list takes this share of the group panel's extra height, its entries the rest.
+  constexpr double kGroupListShare = 0.4;
+  anchors.Anchor(PL_Select_, kGrowRight);
+  anchors.Anchor(PL_FileList_, {0, 0, kFileShare, 1});
+  anchors.Anchor(SG_FileList_, kGrowRightDown);
+  anchors.Anchor(waveform_, {0, 1, 1, 1});
+  for (QWidget* button : {BT_ItemCtl_, BT_EditFL_, BT_PlayVoice_, BT_Remove_})
+    anchors.Anchor(button, kFollowBottom);
+  anchors.Anchor(PL_Group_, {kFileShare, 0, 1, 1});
+  anchors.Anchor(SG_GrpList_, {0, 0, 1, kGroupListShare});
+  // The settings panel keeps covering the list it edits.
+  anchors.Anchor(PL_GrpSet_, {0, 0, 1, kGroupListShare});
+  anchors.Anchor(SG_GrpTab_, {0, kGroupListShare, 1, 1});
+  anchors.Anchor(CG_MemUsg_, {0, 1, 1, 1});
+  // The row right of the gauge: its label, the encoder list and "Compile".
+  for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (control != CG_MemUsg_ && control->geometry().top() >= CG_MemUsg_->geometry().top() - 4 &&
+        control->geometry().left() > CG_MemUsg_->geometry().right())
+      anchors.Anchor(control, kFollowBottomRight);
+  }
+}
+
+}  // namespace workbench

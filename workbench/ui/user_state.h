@@ -1,0 +1,24 @@
+// What the workbench keeps of the user's between runs besides the recent projects: the widths
+// of the grid columns and the folder of each file dialog, in one INI file of the user's
+// configuration folder.
+#pragma once
+
+#include <QString>
+
+class QTableView;
+
+namespace workbench {
+
+class MainWindow;
+
+// The INI file of the user's window state.
+QString UserStateFile();
+
+// Lets the user resize the grid's shown columns and keeps their widths in `store` under
+// `key`, restoring those kept there. Hidden columns stay hidden.
+void RememberColumnWidths(QTableView* grid, const QString& store, const QString& key);
+
+// The three grids of the Compiler page.
+void RememberGridColumns(MainWindow& window, const QString& store);
+
+}  // namespace workbench
