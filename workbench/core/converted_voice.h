@@ -49,8 +49,8 @@ inline constexpr std::string_view kConvertedFolderName = "converted";
 std::string ConversionKey(const std::string& source, const audioconv::Settings& settings);
 
 struct VoiceFile {
-  std::string path;     // the 8-bit mono WAV file the chip gets
-  std::string error;    // one line naming the source, on failure
+  std::string path;        // the 8-bit mono WAV file the chip gets
+  std::string error;       // one line naming the source, on failure
   bool converted = false;  // written by this call (false: used as it is, or found in the cache)
 };
 
@@ -73,7 +73,6 @@ VoiceFiles PrepareVoiceFiles(const VoiceProject& project, const std::string& cac
 // be converted keeps its path and adds its line to `problems`.
 std::vector<std::string> UseConvertedVoices(VoiceProject& project,
                                             const std::vector<std::string>& paths,
-                                            const std::string& cache_folder,
-                                            std::string& problems);
+                                            const std::string& cache_folder, std::string& problems);
 
 }  // namespace workbench

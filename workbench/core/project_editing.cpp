@@ -116,8 +116,8 @@ EditOutcome EditItem(VoiceProject& project, size_t index) {
   if (item.IsMute())
     return EditOutcome::kOpenMuteBox;
   item.kind = item.kind == VoiceKind::kRaw ? VoiceKind::kCompressed : VoiceKind::kRaw;
-  item.size = project.SizeInChip(item.kind, item.conversion ? item.converted_samples
-                                                            : ReadWaveInfo(item.path).data_size);
+  item.size = project.SizeInChip(
+      item.kind, item.conversion ? item.converted_samples : ReadWaveInfo(item.path).data_size);
   return EditOutcome::kRetyped;
 }
 

@@ -36,8 +36,8 @@ inline constexpr const char* kAddFileFilter =
 // icon); a path already in the list gets Msg003, a line feed and the path
 // (caption "Error"). All are skipped. A file that is not an 8-bit mono WAV file but a
 // sound file the converter reads becomes a converted item (core/converted_voice.h) with the
-// default conversion; one the converter cannot read either gets the Msg004 box. Returns the index of the last item, or nullopt when the list
-// is empty.
+// default conversion; one the converter cannot read either gets the Msg004 box. Returns the index
+// of the last item, or nullopt when the list is empty.
 std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std::string>& paths,
                                    const MessageCatalogue& catalogue, Prompts& prompts);
 

@@ -45,8 +45,8 @@ CompileResult RunCompile(CompileJob& job, CompilePipeline& pipeline, CompileRepo
   result.outcome = pipeline.Run(selection, result.dat_path, [&] {
     // Converted items first: the script names their canonical files, from the work folder's
     // cache when the source and settings are unchanged.
-    const VoiceFiles files = PrepareVoiceFiles(
-        job.Project(), temp_folder + "/" + std::string(kConvertedFolderName));
+    const VoiceFiles files =
+        PrepareVoiceFiles(job.Project(), temp_folder + "/" + std::string(kConvertedFolderName));
     if (!files.error.empty()) {
       conversion_error = "Converting a voice failed: " + files.error;
       return static_cast<int32_t>(kScriptConversionFailed);
@@ -55,11 +55,11 @@ CompileResult RunCompile(CompileJob& job, CompilePipeline& pipeline, CompileRepo
   });
   if (result.outcome.result != 0) {
     result.end = CompileEnd::kFailed;
-    reporter.Failed(messages.MessageText("Msg008"), result.outcome,
-                    !conversion_error.empty() ? conversion_error
-                                              : CompileFailureText(result.outcome,
-                                                                   pipeline.TempPath(""),
-                                                                   result.dat_path));
+    reporter.Failed(
+        messages.MessageText("Msg008"), result.outcome,
+        !conversion_error.empty()
+            ? conversion_error
+            : CompileFailureText(result.outcome, pipeline.TempPath(""), result.dat_path));
     return result;
   }
   result.end = CompileEnd::kSucceeded;

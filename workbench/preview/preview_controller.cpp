@@ -23,8 +23,8 @@ std::vector<std::string> FilesToPlay(CompilerPage& page, const std::string& temp
   // A converted item plays its converted voice: what the chip gets.
   std::string problems;
   VoiceProject project = page.Project();
-  files = UseConvertedVoices(project, files,
-                             temp_folder + "/" + std::string(kConvertedFolderName), problems);
+  files = UseConvertedVoices(project, files, temp_folder + "/" + std::string(kConvertedFolderName),
+                             problems);
   if (page.PreviewAsChip())
     files = RenderPreviewAsChip(project, files, temp_folder, problems);
   if (!problems.empty())

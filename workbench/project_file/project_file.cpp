@@ -333,8 +333,9 @@ bool Parser::ParseConvert(size_t number, std::string_view rest) {
       }
       continue;
     }
-    return Fail(number, "unexpected \"" + shown + "\" in a convert line (expected rate HZ, "
-                        "trim DB, peak DBFS or loudness LUFS, each once)");
+    return Fail(number, "unexpected \"" + shown +
+                            "\" in a convert line (expected rate HZ, "
+                            "trim DB, peak DBFS or loudness LUFS, each once)");
   }
   if (!seen_rate)
     return Fail(number, "the convert line of " + item.id + " names no rate");

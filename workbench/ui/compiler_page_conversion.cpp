@@ -19,7 +19,8 @@ void CompilerPage::PMB_ConversionClick() {
   ConversionDialog dialog(item.path, *item.conversion, this);
   if (dialog.exec() != QDialog::Accepted)
     return;
-  const std::string error = SetItemConversion(project_, static_cast<size_t>(row), dialog.Settings());
+  const std::string error =
+      SetItemConversion(project_, static_cast<size_t>(row), dialog.Settings());
   if (!error.empty()) {
     prompts_.ShowMessage(error, "Error", PromptIcon::kError, PromptButtons::kOk);
     return;

@@ -119,9 +119,8 @@ void ConversionDialog::UpdateControls() {
   SE_ConvTrim_->setEnabled(CK_ConvTrim_->isChecked());
   const int norm = CB_ConvNorm_->currentIndex();
   SE_ConvTarget_->setEnabled(norm != static_cast<int>(audioconv::Normalisation::kNone));
-  SE_ConvTarget_->setSuffix(norm == static_cast<int>(audioconv::Normalisation::kLoudness)
-                                ? " LUFS"
-                                : " dBFS");
+  SE_ConvTarget_->setSuffix(
+      norm == static_cast<int>(audioconv::Normalisation::kLoudness) ? " LUFS" : " dBFS");
 }
 
 audioconv::Settings ConversionDialog::Settings() const {

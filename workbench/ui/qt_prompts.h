@@ -26,7 +26,8 @@ class QtPrompts : public Prompts {
   QPointer<QWidget> owner_;
 };
 
-// "description|pattern" filter text in Qt's "description (pattern)" form.
+// "description|patterns[|description|patterns...]" filter text (patterns separated by ';') in
+// Qt's "description (patterns);;..." form.
 QString QtFilterOf(const std::string& filter);
 
 }  // namespace workbench

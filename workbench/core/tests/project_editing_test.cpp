@@ -35,22 +35,22 @@ TEST_F(ProjectEditingTest, AddsFilesWithRateSizeAndRawType) {
   EXPECT_EQ(item.id, "I0002");
 }
 
-// Catches blanks added around the quoted name, or a wrong caption or icon.
-TEST_F(ProjectEditingTest, RefusesFilesThatAreNotEightBitMono) {
-  testing::WriteWave(folder.File("stereo.wav"), 8000, 100, 2);
-  testing::WriteWave(folder.File("deep.wav"), 8000, 100, 1, 16);
+// Catches blanks added around the quoted name, or a wrong caption or icon. (Readable sound
+// files of other kinds become converted items: core/tests/converted_voice_test.cpp.)
+TEST_F(ProjectEditingTest, RefusesFilesThatAreNeitherEightBitMonoNorSound) {
   testing::WriteText(folder.File("short.wav"), "RIFF");
+  testing::WriteText(folder.File("notes.wav"), "RIFF....WAVEfmt not really a sound file at all");
   ASSERT_EQ(mkfifo(folder.File("pipe.wav").c_str(), 0600), 0);
   AddWaveFiles(project,
-               {folder.File("stereo.wav"), folder.File("deep.wav"), folder.File("short.wav"),
-                folder.File("absent.wav"), folder.File("pipe.wav"), folder.Path()},
+               {folder.File("short.wav"), folder.File("notes.wav"), folder.File("absent.wav"),
+                folder.File("pipe.wav"), folder.Path()},
                catalogue, prompts);
   EXPECT_TRUE(project.Items().empty());
-  ASSERT_EQ(prompts.shown.size(), 6u);
-  EXPECT_EQ(prompts.shown[0].text, "File\"stereo.wav\"is not a 8-bit mono wave file!");
+  ASSERT_EQ(prompts.shown.size(), 5u);
+  EXPECT_EQ(prompts.shown[0].text, "File\"short.wav\"is not a 8-bit mono wave file!");
   EXPECT_EQ(prompts.shown[0].caption, "Add File Error!");
   EXPECT_EQ(prompts.shown[0].icon, PromptIcon::kError);
-  EXPECT_EQ(prompts.shown[3].text, "File\"absent.wav\"is not a 8-bit mono wave file!");
+  EXPECT_EQ(prompts.shown[2].text, "File\"absent.wav\"is not a 8-bit mono wave file!");
 }
 
 // Catches a name accepted at Add that the voice script cannot carry, so that
