@@ -24,8 +24,11 @@ bool IsRegularFile(const std::string& path) {
 
 std::string NotReadable(const std::string& path) { return "cannot read " + path; }
 
-// Every setting that changes the converted bytes, with the doubles written exactly.
-std::string SettingsText(const audioconv::Settings& settings) {
+}  // namespace
+
+audioconv::Settings DefaultConversion() { return audioconv::Settings{}; }
+
+std::string ConversionSettingsText(const audioconv::Settings& settings) {
   char text[160];
   const auto exact = [](double value) {
     char number[40];
@@ -38,10 +41,6 @@ std::string SettingsText(const audioconv::Settings& settings) {
                 settings.dither ? 1 : 0);
   return text;
 }
-
-}  // namespace
-
-audioconv::Settings DefaultConversion() { return audioconv::Settings{}; }
 
 ConvertedMeasure MeasureConvertedVoice(const std::string& path,
                                        const audioconv::Settings& settings) {
@@ -112,7 +111,7 @@ std::string ConversionKey(const std::string& source, const audioconv::Settings& 
     return {};
   sha256_ctx context;
   sha256_init(&context);
-  const std::string settings_text = "voice conversion 1;" + SettingsText(settings) + ";";
+  const std::string settings_text = "voice conversion 1;" + ConversionSettingsText(settings) + ";";
   sha256_update(&context, settings_text.size(),
                 reinterpret_cast<const uint8_t*>(settings_text.data()));
   std::array<char, 1 << 16> block;

@@ -41,6 +41,10 @@ std::string FillConvertedItem(const VoiceProject& project, const std::string& pa
 std::string SetItemConversion(VoiceProject& project, size_t index,
                               const audioconv::Settings& settings);
 
+// Every setting that changes the converted bytes, as one text (doubles written exactly): for
+// keys of caches.
+std::string ConversionSettingsText(const audioconv::Settings& settings);
+
 // The cache folder's name inside a work folder's temp/.
 inline constexpr std::string_view kConvertedFolderName = "converted";
 

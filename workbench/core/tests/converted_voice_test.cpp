@@ -184,5 +184,28 @@ TEST_F(ConvertedVoiceTest, SourceThatCannotBeConvertedIsNamedAndLeavesNoFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 1);
 }
 
+// Catches a preview that plays a converted item's source (not what the chip gets), or that
+// loses the item behind the played file for "as the chip".
+TEST_F(ConvertedVoiceTest, PreviewPlaysTheConvertedVoiceOfConvertedItemsOnly) {
+  testing::WriteWave(folder.File("plain.wav"), 8000, 100);
+  AddWaveFiles(project, {folder.File("plain.wav")}, catalogue, prompts);
+  VoiceProject copy = project;
+  std::string problems;
+  const std::vector<std::string> files = UseConvertedVoices(
+      copy, {source, folder.File("plain.wav"), source}, folder.File("converted"), problems);
+  EXPECT_EQ(problems, "");
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0], PrepareVoiceFile(project.Item(0), folder.File("converted")).path);
+  EXPECT_EQ(files[1], folder.File("plain.wav"));
+  EXPECT_EQ(files[2], files[0]);
+  EXPECT_EQ(copy.Item(0).path, files[0]);
+  EXPECT_FALSE(copy.Item(0).conversion);
+
+  std::filesystem::remove(source);
+  copy = project;
+  EXPECT_EQ(UseConvertedVoices(copy, {source}, folder.File("converted"), problems)[0], source);
+  EXPECT_NE(problems.find(source), std::string::npos) << problems;
+}
+
 }  // namespace
 }  // namespace workbench

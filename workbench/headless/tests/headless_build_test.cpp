@@ -217,7 +217,7 @@ class HeadlessConvertedTest : public HeadlessBuildTest {
     ASSERT_TRUE(WriteSound((root_ / "song/voices/speech.flac").string(),
                            SF_FORMAT_FLAC | SF_FORMAT_PCM_16, Tone(48000, 1, 0.3, 300.0, 0.2)));
     ASSERT_TRUE(WriteSound((root_ / "song/voices/bell.ogg").string(),
-                           SF_FORMAT_OGG | SF_FORMAT_VORBIS, Tone(22050, 2, 0.3, 880.0)));
+                           SF_FORMAT_OGG | SF_FORMAT_VORBIS, Tone(22050, 2, 0.6, 880.0)));
     WriteText(project_,
               "Velmora voice project 2\r\ndevice = eVOX10\r\ntrigger mode = Key Trigger with "
               "Busy\r\nvoice output = COUT[DAC]\r\ncompression = 4-bit ADPCM\r\n"

@@ -107,9 +107,9 @@ bool SaveConverted(MainWindow& window, CompilerPage& page, const testing::Scratc
   const std::string interview = kit.File("interview_48k_stereo.flac");
   const std::string music = kit.File("music_44k_16bit.wav");
   if (!audioconv_testing::WriteSound(interview, SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
-                                     Tone(48000, 2, 1.5, 300.0)) ||
+                                     Tone(48000, 2, 0.5, 300.0)) ||
       !audioconv_testing::WriteSound(music, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
-                                     Tone(44100, 2, 2.0, 440.0))) {
+                                     Tone(44100, 2, 0.6, 440.0))) {
     std::fprintf(stderr, "cannot write the sound files\n");
     return false;
   }
