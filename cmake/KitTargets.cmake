@@ -1,8 +1,10 @@
-# kit_tool(name SOURCES...): a console program of the kit, placed in the program folder's bin/.
+# kit_tool(name SOURCES...): a console program of the kit, placed in the program folder's bin/
+# (and installed there: cmake/KitInstall.cmake installs every target listed in KIT_TOOLS).
 function(kit_tool name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE kit_warnings)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KIT_BIN_DIR})
+  set_property(GLOBAL APPEND PROPERTY KIT_TOOLS ${name})
 endfunction()
 
 # kit_test(name SOURCES... LIBS libs...): a GoogleTest program registered with CTest.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the workbench of a built program folder (default build/kit) as a user does.
+# Runs the workbench of a built or installed program folder (default build/kit) as a user does:
+#   kit-session.sh [KIT_FOLDER [PROJECT.vvp]]   (further arguments go to the workbench)
 #
 # With a writer box on USB (a hidraw device 04D8:FB17) the tools use the box. Without one,
 # the box emulator bin/voxbox stands in: it holds a blank chip of the first device of
@@ -12,6 +13,7 @@
 set -euo pipefail
 
 kit=${1:-build/kit}
+if [ $# -gt 0 ]; then shift; fi
 kit=$(cd "$kit" && pwd)
 workbench="$kit/Velmora_Sound_Compiler"
 if [ ! -x "$workbench" ]; then
@@ -64,7 +66,7 @@ first_device_family() {
 if box_attached && [ "${KIT_USE_EMULATOR:-0}" != 1 ]; then
   echo "Writer box found on USB; the workbench uses it."
   unset VOXBOX_SOCKET
-  exec "$workbench"
+  exec "$workbench" "$@"
 fi
 
 family=$(first_device_family) || {
@@ -98,4 +100,4 @@ for _ in $(seq 50); do
 done
 
 echo "No writer box on USB: emulated box with a ${family} chip kept in $chip_dir/chip$family.bin"
-VOXBOX_SOCKET=$socket "$workbench"
+VOXBOX_SOCKET=$socket "$workbench" "$@"

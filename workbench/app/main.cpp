@@ -1,8 +1,9 @@
 // Velmora_Sound_Compiler: the workbench. One instance per desktop; the main
-// window is built hidden and shown when the start-up window's checks pass. With --build
-// (or --help) it compiles a saved voice project without a window instead.
+// window is built hidden and shown when the start-up window's checks pass, then opens the
+// project named on the command line, if any. With --build (or --help) it compiles a saved
+// voice project without a window instead.
 #include <QApplication>
-#include <QStandardPaths>
+#include <QTimer>
 
 #include <iostream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "ui/main_window.h"
 #include "ui/qt_prompts.h"
 #include "ui/single_instance.h"
+#include "userfolders/user_folders.h"
 #include "writerpage/qt_writer_view.h"
 
 int main(int argc, char* argv[]) {
@@ -43,9 +45,18 @@ int main(int argc, char* argv[]) {
   workbench::QtSystemSound sound(window.Settings().program_folder + "/");
   workbench::CompileController compile(window, prompts, sound, runner);
   // The recent projects are the user's, not the kit's: setup.ini is never written.
-  const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   workbench::ProjectMenu project_menu(window, prompts,
-                                      (config + "/recent-projects.ini").toStdString());
+                                      workbench::UserConfigFile("recent-projects.ini"));
+  // Once, when the window is up, as File > Open would; a new, untouched project asks nothing.
+  std::string project_to_open = request.project_to_open;
+  const auto open_requested_project = [&] {
+    if (project_to_open.empty())
+      return;
+    QTimer::singleShot(0, &window, [&project_menu, path = std::move(project_to_open)] {
+      project_menu.OpenProjectFile(path);
+    });
+    project_to_open.clear();
+  };
   const workbench::WorkbenchSettings& settings = window.Settings();
   workbench::QtWriterView writer(*window.Writer(), prompts, sound, runner, settings.devices,
                                  settings.catalogue, settings.program_folder);
@@ -53,7 +64,10 @@ int main(int argc, char* argv[]) {
 
   workbench::StartupWindow startup(prompts, sound, runner, settings.setup, settings.catalogue,
                                    settings.program_folder);
-  QObject::connect(&startup, &workbench::StartupWindow::Passed, &window, &QWidget::show);
+  QObject::connect(&startup, &workbench::StartupWindow::Passed, &window, [&] {
+    window.show();
+    open_requested_project();
+  });
   // Without a box the Compiler page is still of use; the firmware check follows the box.
   workbench::WriterBoxWatch box_watch(
       [] { return hidlink::WriterBoxAttached(KIT_BOX_VENDOR_ID, KIT_BOX_PRODUCT_ID); });
@@ -61,6 +75,7 @@ int main(int argc, char* argv[]) {
     window.show();
     writer.SetStatus(workbench::kNoWriterBoxText);
     box_watch.Start();
+    open_requested_project();
   });
   QObject::connect(&box_watch, &workbench::WriterBoxWatch::Attached, &window, [&] {
     const bool passed = startup.RecheckFirmware();

@@ -3,6 +3,7 @@
 #include "core/workbench_settings.h"
 #include "ui/compiler_page.h"
 #include "ui/main_window.h"
+#include "userfolders/user_folders.h"
 
 #include <unistd.h>
 
@@ -23,7 +24,7 @@ ToolRunOptions WorkbenchToolRunOptions(const WorkbenchSettings& settings, Prompt
     prompts.ShowMessage(command_line, "Thread!", PromptIcon::kInformation, PromptButtons::kOk);
   };
   if (isatty(STDOUT_FILENO) == 0)
-    options.debug_output_path = FolderWithSlash(settings.program_folder) + "temp/ToolOutput.log";
+    options.debug_output_path = KitWorkFolder(settings.program_folder) + "temp/ToolOutput.log";
   return options;
 }
 
@@ -31,7 +32,8 @@ CompileController::CompileController(MainWindow& window, Prompts& prompts, Syste
                                      ToolRunner& runner)
     : QObject(&window), window_(window), prompts_(prompts), sound_(sound),
       pipeline_(window.Settings().devices, window.Settings().catalogue, runner,
-                FolderWithSlash(window.Settings().program_folder)) {
+                FolderWithSlash(window.Settings().program_folder),
+                KitWorkFolder(window.Settings().program_folder)) {
   connect(window.Compiler(), &CompilerPage::CompileRequested, this, [this] { Compile(); });
 }
 

@@ -18,7 +18,8 @@ class MainWindow;
 struct WorkbenchSettings;
 
 // The tool runner's options for the workbench. In debug mode the tool shares the workbench's
-// console; when the workbench has no terminal its output is appended to temp/ToolOutput.log.
+// console; when the workbench has no terminal its output is appended to temp/ToolOutput.log
+// (of the work folder, KitWorkFolder).
 ToolRunOptions WorkbenchToolRunOptions(const WorkbenchSettings& settings, Prompts& prompts);
 
 class CompileController : public QObject {

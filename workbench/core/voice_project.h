@@ -55,6 +55,7 @@ struct VoiceItem {
   uint32_t converted_samples = 0;  // the converted voice's samples; 0 when unusable
 
   bool IsMute() const { return kind == VoiceKind::kMute; }
+  bool operator==(const VoiceItem&) const = default;
 };
 
 struct GroupEntry {
@@ -62,6 +63,7 @@ struct GroupEntry {
   bool busy = true;
   // The six-character item code: id + busy flag "1"/"0".
   std::string Code() const { return id + (busy ? "1" : "0"); }
+  bool operator==(const GroupEntry&) const = default;
 };
 
 struct VoiceGroup {
@@ -69,6 +71,7 @@ struct VoiceGroup {
   std::string hold{kUnHoldable};
   std::string retrigger{kNonRetrigger};
   std::vector<GroupEntry> entries;
+  bool operator==(const VoiceGroup&) const = default;
 };
 
 class VoiceProject {
@@ -123,6 +126,8 @@ class VoiceProject {
   void MoveEntryUp(size_t group, size_t entry);
   void MoveEntryDown(size_t group, size_t entry);
   void ToggleBusy(size_t group, size_t entry);
+
+  bool operator==(const VoiceProject&) const = default;
 
  private:
   std::vector<VoiceItem> items_;

@@ -312,11 +312,14 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments) {
       target = &request.options.work_folder;
     if (target == nullptr) {
       // Qt's own options belong to the window (-platform offscreen ...); another option is a
-      // mistake that must not open a window. A plain word (a project path) is left alone.
+      // mistake that must not open a window. A plain word is the project the window opens.
       if (const size_t length = QtOptionLength(argument); length > 0) {
         i += length - 1;
-      } else if (argument.starts_with('-') && unknown_option.empty()) {
-        unknown_option = argument;
+      } else if (argument.starts_with('-')) {
+        if (unknown_option.empty())
+          unknown_option = argument;
+      } else if (request.project_to_open.empty()) {
+        request.project_to_open = argument;
       }
       if (unknown.empty())
         unknown = argument;
@@ -345,8 +348,10 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments) {
 
 std::string HeadlessHelpText() {
   return "Usage: Velmora_Sound_Compiler [--build PROJECT --out FILE.dat [--work FOLDER]] [--help]\n"
+         "       Velmora_Sound_Compiler [PROJECT]\n"
          "\n"
-         "Without options the workbench window opens.\n"
+         "Without options the workbench window opens, with the voice project file PROJECT when\n"
+         "one is named.\n"
          "\n"
          "  --build PROJECT   compile the voice project file PROJECT without a window, through "
          "the\n"

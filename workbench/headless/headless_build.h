@@ -39,12 +39,16 @@ enum class LaunchMode { kWindow, kBuild, kHelp, kUsageError };
 struct LaunchRequest {
   LaunchMode mode = LaunchMode::kWindow;
   HeadlessOptions options;
+  // For kWindow: the first plain argument, a voice project file the window opens once it is
+  // shown (a file manager starts the program so); empty when none was given.
+  std::string project_to_open;
   std::string error;  // for kUsageError
 };
 
-// Reads the arguments after the program name. No --build/--out/--work/--help: the window,
-// unless an argument starting with '-' is none of these nor one of Qt's own options (such as
-// -platform NAME): then a usage error, so a mistyped option never opens a window.
+// Reads the arguments after the program name. No --build/--out/--work/--help: the window (with
+// the project named by the first plain argument, if any), unless an argument starting with '-' is
+// none of these nor one of Qt's own options (such as -platform NAME): then a usage error, so a
+// mistyped option never opens a window.
 LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments);
 std::string HeadlessHelpText();
 

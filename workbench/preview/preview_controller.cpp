@@ -3,6 +3,7 @@
 #include "core/converted_voice.h"
 #include "preview/chip_preview.h"
 #include "ui/compiler_page.h"
+#include "userfolders/user_folders.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
@@ -46,7 +47,7 @@ PreviewController::PreviewController(CompilerPage& page, const std::string& prog
   };
   connect(&page, &CompilerPage::PlayFileRequested, this, tell_when_silent);
   connect(&page, &CompilerPage::PlayGroupRequested, this, tell_when_silent);
-  const std::string temp_folder = program_folder + "/temp";
+  const std::string temp_folder = KitWorkFolder(program_folder) + "temp";
   connect(&page, &CompilerPage::PlayFileRequested, this,
           [this, &page, temp_folder](const QString& path) {
             preview_.Start(FilesToPlay(page, temp_folder, {path}));

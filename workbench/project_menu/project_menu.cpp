@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QUndoStack>
 
 #include <filesystem>
 
@@ -16,6 +17,7 @@
 #include "project_file/project_file.h"
 #include "ui/compiler_page.h"
 #include "ui/main_window.h"
+#include "ui/project_edits.h"
 
 namespace workbench {
 
@@ -49,12 +51,18 @@ ProjectMenu::ProjectMenu(MainWindow& window, Prompts& prompts, std::string recen
   recent_menu_->setObjectName("MM_Recent");
   file->addSeparator();
   add("MMB_Save", "&Save", QKeySequence::Save, [this] { SaveProject(); });
-  add("MMB_SaveAs", "Save &As...", QKeySequence::SaveAs, [this] { SaveProjectAs(); });
+  // Spelled out: not every platform theme binds Save As and Quit.
+  add("MMB_SaveAs", "Save &As...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+      [this] { SaveProjectAs(); });
+  file->addSeparator();
+  add("MMB_Quit", "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { window_.close(); });
+  AddEditMenu();
   // The pages keep their size; the menu bar goes on top of them.
   window.setFixedSize(window.width(), window.height() + window.menuBar()->sizeHint().height());
 
   RebuildRecentMenu();
   WatchPage();
+  connect(&Stack(), &QUndoStack::indexChanged, this, &ProjectMenu::UpdateCaption);
   window.installEventFilter(this);
   saved_text_ = CurrentText();
   UpdateCaption();
@@ -207,6 +215,7 @@ bool ProjectMenu::WriteTo(const std::string& path) {
 void ProjectMenu::MarkSaved(const std::string& path) {
   path_ = path;
   saved_text_ = CurrentText();
+  Stack().setClean();
   RememberRecent(path);
   UpdateCaption();
 }
@@ -247,7 +256,17 @@ void ProjectMenu::RebuildRecentMenu() {
         OpenProjectFile(file);
     });
   }
+  if (!recent.isEmpty()) {
+    recent_menu_->addSeparator();
+    recent_menu_->addAction("Clear Recent", this, &ProjectMenu::ClearRecent)
+        ->setObjectName("MMB_ClearRecent");
+  }
   recent_menu_->setEnabled(!recent.isEmpty());
+}
+
+void ProjectMenu::ClearRecent() {
+  QSettings(QString::fromStdString(recent_store_), QSettings::IniFormat).remove(kRecentKey);
+  RebuildRecentMenu();
 }
 
 bool ProjectMenu::eventFilter(QObject* watched, QEvent* event) {

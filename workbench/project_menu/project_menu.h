@@ -1,12 +1,14 @@
-// The main window's File menu: New, Open..., Save, Save As... and the last
-// few projects, over voice project files. The caption shows the project's
+// The main window's File menu: New, Open..., Save, Save As..., the last few
+// projects (which "Clear Recent" forgets) and Quit, over voice project files,
+// and the Edit menu's Undo and Redo of the Compiler page's edits. The caption shows the project's
 // name and a "*" while the page differs from the saved file; New, Open and
 // closing the window ask first when there are unsaved changes (Yes saves, No
 // discards, Cancel keeps everything as it is). All boxes and dialogs go
 // through the prompts interface.
 //
 // "Unsaved" means: the project file the page would write now differs from the
-// one last saved or opened, so undoing an edit clears the mark again. An
+// one last saved or opened, so undoing an edit clears the mark again. Saving
+// marks the undo stack clean; New and Open start it empty. An
 // untitled project that was never changed keeps the workbench's own caption.
 // While a compile runs (page selector disabled) the menu does nothing.
 #pragma once
@@ -18,6 +20,7 @@
 
 class QAction;
 class QMenu;
+class QUndoStack;
 
 namespace workbench {
 
@@ -43,6 +46,7 @@ class ProjectMenu : public QObject {
   bool IsModified() const;
   const std::string& ProjectPath() const { return path_; }
   QStringList RecentProjects() const;
+  void ClearRecent();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,6 +63,8 @@ class ProjectMenu : public QObject {
   void RebuildRecentMenu();
   void UpdateCaption();
   void WatchPage();
+  void AddEditMenu();
+  QUndoStack& Stack() const;
 
   MainWindow& window_;
   Prompts& prompts_;

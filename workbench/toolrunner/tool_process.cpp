@@ -33,6 +33,12 @@ struct SpawnAttributes {
 };
 
 bool ArrangeConsole(posix_spawn_file_actions_t* actions, const ToolConsole& console) {
+  int first_closed = 3;
+  if (console.progress_fd >= 0) {
+    if (posix_spawn_file_actions_adddup2(actions, console.progress_fd, kProgressChannelFd) != 0)
+      return false;
+    first_closed = kProgressChannelFd + 1;
+  }
   if (!console.visible) {
     // A hidden console: nothing to read, nothing shown.
     for (int fd = 0; fd <= 2; ++fd) {
@@ -48,7 +54,7 @@ bool ArrangeConsole(posix_spawn_file_actions_t* actions, const ToolConsole& cons
       return false;
   }
   // Handles of the workbench are not inherited.
-  return posix_spawn_file_actions_addclosefrom_np(actions, 3) == 0;
+  return posix_spawn_file_actions_addclosefrom_np(actions, first_closed) == 0;
 }
 
 // The tool starts with no blocked signals and default handlers, whatever the workbench's

@@ -12,6 +12,7 @@ namespace workbench {
 struct ToolConsole {
   bool visible = false;     // share the workbench's console instead of the null device
   std::string output_path;  // visible only: append output here instead, when not empty
+  int progress_fd = -1;     // given to the tool as kProgressChannelFd when not -1
 };
 
 struct ToolProcessEnd {

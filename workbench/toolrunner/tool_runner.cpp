@@ -1,8 +1,11 @@
 #include "toolrunner/tool_runner.h"
 
 #include "toolrunner/main_thread_wait.h"
+#include "toolrunner/progress_reader.h"
 #include "toolrunner/tool_process.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -13,7 +16,62 @@ ToolRunner::ToolRunner(ToolRunOptions options) : options_(std::move(options)) {}
 
 ToolRunner::~ToolRunner() = default;
 
-int32_t ToolRunner::RunAndWait(const ToolCommand& command, const PacingStep& pacing) {
+namespace {
+
+// Both ends of a progress channel, closed when the run is over.
+class ProgressPipe {
+ public:
+  explicit ProgressPipe(bool wanted) {
+    int fds[2];
+    if (!wanted || pipe2(fds, O_CLOEXEC) != 0)
+      return;
+    reader_ = fds[0];
+    writer_ = fds[1];
+    fcntl(reader_, F_SETFL, O_NONBLOCK);
+  }
+  ~ProgressPipe() {
+    if (reader_ >= 0)
+      close(reader_);
+    CloseWriter();
+  }
+  ProgressPipe(const ProgressPipe&) = delete;
+  ProgressPipe& operator=(const ProgressPipe&) = delete;
+
+  bool Open() const { return reader_ >= 0; }
+  int Writer() const { return writer_; }
+  // Only once the worker has started the tool, which then holds its own copy.
+  void CloseWriter() {
+    if (writer_ >= 0)
+      close(writer_);
+    writer_ = -1;
+  }
+  void Report(const ProgressCounter& progress) {
+    if (reader_ < 0 || !progress)
+      return;
+    if (const auto counts = DrainProgress(reader_, lines_))
+      progress(counts->done, counts->total);
+  }
+
+ private:
+  int reader_ = -1;
+  int writer_ = -1;
+  ProgressLines lines_;
+};
+
+// The command's arguments with the progress option and descriptor after the program.
+std::vector<std::string> ArgumentsWithChannel(const ToolCommand& command) {
+  std::vector<std::string> arguments = command.Arguments();
+  if (arguments.empty())
+    return arguments;
+  arguments.insert(arguments.begin() + 1,
+                   {command.ProgressOption(), std::to_string(kProgressChannelFd)});
+  return arguments;
+}
+
+}  // namespace
+
+int32_t ToolRunner::RunAndWait(const ToolCommand& command, const PacingStep& pacing,
+                               const ProgressCounter& progress) {
   if (running_)
     return kToolNotStarted;
   running_ = true;
@@ -30,12 +88,17 @@ int32_t ToolRunner::RunAndWait(const ToolCommand& command, const PacingStep& pac
   console.visible = options_.debug_mode;
   if (options_.debug_mode)
     console.output_path = options_.debug_output_path;
+  // A channel that cannot be had leaves the tool as it always ran, with the paced progress.
+  ProgressPipe channel(!command.ProgressOption().empty());
+  console.progress_fd = channel.Writer();
+  std::vector<std::string> arguments =
+      channel.Open() ? ArgumentsWithChannel(command) : command.Arguments();
 
   auto wait = std::make_shared<MainThreadWait>();
   std::thread worker;
   try {
     worker = std::thread(
-        [this, wait, arguments = command.Arguments(), console, limit = command.TimeLimit()] {
+        [this, wait, arguments = std::move(arguments), console, limit = command.TimeLimit()] {
           const ToolProcessEnd end = RunToolProcess(arguments, console, limit);
           timed_out_.store(end.timed_out);
           ToolResult.store(end.result);
@@ -50,10 +113,13 @@ int32_t ToolRunner::RunAndWait(const ToolCommand& command, const PacingStep& pac
 
   while (ToolResult.load() == kToolRunning) {
     wait->WaitRound(pacing.interval);
+    channel.Report(progress);
     if (pacing.interval.count() > 0 && pacing.step)
       pacing.step();
   }
   worker.join();
+  channel.CloseWriter();
+  channel.Report(progress);
   running_ = false;
   return ToolResult.load();
 }

@@ -20,7 +20,12 @@
 //   forever. In debug mode the tool shares the workbench's console (or appends its output to
 //   `ToolRunOptions::debug_output_path` when that is set), and `show_command_line` is called with
 //   `ToolCommandLine` before the tool starts; the run waits until it returns.
-// - No descriptor of the workbench other than the three standard ones reaches the tool.
+// - No descriptor of the workbench other than the three standard ones reaches the tool, except
+//   the write end of the progress channel of a command that asks for one
+//   (`ToolCommand::AddProgressChannel`): the tool then gets the option and kProgressChannelFd
+//   after its program path, and writes "DONE/TOTAL" lines there that the waiting thread reads
+//   in each round of the wait and hands to the run's ProgressCounter. The exit code stays the only
+//   verdict: lines that are missing or malformed change nothing but the progress shown.
 // - One run at a time per runner: `RunAndWait` called again while a run is in progress (from an
 //   event handled during the wait) returns kToolNotStarted and leaves the running tool alone.
 #ifndef KIT_WORKBENCH_TOOLRUNNER_TOOLRUNNER_H
@@ -38,6 +43,9 @@ namespace workbench {
 inline constexpr int32_t kToolRunning = 99;
 inline constexpr int32_t kToolNotStarted = 97;
 inline constexpr int32_t kToolNoExitCode = 98;
+
+// The descriptor number the tool finds its progress channel at.
+inline constexpr int kProgressChannelFd = 3;
 
 // The bound of a run whose caller sets none: far beyond any normal run of the kit's tools.
 inline constexpr std::chrono::milliseconds kDefaultToolTimeLimit{10 * 60 * 1000};
@@ -62,14 +70,19 @@ class ToolCommand {
   // The longest the run may take before the tool is ended; a limit of 0 or less is refused
   // in favour of the default.
   void SetTimeLimit(std::chrono::milliseconds limit);
+  // Asks the runner for a progress channel, passed to the tool as `option` and the
+  // descriptor's number in front of its other arguments. The shown text does not change.
+  void AddProgressChannel(const std::string& option) { progress_option_ = option; }
 
   const std::vector<std::string>& Arguments() const { return arguments_; }
   const std::string& Text() const { return text_; }
   std::chrono::milliseconds TimeLimit() const { return time_limit_; }
+  const std::string& ProgressOption() const { return progress_option_; }
 
  private:
   std::vector<std::string> arguments_;
   std::string text_;
+  std::string progress_option_;
   std::chrono::milliseconds time_limit_ = kDefaultToolTimeLimit;
 };
 
@@ -92,6 +105,11 @@ struct PacingStep {
   std::function<void()> step;
 };
 
+// For a command with a progress channel: the newest counts the tool wrote since the last round
+// of the wait (called before the pacing step, and once more when the tool has ended); `total`
+// is above 0 and `done` not above it.
+using ProgressCounter = std::function<void(uint64_t done, uint64_t total)>;
+
 class ToolRunner {
  public:
   explicit ToolRunner(ToolRunOptions options = {});
@@ -101,7 +119,8 @@ class ToolRunner {
 
   // Runs `command` and waits for it. Events of the calling thread's Qt event loop (when a
   // QCoreApplication lives on this thread) are processed during the wait. Returns ToolResult.
-  int32_t RunAndWait(const ToolCommand& command, const PacingStep& pacing = {});
+  int32_t RunAndWait(const ToolCommand& command, const PacingStep& pacing = {},
+                     const ProgressCounter& progress = {});
 
   const std::string& ToolCommandLine() const { return tool_command_line_; }
   int32_t Result() const { return ToolResult.load(); }

@@ -96,6 +96,7 @@ CompilerPage::CompilerPage(WorkbenchSettings& settings, Prompts& prompts, QWidge
   BuildBottom();
   BuildMenus();
   UpdateMemoryUsage();
+  BuildEditing();
 }
 
 void CompilerPage::BuildSelectPanel() {

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "core/compile_job.h"
+#include "core/project_snapshot.h"
 #include "core/voice_project.h"
 #include "core/workbench_settings.h"
 
@@ -37,6 +38,7 @@ class SnrFileListModel;
 class GroupListModel;
 class GroupTableModel;
 class MemoryGauge;
+class ProjectEdits;
 class Prompts;
 class StatusTips;
 
@@ -57,6 +59,8 @@ class CompilerPage : public QWidget {
                       const std::string& voice_output, VoiceProject project);
   // The page as at start: no items, the first device and its groups.
   void ResetProject();
+  // Undo and Redo of the page's edits; a new edit kind runs through Edits().Record().
+  ProjectEdits& Edits() const { return *edits_; }
   // Selections as the compile steps read them; empty texts when missing.
   std::string DeviceSymbol() const;
   std::string DeviceSection() const;
@@ -150,13 +154,20 @@ class CompilerPage : public QWidget {
   // Row of the item the mute box was opened for; -1 once it is gone.
   int EditedMuteRow() const;
   void CloseMuteBox();
+  // Takes the open mute box's edit out of `project`, as "Cancel" does.
+  void DropMuteBoxEdit(VoiceProject& project) const;
   void SetFileControlsEnabled(bool enabled);
   void RefreshFileList(int select_row);
   void RefreshGroupTable(int select_row);
   void ApplyMuteTime();
-  // Runs a VoiceProject entry edit on the selected row of the group table.
+  // Runs a VoiceProject entry edit on the selected row of the group table; the
+  // selection follows an entry moved by `moved_by` rows.
   template <typename Edit>
-  void EditSelectedEntry(Edit edit);
+  void EditSelectedEntry(const QString& text, Edit edit, int moved_by = 0);
+  // Undo and Redo, and Delete on the file list and the group item table.
+  void BuildEditing();
+  ProjectSnapshot Snapshot() const;
+  void ApplySnapshot(const ProjectSnapshot& snapshot);
 
   WorkbenchSettings& settings_;
   Prompts& prompts_;
@@ -164,6 +175,7 @@ class CompilerPage : public QWidget {
   SnrFileListModel* file_model_;
   GroupListModel* group_model_;
   GroupTableModel* table_model_;
+  ProjectEdits* edits_ = nullptr;
 
   // Top panel.
   QFrame* PL_Select_ = nullptr;

@@ -6,6 +6,7 @@
 #include "core/prompts.h"
 #include "ui/compiler_page.h"
 #include "ui/conversion_dialog.h"
+#include "ui/project_edits.h"
 
 namespace workbench {
 
@@ -28,6 +29,7 @@ void CompilerPage::PMB_ConversionClick() {
   RefreshFileList(row);
   RefreshGroupTable(SelectedGroupEntry());
   UpdateMemoryUsage();
+  edits_->Commit("Conversion");
 }
 
 }  // namespace workbench

@@ -11,10 +11,12 @@
 #include "core/text_util.h"
 #include "ui/compiler_page.h"
 #include "ui/grid_models.h"
+#include "ui/project_edits.h"
 
 namespace workbench {
 
 void CompilerPage::LoadDevices() {
+  ProjectEdits::Restart restart(*edits_);
   {
     QSignalBlocker blocker(CB_Device_);
     CB_Device_->clear();
@@ -31,11 +33,13 @@ void CompilerPage::CB_DeviceChange() {
   const DeviceEntry* entry = settings_.devices.EntryOf(DeviceSymbol());
   if (!entry)
     return;
-  QString output_before = CB_VoutSel_->currentText();
-  FillDeviceLists(*entry);
-  if (!ApplyTriggerMode())
-    KeepAppliedSelection(output_before);
-  UpdateMemoryUsage();
+  edits_->Record("Device", [&] {
+    QString output_before = CB_VoutSel_->currentText();
+    FillDeviceLists(*entry);
+    if (!ApplyTriggerMode())
+      KeepAppliedSelection(output_before);
+    UpdateMemoryUsage();
+  });
 }
 
 void CompilerPage::FillDeviceLists(const DeviceEntry& entry) {
@@ -58,8 +62,10 @@ void CompilerPage::FillDeviceLists(const DeviceEntry& entry) {
 }
 
 void CompilerPage::CB_TgModeChange() {
-  if (!ApplyTriggerMode())
-    KeepAppliedSelection(CB_VoutSel_->currentText());
+  edits_->Record("Trigger Mode", [&] {
+    if (!ApplyTriggerMode())
+      KeepAppliedSelection(CB_VoutSel_->currentText());
+  });
 }
 
 bool CompilerPage::ApplyTriggerMode() {

@@ -14,6 +14,7 @@
 #include "core/wave_header.h"
 #include "ui/compiler_page.h"
 #include "ui/grid_models.h"
+#include "ui/project_edits.h"
 #include "ui/snr_column.h"
 
 namespace workbench {
@@ -69,9 +70,11 @@ void CompilerPage::PMB_AddClick() {
   std::vector<std::string> files = prompts_.ChooseFilesToOpen(kAddFileFilter);
   if (files.empty())
     return;
-  std::optional<size_t> last = AddWaveFiles(project_, files, settings_.catalogue, prompts_);
-  RefreshFileList(last ? static_cast<int>(*last) : 0);
-  UpdateMemoryUsage();
+  edits_->Record("Add File", [&] {
+    std::optional<size_t> last = AddWaveFiles(project_, files, settings_.catalogue, prompts_);
+    RefreshFileList(last ? static_cast<int>(*last) : 0);
+    UpdateMemoryUsage();
+  });
 }
 
 void CompilerPage::PMB_AddMuteClick() {
@@ -96,6 +99,7 @@ void CompilerPage::BT_EditFLClick() {
   RefreshFileList(row);
   RefreshGroupTable(SelectedGroupEntry());
   UpdateMemoryUsage();
+  edits_->Commit("Edit");
 }
 
 int CompilerPage::EditedMuteRow() const {
@@ -161,17 +165,26 @@ void CompilerPage::ApplyMuteTime() {
   CloseMuteBox();
   RefreshFileList(std::min(row, static_cast<int>(project_.Items().size()) - 1));
   RefreshGroupTable(SelectedGroupEntry());
+  // A mute and its time are one step, from "Add Mute" to the closed box.
+  edits_->Commit(mute_before_edit_.mute_time.empty() ? "Add Mute" : "Mute Time");
+}
+
+void CompilerPage::DropMuteBoxEdit(VoiceProject& project) const {
+  // A new mute is dropped; an existing one keeps the time it had, since
+  // cancelling an edit must not delete what was there before.
+  std::optional<size_t> index = project.IndexOfId(mute_before_edit_.id);
+  if (mute_row_ < 0 || !index)
+    return;
+  if (mute_before_edit_.mute_time.empty()) {
+    project.RemoveItem(*index);
+  } else {
+    project.MutableItem(*index) = mute_before_edit_;
+  }
 }
 
 void CompilerPage::BT_MuteTimeCancelClick() {
-  // A new mute is dropped; an existing one keeps the time it had, since
-  // cancelling an edit must not delete what was there before.
   int row = mute_row_ >= 0 ? EditedMuteRow() : -1;
-  if (row >= 0 && mute_before_edit_.mute_time.empty()) {
-    project_.RemoveItem(static_cast<size_t>(row));
-  } else if (row >= 0) {
-    project_.MutableItem(static_cast<size_t>(row)) = mute_before_edit_;
-  }
+  DropMuteBoxEdit(project_);
   CloseMuteBox();
   RefreshFileList(std::max(0, std::min(row, static_cast<int>(project_.Items().size()) - 1)));
   RefreshGroupTable(SelectedGroupEntry());
@@ -190,8 +203,10 @@ void CompilerPage::RemoveCurrentItem() {
 void CompilerPage::BT_RemoveClick() {
   if (mute_row_ >= 0)
     return;  // the list is locked while the mute box is open
-  RemoveCurrentItem();
-  UpdateMemoryUsage();
+  edits_->Record("Remove", [&] {
+    RemoveCurrentItem();
+    UpdateMemoryUsage();
+  });
 }
 
 void CompilerPage::SG_FileListMouseDown(const QPoint& position) {
@@ -214,22 +229,28 @@ void CompilerPage::SG_FileListDblClick() {
   int group = SelectedGroup();
   if (row < 0 || row >= static_cast<int>(project_.Items().size()) || group < 0)
     return;
-  project_.AppendToGroup(static_cast<size_t>(group), static_cast<size_t>(row));
-  ShowGroupItems(group);
-  UpdateMemoryUsage();
+  edits_->Record("Add to Group", [&] {
+    project_.AppendToGroup(static_cast<size_t>(group), static_cast<size_t>(row));
+    ShowGroupItems(group);
+    UpdateMemoryUsage();
+  });
 }
 
 void CompilerPage::CB_ComFmtChange() {
-  project_.SetCompression(CB_ComFmt_->currentIndex(),
-                          [](const std::string& path) { return ReadWaveInfo(path).data_size; });
-  RefreshFileList(SelectedFileRow());
-  RefreshGroupTable(SelectedGroupEntry());
-  UpdateMemoryUsage();
+  edits_->Record("Compression Format", [&] {
+    project_.SetCompression(CB_ComFmt_->currentIndex(),
+                            [](const std::string& path) { return ReadWaveInfo(path).data_size; });
+    RefreshFileList(SelectedFileRow());
+    RefreshGroupTable(SelectedGroupEntry());
+    UpdateMemoryUsage();
+  });
 }
 
 void CompilerPage::CB_AdpcmEncChange() {
-  project_.SetAdpcmEncoder(CB_AdpcmEnc_->currentIndex());
-  file_model_->Remeasure();  // the SNR column measures with the encoder
+  edits_->Record("ADPCM Encoder", [&] {
+    project_.SetAdpcmEncoder(CB_AdpcmEnc_->currentIndex());
+    file_model_->Remeasure();  // the SNR column measures with the encoder
+  });
 }
 
 void CompilerPage::BT_PlayVoiceClick() {

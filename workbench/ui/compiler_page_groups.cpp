@@ -11,6 +11,7 @@
 
 #include "ui/compiler_page.h"
 #include "ui/grid_models.h"
+#include "ui/project_edits.h"
 
 namespace workbench {
 
@@ -72,12 +73,14 @@ void CompilerPage::SG_GrpListDblClick() {
 void CompilerPage::BT_GrpSetOKClick() {
   int group = SelectedGroup();
   if (group >= 0) {
-    VoiceGroup& settings = project_.MutableGroup(static_cast<size_t>(group));
-    settings.edge = std::string(RB_Edge_->isChecked() ? kEdge : kLevel);
-    settings.hold = std::string(RB_Holdable_->isChecked() ? kHoldable : kUnHoldable);
-    settings.retrigger = std::string(RB_Retrigger_->isChecked() ? kRetrigger : kNonRetrigger);
-    group_model_->Refresh();
-    SelectGroup(group);
+    edits_->Record("Group Settings", [&] {
+      VoiceGroup& settings = project_.MutableGroup(static_cast<size_t>(group));
+      settings.edge = std::string(RB_Edge_->isChecked() ? kEdge : kLevel);
+      settings.hold = std::string(RB_Holdable_->isChecked() ? kHoldable : kUnHoldable);
+      settings.retrigger = std::string(RB_Retrigger_->isChecked() ? kRetrigger : kNonRetrigger);
+      group_model_->Refresh();
+      SelectGroup(group);
+    });
   }
   BT_GrpSetCnlClick();
 }
@@ -111,26 +114,36 @@ void CompilerPage::SG_GrpTabMouseDown(const QPoint& position) {
 }
 
 template <typename Edit>
-void CompilerPage::EditSelectedEntry(Edit edit) {
+void CompilerPage::EditSelectedEntry(const QString& text, Edit edit, int moved_by) {
   int group = table_model_->Group();
   int row = SelectedGroupEntry();
   if (group < 0 || row < 0)
     return;
-  (project_.*edit)(static_cast<size_t>(group), static_cast<size_t>(row));
-  // The selection stays on the same row number.
-  RefreshGroupTable(row);
+  const int entries =
+      static_cast<int>(project_.Groups()[static_cast<size_t>(group)].entries.size());
+  edits_->Record(text,
+                 [&] { (project_.*edit)(static_cast<size_t>(group), static_cast<size_t>(row)); });
+  // A moved entry stays selected; otherwise the selection keeps its row number.
+  const int target = row + moved_by;
+  RefreshGroupTable(row < entries && target >= 0 && target < entries ? target : row);
 }
 
 void CompilerPage::PMB_GrpRemoveClick() {
-  EditSelectedEntry(&VoiceProject::RemoveEntry);
+  EditSelectedEntry("Remove", &VoiceProject::RemoveEntry);
   UpdateMemoryUsage();
 }
 
-void CompilerPage::PMB_MoveUpClick() { EditSelectedEntry(&VoiceProject::MoveEntryUp); }
+void CompilerPage::PMB_MoveUpClick() {
+  EditSelectedEntry("Move Up", &VoiceProject::MoveEntryUp, -1);
+}
 
-void CompilerPage::PMB_MoveDnClick() { EditSelectedEntry(&VoiceProject::MoveEntryDown); }
+void CompilerPage::PMB_MoveDnClick() {
+  EditSelectedEntry("Move Down", &VoiceProject::MoveEntryDown, 1);
+}
 
-void CompilerPage::SG_GrpTabDblClick() { EditSelectedEntry(&VoiceProject::ToggleBusy); }
+void CompilerPage::SG_GrpTabDblClick() {
+  EditSelectedEntry("Busy Enable", &VoiceProject::ToggleBusy);
+}
 
 void CompilerPage::PMB_GrpPlayClick() {
   if (BT_PlayVoice_->text() != "Play") {

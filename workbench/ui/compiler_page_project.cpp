@@ -6,11 +6,14 @@
 
 #include "ui/compiler_page.h"
 #include "ui/grid_models.h"
+#include "ui/project_edits.h"
 
 namespace workbench {
 
 void CompilerPage::RestoreProject(const std::string& device, const std::string& trigger_mode,
                                   const std::string& voice_output, VoiceProject project) {
+  // Another project: the steps of the one before are gone.
+  ProjectEdits::Restart restart(*edits_);
   // An open mute box or group panel edits rows of the project being replaced.
   if (mute_row_ >= 0)
     CloseMuteBox();
@@ -47,6 +50,7 @@ void CompilerPage::RestoreProject(const std::string& device, const std::string& 
 }
 
 void CompilerPage::ResetProject() {
+  ProjectEdits::Restart restart(*edits_);
   if (mute_row_ >= 0)
     CloseMuteBox();
   if (PL_GrpSet_->isVisible())

@@ -1,5 +1,7 @@
 #include "writerpage/production_log.h"
 
+#include "userfolders/user_folders.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -9,17 +11,8 @@
 namespace workbench {
 
 std::string ProductionLogPath() {
-  std::filesystem::path base;
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  if (data_home != nullptr && std::filesystem::path(data_home).is_absolute()) {
-    base = data_home;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0')
-      return {};
-    base = std::filesystem::path(home) / ".local" / "share";
-  }
-  return (base / "velmora-kit" / "production.csv").string();
+  const std::string folder = UserFolder(UserFolderKind::kData);
+  return folder.empty() ? std::string() : folder + "/production.csv";
 }
 
 std::string CsvField(const std::string& text) {

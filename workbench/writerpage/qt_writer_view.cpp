@@ -140,9 +140,24 @@ void QtWriterView::SetVerdict(const std::string& text, VerdictColour colour) {
   page_.P_Tip->setText(QString::fromStdString(text));
 }
 
-void QtWriterView::ResetProgress() { page_.ProgBar->setValue(page_.ProgBar->minimum()); }
+void QtWriterView::ResetProgress() {
+  page_.ProgBar->setTextVisible(false);
+  page_.ProgBar->setValue(page_.ProgBar->minimum());
+}
 
-void QtWriterView::FillProgress() { page_.ProgBar->setValue(page_.ProgBar->maximum()); }
+void QtWriterView::FillProgress() {
+  page_.ProgBar->setTextVisible(false);
+  page_.ProgBar->setValue(page_.ProgBar->maximum());
+}
+
+void QtWriterView::ShowTransferProgress(int percent, const std::string& text) {
+  QProgressBar& bar = *page_.ProgBar;
+  // The text holds no %p, %v or %m for the bar to replace.
+  bar.setFormat(QString::fromStdString(text));
+  bar.setTextVisible(true);
+  const int span = bar.maximum() - bar.minimum();
+  bar.setValue(bar.minimum() + static_cast<int>(static_cast<int64_t>(span) * percent / 100));
+}
 
 void QtWriterView::AdvanceProgress() {
   QProgressBar& bar = *page_.ProgBar;

@@ -52,6 +52,7 @@ class QtWriterView : public QObject, public WriterView {
   void ResetProgress() override;
   void FillProgress() override;
   void AdvanceProgress() override;
+  void ShowTransferProgress(int percent, const std::string& text) override;
   int DeviceIndex() const override;
   void SetDeviceIndex(int index) override;
   int IndexOfDevice(const std::string& symbol) const override;

@@ -7,7 +7,9 @@
 #include "kitfiles/tool_exit_codes.h"
 #include "pipeline/compile_pipeline.h"
 #include "toolrunner/tool_runner.h"
+#include "userfolders/user_folders.h"
 #include "writerpage/production_log.h"
+#include "writerpage/transfer_meter.h"
 #include "writerpage/writer_boxes.h"
 
 #include <algorithm>
@@ -101,7 +103,7 @@ void WriterPageLogic::B_LoadFileClick() {
 
   // A report that cannot be deleted stays; the image check empties it before it runs.
   std::error_code ignored;
-  std::filesystem::remove(program_folder_ + "/temp/temp.csm", ignored);
+  std::filesystem::remove(KitWorkFolder(program_folder_) + "temp/temp.csm", ignored);
 
   const std::optional<std::string> chosen = prompts_.ChooseFileToOpen(kDatFileOpenFilter);
   if (!chosen) {
@@ -149,7 +151,8 @@ void WriterPageLogic::LoadChosenFile(const std::string& path, const std::string&
 
   view_.SetFileName(path);
   const std::string section = SectionOfFamily(workbench::ReadImageFamily(view_.FileName()));
-  workbench::CompilePipeline pipeline(devices_, messages_, runner_, program_folder_ + "/");
+  workbench::CompilePipeline pipeline(devices_, messages_, runner_, program_folder_ + "/",
+                                      KitWorkFolder(program_folder_));
   const workbench::ImageCheck check =
       pipeline.CheckImage(view_.FileName(), RomSizeText(devices_.DeviceSizeOf(section)));
   if (check.text.size() != 4) {
@@ -179,10 +182,22 @@ int32_t WriterPageLogic::RunWriter(workbench::ToolCommand& command, int passes) 
       WriterTimeLimit(devices_.DeviceSizeOf(devices_.DeviceSectionOf(view_.DeviceText())), passes));
   view_.WaitForBoxes();
   const int index = view_.DeviceIndex();
+  command.AddProgressChannel("--progress-fd");
+  TransferMeter meter;
+  bool counted = false;
   workbench::PacingStep pacing;
   pacing.interval = std::chrono::milliseconds(250 * (index + 1));
-  pacing.step = [this] { view_.AdvanceProgress(); };
-  return runner_.RunAndWait(command, pacing);
+  // The paced steps stand in only until the tool's own counts arrive.
+  pacing.step = [this, &counted] {
+    if (!counted)
+      view_.AdvanceProgress();
+  };
+  auto progress = [this, &counted, &meter](uint64_t done, uint64_t total) {
+    counted = true;
+    const TransferDisplay display = meter.Update(done, total, TransferMeter::Clock::now());
+    view_.ShowTransferProgress(display.percent, display.text);
+  };
+  return runner_.RunAndWait(command, pacing, progress);
 }
 
 void WriterPageLogic::B_BlankCheckClick() {

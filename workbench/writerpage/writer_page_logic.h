@@ -66,11 +66,16 @@ class WriterView {
   virtual void SetCheckSum(const std::string& digits) = 0;  // LE_CheckSum
   virtual void ClearVerdict() = 0;                          // P_Tip
   virtual void SetVerdict(const std::string& text, VerdictColour colour) = 0;
-  virtual void ResetProgress() = 0;            // ProgBar to 0
-  virtual void FillProgress() = 0;             // ProgBar to its maximum
-  virtual void AdvanceProgress() = 0;          // one step (wraps at the maximum)
-  virtual int DeviceIndex() const = 0;         // -1: no selection
-  virtual void SetDeviceIndex(int index) = 0;  // -1 clears the selection
+  virtual void ResetProgress() = 0;    // ProgBar to 0
+  virtual void FillProgress() = 0;     // ProgBar to its maximum
+  virtual void AdvanceProgress() = 0;  // one step (wraps at the maximum)
+  // ProgBar at `percent` of its range, with `text` on it; Reset and Fill take the text away.
+  virtual void ShowTransferProgress(int percent, const std::string& text) {
+    (void)percent;
+    (void)text;
+  }
+  virtual int DeviceIndex() const = 0;                             // -1: no selection
+  virtual void SetDeviceIndex(int index) = 0;                      // -1 clears the selection
   virtual int IndexOfDevice(const std::string& symbol) const = 0;  // -1 when not listed
   virtual std::string DeviceText() const = 0;
   virtual std::string CheckSum() const { return {}; }

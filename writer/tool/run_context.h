@@ -46,7 +46,8 @@ struct RunContext {
   uint32_t end = 0;
   ChipLookup chip;
   int system_info_length = kBlankSystemInfoLength;
-  std::string box_serial;  // --box: the box to work with; empty: the only one attached
+  std::string box_serial;    // --box: the box to work with; empty: the only one attached
+  ProgressChannel progress;  // --progress-fd: the counts of the transfer for a watching program
 };
 
 // Chooses the box (refused, before any box is touched, when several are attached and none is
@@ -54,6 +55,10 @@ struct RunContext {
 // application with firmware major 1; prints the connection lines. 0, or the exit code of the
 // failure.
 int ConnectBox(RunContext& run);
+
+// The chip bytes the run's function moves: the range once for a read, twice for a write that is
+// read back, and the test area three times for the write test.
+uint64_t PlannedTransferBytes(const RunContext& run);
 
 // Runs the function on the selected chip (the box's address counter at 0).
 FunctionOutcome RunFunction(RunContext& run);

@@ -21,7 +21,7 @@ FunctionOutcome CompareRun(RunContext& run, ImageSource* image, int system_info_
   LinkTransfer transfer(run.link);
   CompareResult result;
   if (!ReadAndCompare(transfer, image, run.start, run.end, run.function->compare_flags,
-                      system_info_length, result)) {
+                      system_info_length, result, &run.progress)) {
     // The mismatches found before the abort still count; only the pass ratio drops to 0.
     PrintOperationAborted();
     return {false, result.error_count, 0};
@@ -42,8 +42,9 @@ FunctionOutcome CompareWithImage(RunContext& run) {
 
 FunctionOutcome ProgramAndCompare(RunContext& run, bool slave) {
   LinkTransfer transfer(run.link);
-  const bool written = run.image.SeekRom(run.start) &&
-                       WriteFromImage(transfer, run.image, run.start, run.end, slave);
+  const bool written =
+      run.image.SeekRom(run.start) &&
+      WriteFromImage(transfer, run.image, run.start, run.end, slave, &run.progress);
   box::RestartAccess(run.link);
   if (!written)
     return Aborted();
@@ -64,7 +65,7 @@ bool ReadTestArea(RunContext& run, uint16_t& word) {
   LinkTransfer transfer(run.link);
   std::array<uint8_t, 2> bytes{};
   box::SetAddress(run.link, kTestAreaFirst);
-  if (!ReadIntoMemory(transfer, bytes.data(), kTestAreaFirst, kTestAreaLast))
+  if (!ReadIntoMemory(transfer, bytes.data(), kTestAreaFirst, kTestAreaLast, &run.progress))
     return false;
   word = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
   return true;
@@ -85,7 +86,8 @@ FunctionOutcome WriteTest(RunContext& run) {
   box::SetAddress(run.link, kTestAreaFirst);
   const std::array<uint8_t, 2> bytes{static_cast<uint8_t>(new_word & 0xFF),
                                      static_cast<uint8_t>(new_word >> 8)};
-  const bool written = WriteFromMemory(transfer, bytes.data(), kTestAreaFirst, kTestAreaLast);
+  const bool written =
+      WriteFromMemory(transfer, bytes.data(), kTestAreaFirst, kTestAreaLast, &run.progress);
   box::RestartAccess(run.link);
   if (!written)
     return TestAborted(2, 2);
@@ -99,6 +101,23 @@ FunctionOutcome WriteTest(RunContext& run) {
 }
 
 }  // namespace
+
+uint64_t PlannedTransferBytes(const RunContext& run) {
+  const uint64_t range = uint64_t{run.end} - run.start + 1;
+  switch (run.function->kind) {
+    case FunctionKind::kTest:
+      return 3 * (kTestAreaLast - kTestAreaFirst + 1);
+    case FunctionKind::kProgram:
+    case FunctionKind::kSlave:
+      return 2 * range;
+    case FunctionKind::kBlank:
+    case FunctionKind::kEmpty:
+    case FunctionKind::kVerify:
+    case FunctionKind::kCheck:
+      break;
+  }
+  return range;
+}
 
 void PrintOperationAborted() { std::fputs("\n[XX] Operation Aborted with error!\n", stdout); }
 

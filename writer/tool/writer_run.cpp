@@ -5,6 +5,7 @@
 #include "tool/box_listing.h"
 #include "tool/run_context.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -181,6 +182,41 @@ bool TakeBoxOption(std::vector<std::string>& args, std::string& serial) {
   return true;
 }
 
+constexpr std::string_view kProgressOption = "--progress-fd";
+
+// A leading "--progress-fd N" is taken off the arguments; false when N is no usable descriptor.
+// The option is refused before any box is touched, so a chip is never worked without the
+// channel its caller asked for.
+bool TakeProgressOption(std::vector<std::string>& args, int& fd) {
+  if (args.empty() || args[0] != kProgressOption)
+    return true;
+  if (args.size() < 2)
+    return false;
+  const std::string& text = args[1];
+  int value = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !ProgressChannel::Usable(value))
+    return false;
+  fd = value;
+  args.erase(args.begin(), args.begin() + 2);
+  return true;
+}
+
+// The options in front of the function, in any order.
+int TakeLeadingOptions(std::vector<std::string>& args, std::string& serial, int& progress_fd) {
+  while (!args.empty() && (args[0] == "--box" || args[0] == kProgressOption)) {
+    if (!TakeBoxOption(args, serial)) {
+      std::fputs("--box needs the serial number of a writer box\n\n", stdout);
+      return kExitParameterError;
+    }
+    if (!TakeProgressOption(args, progress_fd)) {
+      std::fputs("--progress-fd needs a file descriptor open for writing\n\n", stdout);
+      return kExitParameterError;
+    }
+  }
+  return kExitSuccess;
+}
+
 }  // namespace
 
 int RunVoxwriter(int argc, char** argv) {
@@ -188,10 +224,9 @@ int RunVoxwriter(int argc, char** argv) {
   PrintBanner();
   std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   std::string box_serial;
-  if (!TakeBoxOption(args, box_serial)) {
-    std::fputs("--box needs the serial number of a writer box\n\n", stdout);
-    return kExitParameterError;
-  }
+  int progress_fd = -1;
+  if (const int code = TakeLeadingOptions(args, box_serial, progress_fd); code != kExitSuccess)
+    return code;
   if (!args.empty() && args[0].size() == kListFunction.size() &&
       BeginsWithIgnoringCase(args[0], kListFunction)) {
     if (args.size() != 1) {
@@ -210,6 +245,7 @@ int RunVoxwriter(int argc, char** argv) {
   }
   RunContext run;
   run.box_serial = box_serial;
+  run.progress = ProgressChannel(progress_fd);
   run.end = kFirstEnd;
   if (!LookUpChip(DefaultChip(), run.start, run.end, run.chip)) {
     std::fputs("\n", stdout);
@@ -233,6 +269,7 @@ int RunVoxwriter(int argc, char** argv) {
   if (const int code = SelectChip(run, args); code != kExitSuccess)
     return code;
 
+  run.progress.Plan(PlannedTransferBytes(run));
   const FunctionOutcome outcome = RunFunction(run);
   PrintProgress(run.end, run.end, outcome.pass ? kProgressComplete : kProgressError);
   std::fputs("\n", stdout);

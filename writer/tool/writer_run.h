@@ -1,10 +1,14 @@
 // The writer tool `voxwriter`: one run works one chip in the writer box.
 //
-//   voxwriter [--box SERIAL] Function [image] [chip name]
+//   voxwriter [--box SERIAL] [--progress-fd N] Function [image] [chip name]
 //   voxwriter [--box SERIAL] Boxes
 //
 // --box names the writer box to work with when several are attached (without it the tool then
 // refuses with -4, listing their serial numbers). "Boxes" lists the attached boxes.
+// --progress-fd N writes "DONE/TOTAL" lines of the transfer to descriptor N, which the caller
+// opened for writing (transfer/transfer_progress.h); a descriptor that is not open for writing,
+// or is standard input or output, is a parameter error (-1) before any box is touched. The
+// console output and the exit code are the same with or without it.
 //
 // Functions: Blank, Empty, Test (no image), Program, Slave, Verify, Check (with an image). A
 // chip name forces that chip type unless the socket is empty or the seated chip identifies

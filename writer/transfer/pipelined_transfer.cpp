@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 
 namespace writer {
@@ -29,6 +30,7 @@ struct PipelineRun {
   uint32_t end;
   ChunkFiller fill;
   ReplyHandler handle;  // empty for write runs
+  TransferProgress* progress = nullptr;
 };
 
 // The reply's count of data bytes; -1 when no chunk reply can carry that many.
@@ -51,6 +53,8 @@ bool RunPipeline(TransferLink& link, const PipelineRun& run) {
   Request request{};
   request[box::kCommandByte] = run.command;
   RawReply reply{};
+  // Lengths of the data requests whose replies are still to come, oldest first.
+  std::deque<int> in_flight;
 
   auto next_chunk = [&]() -> int {
     const int wanted = static_cast<int>(std::min<uint64_t>(box::kMaxChunk, length - requested));
@@ -59,12 +63,21 @@ bool RunPipeline(TransferLink& link, const PipelineRun& run) {
     const int sent = run.fill(request, wanted);
     request[box::kLengthByte] = static_cast<uint8_t>(sent);
     requested += static_cast<uint64_t>(sent);
+    if (sent > 0)
+      in_flight.push_back(sent);
     return sent;
   };
   auto take_reply = [&]() -> bool {
     if (!link.ReadRawReport(reply.data()))
       return false;
-    return !run.handle || run.handle(reply);
+    if (run.handle && !run.handle(reply))
+      return false;
+    if (!in_flight.empty()) {
+      if (run.progress != nullptr)
+        run.progress->BytesDone(static_cast<uint32_t>(in_flight.front()));
+      in_flight.pop_front();
+    }
+    return true;
   };
 
   const int depth = std::max(1, link.PipelineDepth());
@@ -174,7 +187,7 @@ bool CompareWithImage(CompareState& state, const uint8_t* chip, int count) {
 }  // namespace
 
 bool WriteFromImage(TransferLink& link, ImageSource& image, uint32_t start, uint32_t end,
-                    bool slave) {
+                    bool slave, TransferProgress* progress) {
   auto fill = [&](Request& request, int wanted) {
     uint8_t* data = request.data() + box::kDataByte;
     int32_t started_at = 0;
@@ -186,20 +199,22 @@ bool WriteFromImage(TransferLink& link, ImageSource& image, uint32_t start, uint
     }
     return delivered;
   };
-  return RunPipeline(link, {box::kWriteData, start, end, fill, {}});
+  return RunPipeline(link, {box::kWriteData, start, end, fill, {}, progress});
 }
 
-bool WriteFromMemory(TransferLink& link, const uint8_t* bytes, uint32_t start, uint32_t end) {
+bool WriteFromMemory(TransferLink& link, const uint8_t* bytes, uint32_t start, uint32_t end,
+                     TransferProgress* progress) {
   size_t offset = 0;
   auto fill = [&](Request& request, int wanted) {
     std::memcpy(request.data() + box::kDataByte, bytes + offset, static_cast<size_t>(wanted));
     offset += static_cast<size_t>(wanted);
     return wanted;
   };
-  return RunPipeline(link, {box::kWriteData, start, end, fill, {}});
+  return RunPipeline(link, {box::kWriteData, start, end, fill, {}, progress});
 }
 
-bool ReadIntoMemory(TransferLink& link, uint8_t* destination, uint32_t start, uint32_t end) {
+bool ReadIntoMemory(TransferLink& link, uint8_t* destination, uint32_t start, uint32_t end,
+                    TransferProgress* progress) {
   const uint64_t length = uint64_t{end} - start + 1;
   uint64_t filled = 0;
   auto fill = [](Request&, int wanted) { return wanted; };
@@ -212,11 +227,13 @@ bool ReadIntoMemory(TransferLink& link, uint8_t* destination, uint32_t start, ui
     filled += count;
     return true;
   };
-  return RunPipeline(link, {box::kReadData, start, end, fill, handle}) && filled == length;
+  return RunPipeline(link, {box::kReadData, start, end, fill, handle, progress}) &&
+         filled == length;
 }
 
 bool ReadAndCompare(TransferLink& link, ImageSource* image, uint32_t start, uint32_t end,
-                    unsigned flags, int system_info_length, CompareResult& result) {
+                    unsigned flags, int system_info_length, CompareResult& result,
+                    TransferProgress* progress) {
   result = {};
   const uint64_t length = uint64_t{end} - start + 1;
   CompareState state{start, flags, int64_t{system_info_length} - 8,
@@ -233,7 +250,7 @@ bool ReadAndCompare(TransferLink& link, ImageSource* image, uint32_t start, uint
     state.address += static_cast<uint32_t>(count);
     return true;
   };
-  const bool completed = RunPipeline(link, {box::kReadData, start, end, fill, handle});
+  const bool completed = RunPipeline(link, {box::kReadData, start, end, fill, handle, progress});
   result.error_count = state.error_count;
   // Replies that left addresses unread have not verified them.
   if (!completed || uint64_t{state.address} != uint64_t{start} + length)

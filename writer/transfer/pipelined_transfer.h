@@ -8,6 +8,7 @@
 #pragma once
 
 #include "protocol/box_commands.h"
+#include "transfer/transfer_progress.h"
 
 #include <cstdint>
 #include <string>
@@ -51,17 +52,21 @@ struct CompareResult {
   int error_count = 0;
 };
 
+// Every run tells `progress`, when given, the bytes of each data reply as it comes back.
+
 // Writes chip addresses start..end from `image` (positioned at ROM address `start`); with
 // `slave`, a byte bound for ROM address 8 is sent as the slave marker. True when completed.
 bool WriteFromImage(TransferLink& link, ImageSource& image, uint32_t start, uint32_t end,
-                    bool slave);
+                    bool slave, TransferProgress* progress = nullptr);
 
 // Writes `bytes` (end - start + 1 of them) to chip addresses start..end.
-bool WriteFromMemory(TransferLink& link, const uint8_t* bytes, uint32_t start, uint32_t end);
+bool WriteFromMemory(TransferLink& link, const uint8_t* bytes, uint32_t start, uint32_t end,
+                     TransferProgress* progress = nullptr);
 
 // Reads chip addresses start..end into `destination` (room for end - start + 1 bytes). False
 // when the run did not complete or the box delivered a different number of bytes.
-bool ReadIntoMemory(TransferLink& link, uint8_t* destination, uint32_t start, uint32_t end);
+bool ReadIntoMemory(TransferLink& link, uint8_t* destination, uint32_t start, uint32_t end,
+                    TransferProgress* progress = nullptr);
 
 // Reads chip addresses start..end and compares them with `image` (positioned at ROM address
 // `start`) or, when `image` is null, with the blank value 0xFF. `flags` are CompareFlag bits,
@@ -69,7 +74,8 @@ bool ReadIntoMemory(TransferLink& link, uint8_t* destination, uint32_t start, ui
 // the run did not complete, the image could not supply the bytes, or the box's replies did not
 // account for every address of the range.
 bool ReadAndCompare(TransferLink& link, ImageSource* image, uint32_t start, uint32_t end,
-                    unsigned flags, int system_info_length, CompareResult& result);
+                    unsigned flags, int system_info_length, CompareResult& result,
+                    TransferProgress* progress = nullptr);
 
 // Progress statuses.
 inline constexpr int kProgressRunning = 0;

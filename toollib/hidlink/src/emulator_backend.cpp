@@ -101,12 +101,19 @@ class EmulatorDevice : public HidDevice {
     do {
       sent = send(fd_, report, length, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
+    if (sent == static_cast<ssize_t>(kReportSize))
+      ++replies_owed_;
     return sent < 0 ? -1 : static_cast<int>(sent);
   }
 
+  // A read when every report has had its reply cannot receive anything (the emulator sends one
+  // reply per report of this connection, or none under a fault, and nothing else after the
+  // hello): it ends at once instead of waiting out its time-out. A real box makes no such
+  // promise, so the hidapi backend always waits.
   int Read(std::uint8_t* report, std::size_t capacity, int timeout_ms) override {
-    int received = ReceiveMessage(fd_, report, capacity, timeout_ms);
+    int received = ReceiveMessage(fd_, report, capacity, replies_owed_ > 0 ? timeout_ms : kNoWait);
     if (received > 0) {
+      replies_owed_ = std::max(replies_owed_ - 1, 0);
       std::uint8_t taken = wire::kReplyTaken;
       send(fd_, &taken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     }
@@ -114,9 +121,12 @@ class EmulatorDevice : public HidDevice {
   }
 
  private:
+  static constexpr int kNoWait = 0;
+
   int fd_;
   Hello hello_;
   int input_buffer_count_ = 32;
+  int replies_owed_ = 0;  // reports sent on this connection whose reply has not been read
 };
 
 class EmulatorBackend : public DeviceBackend {

@@ -161,5 +161,23 @@ TEST_F(CompileControllerTest, DebugModeShowsEachCommandLine) {
   EXPECT_TRUE(fs::exists(dat_));
 }
 
+// An installed kit has no temp/ and may not be written: catches a compile that writes its work
+// files into the program folder (or fails for the missing temp/) instead of the user's cache.
+TEST_F(CompileControllerTest, KitWithoutTempCompilesInTheUsersCache) {
+  fs::remove_all(folder_ / "temp");
+  const std::string cache = (root_ / "cache").string();
+  const workbench::testing::ScopedEnvironment cache_home("XDG_CACHE_HOME", cache.c_str());
+  OpenWindow();
+  AddVoiceToGroup();
+  prompts_.files_to_save.push_back(dat_);
+  ClickCompile();
+
+  EXPECT_TRUE(prompts_.shown.empty());
+  EXPECT_TRUE(fs::exists(dat_));
+  EXPECT_TRUE(fs::exists(cache + "/velmora-kit/temp/Script.txt"));
+  EXPECT_TRUE(fs::exists(cache + "/velmora-kit/temp/VoxGen.log"));
+  EXPECT_FALSE(fs::exists(folder_ / "temp"));
+}
+
 }  // namespace
 }  // namespace workbench

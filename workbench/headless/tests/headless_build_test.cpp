@@ -85,6 +85,26 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"ProjectPathLeftAlone", {"song.vvp"}, LaunchMode::kWindow, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file manager starts the window with the project's path: catches the path lost, or a Qt
+// option's value (-platform offscreen) taken for the project.
+TEST(LaunchProjectArgumentTest, WindowOpensTheFirstPlainArgumentAsItsProject) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string project;
+  } rows[] = {
+      {{"/home/a/song.vvp"}, "/home/a/song.vvp"},
+      {{"-platform", "offscreen", "my song.vvp"}, "my song.vvp"},
+      {{"a.vvp", "b.vvp"}, "a.vvp"},
+      {{"-platform", "offscreen"}, ""},
+      {{}, ""},
+  };
+  for (const auto& row : rows) {
+    const LaunchRequest request = ParseLaunchArguments(row.arguments);
+    EXPECT_EQ(request.mode, LaunchMode::kWindow) << row.project;
+    EXPECT_EQ(request.project_to_open, row.project);
+  }
+}
+
 // The program itself, on a machine without a display: an unknown option prints the usage text
 // and ends with 1 instead of starting (and aborting) the window.
 TEST(LaunchProgramTest, UnknownOptionPrintsUsageWithoutStartingTheWindow) {

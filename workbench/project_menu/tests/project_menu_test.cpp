@@ -213,7 +213,8 @@ TEST_F(ProjectMenuTest, RecentProjectsKeepTheLastFiveNewestFirstAcrossRuns) {
   EXPECT_EQ(recent.back().toStdString(), work.File("p2.vvp"));
   QMenu* recent_menu = window->findChild<QMenu*>("MM_Recent");
   ASSERT_NE(recent_menu, nullptr);
-  EXPECT_EQ(recent_menu->actions().size(), ProjectMenu::kRecentCount);
+  // The projects, a separator and "Clear Recent".
+  EXPECT_EQ(recent_menu->actions().size(), ProjectMenu::kRecentCount + 2);
 
   // A second window of a later run reads the same list; a vanished file leaves it when chosen.
   fs::remove(work.File("p5.vvp"));

@@ -8,6 +8,8 @@
 //   read            ends with the first byte read from standard input, or -1 at end of input
 //   hang PIDFILE     writes its process id to PIDFILE, then sleeps 60 s (a tool that never ends)
 //   stubborn PIDFILE the same, ignoring SIGTERM
+//   --progress-fd FD progress LINE...  writes each LINE and a line end to descriptor FD, 30 ms
+//                    apart, then ends with 0 (the progress channel a runner passes in front)
 #include <fcntl.h>
 #include <unistd.h>
 #include <chrono>
@@ -44,9 +46,21 @@ int Hang(const char* pid_file, bool ignore_terminate) {
 
 }  // namespace
 
+int WriteProgress(int fd, int argc, char** argv) {
+  for (int i = 4; i < argc; ++i) {
+    const std::string line = std::string(argv[i]) + "\n";
+    if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+      return 2;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2)
     return 1;
+  if (std::string(argv[1]) == "--progress-fd" && argc > 3 && std::string(argv[3]) == "progress")
+    return WriteProgress(std::atoi(argv[2]), argc, argv);
   const std::string mode = argv[1];
   if (mode == "exit" && argc > 2)
     return std::atoi(argv[2]);

@@ -179,6 +179,37 @@ TEST_F(ToolRunnerTest, PacingStepRunsInEachRound) {
   EXPECT_LE(steps, elapsed / std::chrono::milliseconds(40) + 1);
 }
 
+// Catches a channel that never reaches the tool, loses the last count when the tool ends between
+// rounds, passes malformed lines on, or shows up in the command line text.
+TEST_F(ToolRunnerTest, ProgressChannelCountsReachTheWaitingThread) {
+  ToolCommand command =
+      TestToolCommand({"progress", "0/300", "junk", "100/300", "400/300", "200/300", "300/300"});
+  const std::string text = command.Text();
+  command.AddProgressChannel("--progress-fd");
+  std::vector<std::pair<uint64_t, uint64_t>> counts;
+  int steps = 0;
+  const PacingStep pacing{std::chrono::milliseconds(20), [&] { ++steps; }};
+  ToolRunner runner;
+  EXPECT_EQ(
+      runner.RunAndWait(command, pacing,
+                        [&](uint64_t done, uint64_t total) { counts.emplace_back(done, total); }),
+      0);
+  EXPECT_EQ(runner.ToolCommandLine(), text);
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(counts.back(), std::make_pair(uint64_t{300}, uint64_t{300}));
+  for (const auto& [done, total] : counts) {
+    EXPECT_EQ(total, 300u);
+    EXPECT_LE(done, total);
+  }
+  EXPECT_GE(steps, 1);
+}
+
+// A command without a channel gets no extra argument and no extra descriptor.
+TEST_F(ToolRunnerTest, CommandWithoutChannelGetsNoProgressDescriptor) {
+  ToolRunner runner;
+  EXPECT_EQ(runner.RunAndWait(TestToolCommand({"isopen", std::to_string(kProgressChannelFd)})), 0);
+}
+
 // An event handler that tries to start a second tool during the wait must not disturb the first.
 TEST_F(ToolRunnerTest, SecondRunDuringWaitIsRefused) {
   ToolRunner runner;

@@ -1,12 +1,14 @@
 // Time of single edits on a 500-item project in the real window (offscreen):
-// each edit refreshes the grids and the memory gauge.
+// each edit refreshes the grids and the memory gauge and records an undo step.
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUndoStack>
 
 #include "testing/ui_test_support.h"
+#include "ui/project_edits.h"
 
 namespace workbench {
 namespace {
@@ -78,6 +80,19 @@ void SwitchCompressionFormat(benchmark::State& state) {
     formats->setCurrentIndex(1 - formats->currentIndex());
 }
 BENCHMARK(SwitchCompressionFormat)->Unit(benchmark::kMillisecond);
+
+// Taking back an edit and doing it again puts a whole snapshot of the project back.
+void UndoAndRedoAnEdit(benchmark::State& state) {
+  LargeProject& project = Project();
+  QUndoStack& stack = project.Page().Edits().Stack();
+  project.Page().SelectFileRow(100);
+  project.Page().BT_EditFLClick();
+  for (auto _ : state) {
+    stack.undo();
+    stack.redo();
+  }
+}
+BENCHMARK(UndoAndRedoAnEdit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace workbench

@@ -3,7 +3,8 @@
 // question before group entries are dropped, the failure box of "Compile"). The project has one
 // weak voice (noise in ADPCM), so the SNR column shows its mark, and two items converted from
 // sound files that are not 8-bit mono WAV files (FLAC, 16-bit stereo WAV), with the conversion
-// dialog of one of them. Offscreen unless
+// dialog of one of them; last the window with its Edit menu open (edit_menu.png, a picture of
+// the screen around the window). Offscreen unless
 // QT_QPA_PLATFORM says otherwise; with WORKBENCH_SCREENSHOT_HOLD_MS set the Compiler page stays
 // on screen that long first, for a picture of the whole screen. Exit code 0 when every picture
 // was saved.
@@ -14,7 +15,10 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -29,6 +33,7 @@
 #include <vector>
 
 #include "core/project_editing.h"
+#include "project_menu/project_menu.h"
 #include "sound_files.h"
 #include "testing/test_support.h"
 #include "ui/compiler_page.h"
@@ -232,5 +237,19 @@ int main(int argc, char* argv[]) {
   const testing::ShownMessage failure{"Compile failed!\n" + VoiceFileProblems(page.Project()),
                                       "Error!", PromptIcon::kError, PromptButtons::kOk};
   saved = SaveMessageBox(failure, folder + "/compile_failure.png") && saved;
+
+  // The Edit menu open after a step was taken back: Undo and Redo name their steps.
+  Find<QPushButton>(window, "BT_MuteTimeCancel")->click();
+  page.BT_GrpSetCnlClick();
+  ProjectMenu project_menu(window, prompts, kit.File("recent.ini"));
+  Find<QAction>(window, "MMB_Undo")->trigger();
+  window.menuBar()->setActiveAction(Find<QMenu>(window, "MM_Edit")->menuAction());
+  QApplication::processEvents();
+  const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+  const QRect around = window.frameGeometry().adjusted(-8, -8, 8, 8);
+  if (!screen.copy(around).save(folder + "/edit_menu.png")) {
+    std::fprintf(stderr, "cannot save the Edit menu\n");
+    saved = false;
+  }
   return saved ? 0 : 1;
 }

@@ -94,6 +94,30 @@ TEST_F(WriterPageRealToolsTest, MismatchingDeviceLeavesTheChipBlank) {
   ExpectOutcome("Blank CheckFinish!", "Blank CheckPassed!");
 }
 
+// Catches a bar that keeps stepping on the timer once the tool counts, jumps back, or never
+// shows the end of the transfer (the write and its read-back, twice the image's range).
+TEST_F(WriterPageRealToolsTest, ProgramBarFollowsTheToolsCountsToTheEnd) {
+  StartBox("_Nzz10");
+  harness_->Load(dat_);
+  QProgressBar& bar = *harness_->page.ProgBar;
+  std::vector<std::pair<int, std::string>> shown;
+  QObject::connect(&bar, &QProgressBar::valueChanged, [&](int value) {
+    if (bar.isTextVisible())
+      shown.emplace_back(value, bar.format().toStdString());
+  });
+  Click(harness_->page.B_Program);
+  ExpectOutcome("ProgramFinish!", "ProgramPassed!");
+  ASSERT_FALSE(shown.empty());
+  for (size_t i = 1; i < shown.size(); ++i)
+    EXPECT_GE(shown[i].first, shown[i - 1].first) << shown[i].second;
+  const std::string last = shown.back().second;
+  EXPECT_EQ(shown.back().first, bar.maximum()) << last;
+  const size_t of = last.find(" of ");
+  ASSERT_NE(of, std::string::npos) << last;
+  EXPECT_EQ(last.substr(of + 4), last.substr(0, of) + " bytes, 100%");
+  EXPECT_FALSE(bar.isTextVisible());  // the filled bar after the run carries no count
+}
+
 TEST_F(WriterPageRealToolsTest, NoWriterBoxIsReportedAsSuch) {
   harness_->Load(dat_);
   setenv("VOXBOX_SOCKET", (root_ / "no box.sock").c_str(), 1);

@@ -126,16 +126,21 @@ TEST_F(WriterPageTest, VerifyRefusesAnotherDeviceThanTheFiles) {
   EXPECT_TRUE(Arguments("voxwriter").empty());
 }
 
+// Each writer run also names the progress channel the page reads, in front of the function.
 TEST_F(WriterPageTest, CommandLinesNameTheFunctionFileAndChipFamily) {
   const std::string dat = Dat("voice.dat", "_Nzz85");
+  const std::string channel = std::to_string(kProgressChannelFd);
   SetExit("voxwriter", 0);
   harness_->page.B_BlankCheck->click();
-  EXPECT_EQ(Arguments("voxwriter"), (std::vector<std::string>{"Blank", "_Nzz10"}));
+  EXPECT_EQ(Arguments("voxwriter"),
+            (std::vector<std::string>{"--progress-fd", channel, "Blank", "_Nzz10"}));
   harness_->Load(dat);
   harness_->page.B_Program->click();
-  EXPECT_EQ(Arguments("voxwriter"), (std::vector<std::string>{"Program", dat, "_Nzz85"}));
+  EXPECT_EQ(Arguments("voxwriter"),
+            (std::vector<std::string>{"--progress-fd", channel, "Program", dat, "_Nzz85"}));
   harness_->page.B_Verify->click();
-  EXPECT_EQ(Arguments("voxwriter"), (std::vector<std::string>{"Verify", dat, "_Nzz85"}));
+  EXPECT_EQ(Arguments("voxwriter"),
+            (std::vector<std::string>{"--progress-fd", channel, "Verify", dat, "_Nzz85"}));
 }
 
 // Catches a page that keeps the checksum of a DAT file compiled again since it was loaded, and
@@ -153,7 +158,9 @@ TEST_F(WriterPageTest, DatFileCompiledAgainIsReloadedBeforeAnyWrite) {
       << harness_->Status();
   EXPECT_TRUE(harness_->ControlsEnabled());
   harness_->page.B_Program->click();
-  EXPECT_EQ(Arguments("voxwriter"), (std::vector<std::string>{"Program", dat, "_Nzz85"}));
+  EXPECT_EQ(Arguments("voxwriter"),
+            (std::vector<std::string>{"--progress-fd", std::to_string(kProgressChannelFd),
+                                      "Program", dat, "_Nzz85"}));
 }
 
 struct ResultCase {

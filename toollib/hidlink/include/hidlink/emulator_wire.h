@@ -6,7 +6,8 @@
 //   refused), the number n of refused counts (one byte), then n refused counts of 16 bits each.
 //   A connection closed before the hello is a box that cannot be opened.
 // - The host sends reports of kReportSize bytes (report ID 0 first); the emulator answers each
-//   with one report of the same size.
+//   with one report of the same size (none under a fault) and sends nothing else, so a host that
+//   has read the reply to every report it sent knows that nothing more can come.
 // - After consuming a reply the host sends the one-byte message kReplyTaken, so the emulator
 //   knows how many replies are in flight (its ordering queue is bounded).
 #ifndef HIDLINK_EMULATOR_WIRE_H

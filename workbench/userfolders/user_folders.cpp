@@ -1,0 +1,75 @@
+#include "userfolders/user_folders.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace workbench {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kKitFolderName = "velmora-kit";
+
+// An absolute path from the environment, or empty text.
+std::string AbsoluteVariable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || !fs::path(value).is_absolute())
+    return {};
+  return value;
+}
+
+std::string WithSlash(const std::string& folder) {
+  return folder.ends_with('/') ? folder : folder + "/";
+}
+
+bool UsableFolder(const fs::path& folder) {
+  std::error_code error;
+  return fs::is_directory(folder, error) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
+
+std::string UserFolder(UserFolderKind kind) {
+  const char* variable = "XDG_CONFIG_HOME";
+  fs::path fallback = ".config";
+  if (kind == UserFolderKind::kData) {
+    variable = "XDG_DATA_HOME";
+    fallback = fs::path(".local") / "share";
+  } else if (kind == UserFolderKind::kCache) {
+    variable = "XDG_CACHE_HOME";
+    fallback = ".cache";
+  }
+  fs::path base = AbsoluteVariable(variable);
+  if (base.empty()) {
+    const std::string home = AbsoluteVariable("HOME");
+    if (home.empty())
+      return {};
+    base = fs::path(home) / fallback;
+  }
+  return (base / kKitFolderName).lexically_normal().string();
+}
+
+std::string UserConfigFile(const std::string& name) {
+  const std::string folder = UserFolder(UserFolderKind::kConfig);
+  return folder.empty() ? std::string() : folder + "/" + name;
+}
+
+std::string KitWorkFolder(const std::string& program_folder) {
+  const std::string kit = WithSlash(program_folder);
+  if (UsableFolder(kit + "temp"))
+    return kit;
+  const std::string cache = UserFolder(UserFolderKind::kCache);
+  if (cache.empty())
+    return kit;
+  std::error_code error;
+  fs::create_directories(cache + "/temp", error);
+  if (!UsableFolder(cache + "/temp"))
+    return kit;
+  return WithSlash(cache);
+}
+
+}  // namespace workbench

@@ -1,0 +1,33 @@
+// Where the workbench keeps what belongs to the user rather than to the kit. An installed
+// program folder may be read-only and is shared by every user, so the user's own files live in
+// the XDG base directories, each in a folder "velmora-kit":
+//   configuration  ${XDG_CONFIG_HOME:-~/.config}/velmora-kit      recent projects, column widths
+//   data           ${XDG_DATA_HOME:-~/.local/share}/velmora-kit   production log, emulated chips
+//   cache          ${XDG_CACHE_HOME:-~/.cache}/velmora-kit        work files of an installed kit
+// A variable that is unset, empty or not an absolute path counts as unset, as the XDG rules say.
+// Nothing here is Qt: the command-line build and the tests use it as the window does.
+#pragma once
+
+#include <string>
+
+namespace workbench {
+
+enum class UserFolderKind { kConfig, kData, kCache };
+
+// The kit's folder in that base directory, without a trailing '/'. Not created. Empty when
+// neither the variable nor HOME gives an absolute path.
+std::string UserFolder(UserFolderKind kind);
+
+// The user's configuration file `name` ("recent-projects.ini" ...), or empty text as above.
+std::string UserConfigFile(const std::string& name);
+
+// The folder, ending with '/', whose temp/ holds the window's work files (voice script and
+// table, link script, tool logs, the image check's report, rendered preview sounds).
+// A program folder whose temp/ is a folder this user may write (a kit built in place, such as
+// build/kit) keeps them there as it always has: the program folder itself is returned. Otherwise
+// (an installed kit) they go to the user's cache folder, whose temp/ is created here. When that
+// cannot be made either, the program folder is returned, so the steps fail with their usual
+// texts. `program_folder` may end with '/' or not.
+std::string KitWorkFolder(const std::string& program_folder);
+
+}  // namespace workbench
