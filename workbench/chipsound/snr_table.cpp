@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "chipsound/voice_snr.h"
+#include "core/converted_voice.h"
 
 namespace workbench {
 namespace {
@@ -24,8 +25,17 @@ SnrResult Compute(const SnrRequest& request, VoiceFileStamp& stamp) {
   ChipVoice voice;
   // The rate only sets the playback speed, never the samples.
   constexpr std::int32_t kAnyRate = 8000;
-  if (!ReadVoiceSamples(request.path, source, result.error, &stamp) ||
-      !RenderAsChip(source, request.encoding, kAnyRate, voice, result.error)) {
+  bool read = false;
+  if (request.conversion) {
+    audioconv::MemoryConversion converted =
+        audioconv::ConvertToMemory(request.path, *request.conversion);
+    read = converted.report.Ok();
+    result.error = converted.report.message;
+    source = std::move(converted.samples);
+  } else {
+    read = ReadVoiceSamples(request.path, source, result.error, &stamp);
+  }
+  if (!read || !RenderAsChip(source, request.encoding, kAnyRate, voice, result.error)) {
     result.status = SnrStatus::kUnreadable;
     return result;
   }
@@ -40,7 +50,11 @@ SnrTable::Key SnrTable::KeyOf(const SnrRequest& request) {
   const ChipEncoding& encoding = request.encoding;
   // The search state count changes nothing for PCM and EQ01: one entry for each of those.
   const int states = encoding.compression == ChipCompression::kAdpcm ? encoding.search_states : 0;
-  return {request.path, {static_cast<int>(encoding.compression), states}};
+  // A converted voice depends on its settings as well as on the source.
+  const std::string path = request.conversion
+                               ? request.path + '\n' + ConversionSettingsText(*request.conversion)
+                               : request.path;
+  return {path, {static_cast<int>(encoding.compression), states}};
 }
 
 std::optional<SnrResult> SnrTable::Lookup(const Key& key, const VoiceFileStamp& stamp) const {

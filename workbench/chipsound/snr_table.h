@@ -22,13 +22,16 @@
 #include <utility>
 #include <vector>
 
+#include "audioconv/audio_conversion.h"
 #include "chipsound/chip_render.h"
 
 namespace workbench {
 
 struct SnrRequest {
-  std::string path;  // the item's 8-bit mono WAV file
+  std::string path;  // the item's 8-bit mono WAV file, or its source when converted
   ChipEncoding encoding;
+  // Set for a converted item: the voice measured is its conversion.
+  std::optional<audioconv::Settings> conversion = std::nullopt;
 };
 
 enum class SnrStatus {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/message_batch.h"
+#include "core/converted_voice.h"
 #include "core/text_util.h"
 #include "core/wave_header.h"
 
@@ -40,14 +41,22 @@ std::string VoiceFileProblems(const VoiceProject& project) {
   for (const VoiceItem& item : project.Items()) {
     if (item.IsMute())
       continue;
-    const char* reason = !FitsVoiceScript(item.path)             ? kNotForScript
-                         : !ReadWaveInfo(item.path).Acceptable() ? kUnusableWave
-                                                                 : nullptr;
-    if (reason == nullptr)
+    std::string problem;
+    if (!FitsVoiceScript(item.path)) {
+      problem = "File \"" + item.path + "\"" + kNotForScript;
+    } else if (item.conversion) {
+      // The header only: a source that decodes badly is found when it is converted.
+      const audioconv::Probe probe = audioconv::ProbeSource(item.path);
+      if (probe.failure != audioconv::Failure::kNone)
+        problem = probe.message;
+    } else if (!ReadWaveInfo(item.path).Acceptable()) {
+      problem = "File \"" + item.path + "\"" + kUnusableWave;
+    }
+    if (problem.empty())
       continue;
     if (!problems.empty())
       problems += "\n";
-    problems += "File \"" + item.path + "\"" + reason;
+    problems += problem;
   }
   return problems;
 }
@@ -62,7 +71,10 @@ std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std:
       continue;
     }
     const WaveInfo wave = ReadWaveInfo(path);
-    if (!wave.Acceptable()) {
+    // Not an 8-bit mono WAV file: any other sound file the converter reads becomes a converted
+    // item; anything else gets the box of an unusable WAV file.
+    const bool converted = !wave.Acceptable();
+    if (converted && !MeasureConvertedVoice(path, DefaultConversion()).Ok()) {
       refused.push_back({catalogue.MessageText("Msg006") + "\"" + FileNameOf(path) + "\"" +
                              catalogue.MessageText("Msg004"),
                          "Add File Error!", PromptIcon::kError});
@@ -75,6 +87,12 @@ std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std:
     }
     VoiceItem item;
     item.kind = VoiceKind::kRaw;
+    if (converted) {
+      FillConvertedItem(project, path, DefaultConversion(), item);
+      if (!project.AddItem(std::move(item)))
+        break;
+      continue;
+    }
     item.name = FileNameOf(path);
     item.path = path;
     item.sample_rate = wave.sample_rate;
@@ -101,7 +119,8 @@ EditOutcome EditItem(VoiceProject& project, size_t index) {
   if (item.IsMute())
     return EditOutcome::kOpenMuteBox;
   item.kind = item.kind == VoiceKind::kRaw ? VoiceKind::kCompressed : VoiceKind::kRaw;
-  item.size = project.SizeInChip(item.kind, ReadWaveInfo(item.path).data_size);
+  item.size = project.SizeInChip(
+      item.kind, item.conversion ? item.converted_samples : ReadWaveInfo(item.path).data_size);
   return EditOutcome::kRetyped;
 }
 

@@ -22,13 +22,24 @@ bool FitsVoiceScript(const std::string& path);
 // empty when every file can be used. Mutes have no file.
 std::string VoiceFileProblems(const VoiceProject& project);
 
+// The Add file dialog's filter: every sound file the converter reads, the 8-bit WAV filter of
+// old, and any file; pairs of description and patterns, all separated by '|'.
+inline constexpr const char* kAddFileFilter =
+    "Sound files (*.wav;*.aif;*.aiff;*.flac;*.ogg;*.oga;*.opus;*.mp3)|"
+    "*.wav;*.wave;*.aif;*.aiff;*.aifc;*.flac;*.ogg;*.oga;*.opus;*.mp3;*.au;*.caf;*.w64;*.rf64|"
+    "wav file (*.wav)|*.wav|"
+    "All files (*)|*";
+
 // Adds the chosen files in order. A path that cannot go into a voice script gets
 // the box Msg006 "<path>" and the reason (caption "Add File Error!", error icon);
 // a file failing the WAV test gets Msg006 "<name>" Msg004 (same caption and
 // icon); a path already in the list gets Msg003, a line feed and the path
-// (caption "Error"). All are skipped. The boxes of one call are shown together as one box after
-// the last file (core/message_batch.h): one refused file gives exactly its own box. Returns the
-// index of the last item, or nullopt when the list is empty.
+// (caption "Error"). All are skipped. A file that is not an 8-bit mono WAV file but a
+// sound file the converter reads becomes a converted item (core/converted_voice.h) with the
+// default conversion; one the converter cannot read either gets the Msg004 box. The boxes of
+// one call are shown together as one box after the last file (core/message_batch.h): one
+// refused file gives exactly its own box. Returns the index of the last item, or nullopt when
+// the list is empty.
 std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std::string>& paths,
                                    const MessageCatalogue& catalogue, Prompts& prompts);
 

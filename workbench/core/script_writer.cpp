@@ -26,17 +26,20 @@ class Lines {
 
 std::string YesNo(bool yes) { return yes ? "\"Yes\"" : "\"No\""; }
 
-void AddItemLines(Lines& script, const VoiceProject& project) {
-  for (const VoiceItem& item : project.Items()) {
+void AddItemLines(Lines& script, const VoiceProject& project,
+                  const std::vector<std::string>& voice_files) {
+  for (size_t i = 0; i < project.Items().size(); ++i) {
+    const VoiceItem& item = project.Items()[i];
+    const std::string& path = i < voice_files.size() ? voice_files[i] : item.path;
     if (item.kind == VoiceKind::kMute) {
       script.Add(".Silence\t\t     " + item.id + "\t\t= ((" +
                  std::to_string(MuteMilliseconds(item)) + " * FS)/1000)");
     } else if (item.kind == VoiceKind::kRaw) {
-      script.Add(".PCM\t\t\t     " + item.id + " \t\t= \"" + item.path + "\"");
+      script.Add(".PCM\t\t\t     " + item.id + " \t\t= \"" + path + "\"");
     } else if (project.CompressionIndex() == 0) {
-      script.Add(".ADPCM\t\t     " + item.id + "\t\t= \"" + item.path + "\"");
+      script.Add(".ADPCM\t\t     " + item.id + "\t\t= \"" + path + "\"");
     } else {
-      script.Add(".EQ01\t\t         " + item.id + "\t\t= \"" + item.path + "\"");
+      script.Add(".EQ01\t\t         " + item.id + "\t\t= \"" + path + "\"");
     }
   }
 }
@@ -102,11 +105,12 @@ std::string CompressionCode(const VoiceProject& project) {
 }
 
 // Composes the script; stops at the first failed check with its result.
-int ComposeScript(Lines& script, const VoiceProject& project, const ScriptSettings& settings) {
+int ComposeScript(Lines& script, const VoiceProject& project, const ScriptSettings& settings,
+                  const std::vector<std::string>& voice_files) {
   script.Add(".Define        FS      = 8000");
   script.Add(kDashComment);
   script.Add(".Silence       DefSil  = ((100 * FS)/1000)");
-  AddItemLines(script, project);
+  AddItemLines(script, project, voice_files);
   script.Add(kDashComment);
   if (settings.device_section.empty())
     return kScriptNoDeviceSection;
@@ -148,10 +152,11 @@ void ComposeTable(Lines& table, const VoiceProject& project, const ScriptSetting
 
 }  // namespace
 
-ScriptTexts ComposeScriptTexts(const VoiceProject& project, const ScriptSettings& settings) {
+ScriptTexts ComposeScriptTexts(const VoiceProject& project, const ScriptSettings& settings,
+                               const std::vector<std::string>& voice_files) {
   ScriptTexts texts;
   Lines script;
-  texts.result = ComposeScript(script, project, settings);
+  texts.result = ComposeScript(script, project, settings, voice_files);
   texts.script = std::move(script.Text());
   if (texts.result != kScriptWritten)
     return texts;
@@ -162,8 +167,8 @@ ScriptTexts ComposeScriptTexts(const VoiceProject& project, const ScriptSettings
 }
 
 int WriteScriptFiles(const VoiceProject& project, const ScriptSettings& settings,
-                     const std::string& temp_folder) {
-  const ScriptTexts texts = ComposeScriptTexts(project, settings);
+                     const std::string& temp_folder, const std::vector<std::string>& voice_files) {
+  const ScriptTexts texts = ComposeScriptTexts(project, settings, voice_files);
   // Each file is replaced whole or not at all: a full disk never leaves half a script.
   if (!WriteReplacingFile(temp_folder + "/Script.txt", texts.script).empty())
     return kScriptCannotCreate;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/voice_project.h"
 
@@ -32,13 +33,18 @@ enum ScriptResult : int {
   kScriptNoPackNumber = -5,
   kScriptNoOffset = -6,
   kScriptNoGroupEntry = -7,
+  kScriptConversionFailed = -8,  // a converted item's source could not be converted
 };
 
 // Writes <temp_folder>/Script.txt and <temp_folder>/Table.txt. A failed check
 // leaves both texts as composed up to that point. A file that cannot be written
-// whole (a full disk) is not replaced and gives -1 or -2.
+// whole (a full disk) is not replaced and gives -1 or -2. `voice_files`, when
+// given, holds per item (list order) the file the script names instead of the
+// item's path: the converted voice of a converted item; the table keeps the
+// paths the user chose.
 int WriteScriptFiles(const VoiceProject& project, const ScriptSettings& settings,
-                     const std::string& temp_folder);
+                     const std::string& temp_folder,
+                     const std::vector<std::string>& voice_files = {});
 
 // The same two texts without touching the disk, for previews and tests; the
 // result code is that of WriteScriptFiles for the same input.
@@ -47,6 +53,7 @@ struct ScriptTexts {
   std::string table;
   int result = kScriptWritten;
 };
-ScriptTexts ComposeScriptTexts(const VoiceProject& project, const ScriptSettings& settings);
+ScriptTexts ComposeScriptTexts(const VoiceProject& project, const ScriptSettings& settings,
+                               const std::vector<std::string>& voice_files = {});
 
 }  // namespace workbench

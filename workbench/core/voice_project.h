@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "audioconv/audio_conversion.h"
+
 namespace workbench {
 
 inline constexpr std::string_view kTypeRaw = "8-bit PCM";
@@ -47,6 +49,10 @@ struct VoiceItem {
   uint32_t sample_rate = 0;  // WAV file; 0 when unreadable
   int64_t size = 0;          // bytes in the chip; 0 for a mute
   std::string id;            // "I0001".. "I9999"
+  // A source that is not an 8-bit mono WAV file: how it becomes one for the chip (rate, size
+  // and the compile follow the converted voice). Unset: the file is used as it is.
+  std::optional<audioconv::Settings> conversion;
+  uint32_t converted_samples = 0;  // the converted voice's samples; 0 when unusable
 
   bool IsMute() const { return kind == VoiceKind::kMute; }
   bool operator==(const VoiceItem&) const = default;
@@ -149,7 +155,8 @@ void VoiceProject::SetCompression(int format_index, DataSizeReader data_size_of)
   for (VoiceItem& item : items_) {
     if (item.kind != VoiceKind::kCompressed)
       continue;
-    item.size = SizeInChip(item.kind, data_size_of(item.path));
+    item.size =
+        SizeInChip(item.kind, item.conversion ? item.converted_samples : data_size_of(item.path));
   }
 }
 

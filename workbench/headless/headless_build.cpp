@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/compile_job.h"
+#include "core/script_writer.h"
 #include "core/workbench_settings.h"
 #include "pipeline/run_compile.h"
 #include "project_file/project_file.h"
@@ -85,7 +86,13 @@ class HeadlessBuild : public CompileReporter {
   }
   void Warn(const std::string& text) override { err_ << "Warning! " << text << "\n"; }
   CompileEnd ChooseOutput(CompileJob& job) override;
-  void Failed(const std::string& text, const CompileOutcome& outcome, const std::string&) override {
+  void Failed(const std::string& text, const CompileOutcome& outcome,
+              const std::string& reason) override {
+    if (outcome.failed_step == CompileStep::kScriptFiles &&
+        outcome.result == kScriptConversionFailed) {
+      code_ = Fail(kBuildCompileFailed, text + " " + reason);
+      return;
+    }
     const std::string time_out = runner_->TimedOut() ? " " + runner_->TimeOutText() : "";
     code_ =
         Fail(kBuildCompileFailed,

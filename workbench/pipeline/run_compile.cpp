@@ -1,5 +1,6 @@
 #include "pipeline/run_compile.h"
 
+#include "core/converted_voice.h"
 #include "core/message_catalogue.h"
 #include "core/project_editing.h"
 #include "core/script_writer.h"
@@ -40,13 +41,25 @@ CompileResult RunCompile(CompileJob& job, CompilePipeline& pipeline, CompileRepo
   const ScriptSettings script = job.Script();
   std::string temp_folder = pipeline.TempPath("");
   temp_folder.pop_back();  // the script writer adds its own separator
+  std::string conversion_error;
   result.outcome = pipeline.Run(selection, result.dat_path, [&] {
-    return static_cast<int32_t>(WriteScriptFiles(job.Project(), script, temp_folder));
+    // Converted items first: the script names their canonical files, from the work folder's
+    // cache when the source and settings are unchanged.
+    const VoiceFiles files =
+        PrepareVoiceFiles(job.Project(), temp_folder + "/" + std::string(kConvertedFolderName));
+    if (!files.error.empty()) {
+      conversion_error = "Converting a voice failed: " + files.error;
+      return static_cast<int32_t>(kScriptConversionFailed);
+    }
+    return static_cast<int32_t>(WriteScriptFiles(job.Project(), script, temp_folder, files.paths));
   });
   if (result.outcome.result != 0) {
     result.end = CompileEnd::kFailed;
-    reporter.Failed(messages.MessageText("Msg008"), result.outcome,
-                    CompileFailureText(result.outcome, pipeline.TempPath(""), result.dat_path));
+    reporter.Failed(
+        messages.MessageText("Msg008"), result.outcome,
+        !conversion_error.empty()
+            ? conversion_error
+            : CompileFailureText(result.outcome, pipeline.TempPath(""), result.dat_path));
     return result;
   }
   result.end = CompileEnd::kSucceeded;

@@ -7,8 +7,10 @@
 // Refused(kProblem, what it is), stop; a project too large for the device -> Refused(kTooLarge,
 // the gauge's label), stop; a loud PWM voice output -> Warn(the
 // speaker-current warning); ChooseOutput (it settles job.output_path or ends the compile); the
-// pipeline, whose step 1 writes the voice script and table into its work folder; failure ->
-// Failed(Msg008, outcome, which step failed and why) (the pipeline has deleted the DAT file),
+// pipeline, whose step 1 converts the converted items into its work folder's temp/converted/
+// cache and writes the voice script and table there; failure ->
+// Failed(Msg008, outcome, which step failed and why, for a conversion the converter's line naming
+// the file) (the pipeline has deleted the DAT file),
 // success -> Succeeded().
 #pragma once
 

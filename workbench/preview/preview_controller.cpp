@@ -1,5 +1,6 @@
 #include "preview/preview_controller.h"
 
+#include "core/converted_voice.h"
 #include "preview/chip_preview.h"
 #include "ui/compiler_page.h"
 #include "userfolders/user_folders.h"
@@ -13,17 +14,20 @@ namespace {
 
 bool SystemHasAudioOutput() { return !QMediaDevices::audioOutputs().isEmpty(); }
 
-// The files to play for `paths`: the sources, or with "as the chip" on each voice as the chip
-// plays it, written to the program folder's temp folder.
+// The files to play for `paths`: the sources (a converted item's converted voice), or with "as
+// the chip" on each voice as the chip plays it, written to the program folder's temp folder.
 std::vector<std::string> FilesToPlay(CompilerPage& page, const std::string& temp_folder,
                                      const QStringList& paths) {
   std::vector<std::string> files;
   for (const QString& path : paths)
     files.push_back(path.toStdString());
-  if (!page.PreviewAsChip())
-    return files;
+  // A converted item plays its converted voice: what the chip gets.
   std::string problems;
-  files = RenderPreviewAsChip(page.Project(), files, temp_folder, problems);
+  VoiceProject project = page.Project();
+  files = UseConvertedVoices(project, files, temp_folder + "/" + std::string(kConvertedFolderName),
+                             problems);
+  if (page.PreviewAsChip())
+    files = RenderPreviewAsChip(project, files, temp_folder, problems);
   if (!problems.empty())
     page.ShowStatus(QString::fromStdString(problems.substr(0, problems.find('\n'))));
   return files;

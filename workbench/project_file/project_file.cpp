@@ -1,6 +1,8 @@
 #include "project_file/project_file.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,12 @@ constexpr std::string_view kCompressionKey = "compression";
 constexpr std::string_view kAdpcmEncoderKey = "adpcm encoder";
 constexpr std::string_view kItemWord = "item";
 constexpr std::string_view kGroupWord = "group";
+constexpr std::string_view kConvertWord = "convert";
+constexpr std::string_view kRateWord = "rate";
+constexpr std::string_view kTrimWord = "trim";
+constexpr std::string_view kPeakWord = "peak";
+constexpr std::string_view kLoudnessWord = "loudness";
+constexpr std::string_view kNoDitherWord = "no-dither";
 
 constexpr std::string_view kRawWord = "pcm";
 constexpr std::string_view kCompressedWord = "compressed";
@@ -88,6 +96,37 @@ std::optional<ItemKind> KindOfWord(std::string_view word) {
   return std::nullopt;
 }
 
+// A level as written: the shortest text that reads back as the same double.
+std::string LevelText(double value) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : std::string("0");
+}
+
+std::optional<double> ParseLevel(std::string_view text) {
+  double value = 0.0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+// "convert ID rate HZ [trim DB] [peak DBFS | loudness LUFS] [no-dither]", without its ID.
+std::string ConversionText(const audioconv::Settings& settings) {
+  std::string text = std::string(kRateWord) + " " + std::to_string(settings.rate_hz);
+  if (settings.trim_db)
+    text += " " + std::string(kTrimWord) + " " + LevelText(*settings.trim_db);
+  if (settings.normalisation == audioconv::Normalisation::kPeak)
+    text += " " + std::string(kPeakWord) + " " + LevelText(settings.target_db);
+  if (settings.normalisation == audioconv::Normalisation::kLoudness)
+    text += " " + std::string(kLoudnessWord) + " " + LevelText(settings.target_db);
+  if (!settings.dither)
+    text += " " + std::string(kNoDitherWord);
+  return text;
+}
+
 class Parser {
  public:
   ParsedProject Run(std::string_view text);
@@ -102,6 +141,7 @@ class Parser {
   bool ParseAdpcmEncoder(size_t number, std::string_view value);
   bool ParseItem(size_t number, std::string_view rest);
   bool ParseGroup(size_t number, std::string_view rest);
+  bool ParseConvert(size_t number, std::string_view rest);
   bool CheckGroupCodes();
   bool CheckComplete();
 
@@ -112,6 +152,7 @@ class Parser {
   bool seen_voice_output_ = false;
   bool seen_compression_ = false;
   bool seen_adpcm_encoder_ = false;
+  bool converted_version_ = false;  // the first line allows "convert" lines
 };
 
 ParsedProject Parser::Run(std::string_view text) {
@@ -119,11 +160,12 @@ ParsedProject Parser::Run(std::string_view text) {
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
     text.remove_prefix(kByteOrderMark.size());
   const std::vector<std::string_view> lines = kitfiles::SplitLines(text);
-  if (lines.empty() || lines[0] != kProjectMagic) {
+  if (lines.empty() || (lines[0] != kProjectMagic && lines[0] != kProjectMagicConverted)) {
     Fail(1, "not a voice project file (the first line must read \"" + std::string(kProjectMagic) +
                 "\")");
     return {std::nullopt, error_};
   }
+  converted_version_ = lines[0] == kProjectMagicConverted;
   for (size_t i = 1; i < lines.size(); ++i) {
     if (!ParseLine(i + 1, lines[i]))
       return {std::nullopt, error_};
@@ -144,6 +186,8 @@ bool Parser::ParseLine(size_t number, std::string_view line) {
     return ParseItem(number, rest);
   if (word == kGroupWord)
     return ParseGroup(number, rest);
+  if (word == kConvertWord && converted_version_)
+    return ParseConvert(number, rest);
   const size_t equals = line.find('=');
   if (equals == std::string_view::npos)
     return Fail(number, "unknown line \"" + std::string(trimmed) + "\"");
@@ -231,7 +275,73 @@ bool Parser::ParseItem(size_t number, std::string_view rest) {
     if (value.find('"') != std::string_view::npos)
       return Fail(number, "file path with a double quote");
   }
-  document_.items.push_back({std::string(id), *kind, std::string(value), number});
+  document_.items.push_back({std::string(id), *kind, std::string(value), number, std::nullopt});
+  return true;
+}
+
+// Follows its item's line (comments and empty lines may stand between), once per item.
+bool Parser::ParseConvert(size_t number, std::string_view rest) {
+  const auto [id, settings_text] = SplitWord(rest);
+  if (document_.items.empty() || document_.items.back().id != id)
+    return Fail(number, "\"convert " + std::string(id.substr(0, 16)) +
+                            "\" does not follow the line of its item");
+  ProjectItem& item = document_.items.back();
+  if (item.kind == ItemKind::kMute)
+    return Fail(number, "a mute is not converted");
+  if (item.conversion)
+    return Fail(number, "item " + item.id + " converted twice");
+  audioconv::Settings settings;
+  bool seen_rate = false;
+  bool seen_trim = false;
+  bool seen_dither = false;
+  std::string_view words = settings_text;
+  while (!words.empty()) {
+    const auto [word, after_word] = SplitWord(words);
+    words = after_word;
+    if (word == kNoDitherWord && !seen_dither) {
+      seen_dither = true;
+      settings.dither = false;
+      continue;
+    }
+    const auto [value, after_value] = SplitWord(words);
+    words = after_value;
+    const std::string shown(word.substr(0, 16));
+    if (word == kRateWord && !seen_rate) {
+      const std::optional<int64_t> rate = ParseDecimal(value);
+      if (!rate || *rate < audioconv::kMinRateHz || *rate > audioconv::kMaxRateHz)
+        return Fail(number, "rate \"" + std::string(value.substr(0, 16)) + "\" is not from " +
+                                std::to_string(audioconv::kMinRateHz) + " to " +
+                                std::to_string(audioconv::kMaxRateHz) + " Hz");
+      settings.rate_hz = static_cast<int>(*rate);
+      seen_rate = true;
+      continue;
+    }
+    const bool normalisation = word == kPeakWord || word == kLoudnessWord;
+    if ((word == kTrimWord && !seen_trim) ||
+        (normalisation && settings.normalisation == audioconv::Normalisation::kNone)) {
+      const std::optional<double> level = ParseLevel(value);
+      if (!level)
+        return Fail(number, "\"" + shown + "\" needs a level in dB such as -1.5, not \"" +
+                                std::string(value.substr(0, 16)) + "\"");
+      if (word == kTrimWord) {
+        settings.trim_db = *level;
+        seen_trim = true;
+      } else {
+        settings.normalisation = word == kPeakWord ? audioconv::Normalisation::kPeak
+                                                   : audioconv::Normalisation::kLoudness;
+        settings.target_db = *level;
+      }
+      continue;
+    }
+    return Fail(number, "unexpected \"" + shown +
+                            "\" in a convert line (expected rate HZ, "
+                            "trim DB, peak DBFS or loudness LUFS, each once)");
+  }
+  if (!seen_rate)
+    return Fail(number, "the convert line of " + item.id + " names no rate");
+  if (const std::string reason = audioconv::CheckSettings(settings); !reason.empty())
+    return Fail(number, reason);
+  item.conversion = settings;
   return true;
 }
 
@@ -323,7 +433,10 @@ std::string SerializeProject(const ProjectDocument& document) {
     text.append(content);
     text.append("\r\n");
   };
-  line(kProjectMagic);
+  const bool converted =
+      std::any_of(document.items.begin(), document.items.end(),
+                  [](const ProjectItem& item) { return item.conversion.has_value(); });
+  line(converted ? kProjectMagicConverted : kProjectMagic);
   line(std::string(kDeviceKey) + " = " + document.device);
   line(std::string(kTriggerModeKey) + " = " + document.trigger_mode);
   line(std::string(kVoiceOutputKey) + " = " + document.voice_output);
@@ -339,6 +452,8 @@ std::string SerializeProject(const ProjectDocument& document) {
     if (!item.value.empty())
       content += " " + item.value;
     line(content);
+    if (item.conversion && item.kind != ItemKind::kMute)
+      line(std::string(kConvertWord) + " " + item.id + " " + ConversionText(*item.conversion));
   }
   for (const ProjectGroup& group : document.groups) {
     std::string content = std::string(kGroupWord) + " " + std::to_string(group.number) + " " +

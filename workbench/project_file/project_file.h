@@ -7,7 +7,8 @@
 // - ParseProjectText never throws and never trusts its input: every problem
 //   is a ProjectError naming the 1-based line (0 for the file as a whole).
 //   It checks the file's own consistency (ids "I" + 4 digits rising down the
-//   list, types, mute times 1..60000 as the mute box accepts them, group codes
+//   list, types, mute times 1..60000 as the mute box accepts them, conversion
+//   settings in the converter's ranges, group codes
 //   naming listed items with busy flag 0/1, paths without control characters
 //   or double quotes, size limits); the catalogue checks are in
 //   ApplyProjectDocument.
@@ -29,6 +30,9 @@
 namespace workbench {
 
 inline constexpr std::string_view kProjectMagic = "Velmora voice project 1";
+// The first line of a project holding converted items, which need their "convert" lines; a
+// project without one keeps the first line above, so it saves as it always did.
+inline constexpr std::string_view kProjectMagicConverted = "Velmora voice project 2";
 inline constexpr std::string_view kProjectFileFilter = "Voice project (*.vvp)|*.vvp";
 inline constexpr std::string_view kProjectExtension = ".vvp";
 // Larger files are refused before they are read: a project of 9999 items
@@ -43,6 +47,8 @@ struct ProjectItem {
   ItemKind kind = ItemKind::kRaw;
   std::string value;  // WAV path as stored (relative or absolute), or the mute time as typed
   size_t line = 0;    // where it was read; 0 for a document made in memory
+  // A sound file that is converted for the chip, and how (its "convert" line).
+  std::optional<audioconv::Settings> conversion;
 };
 
 struct ProjectGroup {

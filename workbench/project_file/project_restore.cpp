@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/converted_voice.h"
 #include "core/item_texts.h"
 #include "core/wave_header.h"
 
@@ -30,9 +31,17 @@ VoiceItem MuteItem(const std::string& time_text) {
 }
 
 VoiceItem WaveItem(const VoiceProject& project, const std::string& path, VoiceKind kind,
+                   const std::optional<audioconv::Settings>& conversion,
                    std::vector<std::string>& missing) {
   VoiceItem item;
   item.kind = kind;
+  if (conversion) {
+    if (!FillConvertedItem(project, path, *conversion, item).empty()) {
+      item.name = std::string(kMissingMark) + item.name;
+      missing.push_back(path);
+    }
+    return item;
+  }
   item.path = path;
   const std::string file_name = fs::path(path).filename().string();
   // Only regular files are read: a fifo or device named by a project must not block the
@@ -77,13 +86,14 @@ ProjectDocument DocumentOfProject(const VoiceProject& project, const ProjectSele
   for (const VoiceItem& item : project.Items()) {
     if (item.id.empty())
       continue;
-    ProjectItem stored{item.id, ItemKind::kRaw, {}, 0};
+    ProjectItem stored{item.id, ItemKind::kRaw, {}, 0, std::nullopt};
     if (item.IsMute()) {
       stored.kind = ItemKind::kMute;
       stored.value = item.mute_time;
     } else {
       stored.kind = item.kind == VoiceKind::kRaw ? ItemKind::kRaw : ItemKind::kCompressed;
       stored.value = StoredWavePath(item.path, project_folder);
+      stored.conversion = item.conversion;
     }
     document.items.push_back(std::move(stored));
   }
@@ -142,7 +152,7 @@ RestoreResult RestoreProject(const ProjectDocument& document, const DeviceCatalo
     VoiceItem voice = kind == VoiceKind::kMute
                           ? MuteItem(item.value)
                           : WaveItem(project, ResolveWavePath(item.value, project_folder), kind,
-                                     restored.missing_paths);
+                                     item.conversion, restored.missing_paths);
     const std::optional<size_t> index = project.AddItem(std::move(voice));
     // Ids rise (checked when parsed), so the list never runs out of ids here.
     if (!index)

@@ -281,6 +281,9 @@ void CompilerPage::BuildMenus() {
   PMB_FilePlay_->setObjectName("PMB_FilePlay");
   PMB_FileRemove_ = PM_FileList_->addAction("Remove", this, &CompilerPage::BT_RemoveClick);
   PMB_FileRemove_->setObjectName("PMB_FileRemove");
+  PMB_FileConversion_ =
+      PM_FileList_->addAction("Conversion...", this, &CompilerPage::PMB_ConversionClick);
+  PMB_FileConversion_->setObjectName("PMB_FileConversion");
 
   PM_GrpList_ = new QMenu(this);
   PM_GrpList_->setObjectName("PM_GrpList");

@@ -122,6 +122,8 @@ class CompilerPage : public QWidget {
   void CB_ComFmtChange();
   void CB_AdpcmEncChange();
   void BT_PlayVoiceClick();
+  // "Conversion..." of a converted item (compiler_page_conversion.cpp).
+  void PMB_ConversionClick();
   // Groups.
   void SG_GrpListSelectCell(int row);
   void SG_GrpListDblClick();
@@ -232,6 +234,7 @@ class CompilerPage : public QWidget {
   QAction* PMB_FileEdit_ = nullptr;
   QAction* PMB_FilePlay_ = nullptr;
   QAction* PMB_FileRemove_ = nullptr;
+  QAction* PMB_FileConversion_ = nullptr;
   QAction* PMB_GrpPlay_ = nullptr;
   QAction* PMB_MoveUp_ = nullptr;
   QAction* PMB_MoveDn_ = nullptr;

@@ -68,7 +68,7 @@ void CompilerPage::BT_ItemCtlClick() {
 }
 
 void CompilerPage::PMB_AddClick() {
-  std::vector<std::string> files = prompts_.ChooseFilesToOpen("wav file (*.wav)|*.wav");
+  std::vector<std::string> files = prompts_.ChooseFilesToOpen(kAddFileFilter);
   if (files.empty())
     return;
   AddFiles(files);
@@ -227,6 +227,7 @@ void CompilerPage::SG_FileListMouseDown(const QPoint& position) {
   PMB_FileEdit_->setEnabled(item != nullptr);
   bool playable = item && !item->IsMute() && item->sample_rate != 0;
   PMB_FilePlay_->setEnabled(playable);
+  PMB_FileConversion_->setEnabled(item && item->conversion.has_value());
   PM_FileList_->popup(SG_FileList_->viewport()->mapToGlobal(position));
 }
 

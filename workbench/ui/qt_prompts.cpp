@@ -29,16 +29,19 @@ QMessageBox::Icon IconOf(PromptIcon icon) {
 }  // namespace
 
 QString QtFilterOf(const std::string& filter) {
-  QString text = QString::fromStdString(filter);
-  int bar = text.indexOf('|');
-  if (bar < 0)
-    return text;
-  QString description = text.left(bar);
-  QString pattern = text.mid(bar + 1);
-  // Qt reads the patterns from the last parentheses of the description.
-  if (description.contains('('))
-    description = description.left(description.indexOf('(')).trimmed();
-  return description + " (" + pattern + ")";
+  const QStringList parts = QString::fromStdString(filter).split('|');
+  if (parts.size() < 2)
+    return parts.value(0);
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString description = parts[i];
+    // Qt reads the patterns, blank-separated, from the last parentheses of the description.
+    const QString patterns = QString(parts[i + 1]).replace(';', ' ');
+    if (description.contains('('))
+      description = description.left(description.indexOf('(')).trimmed();
+    filters << description + " (" + patterns + ")";
+  }
+  return filters.join(";;");
 }
 
 PromptAnswer QtPrompts::ShowMessage(const std::string& text, const std::string& caption,

@@ -35,7 +35,8 @@ class QtPrompts : public Prompts {
   QString folder_store_;
 };
 
-// "description|pattern" filter text in Qt's "description (pattern)" form.
+// "description|patterns[|description|patterns...]" filter text (patterns separated by ';') in
+// Qt's "description (patterns);;..." form.
 QString QtFilterOf(const std::string& filter);
 
 }  // namespace workbench

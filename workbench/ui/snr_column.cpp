@@ -9,6 +9,7 @@
 
 #include "chipsound/project_voices.h"
 #include "chipsound/voice_snr.h"
+#include "core/converted_voice.h"
 
 namespace workbench {
 
@@ -64,12 +65,13 @@ std::optional<SnrRequest> SnrFileListModel::RequestOf(int row) const {
   std::optional<ChipEncoding> encoding = ChipEncodingOf(project_, item);
   if (!encoding)
     return std::nullopt;
-  return SnrRequest{item.path, *encoding};
+  return SnrRequest{item.path, *encoding, item.conversion};
 }
 
 std::string SnrFileListModel::KeyOf(const SnrRequest& request) {
   return std::to_string(static_cast<int>(request.encoding.compression)) + ' ' +
-         std::to_string(request.encoding.search_states) + ' ' + request.path;
+         std::to_string(request.encoding.search_states) + ' ' + request.path +
+         (request.conversion ? '\n' + ConversionSettingsText(*request.conversion) : "");
 }
 
 QVariant SnrFileListModel::data(const QModelIndex& index, int role) const {

@@ -113,6 +113,23 @@ TEST_F(SnrTableTest, UnreadableFilesAreReportedAndNotCached) {
   EXPECT_FALSE(result.from_cache);
 }
 
+// Catches a converted item measured from its source file as if it were the chip's voice, or an
+// SNR kept from before its conversion settings changed.
+TEST_F(SnrTableTest, ConvertedItemsAreMeasuredPerConversionSettings) {
+  SnrTable table;
+  audioconv::Settings same_rate;  // the voice's own rate: its bytes stay as they are
+  const SnrResult converted = table.MeasureOne({paths_[1], kAdpcm, same_rate});
+  ASSERT_EQ(converted.status, SnrStatus::kMeasured) << converted.error;
+  EXPECT_DOUBLE_EQ(converted.snr_db, DirectSnr({paths_[1], kAdpcm}));
+  audioconv::Settings faster = same_rate;
+  faster.rate_hz = 16000;
+  const SnrResult other = table.MeasureOne({paths_[1], kAdpcm, faster});
+  EXPECT_EQ(other.status, SnrStatus::kMeasured);
+  EXPECT_FALSE(other.from_cache);
+  EXPECT_TRUE(table.MeasureOne({paths_[1], kAdpcm, same_rate}).from_cache);
+  EXPECT_EQ(table.CacheSize(), 2u);
+}
+
 TEST_F(SnrTableTest, StopsBetweenVoicesWhenCancelled) {
   SnrTable table;
   const std::vector<SnrRequest> requests = Requests();

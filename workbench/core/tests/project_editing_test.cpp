@@ -35,21 +35,21 @@ TEST_F(ProjectEditingTest, AddsFilesWithRateSizeAndRawType) {
   EXPECT_EQ(item.id, "I0002");
 }
 
-// Catches blanks added around the quoted name, or a wrong caption or icon.
-TEST_F(ProjectEditingTest, RefusesFilesThatAreNotEightBitMono) {
-  testing::WriteWave(folder.File("stereo.wav"), 8000, 100, 2);
-  testing::WriteWave(folder.File("deep.wav"), 8000, 100, 1, 16);
+// Catches blanks added around the quoted name, or a wrong caption or icon. (Readable sound
+// files of other kinds become converted items: core/tests/converted_voice_test.cpp.)
+TEST_F(ProjectEditingTest, RefusesFilesThatAreNeitherEightBitMonoNorSound) {
   testing::WriteText(folder.File("short.wav"), "RIFF");
+  testing::WriteText(folder.File("notes.wav"), "RIFF....WAVEfmt not really a sound file at all");
   ASSERT_EQ(mkfifo(folder.File("pipe.wav").c_str(), 0600), 0);
   AddWaveFiles(project,
-               {folder.File("stereo.wav"), folder.File("deep.wav"), folder.File("short.wav"),
-                folder.File("absent.wav"), folder.File("pipe.wav"), folder.Path()},
+               {folder.File("short.wav"), folder.File("notes.wav"), folder.File("absent.wav"),
+                folder.File("pipe.wav"), folder.Path()},
                catalogue, prompts);
   EXPECT_TRUE(project.Items().empty());
-  // One box for the six, each file's line as its own box would read.
+  // One box for the five, each file's line as its own box would read.
   ASSERT_EQ(prompts.shown.size(), 1u);
-  EXPECT_EQ(prompts.shown[0].text.find("File\"stereo.wav\"is not a 8-bit mono wave file!\n\n"
-                                       "File\"deep.wav\"is not a 8-bit mono wave file!"),
+  EXPECT_EQ(prompts.shown[0].text.find("File\"short.wav\"is not a 8-bit mono wave file!\n\n"
+                                       "File\"notes.wav\"is not a 8-bit mono wave file!"),
             0u)
       << prompts.shown[0].text;
   EXPECT_NE(prompts.shown[0].text.find("\n\nFile\"absent.wav\"is not a 8-bit mono wave file!\n\n"),
@@ -61,13 +61,13 @@ TEST_F(ProjectEditingTest, RefusesFilesThatAreNotEightBitMono) {
 // Catches one box per file again, and good files of the same batch lost to a refused one.
 TEST_F(ProjectEditingTest, OneBoxListsEveryRefusedFileOfABatch) {
   testing::WriteWave(folder.File("good.wav"), 8000, 10);
-  testing::WriteWave(folder.File("stereo.wav"), 8000, 10, 2);
+  testing::WriteText(folder.File("short.wav"), "RIFF");
   AddWaveFiles(project, {folder.File("good.wav")}, catalogue, prompts);
-  AddWaveFiles(project, {folder.File("good.wav"), folder.File("stereo.wav")}, catalogue, prompts);
+  AddWaveFiles(project, {folder.File("good.wav"), folder.File("short.wav")}, catalogue, prompts);
   EXPECT_EQ(project.Items().size(), 1u);
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_EQ(prompts.shown[0].text, "Same wave file has been added:\n" + folder.File("good.wav") +
-                                       "\n\nFile\"stereo.wav\"is not a 8-bit mono wave file!");
+                                       "\n\nFile\"short.wav\"is not a 8-bit mono wave file!");
   EXPECT_EQ(prompts.shown[0].caption, "Add File Error!");
 }
 

@@ -8,13 +8,17 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <future>
+#include <limits>
+#include <map>
 #include <sstream>
 
 #include "compile/compile_controller.h"
 #include "project_file/project_file.h"
 #include "project_menu/project_menu.h"
+#include "sound_files.h"
 #include "testing/real_tools_fixture.h"
 #include "testing/small_disk.h"
 #include "testing/test_support.h"
@@ -220,6 +224,95 @@ INSTANTIATE_TEST_SUITE_P(Devices, HeadlessSameAsWindowTest,
                                            SameCase{"LevelTwoAdpcmLoud", "eVOX85",
                                                     "VOUT[PWM] - Level 2", "4-bit ADPCM"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// 8-bit WAV items beside converted ones: a stereo 16-bit WAV at 44.1 kHz, a FLAC file trimmed
+// and peak-normalised, an Ogg file at its own rate and loudness.
+class HeadlessConvertedTest : public HeadlessBuildTest {
+ protected:
+  void WriteMixedProject() {
+    using audioconv_testing::Tone;
+    using audioconv_testing::WriteSound;
+    ASSERT_TRUE(WriteSound((root_ / "song/voices/music.wav").string(),
+                           SF_FORMAT_WAV | SF_FORMAT_PCM_16, Tone(44100, 2, 0.4, 440.0)));
+    ASSERT_TRUE(WriteSound((root_ / "song/voices/speech.flac").string(),
+                           SF_FORMAT_FLAC | SF_FORMAT_PCM_16, Tone(48000, 1, 0.3, 300.0, 0.2)));
+    ASSERT_TRUE(WriteSound((root_ / "song/voices/bell.ogg").string(),
+                           SF_FORMAT_OGG | SF_FORMAT_VORBIS, Tone(22050, 2, 0.6, 880.0)));
+    WriteText(project_,
+              "Velmora voice project 2\r\ndevice = eVOX10\r\ntrigger mode = Key Trigger with "
+              "Busy\r\nvoice output = COUT[DAC]\r\ncompression = 4-bit ADPCM\r\n"
+              "item I0001 pcm voices/hello.wav\r\n"
+              "item I0002 compressed voices/music.wav\r\nconvert I0002 rate 8000\r\n"
+              "item I0003 pcm voices/speech.flac\r\nconvert I0003 rate 8000 trim -50 peak -1\r\n"
+              "item I0004 compressed voices/bell.ogg\r\n"
+              "convert I0004 rate 11025 loudness -20\r\n"
+              "group 1 Edge Holdable Non-Retrigger I00011 I00021 I00031\r\n"
+              "group 2 Level UnHoldable Retrigger I00041 I00021\r\n");
+  }
+
+  // The converted files of a work folder and their modification times.
+  static std::map<std::string, fs::file_time_type> CacheOf(const std::string& work) {
+    std::map<std::string, fs::file_time_type> files;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(work + "/temp/converted", ignored))
+      files[entry.path().string()] = entry.last_write_time();
+    return files;
+  }
+};
+
+// Catches a DAT file that differs between runs (dither, cache, folder names), a cache that
+// converts an unchanged project again, and a script that names a source instead of its voice.
+TEST_F(HeadlessConvertedTest, MixedProjectGivesTheSameImageOnEveryRunAndConvertsOnce) {
+  WriteMixedProject();
+  const std::string work = (root_ / "work").string();
+  std::string errors;
+  ASSERT_EQ(Build(&errors, work), kBuildSucceeded) << errors;
+  const std::string first = ReadText(dat_);
+  ASSERT_FALSE(first.empty());
+  auto cache = CacheOf(work);
+  ASSERT_EQ(cache.size(), 3u);
+  const std::string script = ReadText(work + "/temp/Script.txt");
+  for (const auto& [file, time] : cache)
+    EXPECT_NE(script.find("\"" + file + "\""), std::string::npos) << file << "\n" << script;
+  EXPECT_EQ(script.find(".flac"), std::string::npos) << script;
+  EXPECT_NE(ReadText(work + "/temp/Table.txt").find("speech.flac"), std::string::npos);
+  // Older times, so a file written again would show even within the clock's resolution.
+  for (auto& [file, time] : cache) {
+    time -= std::chrono::hours(1);
+    fs::last_write_time(file, time);
+  }
+
+  ASSERT_EQ(Build(&errors, work), kBuildSucceeded) << errors;
+  EXPECT_EQ(ReadText(dat_), first);
+  EXPECT_EQ(CacheOf(work), cache);
+  ASSERT_EQ(Build(&errors), kBuildSucceeded) << errors;  // a fresh work folder converts anew
+  EXPECT_EQ(ReadText(dat_), first);
+}
+
+// Catches a source that passes the header check but cannot be decoded: the build must name it
+// and leave no image, also not an older one it was to replace.
+TEST_F(HeadlessConvertedTest, SourceThatFailsToConvertIsNamedAndNoImageIsLeft) {
+  WriteMixedProject();
+  audioconv_testing::Signal broken = audioconv_testing::Tone(44100, 2, 0.4);
+  broken.sample = [](std::int64_t frame, int) {
+    return frame == 9000 ? std::numeric_limits<double>::quiet_NaN() : 0.1;
+  };
+  const std::string music = (root_ / "song/voices/music.wav").string();
+  ASSERT_TRUE(audioconv_testing::WriteSound(music, SF_FORMAT_WAV | SF_FORMAT_FLOAT, broken));
+  WriteText(dat_, "old image");
+  std::string errors;
+  EXPECT_EQ(Build(&errors), kBuildCompileFailed);
+  EXPECT_NE(errors.find("Compile failed! Converting a voice failed: " + music), std::string::npos)
+      << errors;
+  EXPECT_FALSE(fs::exists(dat_));
+  EXPECT_FALSE(fs::exists(workbench::SetupLogPath(dat_)));
+  const size_t kept = errors.find("work files kept in ");
+  ASSERT_NE(kept, std::string::npos) << errors;
+  std::string work = errors.substr(kept + 19);
+  work = work.substr(0, work.find('\n'));
+  EXPECT_FALSE(fs::exists(work + "/temp/Script.txt"));
+  fs::remove_all(work);
+}
 
 TEST_F(HeadlessBuildTest, MalformedProjectNamesTheLineAndRemovesAnOldImage) {
   WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");

@@ -5,10 +5,12 @@
 
 #include <filesystem>
 
+#include "core/converted_voice.h"
 #include "core/item_texts.h"
 #include "core/project_editing.h"
 #include "core/wave_header.h"
 #include "core/workbench_settings.h"
+#include "sound_files.h"
 #include "testing/test_support.h"
 
 namespace workbench {
@@ -24,6 +26,8 @@ using testing::WriteWave;
 const std::string kHeader =
     "Velmora voice project 1\r\ndevice = VX10\r\ntrigger mode = Key Trigger\r\n"
     "voice output = VOUT[PWM] - Level 2\r\ncompression = 4-bit ADPCM\r\n";
+const std::string kHeader2 = "Velmora voice project 2" + kHeader.substr(23);
+const std::string kItem2 = kHeader2 + "item I0002 pcm a.flac\r\n";
 
 void ExpectSameProject(const VoiceProject& expected, const VoiceProject& actual) {
   ASSERT_EQ(expected.Items().size(), actual.Items().size());
@@ -37,6 +41,13 @@ void ExpectSameProject(const VoiceProject& expected, const VoiceProject& actual)
     EXPECT_EQ(ItemSizeText(a), ItemSizeText(b));
     EXPECT_EQ(ItemTypeText(expected, a), ItemTypeText(actual, b));
     EXPECT_EQ(ItemPathText(a), ItemPathText(b));
+    ASSERT_EQ(a.conversion.has_value(), b.conversion.has_value());
+    if (a.conversion) {
+      EXPECT_EQ(a.conversion->rate_hz, b.conversion->rate_hz);
+      EXPECT_EQ(a.conversion->trim_db, b.conversion->trim_db);
+      EXPECT_EQ(a.conversion->normalisation, b.conversion->normalisation);
+      EXPECT_EQ(a.conversion->target_db, b.conversion->target_db);
+    }
   }
   EXPECT_EQ(expected.CompressionIndex(), actual.CompressionIndex());
   EXPECT_EQ(expected.AdpcmEncoderIndex(), actual.AdpcmEncoderIndex());
@@ -141,6 +152,66 @@ TEST_P(ProjectFileTest, IdsWithGapsSurviveAndTheNextItemContinuesAfterTheLast) {
   EXPECT_EQ(result.restored->project.NextItemId(), project_.NextItemId());
 }
 
+// Catches a first line or a line of the first format that changes when a project without
+// converted items is opened and saved again.
+TEST_P(ProjectFileTest, ProjectWithoutConvertedItemsSavesByteIdenticalInTheFirstFormat) {
+  const std::string path = Save();
+  const std::string text = ReadText(path);
+  EXPECT_EQ(text.rfind("Velmora voice project 1\r\n", 0), 0u);
+  const RestoreResult result = Restore(path);
+  ASSERT_TRUE(result.restored) << result.error.Text();
+  EXPECT_EQ(SerializeProject(DocumentOfProject(result.restored->project, result.restored->selection,
+                                               project_folder_)),
+            text);
+}
+
+// Catches conversion settings lost or changed on the way through the file, and a project that
+// stays in the second format after its last converted item is gone.
+TEST_P(ProjectFileTest, ConvertedItemsSaveUnderTheSecondFormatAndComeBack) {
+  using audioconv_testing::Tone;
+  using audioconv_testing::WriteSound;
+  const std::string song = project_folder_ + "/voices/song.flac";
+  const std::string speech = project_folder_ + "/voices/speech.wav";
+  ASSERT_TRUE(WriteSound(song, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, Tone(44100, 2, 0.5)));
+  ASSERT_TRUE(WriteSound(speech, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Tone(48000, 1, 0.5)));
+  ScriptedPrompts prompts;
+  const size_t first = *AddWaveFiles(project_, {song, speech}, settings_.catalogue, prompts) - 1;
+  ASSERT_TRUE(prompts.shown.empty());
+  audioconv::Settings settings;
+  settings.rate_hz = 11025;
+  settings.trim_db = -45.5;
+  settings.normalisation = audioconv::Normalisation::kPeak;
+  settings.target_db = -1.0;
+  ASSERT_EQ(SetItemConversion(project_, first, settings), "");
+  settings = {};
+  settings.normalisation = audioconv::Normalisation::kLoudness;
+  settings.target_db = -23.25;
+  ASSERT_EQ(SetItemConversion(project_, first + 1, settings), "");
+  EditItem(project_, first + 1);
+  project_.AppendToGroup(0, first + 1);
+
+  const std::string path = Save();
+  const std::string text = ReadText(path);
+  EXPECT_EQ(text.rfind("Velmora voice project 2\r\n", 0), 0u);
+  EXPECT_NE(text.find("item I0006 pcm voices/song.flac\r\n"
+                      "convert I0006 rate 11025 trim -45.5 peak -1\r\n"
+                      "item I0007 compressed voices/speech.wav\r\n"
+                      "convert I0007 rate 8000 loudness -23.25\r\n"),
+            std::string::npos)
+      << text;
+  const RestoreResult result = Restore(path);
+  ASSERT_TRUE(result.restored) << result.error.Text();
+  EXPECT_TRUE(result.restored->missing_paths.empty());
+  ExpectSameProject(project_, result.restored->project);
+  EXPECT_EQ(SerializeProject(DocumentOfProject(result.restored->project, result.restored->selection,
+                                               project_folder_)),
+            text);
+
+  project_.RemoveItem(first + 1);
+  project_.RemoveItem(first);
+  EXPECT_EQ(ReadText(Save()).rfind("Velmora voice project 1\r\n", 0), 0u);
+}
+
 TEST_P(ProjectFileTest, WavePathsAreStoredRelativeSoAMovedFolderStillOpens) {
   const std::string path = Save();
   const std::string text = ReadText(path);
@@ -218,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProjectParseErrorTest,
     ::testing::Values(
         BadText{"Empty", "", 1, "not a voice project file"},
-        BadText{"OtherMagic", "Velmora voice project 2\r\n", 1, "not a voice project file"},
+        BadText{"OtherMagic", "Velmora voice project 3\r\n", 1, "not a voice project file"},
         BadText{"NoDevice", "Velmora voice project 1\ntrigger mode = a\nvoice output = b\n", 0,
                 "no device"},
         BadText{"Truncated", kHeader.substr(0, 60), 0, "no voice output"},
@@ -259,6 +330,39 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"CodeFlag",
                 kHeader + "item I0001 mute 5\r\ngroup 1 Level UnHoldable Non-Retrigger I00012\r\n",
                 7, "bad item code"},
+        // The conversion lines of the second format.
+        BadText{"ConvertInFirstFormat",
+                kHeader + "item I0002 pcm a.flac\r\nconvert I0002 rate 8000\r\n", 7,
+                "unknown line"},
+        BadText{"ConvertOfAnotherItem",
+                kItem2 + "item I0003 pcm b.flac\r\nconvert I0002 rate 8000\r\n", 8,
+                "does not follow the line of its item"},
+        BadText{"ConvertFirst", kHeader2 + "convert I0002 rate 8000\r\n", 6, "does not follow"},
+        BadText{"ConvertMute", kHeader2 + "item I0002 mute 5\r\nconvert I0002 rate 8000\r\n", 7,
+                "a mute is not converted"},
+        BadText{"ConvertTwice", kItem2 + "convert I0002 rate 8000\r\nconvert I0002 rate 8000\r\n",
+                8, "converted twice"},
+        BadText{"ConvertNoRate", kItem2 + "convert I0002 trim -40\r\n", 7, "names no rate"},
+        BadText{"RateLow", kItem2 + "convert I0002 rate 3999\r\n", 7, "not from 4000 to 32000"},
+        BadText{"RateHigh", kItem2 + "convert I0002 rate 32001\r\n", 7, "not from 4000"},
+        BadText{"RateHuge", kItem2 + "convert I0002 rate 99999999999999999999999\r\n", 7,
+                "not from 4000"},
+        BadText{"RateTwice", kItem2 + "convert I0002 rate 8000 rate 9000\r\n", 7,
+                "unexpected \"rate\""},
+        BadText{"RateMissingValue", kItem2 + "convert I0002 rate\r\n", 7, "not from 4000"},
+        BadText{"TrimZero", kItem2 + "convert I0002 rate 8000 trim 0\r\n", 7, "trim level"},
+        BadText{"TrimNan", kItem2 + "convert I0002 rate 8000 trim nan\r\n", 7, "needs a level"},
+        BadText{"TrimInfinite", kItem2 + "convert I0002 rate 8000 trim -inf\r\n", 7,
+                "needs a level"},
+        BadText{"TrimJunk", kItem2 + "convert I0002 rate 8000 trim -40dB\r\n", 7, "needs a level"},
+        BadText{"PeakAboveZero", kItem2 + "convert I0002 rate 8000 peak 0.5\r\n", 7, "peak level"},
+        BadText{"LoudnessTooLow", kItem2 + "convert I0002 rate 8000 loudness -61\r\n", 7,
+                "loudness"},
+        BadText{"PeakAndLoudness", kItem2 + "convert I0002 rate 8000 peak -1 loudness -23\r\n", 7,
+                "unexpected \"loudness\""},
+        BadText{"UnknownWord", kItem2 + "convert I0002 rate 8000 gain 6\r\n", 7,
+                "unexpected \"gain\""},
+        BadText{"DoubleBlank", kItem2 + "convert I0002  rate 8000\r\n", 7, "unexpected"},
         BadText{"CodeOfNoItem",
                 kHeader + "item I0001 mute 5\r\ngroup 1 Edge Holdable Retrigger I00011 I00031\r\n",
                 7, "I0003 names no item"}),

@@ -54,8 +54,8 @@ TEST_F(CompilerPageTest, AddingFilesFillsTheListAndTheGauge) {
 }
 
 TEST_F(CompilerPageTest, RefusedFileShowsItsBoxAndAddsNothing) {
-  testing::WriteWave(folder.File("stereo.wav"), 8000, 100, 2);
-  prompts.files_to_open.push_back({folder.File("stereo.wav")});
+  testing::WriteText(folder.File("broken.wav"), "RIFF");
+  prompts.files_to_open.push_back({folder.File("broken.wav")});
   Trigger("PMB_Add");
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_EQ(prompts.shown[0].caption, "Add File Error!");

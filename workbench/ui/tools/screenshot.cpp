@@ -1,15 +1,19 @@
 // workbench_screenshots FOLDER: saves the Compiler, Writer and About pages of a window with a
 // small project as PNG files in FOLDER, for people to look at, and two of its message boxes (the
 // question before group entries are dropped, the failure box of "Compile"). The project has one
-// weak voice (noise in ADPCM), so the SNR column shows its mark; last the window with its Edit
-// menu open (edit_menu.png, a picture of the screen around the window). Offscreen unless
+// weak voice (noise in ADPCM), so the SNR column shows its mark, and two items converted from
+// sound files that are not 8-bit mono WAV files (FLAC, 16-bit stereo WAV), with the conversion
+// dialog of one of them; last the window with its Edit menu open (edit_menu.png, a picture of
+// the screen around the window). Offscreen unless
 // QT_QPA_PLATFORM says otherwise; with WORKBENCH_SCREENSHOT_HOLD_MS set the Compiler page stays
 // on screen that long first, for a picture of the whole screen. Exit code 0 when every picture
 // was saved. The window is also saved at its smallest size and maximised.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMenu>
@@ -17,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -32,6 +37,7 @@
 #include "compile/compile_summary.h"
 #include "core/project_editing.h"
 #include "project_menu/project_menu.h"
+#include "sound_files.h"
 #include "testing/test_support.h"
 #include "ui/compile_notice.h"
 #include "ui/compiler_page.h"
@@ -100,6 +106,43 @@ void WaitForSnr(MainWindow& window) {
   while (model != nullptr && model->Measuring() && timer.elapsed() < 30000)
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   QApplication::processEvents();
+}
+
+// Adds two sound files that are converted, edits the second one's conversion in its dialog
+// (saved as conversion_dialog.png while open) and saves the page as compiler_converted.png.
+bool SaveConverted(MainWindow& window, CompilerPage& page, const testing::ScratchFolder& kit,
+                   testing::ScriptedPrompts& prompts, const QString& folder) {
+  using audioconv_testing::Tone;
+  const std::string interview = kit.File("interview_48k_stereo.flac");
+  const std::string music = kit.File("music_44k_16bit.wav");
+  if (!audioconv_testing::WriteSound(interview, SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+                                     Tone(48000, 2, 0.5, 300.0)) ||
+      !audioconv_testing::WriteSound(music, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                                     Tone(44100, 2, 0.6, 440.0))) {
+    std::fprintf(stderr, "cannot write the sound files\n");
+    return false;
+  }
+  Find<QTabWidget>(window, "PC_PageSelect")->setCurrentIndex(0);
+  prompts.files_to_open.push_back({interview, music});
+  Find<QAction>(window, "PMB_Add")->trigger();
+  page.SelectFileRow(static_cast<int>(page.Project().Items().size()) - 1);
+  bool dialog_saved = false;
+  QTimer::singleShot(300, [&dialog_saved, folder] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr)
+      return;
+    dialog->findChild<QSpinBox*>("SE_ConvRate")->setValue(11025);
+    dialog->findChild<QCheckBox*>("CK_ConvTrim")->setChecked(true);
+    dialog->findChild<QComboBox*>("CB_ConvNorm")->setCurrentIndex(2);
+    QApplication::processEvents();
+    dialog_saved = dialog->grab().save(folder + "/conversion_dialog.png");
+    dialog->accept();
+  });
+  Find<QAction>(window, "PMB_FileConversion")->trigger();
+  if (!dialog_saved)
+    std::fprintf(stderr, "cannot save the conversion dialog\n");
+  WaitForSnr(window);
+  return Save(window, folder + "/compiler_converted.png") && dialog_saved;
 }
 
 }  // namespace
@@ -171,6 +214,8 @@ int main(int argc, char* argv[]) {
     pages->setCurrentIndex(index);
     saved = Save(window, folder + "/" + names[index] + ".png") && saved;
   }
+  saved = SaveConverted(window, page, kit, prompts, folder) && saved;
+
   page.SelectGroup(0);
   pages->setCurrentIndex(0);
   page.SG_GrpListDblClick();

@@ -54,6 +54,8 @@ struct Settings {
   double target_db = 0.0;
   // False: round to the nearest level instead of dithering.
   bool dither = true;
+
+  bool operator==(const Settings&) const = default;
 };
 
 // Why a conversion failed; kNone when it did not.
