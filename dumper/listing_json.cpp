@@ -26,7 +26,7 @@ std::string JsonString(const std::string& text) {
 
 const char* JsonBool(bool value) { return value ? "true" : "false"; }
 
-void WriteImage(std::FILE* out, const chipdecode::ImageSummary& image) {
+void WriteImageObject(std::FILE* out, const chipdecode::ImageSummary& image) {
   std::fprintf(out,
                "  \"image\": {\"header_text\": %s, \"image_base\": %d, \"cipher_start\": %d, "
                "\"cipher_end\": %d, \"level\": %d, \"sys_info_length\": %u, ",
@@ -39,7 +39,7 @@ void WriteImage(std::FILE* out, const chipdecode::ImageSummary& image) {
   std::fprintf(out, "\"rom_bytes\": %u},\n", image.rom_bytes);
 }
 
-void WriteHeader(std::FILE* out, const chipdecode::CompiledSection& section) {
+void WriteHeaderObject(std::FILE* out, const chipdecode::CompiledSection& section) {
   const chipdecode::SectionHeader& header = section.header;
   std::fprintf(out,
                "  \"section\": {\"offset\": %u, \"size\": %zu, \"ramp_enabled\": %s, "
@@ -85,8 +85,8 @@ void WriteJsonListing(std::FILE* out, const std::string& path, const ChipFile& c
   std::fprintf(out, "{\n  \"file\": %s,\n  \"type\": \"%s\",\n", JsonString(path).c_str(),
                chip.is_image ? "dat" : "compiled-section");
   if (chip.is_image)
-    WriteImage(out, chip.image);
-  WriteHeader(out, chip.section);
+    WriteImageObject(out, chip.image);
+  WriteHeaderObject(out, chip.section);
   std::fprintf(out, "  \"sections\": [");
   std::size_t listed = 0;
   const auto& sections = chip.section.sections;

@@ -35,7 +35,8 @@ finish_lint() {
 
 run_fuzzers() {
   local dir=build-fuzz
-  CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIT_FUZZ=ON
+  CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIT_FUZZ=ON \
+    "${line_tables[@]}" -DCMAKE_UNITY_BUILD=ON
   cmake --build "$dir" -j "$jobs" --target fuzzers
   [ -d "$dir/fuzzers" ] || return 0
   local pids=() fuzzer
@@ -59,12 +60,23 @@ run_fuzzers() {
   done
 }
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The suite's builds carry line tables only (-g1): every stack trace a failing test or a
+# sanitizer prints still names its files and lines, at a fraction of the compile time of full
+# debug information. The sanitizer and fuzzer builds compile each target as one unit
+# (CMAKE_UNITY_BUILD), so the headers are parsed once per target rather than once per source;
+# the release build keeps one unit per source, so a missing include still shows there, and
+# lint reads its compile commands.
+line_tables=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+  -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}"
 cmake --build build -j "$jobs"
 start_lint
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKIT_SANITIZE=ON -DKIT_BENCHMARKS=OFF
+  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKIT_SANITIZE=ON -DKIT_BENCHMARKS=OFF \
+  "${line_tables[@]}" -DCMAKE_UNITY_BUILD=ON
 finish_lint
 run_fuzzers
 echo "All tests passed."

@@ -11,7 +11,6 @@
 namespace writer {
 namespace {
 
-constexpr int kFirmwareMajor = 1;
 constexpr int kFirstReconnectDelayMs = 1000;
 constexpr int kSecondReconnectDelayMs = 3000;
 

@@ -12,8 +12,6 @@
 namespace writer {
 namespace {
 
-constexpr int kFirmwareMajor = 1;
-
 std::string_view Trimmed(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos)

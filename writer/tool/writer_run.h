@@ -22,6 +22,10 @@
 
 namespace writer {
 
+// The application firmware's major version this tool works with; a box with another one is
+// refused (-4) and its chip left alone.
+inline constexpr int kFirmwareMajor = 1;
+
 // Runs the tool on its arguments (argv[0] is the program) and returns the exit code.
 int RunVoxwriter(int argc, char** argv);
 

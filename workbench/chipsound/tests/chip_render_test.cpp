@@ -15,6 +15,7 @@
 #include "diagnostics.h"
 #include "encoders.h"
 #include "riff_test_files.h"
+#include "test_encodings.h"
 #include "test_voices.h"
 
 namespace workbench {
@@ -22,11 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Samples = std::vector<std::uint8_t>;
-
-constexpr ChipEncoding kPcm{ChipCompression::kPcm, 0};
-constexpr ChipEncoding kAdpcm{ChipCompression::kAdpcm, 0};
-constexpr ChipEncoding kAdpcmSearch{ChipCompression::kAdpcm, 8};
-constexpr ChipEncoding kEq01{ChipCompression::kEq01, 0};
 
 Samples Render(const Samples& source, const ChipEncoding& encoding, std::int32_t rate = 8000) {
   ChipVoice voice;

@@ -11,17 +11,13 @@
 #include <thread>
 
 #include "chipsound/voice_snr.h"
+#include "test_encodings.h"
 #include "test_voices.h"
 
 namespace workbench {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr ChipEncoding kPcm{ChipCompression::kPcm, 0};
-constexpr ChipEncoding kAdpcm{ChipCompression::kAdpcm, 0};
-constexpr ChipEncoding kAdpcmSearch{ChipCompression::kAdpcm, 8};
-constexpr ChipEncoding kEq01{ChipCompression::kEq01, 0};
 
 class SnrTableTest : public ::testing::Test {
  protected:
