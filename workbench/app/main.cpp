@@ -3,9 +3,9 @@
 // project named on the command line, if any. With --build (or --help) it compiles a saved
 // voice project without a window instead.
 #include <QApplication>
-#include <QTimer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <iostream>
 #include <string>

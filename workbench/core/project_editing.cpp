@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "core/message_batch.h"
 #include "core/converted_voice.h"
+#include "core/message_batch.h"
 #include "core/text_util.h"
 #include "core/wave_header.h"
 

@@ -10,9 +10,7 @@
 
 namespace workbench {
 
-QString UserStateFile() {
-  return QString::fromStdString(UserConfigFile("workbench.ini"));
-}
+QString UserStateFile() { return QString::fromStdString(UserConfigFile("workbench.ini")); }
 
 void RememberColumnWidths(QTableView* grid, const QString& store, const QString& key) {
   QHeaderView* header = grid->horizontalHeader();

@@ -53,14 +53,17 @@ class WindowNicetiesTest : public testing::MainWindowFixture {
 TEST_F(WindowNicetiesTest, DroppedFilesAreAddedWithAddsChecksAndOneBox) {
   testing::WriteWave(folder.File("hello.wav"), 8000, 1000);
   testing::WriteWave(folder.File("stereo.wav"), 8000, 100, 2);
+  testing::WriteText(folder.File("short.wav"), "RIFF");
   testing::WriteText(folder.File("notes.txt"), "hello");
   ASSERT_TRUE(DropOnFileList({Local(folder.File("hello.wav")), Local(folder.File("stereo.wav")),
-                              Local(folder.File("notes.txt"))}));
-  ASSERT_EQ(Page().Project().Items().size(), 1u);
+                              Local(folder.File("short.wav")), Local(folder.File("notes.txt"))}));
+  // The stereo file is a sound file of another kind: it comes in converted, as Add takes it.
+  ASSERT_EQ(Page().Project().Items().size(), 2u);
   EXPECT_EQ(Cell("SG_FileList", 0, 0), "hello.wav");
+  EXPECT_TRUE(Page().Project().Item(1).conversion.has_value());
   ASSERT_EQ(prompts.shown.size(), 1u);
   EXPECT_EQ(prompts.shown[0].text,
-            "File\"stereo.wav\"is not a 8-bit mono wave file!\n\n"
+            "File\"short.wav\"is not a 8-bit mono wave file!\n\n"
             "File\"notes.txt\"is not a 8-bit mono wave file!");
   EXPECT_EQ(prompts.shown[0].caption, "Add File Error!");
 
@@ -76,7 +79,7 @@ TEST_F(WindowNicetiesTest, DroppedFilesAreAddedWithAddsChecksAndOneBox) {
   EXPECT_FALSE(DropOnFileList({Local(folder.File("demo.vvp"))}));
   EXPECT_EQ(DroppedProject({"/a/Demo.VVP"}), "/a/Demo.VVP");
   EXPECT_EQ(DroppedProject({"/a/demo.vvp", "/a/b.wav"}), "");
-  EXPECT_EQ(Page().Project().Items().size(), 1u);
+  EXPECT_EQ(Page().Project().Items().size(), 2u);
 }
 
 // Catches a window that cannot grow, controls that stay put when it does (or leave the fixed
