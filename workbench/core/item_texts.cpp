@@ -48,6 +48,9 @@ std::string DurationText(uint64_t samples, uint32_t rate) {
 }
 
 std::string ItemDurationText(const VoiceItem& item, uint32_t data_size) {
+  // A converted item lasts as long as its converted voice, whatever its source file holds.
+  if (item.conversion)
+    return DurationText(item.converted_samples, item.sample_rate);
   if (!item.IsMute())
     return DurationText(data_size, item.sample_rate);
   if (item.mute_time.empty())

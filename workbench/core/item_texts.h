@@ -23,8 +23,9 @@ std::string_view ItemTypeText(const VoiceProject& project, const VoiceItem& item
 std::string ItemListText(const VoiceGroup& group);
 // Seconds with two decimals ("1.25") that `samples` take at `rate` Hz; empty for rate 0.
 std::string DurationText(uint64_t samples, uint32_t rate);
-// The duration column: a voice file's from its data size (one byte per sample), a mute's from
-// its time; empty for an unreadable file or a mute without a time.
+// The duration column: a voice file's from its data size (one byte per sample), a converted
+// item's from its converted voice, a mute's from its time; empty for an unreadable file or a
+// mute without a time.
 std::string ItemDurationText(const VoiceItem& item, uint32_t data_size);
 
 }  // namespace workbench

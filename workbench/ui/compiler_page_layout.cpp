@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "audioconv/audio_conversion.h"
 #include "core/item_texts.h"
 #include "ui/anchors.h"
 #include "ui/compiler_page.h"
@@ -34,6 +35,21 @@ void CompilerPage::ShowWaveform() {
   const VoiceItem& item = project_.Item(static_cast<size_t>(row));
   if (item.IsMute()) {
     waveform_->ShowNothing(QString::fromStdString(ItemNameText(item)));
+    return;
+  }
+  if (item.conversion) {
+    // What the chip gets is the converted voice. A long one is left undrawn rather than hold the
+    // window while it converts.
+    constexpr uint32_t kMostDrawnConvertedSamples = 8000 * 60;
+    if (item.converted_samples == 0 || item.converted_samples > kMostDrawnConvertedSamples) {
+      waveform_->ShowNothing();
+      return;
+    }
+    audioconv::MemoryConversion converted = audioconv::ConvertToMemory(item.path, *item.conversion);
+    if (!converted.report.Ok())
+      waveform_->ShowNothing(QString::fromStdString(converted.report.message));
+    else
+      waveform_->ShowSamples(std::move(converted.samples));
     return;
   }
   waveform_->ShowFile(item.path);

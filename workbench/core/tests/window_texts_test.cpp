@@ -98,6 +98,12 @@ TEST(DurationTextTest, ShowsSecondsWithTwoDecimals) {
   VoiceItem voice;
   voice.sample_rate = 16000;
   EXPECT_EQ(ItemDurationText(voice, 24000), "1.50");
+  // A converted item: its source's header (16-bit stereo at 44.1 kHz here) says nothing of it.
+  VoiceItem converted;
+  converted.conversion = audioconv::Settings{};
+  converted.sample_rate = 11025;
+  converted.converted_samples = 6615;
+  EXPECT_EQ(ItemDurationText(converted, 105840), "0.60");
 }
 
 // Catches a wrong thousands grouping, free bytes that go negative instead of "over", and

@@ -141,6 +141,13 @@ TEST_F(WindowNicetiesTest, DurationWaveformAndGaugeFollowTheItems) {
   Page().SelectFileRow(2);
   EXPECT_TRUE(waveform->Samples().empty());
   EXPECT_EQ(waveform->Note(), "Mute: 0250 mS");
+  // A converted item shows its converted voice (8000 Hz from a 16000 Hz 16-bit stereo file),
+  // not its source's header read as 8-bit samples.
+  testing::WriteWave(folder.File("stereo16.wav"), 16000, 64000, 2, 16);
+  Page().AddFiles({folder.File("stereo16.wav")});
+  EXPECT_EQ(Cell("SG_FileList", 3, kSec), "1.00");
+  Page().SelectFileRow(3);
+  EXPECT_EQ(waveform->Samples().size(), 8000u);
 
   auto* gauge = Find<MemoryGauge>("CG_MemUsg");
   EXPECT_TRUE(gauge->Label()->text().startsWith("Memory Usage: "));
