@@ -7,14 +7,14 @@ packages=(
   build-essential cmake ninja-build pkg-config
   flex bison
   nettle-dev libhidapi-dev
-  libsndfile1-dev libsoxr-dev libebur128-dev
+  libsndfile1-dev libsoxr-dev libebur128-dev libmpg123-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format-14 clang-tidy-14
   xvfb xauth x11-utils imagemagick hyperfine time
-  espeak-ng sox fonts-dejavu-core
+  espeak-ng sox libsox-fmt-mp3 lame fonts-dejavu-core
   desktop-file-utils appstream shared-mime-info dpkg-dev
 )
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "mpeg_stream.h"
+
 namespace audioconv {
 namespace {
 
@@ -86,9 +88,23 @@ SourceOrigin MemoryOrigin(std::span<const std::uint8_t> bytes, const std::string
   return origin;
 }
 
+SoundSource::SoundSource() = default;
+
 SoundSource::~SoundSource() {
   if (file_ != nullptr)
     sf_close(file_);
+}
+
+bool SoundSource::OpenMpeg(const SourceOrigin& origin, std::string& error) {
+  sf_close(file_);
+  file_ = nullptr;
+  mpeg_ = std::make_unique<MpegStream>();
+  if (!mpeg_->Open(origin, memory_, error))
+    return false;
+  info_.channels = mpeg_->Channels();
+  info_.rate_hz = mpeg_->RateHz();
+  info_.frames = mpeg_->Frames();
+  return true;
 }
 
 bool SoundSource::Open(const SourceOrigin& origin, std::string& error) {
@@ -127,6 +143,13 @@ bool SoundSource::Open(const SourceOrigin& origin, std::string& error) {
   info_.frames = header.frames;
   info_.format = FormatName(header.format & SF_FORMAT_TYPEMASK) + ", " +
                  FormatName(header.format & SF_FORMAT_SUBMASK);
+  if ((header.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+    if (!OpenMpeg(origin, error))
+      return false;
+    header.channels = info_.channels;
+    header.samplerate = info_.rate_hz;
+    header.frames = info_.frames;
+  }
   if (header.channels < 1 || header.channels > kMaxChannels) {
     error = name_ + " has " + std::to_string(header.channels) + " channels (at most " +
             std::to_string(kMaxChannels) + " are taken)";
@@ -146,7 +169,7 @@ bool SoundSource::Open(const SourceOrigin& origin, std::string& error) {
     error = name_ + " holds no samples";
     return false;
   }
-  if (SampleChunkCutOff(file_)) {
+  if (file_ != nullptr && SampleChunkCutOff(file_)) {
     error = name_ + " is cut off: its samples end before the length its header gives";
     return false;
   }
@@ -160,8 +183,15 @@ std::int64_t SoundSource::ReadMono(std::span<float> mono, std::string& error) {
     return 0;
   const size_t channels = static_cast<size_t>(info_.channels);
   interleaved_.resize(static_cast<size_t>(wanted) * channels);
-  const sf_count_t got = sf_readf_float(file_, interleaved_.data(), wanted);
-  if (got <= 0 || sf_error(file_) != SF_ERR_NO_ERROR) {
+  sf_count_t got = 0;
+  if (mpeg_ != nullptr) {
+    got = mpeg_->Read(interleaved_, error);
+    if (got < 0)
+      return -1;
+  } else {
+    got = sf_readf_float(file_, interleaved_.data(), wanted);
+  }
+  if (got <= 0 || (file_ != nullptr && sf_error(file_) != SF_ERR_NO_ERROR)) {
     error = name_ + " is cut off or damaged: decoding stopped after " +
             std::to_string(frames_read_ + std::max<sf_count_t>(got, 0)) + " of " +
             std::to_string(info_.frames) + " frames";

@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,28 +32,35 @@ struct MemoryStream {
   sf_count_t position = 0;
 };
 
+class MpegStream;
+
 class SoundSource {
  public:
-  SoundSource() = default;
+  SoundSource();
   ~SoundSource();
   // libsndfile's virtual I/O keeps a pointer into this object.
   SoundSource(const SoundSource&) = delete;
   SoundSource& operator=(const SoundSource&) = delete;
 
-  // Opens the source and checks its header (see ProbeSource). False with a line naming the
-  // file in `error`.
+  // Opens the source and checks its header (see ProbeSource); an MPEG audio stream is handed to
+  // MpegStream, which measures it exactly. False with a line naming the file in `error`.
   bool Open(const SourceOrigin& origin, std::string& error);
 
   const SourceInfo& Info() const { return info_; }
 
   // Decodes up to mono.size() frames from where the last call stopped, each the mean of its
   // channels. Returns the frames decoded, 0 after the last one, -1 with `error` set when the
-  // file holds a sample that is not a finite number or ends before its header's length.
+  // file holds a sample that is not a finite number, or the decoder fails or stops before the
+  // length the header (for MPEG: the scan) gives.
   std::int64_t ReadMono(std::span<float> mono, std::string& error);
 
  private:
+  // Reopens an MPEG stream through libmpg123 (libsndfile only guesses its length).
+  bool OpenMpeg(const SourceOrigin& origin, std::string& error);
+
   MemoryStream memory_;
   SNDFILE* file_ = nullptr;
+  std::unique_ptr<MpegStream> mpeg_;
   std::string name_;
   SourceInfo info_;
   std::int64_t frames_read_ = 0;
