@@ -1,7 +1,7 @@
-// Velmora_Sound_Compiler: the workbench. One instance per desktop; the main
-// window is built hidden and shown when the start-up window's checks pass, then opens the
-// project named on the command line, if any. With --build (or --help) it compiles a saved
-// voice project without a window instead.
+// Velmora_Sound_Compiler: the workbench. One instance per desktop (a second start hands the
+// project it was given to the running window); the main window is built hidden and shown when
+// the start-up window's checks pass, then opens the project named on the command line, if
+// any. With --build (or --help) it compiles a saved voice project without a window instead.
 #include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
@@ -40,10 +40,15 @@ int main(int argc, char* argv[]) {
   workbench::SingleInstance instance;
   workbench::QtPrompts prompts;
   if (!instance.Acquired()) {
+    // A project opened from a file manager goes to the running window; a bare second start
+    // is refused as before.
+    if (!request.project_to_open.empty() && instance.HandOver(request.project_to_open))
+      return 0;
     prompts.ShowMessage("Program has already started!", "Program Starts Failure!",
                         workbench::PromptIcon::kWarning, workbench::PromptButtons::kOk);
     return 0;
   }
+  instance.Listen();
   workbench::MainWindow window(QCoreApplication::applicationDirPath().toStdString(), prompts);
   prompts.SetOwner(&window);
   workbench::ToolRunner runner(workbench::WorkbenchToolRunOptions(window.Settings(), prompts));
@@ -62,6 +67,19 @@ int main(int argc, char* argv[]) {
     });
     project_to_open.clear();
   };
+  // A project handed over by a second start opens as File > Open would (asking about unsaved
+  // changes); before the start-up checks have shown the window it waits for them.
+  QObject::connect(&instance, &workbench::SingleInstance::ProjectHandedOver, &window,
+                   [&](const QString& path) {
+                     if (!window.isVisible()) {
+                       project_to_open = path.toStdString();
+                       return;
+                     }
+                     window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+                     window.raise();
+                     window.activateWindow();
+                     project_menu.OpenDroppedProject(path.toStdString());
+                   });
   const workbench::WorkbenchSettings& settings = window.Settings();
   workbench::QtWriterView writer(*window.Writer(), prompts, sound, runner, settings.devices,
                                  settings.catalogue, settings.program_folder);
