@@ -85,6 +85,7 @@ int main(int argc, char* argv[]) {
                                  settings.catalogue, settings.program_folder);
   workbench::PreviewController preview(*window.Compiler(), settings.program_folder);
   compile.SetProjectPathSource([&project_menu] { return project_menu.ProjectPath(); });
+  prompts.SetProjectPathSource([&project_menu] { return project_menu.ProjectPath(); });
   QObject::connect(
       compile.Notice(), &workbench::CompileNotice::LoadRequested, &window,
       [&](const QString& dat_path) {

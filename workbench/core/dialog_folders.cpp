@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <vector>
 
 namespace workbench {
 namespace {
@@ -39,6 +40,37 @@ std::string DialogFolderKey(FileDialogKind kind) {
       return "Folders/dat";
     case FileDialogKind::kOther:
       break;
+  }
+  return {};
+}
+
+std::string StartFolder(FileDialogKind kind, DialogPurpose purpose,
+                        const DialogFolderCandidates& candidates,
+                        const std::function<bool(const std::string&)>& is_folder) {
+  const std::string project_folder =
+      candidates.project_path.empty()
+          ? std::string()
+          : std::filesystem::path(candidates.project_path).parent_path().string();
+  std::vector<const std::string*> order;
+  switch (kind) {
+    case FileDialogKind::kAudio:
+      order = {&project_folder, &candidates.last_used, &candidates.music_folder};
+      break;
+    case FileDialogKind::kDat:
+      if (purpose == DialogPurpose::kSave)
+        order = {&project_folder, &candidates.last_used};
+      else
+        order = {&candidates.last_used, &project_folder};
+      break;
+    case FileDialogKind::kProject:
+      order = {&candidates.last_used, &project_folder};
+      break;
+    case FileDialogKind::kOther:
+      break;
+  }
+  for (const std::string* folder : order) {
+    if (!folder->empty() && is_folder(*folder))
+      return *folder;
   }
   return {};
 }

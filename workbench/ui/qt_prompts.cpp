@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include "core/dialog_folders.h"
@@ -74,13 +75,22 @@ PromptAnswer QtPrompts::ShowMessage(const std::string& text, const std::string& 
   }
 }
 
-QString QtPrompts::FolderFor(const std::string& filter) const {
-  const std::string key = DialogFolderKey(DialogKindOf(filter));
-  if (folder_store_.isEmpty() || key.empty())
-    return {};
-  const QString folder =
-      QSettings(folder_store_, QSettings::IniFormat).value(QString::fromStdString(key)).toString();
-  return QFileInfo(folder).isDir() ? folder : QString();
+QString QtPrompts::FolderFor(const std::string& filter, DialogPurpose purpose) const {
+  const FileDialogKind kind = DialogKindOf(filter);
+  const std::string key = DialogFolderKey(kind);
+  DialogFolderCandidates candidates;
+  if (!folder_store_.isEmpty() && !key.empty())
+    candidates.last_used = QSettings(folder_store_, QSettings::IniFormat)
+                               .value(QString::fromStdString(key))
+                               .toString()
+                               .toStdString();
+  if (project_path_)
+    candidates.project_path = project_path_();
+  candidates.music_folder =
+      QStandardPaths::writableLocation(QStandardPaths::MusicLocation).toStdString();
+  return QString::fromStdString(StartFolder(kind, purpose, candidates, [](const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).isDir();
+  }));
 }
 
 void QtPrompts::RememberFolder(const std::string& filter, const QString& chosen_file) {
@@ -93,8 +103,8 @@ void QtPrompts::RememberFolder(const std::string& filter, const QString& chosen_
 
 std::vector<std::string> QtPrompts::ChooseFilesToOpen(const std::string& filter) {
   std::vector<std::string> files;
-  const QStringList chosen =
-      QFileDialog::getOpenFileNames(owner_, {}, FolderFor(filter), QtFilterOf(filter));
+  const QStringList chosen = QFileDialog::getOpenFileNames(
+      owner_, {}, FolderFor(filter, DialogPurpose::kOpen), QtFilterOf(filter));
   for (const QString& file : chosen) {
     files.push_back(file.toStdString());
   }
@@ -104,7 +114,8 @@ std::vector<std::string> QtPrompts::ChooseFilesToOpen(const std::string& filter)
 }
 
 std::optional<std::string> QtPrompts::ChooseFileToOpen(const std::string& filter) {
-  QString file = QFileDialog::getOpenFileName(owner_, {}, FolderFor(filter), QtFilterOf(filter));
+  QString file = QFileDialog::getOpenFileName(owner_, {}, FolderFor(filter, DialogPurpose::kOpen),
+                                              QtFilterOf(filter));
   if (file.isEmpty())
     return std::nullopt;
   RememberFolder(filter, file);
@@ -114,7 +125,7 @@ std::optional<std::string> QtPrompts::ChooseFileToOpen(const std::string& filter
 std::optional<std::string> QtPrompts::ChooseFileToSave(const std::string& filter,
                                                        const std::string& default_extension,
                                                        const std::string& suggested_name) {
-  QFileDialog dialog(owner_, {}, FolderFor(filter), QtFilterOf(filter));
+  QFileDialog dialog(owner_, {}, FolderFor(filter, DialogPurpose::kSave), QtFilterOf(filter));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QString::fromStdString(default_extension).remove(0, 1));
   // The caller asks about replacing an existing file itself.
