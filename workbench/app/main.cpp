@@ -3,7 +3,9 @@
 // the start-up window's checks pass, then opens the project named on the command line, if
 // any. With --build (or --help) it compiles a saved voice project without a window instead.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -98,6 +100,8 @@ int main(int argc, char* argv[]) {
   // The grids' column widths and each file dialog's folder are kept for the next run.
   const QString user_state = workbench::UserStateFile();
   workbench::RememberGridColumns(window, user_state);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    workbench::RememberWindowSize(window, user_state, screen->availableGeometry());
   prompts.SetFolderStore(user_state);
 
   workbench::StartupWindow startup(prompts, sound, runner, settings.setup, settings.catalogue,

@@ -2,10 +2,16 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
+
+#include <algorithm>
+#include <cmath>
 
 #include "ui/about_page.h"
 #include "ui/anchors.h"
@@ -16,6 +22,36 @@
 #include "ui/writer_page_layout.h"
 
 namespace workbench {
+namespace {
+
+// A grid that may scroll keeps room for its scroll bar: rows added later must not cover a column.
+int ScrollBarRoom(const QTableView& grid) {
+  return grid.verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+             ? 0
+             : grid.verticalScrollBar()->sizeHint().width();
+}
+
+// How many pixels the grid is short of showing its columns up to the last one with a header
+// text (the blank ones only pad), with room for a vertical scroll bar; 0 when they fit.
+int ColumnShortfall(const QTableView& grid) {
+  const QHeaderView& header = *grid.horizontalHeader();
+  int width = 0;
+  int named_end = 0;
+  for (int visual = 0; visual < header.count(); ++visual) {
+    const int logical = header.logicalIndex(visual);
+    if (header.isSectionHidden(logical))
+      continue;
+    width += header.sectionSize(logical);
+    if (!grid.model()->headerData(logical, Qt::Horizontal).toString().isEmpty())
+      named_end = width;
+  }
+  if (named_end == 0)
+    return 0;
+  const int room = grid.width() - 2 * grid.frameWidth() - ScrollBarRoom(grid);
+  return std::max(0, named_end - room);
+}
+
+}  // namespace
 
 MainWindow::MainWindow(const std::string& program_folder, Prompts& prompts, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -59,8 +95,10 @@ MainWindow::MainWindow(const std::string& program_folder, Prompts& prompts, QWid
   // The pages' fixed layout is the smallest the window gets; beyond it they grow with it.
   setMinimumSize(794, 568);
   resize(794, 568);
-  compiler_->AnchorControls(*new Anchors(this, compiler_));
-  AnchorWriterPage(*writer_, *new Anchors(this, writer_));
+  compiler_anchors_ = new Anchors(this, compiler_);
+  writer_anchors_ = new Anchors(this, writer_);
+  compiler_->AnchorControls(*compiler_anchors_);
+  AnchorWriterPage(*writer_, *writer_anchors_);
   AddToolTips(this);
   for (const char* name : {"CB_Device", "CB_Wrt_Device"}) {
     if (auto* list = findChild<QComboBox*>(name))
@@ -69,6 +107,37 @@ MainWindow::MainWindow(const std::string& program_folder, Prompts& prompts, QWid
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
+}
+
+void MainWindow::FitEveryColumn(const QRect& available) {
+  // The anchors place the controls for the window's width at once, shown or not, and each grid
+  // grows in proportion to it: one trial at a wider window gives each grid's rate.
+  const auto place = [this](int width) {
+    resize(width, height());
+    compiler_anchors_->Apply();
+    writer_anchors_->Apply();
+  };
+  const QList<QTableView*> grids = findChildren<QTableView*>();
+  const int base = minimumWidth();
+  constexpr int kTrial = 1000;
+  place(base + kTrial);
+  std::vector<int> wide;
+  for (const QTableView* grid : grids)
+    wide.push_back(grid->width());
+  place(base);
+  int extra = 0;
+  for (qsizetype i = 0; i < grids.size(); ++i) {
+    const double rate =
+        static_cast<double>(wide[static_cast<size_t>(i)] - grids[i]->width()) / kTrial;
+    const int shortfall = ColumnShortfall(*grids[i]);
+    if (shortfall > 0 && rate > 0)
+      extra = std::max(extra, static_cast<int>(std::ceil(shortfall / rate)) + 1);  // rounding
+  }
+  // The frame around the window takes some of the free area too.
+  const int frame = frameGeometry().width() - geometry().width();
+  const int widest = std::max(base, available.width() - std::max(0, frame));
+  place(std::min(base + extra, widest));
+  move(available.center() - rect().center());
 }
 
 void MainWindow::SetPageSelectorEnabled(bool enabled) {

@@ -4,17 +4,20 @@
 // device lists and the About page, and sets the caption. It is not shown here:
 // the start-up gate shows it after its checks. At its smallest size the pages show their
 // fixed layout; a larger window gives the grids and status texts the room (ui/anchors.h).
+// It is built at that smallest size; FitEveryColumn widens it so that no grid cuts a column.
 #pragma once
 
 #include <QMainWindow>
 
 #include "core/workbench_settings.h"
 
+class QRect;
 class QTabWidget;
 
 namespace workbench {
 
 class AboutPage;
+class Anchors;
 class CompilerPage;
 class Prompts;
 class StatusTips;
@@ -32,6 +35,10 @@ class MainWindow : public QMainWindow {
   AboutPage* About() const { return about_; }
   // Pages cannot be switched while a compile runs.
   void SetPageSelectorEnabled(bool enabled);
+  // Widens the window (keeping its height) until every grid shows all of its named columns
+  // beside a vertical scroll bar, at most to the width of `available` (the screen's free
+  // area), and centres it there. Never narrower than the smallest size.
+  void FitEveryColumn(const QRect& available);
 
  private:
   WorkbenchSettings settings_;
@@ -40,6 +47,8 @@ class MainWindow : public QMainWindow {
   WriterPage* writer_;
   AboutPage* about_;
   StatusTips* tips_;
+  Anchors* compiler_anchors_;
+  Anchors* writer_anchors_;
 };
 
 }  // namespace workbench

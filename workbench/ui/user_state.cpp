@@ -1,6 +1,8 @@
 #include "ui/user_state.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QRect>
 #include <QSettings>
 #include <QTableView>
 #include <QTimer>
@@ -9,6 +11,36 @@
 #include "userfolders/user_folders.h"
 
 namespace workbench {
+namespace {
+
+constexpr const char* kWindowSizeKey = "Window/size";
+
+// Writes the window's size once a resize rests (a drag resizes many times a second).
+class WindowSizeKeeper : public QObject {
+ public:
+  WindowSizeKeeper(QWidget* window, QString store) : QObject(window), store_(std::move(store)) {
+    save_.setSingleShot(true);
+    save_.setInterval(250);
+    connect(&save_, &QTimer::timeout, this, [this, window] {
+      if (window->isVisible() && !window->isMaximized() && !window->isFullScreen())
+        QSettings(store_, QSettings::IniFormat).setValue(kWindowSizeKey, window->size());
+    });
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize)
+      save_.start();
+    return false;
+  }
+
+ private:
+  QString store_;
+  QTimer save_;
+};
+
+}  // namespace
 
 QString UserStateFile() { return QString::fromStdString(UserConfigFile("workbench.ini")); }
 
@@ -43,6 +75,20 @@ void RememberGridColumns(MainWindow& window, const QString& store) {
     if (auto* grid = window.findChild<QTableView*>(name))
       RememberColumnWidths(grid, store, QString("Columns/") + name);
   }
+}
+
+void RememberWindowSize(MainWindow& window, const QString& store, const QRect& available) {
+  const QSize kept = QSettings(store, QSettings::IniFormat).value(kWindowSizeKey).toSize();
+  const QSize smallest = window.minimumSize();
+  // A size from hand-edited settings or another screen is taken only when it fits this one.
+  if (kept.isValid() && kept.width() >= smallest.width() && kept.height() >= smallest.height() &&
+      kept.width() <= available.width() && kept.height() <= available.height()) {
+    window.resize(kept);
+    window.move(available.center() - window.rect().center());
+  } else {
+    window.FitEveryColumn(available);
+  }
+  new WindowSizeKeeper(&window, store);
 }
 
 }  // namespace workbench

@@ -1,10 +1,11 @@
-// What the workbench keeps of the user's between runs besides the recent projects: the widths
-// of the grid columns and the folder of each file dialog, in one INI file of the user's
-// configuration folder.
+// What the workbench keeps of the user's between runs besides the recent projects: the window's
+// size, the widths of the grid columns and the folder of each file dialog, in one INI file of
+// the user's configuration folder.
 #pragma once
 
 #include <QString>
 
+class QRect;
 class QTableView;
 
 namespace workbench {
@@ -20,5 +21,11 @@ void RememberColumnWidths(QTableView* grid, const QString& store, const QString&
 
 // The three grids of the Compiler page.
 void RememberGridColumns(MainWindow& window, const QString& store);
+
+// Opens the window at the size the user left it (kept in `store`), or, the first time or when
+// that size no longer fits `available`, at the size showing every grid column
+// (MainWindow::FitEveryColumn). Keeps the size the user gives it, unless maximised or full
+// screen. Call after RememberGridColumns, whose widths the fit takes into account.
+void RememberWindowSize(MainWindow& window, const QString& store, const QRect& available);
 
 }  // namespace workbench

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 
 #include "testing/ui_test_support.h"
 #include "ui/about_page.h"
 #include "ui/single_instance.h"
+#include "ui/snr_column.h"
+#include "ui/user_state.h"
 #include "ui/writer_page.h"
 
 namespace workbench {
@@ -59,6 +65,57 @@ TEST_F(MainWindowTest, AboutLinksOpenThroughTheDesktop) {
   QApplication::sendEvent(Find<QLineEdit>("LE_EMail"), &release);
   ASSERT_EQ(prompts.opened_urls.size(), 1u);
   EXPECT_EQ(prompts.opened_urls[0], std::string("mailto:") + kMakerEmail);
+}
+
+// Right edge of a grid's column in its viewport, and the viewport's width beside a scroll bar.
+int ScrollBarRoom(const QTableView& grid) {
+  return grid.verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+             ? 0
+             : grid.verticalScrollBar()->sizeHint().width();
+}
+int ColumnRight(const QTableView& grid, int column) {
+  return grid.columnViewportPosition(column) + grid.columnWidth(column);
+}
+int RoomBesideScrollBar(const QTableView& grid) {
+  return grid.width() - 2 * grid.frameWidth() - ScrollBarRoom(grid);
+}
+
+// Catches a first window so narrow that the file list cuts the SNR column off, a window wider
+// than the screen, one that shrinks below the described layout, and a user's size forgotten.
+TEST_F(MainWindowTest, OpensShowingEveryColumnAndKeepsTheUsersSize) {
+  const QString store = QString::fromStdString(folder.File("workbench.ini"));
+  auto* files = Find<QTableView>("SG_FileList");
+  ASSERT_GT(ColumnRight(*files, SnrFileListModel::kSnrColumn), RoomBesideScrollBar(*files))
+      << "the smallest size already shows the SNR column; this test shows nothing";
+
+  RememberWindowSize(*window, store, QRect(0, 0, 1280, 1024));
+  EXPECT_GT(window->width(), 794);
+  EXPECT_LT(window->width(), 1280);
+  EXPECT_EQ(window->height(), 568);
+  for (QTableView* grid : window->findChildren<QTableView*>()) {
+    SCOPED_TRACE(grid->objectName().toStdString());
+    for (int column = 0; column < grid->model()->columnCount(); ++column) {
+      if (!grid->isColumnHidden(column) &&
+          !grid->model()->headerData(column, Qt::Horizontal).toString().isEmpty()) {
+        EXPECT_LE(ColumnRight(*grid, column), RoomBesideScrollBar(*grid)) << column;
+      }
+    }
+  }
+
+  // A small screen: as wide as it allows, never below the described layout.
+  window->resize(794, 568);
+  window->FitEveryColumn(QRect(0, 0, 820, 600));
+  EXPECT_EQ(window->width(), 820);
+  window->FitEveryColumn(QRect(0, 0, 640, 480));
+  EXPECT_EQ(window->size(), QSize(794, 568));
+
+  // The user's size comes back; one that does not fit the screen gives way to the fit.
+  QSettings(store, QSettings::IniFormat).setValue("Window/size", QSize(1000, 700));
+  RememberWindowSize(*window, store, QRect(0, 0, 1280, 1024));
+  EXPECT_EQ(window->size(), QSize(1000, 700));
+  QSettings(store, QSettings::IniFormat).setValue("Window/size", QSize(3000, 700));
+  RememberWindowSize(*window, store, QRect(0, 0, 1280, 1024));
+  EXPECT_LT(window->width(), 1280);
 }
 
 TEST(MainWindowStartTest, MissingSetupGivesUnknownVersionAndEmptyPage) {
