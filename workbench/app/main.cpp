@@ -121,7 +121,7 @@ int main(int argc, char* argv[]) {
   });
   QObject::connect(&box_watch, &workbench::WriterBoxWatch::Attached, &window, [&] {
     const bool passed = startup.RecheckFirmware();
-    writer.SetStatus(passed ? "" : "The writer box's firmware check failed.");
+    writer.SetStatus(workbench::WriterBoxFoundText(passed, startup.FirmwareText()));
   });
   QObject::connect(&startup, &workbench::StartupWindow::Cancelled, &application, [&] {
     window.close();

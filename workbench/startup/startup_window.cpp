@@ -2,6 +2,8 @@
 
 #include "core/ini_file.h"
 #include "hidlink/attached_boxes.h"
+#include "hidlink/writer_link.h"
+#include "startup/writer_box_watch.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -83,6 +85,9 @@ StartupWindow::StartupWindow(Prompts& prompts, workbench::SystemSound& sound,
                                             messages, program_folder);
   checks_->SetBoxLister(
       [] { return hidlink::ListBoxSerials(KIT_BOX_VENDOR_ID, KIT_BOX_PRODUCT_ID); });
+  box_watch_ = std::make_unique<WriterBoxWatch>(
+      [] { return hidlink::WriterBoxAttached(KIT_BOX_VENDOR_ID, KIT_BOX_PRODUCT_ID); });
+  connect(box_watch_.get(), &WriterBoxWatch::Attached, this, &StartupWindow::CheckAttachedBox);
   setObjectName("Form2");
   setWindowTitle("eVOX20W");
   setFixedSize(370, 172);
@@ -126,6 +131,7 @@ StartupWindow::StartupWindow(Prompts& prompts, workbench::SystemSound& sound,
   B_Ini_NoWriter_->setGeometry(185, 146, 185, 26);
   B_Ini_NoWriter_->hide();
   connect(B_Ini_NoWriter_, &QPushButton::clicked, this, [this] {
+    box_watch_->Stop();
     emit PassedWithoutWriter();
     close();
   });
@@ -176,9 +182,37 @@ bool StartupWindow::RecheckFirmware() {
 void StartupWindow::OfferWithoutWriter(bool offer) {
   B_Ini_Cancel_->setGeometry(0, 146, offer ? 185 : 370, 26);
   B_Ini_NoWriter_->setVisible(offer);
+  // After the main window is shown, its own watch looks for the box.
+  if (offer && !recheck_)
+    box_watch_->Start();
+  else
+    box_watch_->Stop();
+}
+
+void StartupWindow::CheckAttachedBox() {
+  if (recheck_)
+    return;
+  OfferWithoutWriter(false);
+  B_Ini_Cancel_->setEnabled(false);
+  SetFirmwareBox(true, true);
+  if (!checks_->FirmwareCheck()) {
+    EnableCancel();
+    OfferWithoutWriter(checks_->WriterMissing());
+    return;
+  }
+  SetFirmwareBox(false, true);
+  emit Passed();
+  close();
+}
+
+std::string StartupWindow::FirmwareText() const { return L_Ini_SysFirmChk_->text().toStdString(); }
+
+void StartupWindow::SetWriterPollInterval(std::chrono::milliseconds interval) {
+  box_watch_->SetInterval(interval);
 }
 
 void StartupWindow::B_Ini_CancelClick() {
+  box_watch_->Stop();
   // Once the main window is open, Cancel only closes this window.
   if (recheck_) {
     close();

@@ -3,7 +3,9 @@
 // passed() (and closes) when the main window may be shown, or stays with Cancel enabled, which
 // emits cancelled() and closes. When only the writer box is missing it also offers
 // "Continue without writer" (B_Ini_NoWriter), which emits PassedWithoutWriter() and closes;
-// RecheckFirmware() runs the firmware check again once a box is attached.
+// while it waits so, it watches for a box, and when one is attached it runs the firmware check
+// again by itself (passing emits Passed() as the first run would). RecheckFirmware() runs the
+// firmware check again for a box attached after the main window was shown.
 #ifndef KIT_WORKBENCH_STARTUP_STARTUPWINDOW_H
 #define KIT_WORKBENCH_STARTUP_STARTUPWINDOW_H
 
@@ -11,7 +13,9 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
+#include <string>
 
 class QCheckBox;
 class QGroupBox;
@@ -19,6 +23,8 @@ class QLabel;
 class QPushButton;
 
 namespace workbench {
+
+class WriterBoxWatch;
 
 class StartupWindow : public QWidget, public StartupView {
   Q_OBJECT
@@ -33,6 +39,10 @@ class StartupWindow : public QWidget, public StartupView {
   void RunChecksOnce();
   // Shows the window and runs the firmware check alone; closes it and returns true on a pass.
   bool RecheckFirmware();
+  // The firmware line's text: the check's result or reason.
+  std::string FirmwareText() const;
+  // How often the waiting window looks for a box (once a second unless set).
+  void SetWriterPollInterval(std::chrono::milliseconds interval);
 
   void SetSystemFileBox(bool enabled, bool checked) override;
   void SetSystemFileLabel(const LabelText& label) override;
@@ -53,11 +63,15 @@ class StartupWindow : public QWidget, public StartupView {
 
  private:
   void B_Ini_CancelClick();
-  // Cancel and "Continue without writer" side by side, or Cancel alone.
+  // Cancel and "Continue without writer" side by side, or Cancel alone; the watch for a box
+  // runs while the offer stands.
   void OfferWithoutWriter(bool offer);
+  // A box came while the window waited: the firmware check again, as at the first run.
+  void CheckAttachedBox();
 
   std::unique_ptr<IniFile> check_list_;
   std::unique_ptr<StartupChecks> checks_;
+  std::unique_ptr<WriterBoxWatch> box_watch_;
   bool activated_ = false;
   bool recheck_ = false;
 

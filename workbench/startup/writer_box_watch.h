@@ -8,12 +8,22 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 namespace workbench {
 
 // The Writer page's text while no box is attached.
 inline constexpr const char* kNoWriterBoxText =
     "No writer box is attached. The firmware check runs as soon as one is attached.";
+
+// The Writer page's text once a box attached later was checked: what happened, with the firmware
+// check's own reason when it failed.
+inline std::string WriterBoxFoundText(bool passed, const std::string& reason) {
+  if (passed)
+    return "A writer box was attached and its firmware check passed.";
+  return "A writer box was attached, but its firmware check failed" +
+         (reason.empty() ? std::string(".") : ": " + reason);
+}
 
 class WriterBoxWatch : public QObject {
   Q_OBJECT
@@ -23,6 +33,8 @@ class WriterBoxWatch : public QObject {
                           QObject* parent = nullptr);
 
   void Start() { timer_.start(); }
+  void Stop() { timer_.stop(); }
+  void SetInterval(std::chrono::milliseconds interval) { timer_.setInterval(interval); }
   bool Watching() const { return timer_.isActive(); }
 
  signals:

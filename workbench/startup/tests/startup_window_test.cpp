@@ -240,6 +240,36 @@ TEST_F(StartupWindowTest, WithoutBoxOffersToGoOnAndChecksTheBoxWhenItComes) {
   EXPECT_EQ(Label("L_Ini_SysFirmChk"), "Done");
 }
 
+// Catches a start-up window that waits for a click while a box is plugged in: with the box
+// started after the window, the firmware check runs by itself and the main window may show.
+TEST_F(StartupWindowTest, BoxAttachedWhileTheWindowWaitsIsCheckedAtOnce) {
+  if (!fs::exists(folder_.File("bin/" + kUpdater)))
+    GTEST_SKIP() << "the updater is not built";
+  setenv("VOXBOX_SOCKET", folder_.File("no box.sock").c_str(), 1);
+  EXPECT_FALSE(RunChecks());
+  unsetenv("VOXBOX_SOCKET");
+  window_->SetWriterPollInterval(std::chrono::milliseconds(10));
+  EXPECT_EQ(Label("L_Ini_SysFirmChk"), "USB writer connection Failure!");
+  QSignalSpy passed(window_.get(), &StartupWindow::Passed);
+  EXPECT_FALSE(passed.wait(100)) << "no box yet";
+  StartBox();
+  ASSERT_TRUE(passed.wait(20000));
+  EXPECT_EQ(passed.count(), 1);
+  EXPECT_EQ(Label("L_Ini_SysFirmChk"), "Done");
+  EXPECT_TRUE(Find<QPushButton>("B_Ini_NoWriter")->isHidden());
+}
+
+// Catches a Writer page whose status goes blank when a box found later was checked: it says
+// what happened, and why a failed check failed.
+TEST(WriterBoxFoundTextTest, SaysWhatHappened) {
+  EXPECT_EQ(WriterBoxFoundText(true, "Done"),
+            "A writer box was attached and its firmware check passed.");
+  EXPECT_EQ(WriterBoxFoundText(false, "Firmware update Failed!"),
+            "A writer box was attached, but its firmware check failed: Firmware update Failed!");
+  EXPECT_EQ(WriterBoxFoundText(false, ""),
+            "A writer box was attached, but its firmware check failed.");
+}
+
 // Old firmware and the offer declined: the update counts as failed and only Cancel is left.
 TEST_F(StartupWindowTest, DeclinedUpdateLeavesOnlyCancel) {
   StartBox({"--app-version", "01.05"});
