@@ -47,8 +47,8 @@ VoiceProject BenchProject() {
 }
 
 const WorkbenchSettings& Kit() {
-  static const WorkbenchSettings settings = WorkbenchSettings::Load(KIT_DIR);
-  return settings;
+  static const WorkbenchSettings kSettings = WorkbenchSettings::Load(KIT_DIR);
+  return kSettings;
 }
 
 struct Device {
@@ -124,7 +124,7 @@ void PrintQualityTable() {
 }
 
 // One fit on eVOX10: measure (converting and rendering everything) and solve.
-void BM_FitCold(benchmark::State& state) {
+void FitCold(benchmark::State& state) {
   const VoiceProject project = BenchProject();
   const Device device = Devices().front();
   for (auto _ : state) {
@@ -139,10 +139,10 @@ void BM_FitCold(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_FitCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FitCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same fit with every Q in the cache.
-void BM_FitWarm(benchmark::State& state) {
+void FitWarm(benchmark::State& state) {
   const VoiceProject project = BenchProject();
   const Device device = Devices().front();
   const std::string folder = FreshCacheFolder();
@@ -154,7 +154,7 @@ void BM_FitWarm(benchmark::State& state) {
   }
   fs::remove_all(folder);
 }
-BENCHMARK(BM_FitWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(FitWarm)->Unit(benchmark::kMillisecond);
 
 // The smallest-chip search: one measure, a solve for every device of the catalogue.
 void SearchAllDevices(const VoiceProject& project, const QualityCache& cache) {
@@ -163,7 +163,7 @@ void SearchAllDevices(const VoiceProject& project, const QualityCache& cache) {
     benchmark::DoNotOptimize(SolveForDevice(project, voices, device.offset, device.size));
 }
 
-void BM_SmallestChipSearchCold(benchmark::State& state) {
+void SmallestChipSearchCold(benchmark::State& state) {
   const VoiceProject project = BenchProject();
   for (auto _ : state) {
     state.PauseTiming();
@@ -176,9 +176,9 @@ void BM_SmallestChipSearchCold(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_SmallestChipSearchCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SmallestChipSearchCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SmallestChipSearchWarm(benchmark::State& state) {
+void SmallestChipSearchWarm(benchmark::State& state) {
   const VoiceProject project = BenchProject();
   const std::string folder = FreshCacheFolder();
   const QualityCache cache(folder);
@@ -187,7 +187,7 @@ void BM_SmallestChipSearchWarm(benchmark::State& state) {
     SearchAllDevices(project, cache);
   fs::remove_all(folder);
 }
-BENCHMARK(BM_SmallestChipSearchWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(SmallestChipSearchWarm)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace workbench
