@@ -96,12 +96,21 @@ std::vector<int> ChipExactRates(int low, int high) {
 
 bool MeasureFitCandidates(const VoiceProject& project, const std::set<std::string>& locked_ids,
                           const QualityCache* cache, std::vector<VoiceCandidates>& voices,
-                          std::string& error, FitMeasureStats* stats) {
+                          std::string& error, FitMeasureStats* stats, const FitProgress* progress) {
   voices.clear();
+  const std::size_t total =
+      static_cast<std::size_t>(std::count_if(project.Items().begin(), project.Items().end(),
+                                             [](const VoiceItem& item) { return !item.IsMute(); }));
   for (std::size_t index = 0; index < project.Items().size(); ++index) {
     const VoiceItem& item = project.Item(index);
     if (item.IsMute())
       continue;
+    if (progress != nullptr && progress->stop.stop_requested()) {
+      error = "the fit was cancelled";
+      if (stats != nullptr)
+        stats->cancelled = true;
+      return false;
+    }
     const std::string content_key = ConversionKey(item.path, DefaultConversion());
     if (content_key.empty()) {
       error = "<" + item.path + "> cannot be read";
@@ -153,6 +162,8 @@ bool MeasureFitCandidates(const VoiceProject& project, const std::set<std::strin
     if (cache != nullptr && measures.measures.size() != cached_count)
       cache->Store(identity, measures);
     voices.push_back(std::move(voice));
+    if (progress != nullptr && progress->on_voice)
+      progress->on_voice(voices.size(), total);
   }
   return true;
 }

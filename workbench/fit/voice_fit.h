@@ -15,8 +15,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -48,13 +50,22 @@ struct VoiceCandidates {
 struct FitMeasureStats {
   int measured = 0;  // rate and type pairs computed
   int cached = 0;    // taken from the cache
+  bool cancelled = false;
+};
+
+// For a measure run off the window's thread: told after each voice item, stopped between voices.
+struct FitProgress {
+  std::function<void(std::size_t voices_done, std::size_t voices_total)> on_voice;
+  std::stop_token stop;
 };
 
 // Measures every candidate of every voice item (mutes skipped). False with the reason (a
-// voice whose source cannot be read or converted) in `error`. `cache` may be null.
+// voice whose source cannot be read or converted, or the stop requested, with
+// stats->cancelled) in `error`. `cache`, `stats` and `progress` may be null.
 bool MeasureFitCandidates(const VoiceProject& project, const std::set<std::string>& locked_ids,
                           const QualityCache* cache, std::vector<VoiceCandidates>& voices,
-                          std::string& error, FitMeasureStats* stats = nullptr);
+                          std::string& error, FitMeasureStats* stats = nullptr,
+                          const FitProgress* progress = nullptr);
 
 // The bytes the memory gauge counts besides the voices' own: Offset, header, group tables.
 std::int64_t FixedUsage(const VoiceProject& project, const std::string& offset_text);

@@ -143,6 +143,26 @@ TEST(VoiceFitTest, SecondMeasureComesFromTheCacheWithTheSameCandidates) {
   EXPECT_GT(third.measured, 0);
 }
 
+TEST(VoiceFitTest, ProgressIsToldPerVoiceAndAStopEndsTheMeasureBetweenVoices) {
+  FitProject fixture(0);
+  std::vector<VoiceCandidates> voices;
+  std::string error;
+  std::stop_source stop;
+  std::vector<std::pair<std::size_t, std::size_t>> told;
+  FitProgress progress;
+  progress.stop = stop.get_token();
+  progress.on_voice = [&](std::size_t done, std::size_t total) {
+    told.emplace_back(done, total);
+    if (done == 2)
+      stop.request_stop();
+  };
+  FitMeasureStats stats;
+  EXPECT_FALSE(
+      MeasureFitCandidates(fixture.project, {}, nullptr, voices, error, &stats, &progress));
+  EXPECT_TRUE(stats.cancelled);
+  EXPECT_EQ(told, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 3}, {2, 3}}));
+}
+
 // The best uniform setting: every voice the same rate and type, the highest smallest Q that fits.
 double BestUniformFloor(const std::vector<VoiceCandidates>& voices, std::int64_t budget) {
   std::map<std::pair<int, VoiceKind>, std::pair<std::int64_t, double>> settings;
