@@ -117,6 +117,13 @@ int FitRun::Run() {
     return Fail(kFitProjectError, project_path_.string() + ": " + error);
   if (!own->restored.missing_paths.empty())
     return Fail(kFitProjectError, MissingFilesMessage(own->restored.missing_paths));
+  // A voice's source is only ever read.
+  for (const VoiceItem& item : own->restored.project.Items()) {
+    std::error_code not_same;
+    if (!item.IsMute() && (out_path_ == fs::path(item.path).lexically_normal() ||
+                           fs::equivalent(out_path_, item.path, not_same)))
+      return Fail(kFitUsageError, "--out is a voice file of the project: " + item.path);
+  }
 
   // The measures depend on the items alone, not on the device: measured once for all devices.
   const QualityCache cache(options_.cache_folder);

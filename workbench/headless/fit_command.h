@@ -7,8 +7,8 @@
 //   project's own; with --min-q and no --device, the smallest device of the catalogue (offering
 //   the project's trigger mode and voice output) whose fit reaches DB.
 // - It writes only FITTED.vvp (whole or not at all) and the Q cache in the user's cache folder.
-//   An --out that is the project file itself (the same file by device and inode, or the same
-//   path) is refused.
+//   An --out that is the project file itself or one of its voice files (the same file by device
+//   and inode, or the same path) is refused.
 // - It prints one line per voice (id, rate, type, bytes, Q) and the totals.
 // - Exit codes: 0 fitted; 1 bad command line; 2 the project cannot be used (unreadable,
 //   malformed, a choice the kit does not offer, a voice that cannot be read); 3 the fitted

@@ -224,7 +224,7 @@ TEST_F(FitCommandTest, NothingFitsSaysByHowManyBytesOrDecibels) {
   EXPECT_FALSE(fs::exists(out_));
 }
 
-TEST_F(FitCommandTest, OutThatIsTheProjectItselfIsRefused) {
+TEST_F(FitCommandTest, OutThatIsTheProjectOrOneOfItsVoicesIsRefused) {
   WriteProject("eVOX10", 0.3);
   const std::string before = ReadText(project_);
   std::string errors;
@@ -236,6 +236,12 @@ TEST_F(FitCommandTest, OutThatIsTheProjectItselfIsRefused) {
   EXPECT_EQ(Fit({}, nullptr, &errors), kFitUsageError);
   EXPECT_NE(errors.find("the project file itself"), std::string::npos) << errors;
   EXPECT_EQ(ReadText(project_), before);
+  const std::string voice = (root_ / "song" / "voices" / "bye.wav").string();
+  const std::string voice_bytes = ReadText(voice);
+  out_ = voice;
+  EXPECT_EQ(Fit({}, nullptr, &errors), kFitUsageError);
+  EXPECT_NE(errors.find("a voice file of the project"), std::string::npos) << errors;
+  EXPECT_EQ(ReadText(voice), voice_bytes);
 }
 
 TEST_F(FitCommandTest, UnusableProjectOrDeviceIsRefusedWithItsReason) {
