@@ -131,4 +131,14 @@ bool MeasureVoiceQuality(const VoiceProject& project, const VoiceReference& refe
                    q_db, error);
 }
 
+bool ItemQualityDb(const VoiceProject& project, const VoiceItem& item, double& q_db,
+                   std::string& error) {
+  VoiceReference reference;
+  RateVoice voice;
+  const int rate = item.conversion ? item.conversion->rate_hz : static_cast<int>(item.sample_rate);
+  return LoadVoiceReference(item, reference, error) &&
+         MakeRateVoice(item, reference, rate, voice, error) &&
+         MeasureVoiceQuality(project, reference, voice, rate, item.kind, q_db, error);
+}
+
 }  // namespace workbench

@@ -61,4 +61,9 @@ bool MeasureVoiceQuality(const VoiceProject& project, const VoiceReference& refe
                          const RateVoice& voice, int rate_hz, VoiceKind kind, double& q_db,
                          std::string& error);
 
+// Q of a voice item at its present settings (its rate, type, conversion): what the SNR column's
+// tooltip and the fit's report show for it. False for a mute or an unreadable source.
+bool ItemQualityDb(const VoiceProject& project, const VoiceItem& item, double& q_db,
+                   std::string& error);
+
 }  // namespace workbench

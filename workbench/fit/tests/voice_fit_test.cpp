@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 
+#include "fit/voice_quality.h"
 #include "fit_test_files.h"
 #include "testing/test_support.h"
 
@@ -57,6 +58,13 @@ TEST(VoiceFitTest, FittedProjectUsesTheBytesTheGaugeCountsAndFits) {
   std::string error;
   ASSERT_TRUE(MeasureFitCandidates(fixture.project, {}, nullptr, voices, error)) << error;
   ASSERT_EQ(voices.size(), 3u) << "the mute is not a voice";
+  // The present setting's Q is the one definition the column and the report use.
+  for (const VoiceCandidates& voice : voices) {
+    double q_db = 0.0;
+    ASSERT_TRUE(ItemQualityDb(fixture.project, fixture.project.Item(voice.item_index), q_db, error))
+        << error;
+    EXPECT_EQ(voice.candidates[voice.current].q_db, q_db);
+  }
   // Every voice's present setting is candidate `current` with the bytes the gauge shows now.
   for (const VoiceCandidates& voice : voices)
     EXPECT_EQ(voice.candidates[voice.current].bytes, fixture.project.Item(voice.item_index).size);
