@@ -198,6 +198,11 @@ struct UniformCase {
   std::int64_t device_size;
 };
 
+void PrintTo(const UniformCase& row, std::ostream* out) {
+  *out << "project " << row.variant << ", format " << row.compression << ", " << row.device_size
+       << " bytes";
+}
+
 class NeverWorseThanUniformTest : public ::testing::TestWithParam<UniformCase> {};
 
 TEST_P(NeverWorseThanUniformTest, SmallestQualityAtLeastTheBestUniformSetting) {
