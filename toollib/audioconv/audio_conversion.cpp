@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "audioconv/source_signal.h"
 #include "canonical_wave.h"
 #include "loudness_meter.h"
 #include "quantiser.h"
@@ -355,6 +356,59 @@ ConversionReport ConvertToWaveFile(const std::string& source, const std::string&
     report.message = error;
   }
   return report;
+}
+
+}  // namespace audioconv
+
+// The source signal shares the conversion's reading and trimming, so what is measured is
+// exactly what is converted.
+namespace audioconv {
+
+SourceSignal ReadSourceSignal(const std::string& path, std::optional<double> trim_db) {
+  SourceSignal signal;
+  auto fail = [&signal](std::string message) {
+    signal.failure = Failure::kSourceUnusable;
+    signal.message = std::move(message);
+    signal.samples = {};
+    return signal;
+  };
+  const Probe probe = ProbeSource(path);
+  if (probe.failure != Failure::kNone)
+    return fail(probe.message);
+  signal.info = probe.info;
+  const SourceOrigin origin = FileOrigin(path);
+  std::int64_t begin = 0;
+  std::int64_t end = probe.info.frames;
+  std::string error;
+  if (trim_db && !FindSoundBounds(origin, *trim_db, probe.info.frames, begin, end, error))
+    return fail(error);
+  if (end - begin > kMaxSignalFrames)
+    return fail(path + " is too long to be measured");
+  signal.samples.reserve(static_cast<size_t>(end - begin));
+  auto keep = [&signal](std::span<const float> block, std::string&) {
+    signal.samples.insert(signal.samples.end(), block.begin(), block.end());
+    return true;
+  };
+  if (!ForEachMonoBlock(origin, begin, end, keep, error))
+    return fail(error);
+  return signal;
+}
+
+bool ResampleSignal(std::span<const float> input, double input_rate, double output_rate,
+                    std::vector<float>& output, std::string& error) {
+  output.clear();
+  if (!(input_rate > 0.0) || !(output_rate > 0.0)) {
+    error = "resampling needs two rates above 0 Hz";
+    return false;
+  }
+  Resampler resampler;
+  if (!resampler.Start(input_rate, output_rate, error, true))
+    return false;
+  std::vector<float> block;
+  if (!resampler.Process(input, output, error) || !resampler.Flush(block, error))
+    return false;
+  output.insert(output.end(), block.begin(), block.end());
+  return true;
 }
 
 }  // namespace audioconv

@@ -15,11 +15,12 @@ Resampler::~Resampler() {
     soxr_delete(soxr_);
 }
 
-bool Resampler::Start(double input_rate, double output_rate, std::string& error) {
+bool Resampler::Start(double input_rate, double output_rate, std::string& error,
+                      bool very_high_quality) {
   if (soxr_ != nullptr)
     soxr_delete(soxr_);
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-  const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+  const soxr_quality_spec_t quality = soxr_quality_spec(very_high_quality ? SOXR_VHQ : SOXR_HQ, 0);
   // One thread: the output must not depend on how work is split.
   const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
   soxr_error_t failure = nullptr;

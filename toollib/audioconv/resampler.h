@@ -1,6 +1,7 @@
 // The one place that talks to libsoxr: a streaming mono resampler at high quality (SOXR_HQ,
-// linear phase). Fed in blocks, it gives the same samples whatever the block sizes, and in all
-// round(frames * output rate / input rate) of them once flushed.
+// linear phase), or very high quality (SOXR_VHQ) where a signal is measured rather than stored. Fed
+// in blocks, it gives the same samples whatever the block sizes, and in all round(frames * output
+// rate / input rate) of them once flushed.
 #ifndef KIT_AUDIOCONV_RESAMPLER_H
 #define KIT_AUDIOCONV_RESAMPLER_H
 
@@ -21,7 +22,8 @@ class Resampler {
   Resampler& operator=(const Resampler&) = delete;
 
   // False with libsoxr's reason in `error`.
-  bool Start(double input_rate, double output_rate, std::string& error);
+  bool Start(double input_rate, double output_rate, std::string& error,
+             bool very_high_quality = false);
 
   // Resamples the block; `output` is replaced by the samples that became ready (possibly none).
   bool Process(std::span<const float> input, std::vector<float>& output, std::string& error);

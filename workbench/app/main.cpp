@@ -1,7 +1,8 @@
 // Velmora_Sound_Compiler: the workbench. One instance per desktop (a second start hands the
 // project it was given to the running window); the main window is built hidden and shown when
 // the start-up window's checks pass, then opens the project named on the command line, if
-// any. With --build (or --help) it compiles a saved voice project without a window instead.
+// any. With --build (or --help) it compiles a saved voice project without a window instead;
+// with --fit it fits one to a chip.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "compile/compile_controller.h"
+#include "headless/fit_command.h"
 #include "headless/headless_build.h"
 #include "hidlink/writer_link.h"
 #include "preview/preview_controller.h"
@@ -31,9 +33,12 @@
 #include "writerpage/qt_writer_view.h"
 
 int main(int argc, char* argv[]) {
-  // A build from the command line opens no window and takes no single-instance lock.
-  const workbench::LaunchRequest request =
-      workbench::ParseLaunchArguments(std::vector<std::string>(argv + 1, argv + argc));
+  // A build or a fit from the command line opens no window and takes no single-instance lock.
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (workbench::IsFitCommand(arguments))
+    return workbench::RunFitCommand(arguments, workbench::ProgramFolderOf(argv[0]), std::cout,
+                                    std::cerr);
+  const workbench::LaunchRequest request = workbench::ParseLaunchArguments(arguments);
   if (request.mode != workbench::LaunchMode::kWindow)
     return workbench::RunHeadless(request, workbench::ProgramFolderOf(argv[0]), std::cout,
                                   std::cerr);

@@ -1,0 +1,153 @@
+#include "fit/quality_cache.h"
+
+#include <nettle/sha2.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "core/replacing_file.h"
+#include "fit/voice_quality.h"
+#include "userfolders/user_folders.h"
+
+namespace workbench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kMagic = "velmora fit quality 1";
+// A voice has a few dozen measures; anything much larger was not written by us.
+constexpr std::uintmax_t kMaxCacheFileBytes = 64 * 1024;
+constexpr int kMaxKindNumber = 2;
+
+std::vector<std::string> SplitWords(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string word; in >> word;)
+    words.push_back(word);
+  return words;
+}
+
+bool ParseInteger(const std::string& text, std::int64_t low, std::int64_t high,
+                  std::int64_t& value) {
+  if (text.empty() || text.size() > 20)
+    return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long parsed = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || end != text.c_str() + text.size() || parsed < low || parsed > high)
+    return false;
+  value = parsed;
+  return true;
+}
+
+bool ParseQuality(const std::string& text, double& value) {
+  if (text.empty() || text.size() > 40)
+    return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && std::isfinite(value) && value <= kQualityCeilingDb &&
+         value >= -1000.0;
+}
+
+std::string QualityText(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+}  // namespace
+
+std::string Sha256Hex(const std::string& text) {
+  sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, text.size(), reinterpret_cast<const uint8_t*>(text.data()));
+  std::array<uint8_t, SHA256_DIGEST_SIZE> digest;
+  sha256_digest(&context, digest.size(), digest.data());
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (uint8_t byte : digest) {
+    hex += kHex[byte >> 4];
+    hex += kHex[byte & 15];
+  }
+  return hex;
+}
+
+std::string DefaultQualityCacheFolder() {
+  const std::string base = UserFolder(UserFolderKind::kCache);
+  return base.empty() ? std::string() : base + "/fit-quality";
+}
+
+std::string QualityCache::PathOf(const std::string& identity) const {
+  return (fs::path(folder_) / (Sha256Hex(identity) + ".q")).string();
+}
+
+std::optional<VoiceMeasures> QualityCache::Load(const std::string& identity) const {
+  if (folder_.empty())
+    return std::nullopt;
+  const std::string path = PathOf(identity);
+  std::error_code error;
+  // Only a regular file of modest size is read: a fifo or a huge file planted there is ignored.
+  if (!fs::is_regular_file(path, error) || fs::file_size(path, error) > kMaxCacheFileBytes || error)
+    return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  std::string stored_identity;
+  std::string reference;
+  if (!std::getline(in, magic) || magic != kMagic || !std::getline(in, stored_identity) ||
+      stored_identity != identity || !std::getline(in, reference))
+    return std::nullopt;
+  VoiceMeasures measures;
+  const std::vector<std::string> ref = SplitWords(reference);
+  std::int64_t rate = 0;
+  if (ref.size() != 3 || ref[0] != "ref" ||
+      !ParseInteger(ref[1], 1, std::int64_t{1} << 40, measures.reference_samples) ||
+      !ParseInteger(ref[2], 1, 1 << 30, rate))
+    return std::nullopt;
+  measures.reference_rate_hz = static_cast<int>(rate);
+  bool ended = false;
+  for (std::string line; std::getline(in, line);) {
+    const std::vector<std::string> words = SplitWords(line);
+    if (words.size() == 1 && words[0] == "end") {
+      ended = true;
+      break;
+    }
+    std::int64_t measure_rate = 0;
+    std::int64_t kind = 0;
+    std::int64_t samples = 0;
+    double q_db = 0.0;
+    if (words.size() != 5 || words[0] != "q" || !ParseInteger(words[1], 1, 1 << 30, measure_rate) ||
+        !ParseInteger(words[2], 0, kMaxKindNumber, kind) || !ParseQuality(words[3], q_db) ||
+        !ParseInteger(words[4], 0, UINT32_MAX, samples))
+      return std::nullopt;
+    measures.measures[{static_cast<int>(measure_rate), static_cast<int>(kind)}] = {
+        q_db, static_cast<std::uint32_t>(samples)};
+  }
+  // Without its last line the file was not written by Store.
+  if (!ended)
+    return std::nullopt;
+  return measures;
+}
+
+bool QualityCache::Store(const std::string& identity, const VoiceMeasures& measures) const {
+  if (folder_.empty() || identity.find('\n') != std::string::npos)
+    return false;
+  std::error_code error;
+  fs::create_directories(folder_, error);
+  std::string text = std::string(kMagic) + "\n" + identity + "\n";
+  text += "ref " + std::to_string(measures.reference_samples) + " " +
+          std::to_string(measures.reference_rate_hz) + "\n";
+  for (const auto& [key, value] : measures.measures)
+    text += "q " + std::to_string(key.first) + " " + std::to_string(key.second) + " " +
+            QualityText(value.first) + " " + std::to_string(value.second) + "\n";
+  text += "end\n";
+  return WriteReplacingFile(PathOf(identity), text).empty();
+}
+
+}  // namespace workbench

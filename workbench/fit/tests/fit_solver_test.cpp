@@ -1,0 +1,108 @@
+// The solver against brute force: the best smallest Q, then within 0.1 dB of it the best
+// duration-weighted mean; never over the budget; nothing when even the cheapest do not fit.
+#include "fit/fit_solver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <random>
+
+namespace workbench {
+namespace {
+
+struct Best {
+  bool found = false;
+  double min_q = 0.0;
+  double mean_q = 0.0;
+};
+
+// Every selection, tried.
+Best BruteForce(const std::vector<FitVoice>& voices, std::int64_t budget) {
+  std::vector<FitSolution> feasible;
+  std::vector<std::size_t> chosen(voices.size(), 0);
+  for (;;) {
+    FitSolution solution = EvaluateChoice(voices, chosen);
+    if (solution.bytes <= budget)
+      feasible.push_back(solution);
+    std::size_t v = 0;
+    while (v < voices.size() && ++chosen[v] == voices[v].options.size())
+      chosen[v++] = 0;
+    if (v == voices.size())
+      break;
+  }
+  Best best;
+  if (feasible.empty())
+    return best;
+  best.found = true;
+  best.min_q = -std::numeric_limits<double>::infinity();
+  for (const FitSolution& solution : feasible)
+    best.min_q = std::max(best.min_q, solution.min_q_db);
+  best.mean_q = -std::numeric_limits<double>::infinity();
+  for (const FitSolution& solution : feasible)
+    if (solution.min_q_db >= best.min_q - kFitFloorSlackDb)
+      best.mean_q = std::max(best.mean_q, solution.mean_q_db);
+  return best;
+}
+
+std::vector<FitVoice> RandomVoices(std::mt19937& random) {
+  std::uniform_int_distribution<int> voice_count(1, 5);
+  std::uniform_int_distribution<int> option_count(1, 4);
+  std::uniform_int_distribution<std::int64_t> bytes(0, 100);
+  // Coarse Q steps make ties and near-ties within the 0.1 dB slack common.
+  std::uniform_int_distribution<int> q_steps(0, 60);
+  std::uniform_real_distribution<double> weight(0.5, 3.0);
+  std::vector<FitVoice> voices(static_cast<std::size_t>(voice_count(random)));
+  for (FitVoice& voice : voices) {
+    voice.weight = weight(random);
+    voice.options.resize(static_cast<std::size_t>(option_count(random)));
+    for (FitOption& option : voice.options)
+      option = {bytes(random), q_steps(random) * 0.05};
+  }
+  return voices;
+}
+
+class FitSolverBruteForceTest : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(FitSolverBruteForceTest, MatchesEverySelectionTried) {
+  std::mt19937 random(GetParam());
+  for (int round = 0; round < 50; ++round) {
+    const std::vector<FitVoice> voices = RandomVoices(random);
+    const std::int64_t budget = std::uniform_int_distribution<std::int64_t>(0, 300)(random);
+    const Best best = BruteForce(voices, budget);
+    const std::optional<FitSolution> solved = SolveFit(voices, budget);
+    ASSERT_EQ(solved.has_value(), best.found) << "round " << round;
+    if (!solved)
+      continue;
+    const FitSolution again = EvaluateChoice(voices, solved->chosen);
+    EXPECT_LE(again.bytes, budget);
+    EXPECT_EQ(again.bytes, solved->bytes);
+    EXPECT_GE(again.min_q_db, best.min_q - kFitFloorSlackDb - 1e-12) << "round " << round;
+    EXPECT_NEAR(again.mean_q_db, best.mean_q, 1e-9) << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FitSolverBruteForceTest,
+                         ::testing::Values(1u, 2u, 3u, 7u, 42u, 1234u, 99991u, 20261217u));
+
+TEST(FitSolverTest, TradesAFloorWithinTheSlackForABetterMean) {
+  // The best floor, 10.08 dB, needs voice 0's 60-byte option and leaves voice 1 its 10-byte
+  // one; 10.0 dB, within the slack, leaves room for voice 1's 30 dB.
+  const std::vector<FitVoice> voices{{{{50, 10.0}, {60, 10.08}}, 1.0},
+                                     {{{10, 10.1}, {35, 30.0}}, 1.0}};
+  const std::optional<FitSolution> solved = SolveFit(voices, 90);
+  ASSERT_TRUE(solved);
+  EXPECT_EQ(solved->chosen, (std::vector<std::size_t>{0, 1}));
+  EXPECT_DOUBLE_EQ(solved->min_q_db, 10.0);
+}
+
+TEST(FitSolverTest, NothingWhenTheCheapestOptionsExceedTheBudget) {
+  const std::vector<FitVoice> voices{{{{50, 1.0}, {70, 2.0}}, 1.0}, {{{30, 1.0}}, 1.0}};
+  EXPECT_EQ(CheapestBytes(voices), 80);
+  EXPECT_FALSE(SolveFit(voices, 79));
+  EXPECT_TRUE(SolveFit(voices, 80));
+  EXPECT_TRUE(SolveFit({}, 0));
+}
+
+}  // namespace
+}  // namespace workbench

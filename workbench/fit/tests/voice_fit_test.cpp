@@ -1,0 +1,231 @@
+// The fit over a project: the chip's exact rates, locks, the gauge's count of the fitted
+// project, an 8-bit file becoming a converted item, the cache, and never worse than the best
+// uniform setting on the smallest Q.
+#include "fit/voice_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <map>
+
+#include "fit/voice_quality.h"
+#include "fit_test_files.h"
+#include "testing/test_support.h"
+
+namespace workbench {
+namespace {
+
+using fit_testing::ConvertedItem;
+using fit_testing::RawItem;
+
+TEST(VoiceFitTest, ExactRatesAreThoseWhoseDividerGivesThemBack) {
+  EXPECT_EQ(ChipExactRates(4000, 32000),
+            (std::vector<int>{4000, 5000, 6250, 8000, 10000, 12500, 15625, 20000, 25000, 31250}));
+  EXPECT_EQ(ChipExactRates(4000, 8000), (std::vector<int>{4000, 5000, 6250, 8000}));
+}
+
+// Voices of different content and length, 8-bit files and converted sources, in two groups.
+class FitProject {
+ public:
+  explicit FitProject(int variant) {
+    project.SetGroupCount(2);
+    const double seconds = 0.3 + 0.1 * (variant % 3);
+    const std::string a = folder.File("a.wav");
+    const std::string b = folder.File("b.wav");
+    const std::string c = folder.File("c.wav");
+    fit_testing::WriteEightBitVoice(a, 8000, seconds, 200.0 + 50 * variant, 2500.0);
+    fit_testing::WriteTone(b, 22050, seconds * 1.5, 500.0 + 700.0 * variant);
+    fit_testing::WriteEightBitVoice(c, 16000, seconds * 0.7, 400.0, 5000.0 - 300 * variant);
+    project.AddItem(RawItem(project, a));
+    project.AddItem(ConvertedItem(project, b, 8000));
+    VoiceItem mute;
+    mute.kind = VoiceKind::kMute;
+    mute.mute_time = "250";
+    project.AddItem(mute);
+    project.AddItem(RawItem(project, c));
+    project.AppendToGroup(0, 0);
+    project.AppendToGroup(0, 1);
+    project.AppendToGroup(1, 2);
+    project.AppendToGroup(1, 3);
+  }
+  testing::ScratchFolder folder;
+  VoiceProject project;
+};
+
+TEST(VoiceFitTest, FittedProjectUsesTheBytesTheGaugeCountsAndFits) {
+  FitProject fixture(0);
+  std::vector<VoiceCandidates> voices;
+  std::string error;
+  ASSERT_TRUE(MeasureFitCandidates(fixture.project, {}, nullptr, voices, error)) << error;
+  ASSERT_EQ(voices.size(), 3u) << "the mute is not a voice";
+  // The present setting's Q is the one definition the column and the report use.
+  for (const VoiceCandidates& voice : voices) {
+    double q_db = 0.0;
+    ASSERT_TRUE(ItemQualityDb(fixture.project, fixture.project.Item(voice.item_index), q_db, error))
+        << error;
+    EXPECT_EQ(voice.candidates[voice.current].q_db, q_db);
+  }
+  // Every voice's present setting is candidate `current` with the bytes the gauge shows now.
+  for (const VoiceCandidates& voice : voices)
+    EXPECT_EQ(voice.candidates[voice.current].bytes, fixture.project.Item(voice.item_index).size);
+  for (std::int64_t size : {6000, 9000, 20000, 60000}) {
+    const DeviceFit fit = SolveForDevice(fixture.project, voices, "600", size);
+    ASSERT_TRUE(fit.solution) << size;
+    const VoiceProject fitted = ApplyFit(fixture.project, voices, *fit.solution);
+    EXPECT_EQ(MemoryUsage(fitted, "600"), fit.usage) << size;
+    EXPECT_TRUE(EvaluateMemory(fit.usage, size).compile_enabled) << size;
+    // Each fitted item is what the page would show for its settings.
+    for (const VoiceCandidates& voice : voices) {
+      const VoiceItem& item = fitted.Item(voice.item_index);
+      if (item.conversion) {
+        VoiceItem refilled = item;
+        EXPECT_EQ(FillConvertedItem(fitted, item.path, *item.conversion, refilled), "");
+        EXPECT_EQ(refilled.size, item.size) << item.path << " at " << size;
+        EXPECT_EQ(refilled.sample_rate, item.sample_rate);
+      }
+    }
+  }
+  EXPECT_FALSE(SolveForDevice(fixture.project, voices, "600", 2000).solution);
+}
+
+TEST(VoiceFitTest, EightBitFileWhoseRateChangesBecomesAConvertedItem) {
+  FitProject fixture(1);
+  std::vector<VoiceCandidates> voices;
+  std::string error;
+  ASSERT_TRUE(MeasureFitCandidates(fixture.project, {}, nullptr, voices, error)) << error;
+  // A small chip: the 16000 Hz file cannot stay 8-bit PCM at its rate.
+  const DeviceFit fit = SolveForDevice(fixture.project, voices, "600", 8000);
+  ASSERT_TRUE(fit.solution);
+  const VoiceProject fitted = ApplyFit(fixture.project, voices, *fit.solution);
+  const VoiceItem& c = fitted.Item(3);
+  ASSERT_TRUE(c.conversion);
+  EXPECT_EQ(static_cast<std::uint32_t>(c.conversion->rate_hz), c.sample_rate);
+  EXPECT_LT(c.sample_rate, 16000u);
+  EXPECT_FALSE(c.conversion->trim_db);
+  EXPECT_EQ(fitted.Item(2), fixture.project.Item(2)) << "the mute is untouched";
+}
+
+TEST(VoiceFitTest, LockedVoiceKeepsItsSettingEvenWhenNothingThenFits) {
+  FitProject fixture(2);
+  std::vector<VoiceCandidates> voices;
+  std::string error;
+  ASSERT_TRUE(MeasureFitCandidates(fixture.project, {"I0004"}, nullptr, voices, error)) << error;
+  ASSERT_EQ(voices[2].candidates.size(), 1u);
+  const DeviceFit fit = SolveForDevice(fixture.project, voices, "600", 12000);
+  ASSERT_TRUE(fit.solution);
+  const VoiceProject fitted = ApplyFit(fixture.project, voices, *fit.solution);
+  EXPECT_EQ(fitted.Item(3), fixture.project.Item(3));
+  // Below the locked voice's own bytes nothing fits.
+  EXPECT_FALSE(
+      SolveForDevice(fixture.project, voices, "600",
+                     FixedUsage(fixture.project, "600") + 17 + fixture.project.Item(3).size - 1)
+          .solution);
+}
+
+TEST(VoiceFitTest, SecondMeasureComesFromTheCacheWithTheSameCandidates) {
+  FitProject fixture(0);
+  const QualityCache cache(fixture.folder.File("cache"));
+  std::vector<VoiceCandidates> cold;
+  std::vector<VoiceCandidates> warm;
+  FitMeasureStats first;
+  FitMeasureStats second;
+  std::string error;
+  ASSERT_TRUE(MeasureFitCandidates(fixture.project, {}, &cache, cold, error, &first)) << error;
+  ASSERT_TRUE(MeasureFitCandidates(fixture.project, {}, &cache, warm, error, &second)) << error;
+  EXPECT_GT(first.measured, 0);
+  EXPECT_EQ(second.measured, 0);
+  EXPECT_EQ(second.cached, first.measured + first.cached);
+  ASSERT_EQ(cold.size(), warm.size());
+  for (std::size_t v = 0; v < cold.size(); ++v) {
+    ASSERT_EQ(cold[v].candidates.size(), warm[v].candidates.size());
+    EXPECT_DOUBLE_EQ(cold[v].seconds, warm[v].seconds);
+    for (std::size_t c = 0; c < cold[v].candidates.size(); ++c) {
+      EXPECT_EQ(cold[v].candidates[c].q_db, warm[v].candidates[c].q_db);
+      EXPECT_EQ(cold[v].candidates[c].bytes, warm[v].candidates[c].bytes);
+    }
+  }
+  // Another compression format is another measure, not a stale one.
+  fixture.project.SetCompression(1, [](const std::string&) { return 0u; });
+  FitMeasureStats third;
+  ASSERT_TRUE(MeasureFitCandidates(fixture.project, {}, &cache, warm, error, &third)) << error;
+  EXPECT_GT(third.measured, 0);
+}
+
+TEST(VoiceFitTest, ProgressIsToldPerVoiceAndAStopEndsTheMeasureBetweenVoices) {
+  FitProject fixture(0);
+  std::vector<VoiceCandidates> voices;
+  std::string error;
+  std::stop_source stop;
+  std::vector<std::pair<std::size_t, std::size_t>> told;
+  FitProgress progress;
+  progress.stop = stop.get_token();
+  progress.on_voice = [&](std::size_t done, std::size_t total) {
+    told.emplace_back(done, total);
+    if (done == 2)
+      stop.request_stop();
+  };
+  FitMeasureStats stats;
+  EXPECT_FALSE(
+      MeasureFitCandidates(fixture.project, {}, nullptr, voices, error, &stats, &progress));
+  EXPECT_TRUE(stats.cancelled);
+  EXPECT_EQ(told, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 3}, {2, 3}}));
+}
+
+// The best uniform setting: every voice the same rate and type, the highest smallest Q that fits.
+double BestUniformFloor(const std::vector<VoiceCandidates>& voices, std::int64_t budget) {
+  std::map<std::pair<int, VoiceKind>, std::pair<std::int64_t, double>> settings;
+  std::map<std::pair<int, VoiceKind>, int> count;
+  for (const VoiceCandidates& voice : voices)
+    for (const FitCandidate& candidate : voice.candidates) {
+      auto& [bytes, floor] = settings
+                                 .try_emplace({candidate.rate_hz, candidate.kind}, 0,
+                                              std::numeric_limits<double>::infinity())
+                                 .first->second;
+      bytes += candidate.bytes;
+      floor = std::min(floor, candidate.q_db);
+      ++count[{candidate.rate_hz, candidate.kind}];
+    }
+  double best = -std::numeric_limits<double>::infinity();
+  for (const auto& [setting, totals] : settings)
+    if (count[setting] == static_cast<int>(voices.size()) && totals.first <= budget)
+      best = std::max(best, totals.second);
+  return best;
+}
+
+struct UniformCase {
+  int variant;
+  int compression;
+  std::int64_t device_size;
+};
+
+void PrintTo(const UniformCase& row, std::ostream* out) {
+  *out << "project " << row.variant << ", format " << row.compression << ", " << row.device_size
+       << " bytes";
+}
+
+class NeverWorseThanUniformTest : public ::testing::TestWithParam<UniformCase> {};
+
+TEST_P(NeverWorseThanUniformTest, SmallestQualityAtLeastTheBestUniformSetting) {
+  FitProject fixture(GetParam().variant);
+  fixture.project.SetCompression(GetParam().compression, [](const std::string&) { return 0u; });
+  std::vector<VoiceCandidates> voices;
+  std::string error;
+  ASSERT_TRUE(MeasureFitCandidates(fixture.project, {}, nullptr, voices, error)) << error;
+  const std::int64_t size = GetParam().device_size;
+  const DeviceFit fit = SolveForDevice(fixture.project, voices, "600", size);
+  const double uniform = BestUniformFloor(voices, fit.budget);
+  if (!fit.solution) {
+    EXPECT_EQ(uniform, -std::numeric_limits<double>::infinity());
+    return;
+  }
+  EXPECT_GE(fit.solution->min_q_db, uniform - 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Projects, NeverWorseThanUniformTest,
+                         ::testing::Values(UniformCase{0, 0, 5000}, UniformCase{0, 1, 7000},
+                                           UniformCase{1, 0, 9000}, UniformCase{1, 1, 12000},
+                                           UniformCase{2, 0, 16000}, UniformCase{2, 1, 32768},
+                                           UniformCase{0, 0, 65536}));
+
+}  // namespace
+}  // namespace workbench

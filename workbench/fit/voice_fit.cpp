@@ -1,0 +1,263 @@
+#include "fit/voice_fit.h"
+
+#include <algorithm>
+#include <map>
+
+#include "audioconv/audio_conversion.h"
+#include "chipsound/chip_render.h"
+#include "core/converted_voice.h"
+#include "fit/voice_quality.h"
+
+namespace workbench {
+namespace {
+
+constexpr int kKinds[] = {static_cast<int>(VoiceKind::kRaw),
+                          static_cast<int>(VoiceKind::kCompressed)};
+
+int CurrentRate(const VoiceItem& item) {
+  if (item.conversion)
+    return item.conversion->rate_hz;
+  return static_cast<int>(std::min<std::uint32_t>(item.sample_rate, 1u << 30));
+}
+
+// Every input of an item's measures but the rate and type: the source's content, how it is
+// read (as a WAV file at its rate, or converted with its settings) and how the chip encodes.
+std::string IdentityOf(const VoiceProject& project, const VoiceItem& item,
+                       const std::string& content_key) {
+  std::string identity = "fit quality 1;" + content_key + ";";
+  identity += item.conversion ? "convert " + ConversionSettingsText(*item.conversion)
+                              : "wave " + std::to_string(item.sample_rate);
+  identity += ";" + std::string(project.CompressionText());
+  if (project.CompressionIndex() == 0)
+    identity += ";" + std::string(AdpcmEncoderText(project.AdpcmEncoderIndex()));
+  return identity;
+}
+
+// Measures what `voice` lacks, reading and converting the source only when needed.
+class ItemMeasurer {
+ public:
+  ItemMeasurer(const VoiceProject& project, const VoiceItem& item, VoiceMeasures& measures)
+      : project_(project), item_(item), measures_(measures) {}
+
+  bool EnsureReference(std::string& error) {
+    if (loaded_)
+      return true;
+    if (!LoadVoiceReference(item_, reference_, error))
+      return false;
+    loaded_ = true;
+    measures_.reference_samples = static_cast<std::int64_t>(reference_.samples.size());
+    measures_.reference_rate_hz = reference_.rate_hz;
+    return true;
+  }
+
+  bool Measure(int rate, int kind, std::string& error) {
+    if (!EnsureReference(error))
+      return false;
+    auto voice = voices_.find(rate);
+    if (voice == voices_.end()) {
+      RateVoice made;
+      if (!MakeRateVoice(item_, reference_, rate, made, error))
+        return false;
+      voice = voices_.emplace(rate, std::move(made)).first;
+    }
+    double q_db = 0.0;
+    if (!MeasureVoiceQuality(project_, reference_, voice->second, rate,
+                             static_cast<VoiceKind>(kind), q_db, error))
+      return false;
+    measures_.measures[{rate, kind}] = {q_db,
+                                        static_cast<std::uint32_t>(voice->second.samples.size())};
+    return true;
+  }
+
+ private:
+  const VoiceProject& project_;
+  const VoiceItem& item_;
+  VoiceMeasures& measures_;
+  VoiceReference reference_;
+  bool loaded_ = false;
+  std::map<int, RateVoice> voices_;
+};
+
+}  // namespace
+
+std::vector<int> ChipExactRates(int low, int high) {
+  std::vector<int> rates;
+  for (int divider = 255; divider >= 1; --divider) {
+    const double played = ChipPlaybackRateHz(static_cast<std::uint8_t>(divider));
+    const int rate = static_cast<int>(played);
+    // The voice script's rate must give this divider back, and the chip must play it exactly.
+    if (static_cast<double>(rate) != played || ChipRateDivider(rate) != divider)
+      continue;
+    if (rate >= low && rate <= high)
+      rates.push_back(rate);
+  }
+  return rates;
+}
+
+bool MeasureFitCandidates(const VoiceProject& project, const std::set<std::string>& locked_ids,
+                          const QualityCache* cache, std::vector<VoiceCandidates>& voices,
+                          std::string& error, FitMeasureStats* stats, const FitProgress* progress) {
+  voices.clear();
+  const std::size_t total =
+      static_cast<std::size_t>(std::count_if(project.Items().begin(), project.Items().end(),
+                                             [](const VoiceItem& item) { return !item.IsMute(); }));
+  for (std::size_t index = 0; index < project.Items().size(); ++index) {
+    const VoiceItem& item = project.Item(index);
+    if (item.IsMute())
+      continue;
+    if (progress != nullptr && progress->stop.stop_requested()) {
+      error = "the fit was cancelled";
+      if (stats != nullptr)
+        stats->cancelled = true;
+      return false;
+    }
+    const std::string content_key = ConversionKey(item.path, DefaultConversion());
+    if (content_key.empty()) {
+      error = "<" + item.path + "> cannot be read";
+      return false;
+    }
+    const std::string identity = IdentityOf(project, item, content_key);
+    VoiceMeasures measures;
+    if (cache != nullptr)
+      measures = cache->Load(identity).value_or(VoiceMeasures{});
+    const std::size_t cached_count = measures.measures.size();
+    ItemMeasurer measurer(project, item, measures);
+    if (measures.reference_rate_hz <= 0 && !measurer.EnsureReference(error))
+      return false;
+
+    VoiceCandidates voice;
+    voice.item_index = index;
+    voice.locked = locked_ids.contains(item.id);
+    voice.seconds = static_cast<double>(measures.reference_samples) / measures.reference_rate_hz;
+    const int current_rate = CurrentRate(item);
+    const int current_kind = static_cast<int>(item.kind);
+    std::vector<std::pair<int, int>> wanted{{current_rate, current_kind}};
+    if (!voice.locked) {
+      wanted.emplace_back(current_rate, kKinds[0] == current_kind ? kKinds[1] : kKinds[0]);
+      const int top = std::min(audioconv::kMaxRateHz, measures.reference_rate_hz);
+      for (int rate : ChipExactRates(audioconv::kMinRateHz, top))
+        for (int kind : kKinds)
+          if (rate != current_rate)
+            wanted.emplace_back(rate, kind);
+    }
+    for (const auto& [rate, kind] : wanted) {
+      auto found = measures.measures.find({rate, kind});
+      if (found == measures.measures.end()) {
+        if (!measurer.Measure(rate, kind, error))
+          return false;
+        found = measures.measures.find({rate, kind});
+        if (stats != nullptr)
+          ++stats->measured;
+      } else if (stats != nullptr) {
+        ++stats->cached;
+      }
+      FitCandidate candidate;
+      candidate.rate_hz = rate;
+      candidate.kind = static_cast<VoiceKind>(kind);
+      candidate.samples = found->second.second;
+      candidate.q_db = found->second.first;
+      candidate.bytes = project.SizeInChip(candidate.kind, candidate.samples);
+      voice.candidates.push_back(candidate);
+    }
+    if (cache != nullptr && measures.measures.size() != cached_count)
+      cache->Store(identity, measures);
+    voices.push_back(std::move(voice));
+    if (progress != nullptr && progress->on_voice)
+      progress->on_voice(voices.size(), total);
+  }
+  return true;
+}
+
+std::int64_t FixedUsage(const VoiceProject& project, const std::string& offset_text) {
+  std::int64_t voices = 0;
+  for (const VoiceItem& item : project.Items())
+    voices += item.size;
+  return MemoryUsage(project, offset_text) - voices;
+}
+
+std::int64_t VoiceBudget(const VoiceProject& project, const std::string& offset_text,
+                         std::int64_t device_size) {
+  // "Compile" is allowed while usage + 16 stays below the size.
+  return device_size - 17 - FixedUsage(project, offset_text);
+}
+
+std::vector<FitVoice> SolverVoices(const std::vector<VoiceCandidates>& voices) {
+  std::vector<FitVoice> solver;
+  for (const VoiceCandidates& voice : voices) {
+    FitVoice fit;
+    fit.weight = voice.seconds;
+    for (const FitCandidate& candidate : voice.candidates) {
+      // A locked voice has its one candidate only.
+      fit.options.push_back({candidate.bytes, candidate.q_db});
+    }
+    solver.push_back(std::move(fit));
+  }
+  return solver;
+}
+
+std::optional<FitSolution> BestUniformSetting(const std::vector<VoiceCandidates>& voices,
+                                              std::int64_t budget) {
+  // The settings every voice offers, by (rate, type).
+  std::map<std::pair<int, VoiceKind>, std::vector<std::size_t>> settings;
+  for (std::size_t v = 0; v < voices.size(); ++v)
+    for (std::size_t c = 0; c < voices[v].candidates.size(); ++c) {
+      const FitCandidate& candidate = voices[v].candidates[c];
+      std::vector<std::size_t>& chosen = settings[{candidate.rate_hz, candidate.kind}];
+      if (chosen.size() == v)
+        chosen.push_back(c);
+    }
+  const std::vector<FitVoice> solver = SolverVoices(voices);
+  std::optional<FitSolution> best;
+  for (auto& [setting, chosen] : settings) {
+    if (chosen.size() != voices.size())
+      continue;
+    FitSolution solution = EvaluateChoice(solver, chosen);
+    if (solution.bytes > budget)
+      continue;
+    if (!best || solution.min_q_db > best->min_q_db ||
+        (solution.min_q_db == best->min_q_db && solution.mean_q_db > best->mean_q_db))
+      best = std::move(solution);
+  }
+  return best;
+}
+
+DeviceFit SolveForDevice(const VoiceProject& project, const std::vector<VoiceCandidates>& voices,
+                         const std::string& offset_text, std::int64_t device_size) {
+  DeviceFit fit;
+  const std::vector<FitVoice> solver = SolverVoices(voices);
+  fit.budget = VoiceBudget(project, offset_text, device_size);
+  fit.cheapest_bytes = CheapestBytes(solver);
+  fit.uniform = BestUniformSetting(voices, fit.budget);
+  fit.solution = SolveFit(solver, fit.budget, fit.uniform ? fit.uniform->min_q_db : -1e300);
+  if (fit.solution)
+    fit.usage = FixedUsage(project, offset_text) + fit.solution->bytes;
+  return fit;
+}
+
+FitSolution CurrentSetting(const std::vector<VoiceCandidates>& voices) {
+  std::vector<std::size_t> chosen;
+  for (const VoiceCandidates& voice : voices)
+    chosen.push_back(voice.current);
+  return EvaluateChoice(SolverVoices(voices), std::move(chosen));
+}
+
+VoiceProject ApplyFit(const VoiceProject& project, const std::vector<VoiceCandidates>& voices,
+                      const FitSolution& solution) {
+  VoiceProject fitted = project;
+  for (std::size_t v = 0; v < voices.size() && v < solution.chosen.size(); ++v) {
+    const FitCandidate& chosen = voices[v].candidates.at(solution.chosen[v]);
+    VoiceItem& item = fitted.MutableItem(voices[v].item_index);
+    item.kind = chosen.kind;
+    if (!item.conversion && static_cast<std::uint32_t>(chosen.rate_hz) != item.sample_rate)
+      item.conversion = DefaultConversion();
+    if (item.conversion) {
+      item.conversion->rate_hz = chosen.rate_hz;
+      item.converted_samples = chosen.samples;
+    }
+    item.sample_rate = static_cast<std::uint32_t>(chosen.rate_hz);
+    item.size = chosen.bytes;
+  }
+  return fitted;
+}
+
+}  // namespace workbench

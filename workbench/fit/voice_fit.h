@@ -1,0 +1,103 @@
+// Fit to chip: for every voice item of a project, the rate and type that give the best sound
+// that fits the device, by the memory gauge's own byte count.
+//
+// The choices of a voice: its type (8-bit PCM or the project's compression format, with the
+// project's ADPCM encoder) and its rate among those the chip plays exactly (Rck / 8 / divider,
+// Rck = 8 MHz, the divider being what the voice script's rate gives), from 4000 Hz up to the
+// source's rate and the converter's range, plus the voice's current setting. A locked voice keeps
+// its current setting; mutes are not voices and keep theirs. Measuring (converting, rendering,
+// Q) is the slow part and is done once; solving for a device is fast, so the smallest device
+// that reaches a Q floor is found by solving for each.
+//
+// The fit never ends below the best uniform setting's smallest Q, also within the solver's slack.
+//
+// Plain C++, no Qt.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "core/voice_project.h"
+#include "fit/fit_solver.h"
+#include "fit/quality_cache.h"
+
+namespace workbench {
+
+// Rates from `low` to `high` Hz that the chip plays exactly, rising.
+std::vector<int> ChipExactRates(int low, int high);
+
+struct FitCandidate {
+  int rate_hz = 0;
+  VoiceKind kind = VoiceKind::kRaw;
+  std::uint32_t samples = 0;
+  std::int64_t bytes = 0;  // as the memory gauge counts the item
+  double q_db = 0.0;
+};
+
+struct VoiceCandidates {
+  std::size_t item_index = 0;
+  bool locked = false;
+  double seconds = 0.0;  // the source's duration: the voice's weight in the mean Q
+  std::vector<FitCandidate> candidates;
+  std::size_t current = 0;  // the candidate of the item's present setting
+};
+
+struct FitMeasureStats {
+  int measured = 0;  // rate and type pairs computed
+  int cached = 0;    // taken from the cache
+  bool cancelled = false;
+};
+
+// For a measure run off the window's thread: told after each voice item, stopped between voices.
+struct FitProgress {
+  std::function<void(std::size_t voices_done, std::size_t voices_total)> on_voice;
+  std::stop_token stop;
+};
+
+// Measures every candidate of every voice item (mutes skipped). False with the reason (a
+// voice whose source cannot be read or converted, or the stop requested, with
+// stats->cancelled) in `error`. `cache`, `stats` and `progress` may be null.
+bool MeasureFitCandidates(const VoiceProject& project, const std::set<std::string>& locked_ids,
+                          const QualityCache* cache, std::vector<VoiceCandidates>& voices,
+                          std::string& error, FitMeasureStats* stats = nullptr,
+                          const FitProgress* progress = nullptr);
+
+// The bytes the memory gauge counts besides the voices' own: Offset, header, group tables.
+std::int64_t FixedUsage(const VoiceProject& project, const std::string& offset_text);
+// The most bytes the voices may take so that "Compile" stays allowed on a device of that size.
+std::int64_t VoiceBudget(const VoiceProject& project, const std::string& offset_text,
+                         std::int64_t device_size);
+
+// The smallest Q of the best uniform setting (every voice the same rate and type) whose bytes
+// stay within `budget`; nullopt when no such setting fits or exists.
+std::optional<FitSolution> BestUniformSetting(const std::vector<VoiceCandidates>& voices,
+                                              std::int64_t budget);
+
+struct DeviceFit {
+  std::optional<FitSolution> solution;  // none: even the cheapest choices do not fit
+  std::int64_t budget = 0;
+  std::int64_t cheapest_bytes = 0;
+  std::int64_t usage = 0;              // the gauge's usage with the solution
+  std::optional<FitSolution> uniform;  // the best uniform setting, for comparison
+};
+
+DeviceFit SolveForDevice(const VoiceProject& project, const std::vector<VoiceCandidates>& voices,
+                         const std::string& offset_text, std::int64_t device_size);
+
+// The project with the chosen candidates: each voice item's type, rate, size and conversion
+// (an 8-bit mono WAV item whose rate changes becomes a converted item of that file).
+VoiceProject ApplyFit(const VoiceProject& project, const std::vector<VoiceCandidates>& voices,
+                      const FitSolution& solution);
+
+// Q of each voice's present setting: (min, duration-weighted mean).
+FitSolution CurrentSetting(const std::vector<VoiceCandidates>& voices);
+
+// The solver's view of the candidates.
+std::vector<FitVoice> SolverVoices(const std::vector<VoiceCandidates>& voices);
+
+}  // namespace workbench

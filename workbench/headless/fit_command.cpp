@@ -1,0 +1,308 @@
+#include "headless/fit_command.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+#include "core/workbench_settings.h"
+#include "fit/voice_fit.h"
+#include "fit/voice_quality.h"
+#include "project_file/project_file.h"
+
+namespace workbench {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Decibels(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+bool ParseDecibels(const std::string& text, double& value) {
+  if (text.empty() || text.size() > 32)
+    return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text.c_str(), &end);
+  return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+// A project restored for one device of the catalogue, with what its gauge needs.
+struct DeviceProject {
+  RestoredProject restored;
+  std::string offset_text;
+  std::int64_t size = 0;
+};
+
+std::optional<DeviceProject> RestoreFor(const ProjectDocument& document, const std::string& device,
+                                        const WorkbenchSettings& settings,
+                                        const std::string& project_folder, std::string& error) {
+  ProjectDocument copy = document;
+  copy.device = device;
+  RestoreResult result = RestoreProject(copy, settings.devices, settings.setup,
+                                        settings.program_folder, project_folder);
+  if (!result.restored) {
+    error = result.error.Text();
+    return std::nullopt;
+  }
+  DeviceProject project{std::move(*result.restored), {}, 0};
+  project.offset_text =
+      settings.OffsetText(project.restored.device_section, project.restored.pack_number);
+  project.size = settings.devices.DeviceSizeOf(project.restored.device_section);
+  return project;
+}
+
+class FitRun {
+ public:
+  FitRun(const FitOptions& options, const std::string& program_folder, std::ostream& out,
+         std::ostream& err)
+      : options_(options), program_folder_(program_folder), out_(out), err_(err) {}
+
+  int Run();
+
+ private:
+  int Fail(int code, const std::string& message) {
+    err_ << message << "\n";
+    return code;
+  }
+  int CheckPaths();
+  int Report(const DeviceProject& device, const DeviceFit& fit);
+
+  const FitOptions& options_;
+  const std::string& program_folder_;
+  std::ostream& out_;
+  std::ostream& err_;
+  fs::path project_path_;
+  fs::path out_path_;
+  std::vector<VoiceCandidates> voices_;
+};
+
+int FitRun::CheckPaths() {
+  std::error_code error;
+  project_path_ = fs::absolute(options_.project_path, error).lexically_normal();
+  out_path_ = fs::absolute(options_.out_path, error).lexically_normal();
+  if (error || out_path_.filename().empty())
+    return Fail(kFitUsageError, "--out names no file: " + options_.out_path);
+  if (fs::is_directory(out_path_, error))
+    return Fail(kFitUsageError, "--out names a folder: " + out_path_.string());
+  std::error_code not_same;
+  if (out_path_ == project_path_ || fs::equivalent(out_path_, project_path_, not_same))
+    return Fail(kFitUsageError, "--out is the project file itself: " + out_path_.string() +
+                                    " (the fitted project goes to a file of its own)");
+  return kFitSucceeded;
+}
+
+int FitRun::Run() {
+  if (const int code = CheckPaths(); code != kFitSucceeded)
+    return code;
+  const WorkbenchSettings settings = WorkbenchSettings::Load(program_folder_);
+  if (!options_.device.empty() && settings.devices.EntryOf(options_.device) == nullptr)
+    return Fail(kFitUsageError, "--device: no device \"" + options_.device + "\" in this kit");
+  const ParsedProject parsed = ReadProjectFile(project_path_.string());
+  if (!parsed.document)
+    return Fail(kFitProjectError, project_path_.string() + ": " + parsed.error.Text());
+  const ProjectDocument& document = *parsed.document;
+  const std::string project_folder = project_path_.parent_path().string();
+  std::string error;
+  const std::optional<DeviceProject> own =
+      RestoreFor(document, document.device, settings, project_folder, error);
+  if (!own)
+    return Fail(kFitProjectError, project_path_.string() + ": " + error);
+  if (!own->restored.missing_paths.empty())
+    return Fail(kFitProjectError, MissingFilesMessage(own->restored.missing_paths));
+  // A voice's source is only ever read.
+  for (const VoiceItem& item : own->restored.project.Items()) {
+    std::error_code not_same;
+    if (!item.IsMute() && (out_path_ == fs::path(item.path).lexically_normal() ||
+                           fs::equivalent(out_path_, item.path, not_same)))
+      return Fail(kFitUsageError, "--out is a voice file of the project: " + item.path);
+  }
+
+  // The measures depend on the items alone, not on the device: measured once for all devices.
+  const QualityCache cache(options_.cache_folder);
+  if (!MeasureFitCandidates(own->restored.project, {}, &cache, voices_, error))
+    return Fail(kFitProjectError, project_path_.string() + ": " + error);
+
+  const bool search = options_.min_q_db && options_.device.empty();
+  std::vector<std::string> devices;
+  if (search) {
+    std::vector<DeviceEntry> entries = settings.devices.Entries();
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const DeviceEntry& a, const DeviceEntry& b) { return a.size < b.size; });
+    for (const DeviceEntry& entry : entries)
+      devices.push_back(entry.symbol);
+  } else {
+    devices.push_back(options_.device.empty() ? document.device : options_.device);
+  }
+
+  std::optional<std::string> best_short;  // the nearest miss, for the message
+  double best_short_q = -1e300;
+  std::optional<std::int64_t> fewest_missing;
+  std::string refused;
+  for (const std::string& device : devices) {
+    std::string reason;
+    const std::optional<DeviceProject> candidate =
+        RestoreFor(document, device, settings, project_folder, reason);
+    if (!candidate) {
+      // A device that does not offer the project's mode or output is no candidate.
+      if (!search)
+        return Fail(kFitUsageError, "--device " + device + ": " + reason);
+      refused += "\n  " + device + ": " + reason;
+      continue;
+    }
+    const DeviceFit fit = SolveForDevice(candidate->restored.project, voices_,
+                                         candidate->offset_text, candidate->size);
+    if (!fit.solution) {
+      const std::int64_t missing = fit.cheapest_bytes - fit.budget;
+      if (!fewest_missing || missing < *fewest_missing)
+        fewest_missing = missing;
+      if (!search)
+        return Fail(kFitNothingFits, "nothing fits " + device + ": the cheapest choices take " +
+                                         std::to_string(missing) +
+                                         " bytes more than the device holds");
+      continue;
+    }
+    if (options_.min_q_db && fit.solution->min_q_db < *options_.min_q_db) {
+      if (fit.solution->min_q_db > best_short_q) {
+        best_short_q = fit.solution->min_q_db;
+        best_short = device;
+      }
+      if (!search)
+        return Fail(kFitNothingFits, "the fit on " + device + " reaches a smallest Q of " +
+                                         Decibels(fit.solution->min_q_db) + " dB, " +
+                                         Decibels(*options_.min_q_db - fit.solution->min_q_db) +
+                                         " dB short of --min-q " + Decibels(*options_.min_q_db));
+      continue;
+    }
+    return Report(*candidate, fit);
+  }
+  if (best_short)
+    return Fail(kFitNothingFits, "no device reaches a smallest Q of " +
+                                     Decibels(*options_.min_q_db) + " dB: the best, " +
+                                     *best_short + ", reaches " + Decibels(best_short_q) + " dB, " +
+                                     Decibels(*options_.min_q_db - best_short_q) + " dB short");
+  if (fewest_missing)
+    return Fail(kFitNothingFits, "nothing fits any device: the cheapest choices take at least " +
+                                     std::to_string(*fewest_missing) +
+                                     " bytes more than the largest device holds");
+  return Fail(kFitProjectError, "no device of this kit offers the project's choices:" + refused);
+}
+
+int FitRun::Report(const DeviceProject& device, const DeviceFit& fit) {
+  const VoiceProject& project = device.restored.project;
+  const VoiceProject fitted = ApplyFit(project, voices_, *fit.solution);
+  ProjectSelection selection = device.restored.selection;
+  const ProjectDocument document =
+      DocumentOfProject(fitted, selection, out_path_.parent_path().string());
+  if (const std::string error = WriteProjectFile(out_path_.string(), document); !error.empty())
+    return Fail(kFitWriteFailed, "cannot write the fitted project: " + error);
+
+  const FitSolution before = CurrentSetting(voices_);
+  for (std::size_t v = 0; v < voices_.size(); ++v) {
+    const FitCandidate& chosen = voices_[v].candidates[fit.solution->chosen[v]];
+    const VoiceItem& item = fitted.Item(voices_[v].item_index);
+    out_ << item.id << "  " << chosen.rate_hz << " Hz  " << fitted.TypeText(chosen.kind) << "  "
+         << chosen.bytes << " bytes  Q " << Decibels(chosen.q_db) << " dB\n";
+  }
+  out_ << "total on " << selection.device << ": " << fit.usage << " of " << device.size
+       << " bytes, " << fit.solution->bytes << " bytes of voices; smallest Q "
+       << Decibels(fit.solution->min_q_db) << " dB, mean Q " << Decibels(fit.solution->mean_q_db)
+       << " dB (before: smallest " << Decibels(before.min_q_db) << " dB, mean "
+       << Decibels(before.mean_q_db) << " dB)\n";
+  out_ << "wrote " << out_path_.string() << "\n";
+  return kFitSucceeded;
+}
+
+}  // namespace
+
+bool IsFitCommand(const std::vector<std::string>& arguments) {
+  return std::find(arguments.begin(), arguments.end(), "--fit") != arguments.end();
+}
+
+bool ParseFitArguments(const std::vector<std::string>& arguments, FitOptions& options,
+                       std::string& error) {
+  std::string min_q;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    std::string* target = nullptr;
+    if (argument == "--fit")
+      target = &options.project_path;
+    else if (argument == "--out")
+      target = &options.out_path;
+    else if (argument == "--device")
+      target = &options.device;
+    else if (argument == "--min-q")
+      target = &min_q;
+    if (target == nullptr) {
+      error = "unknown argument " + argument;
+      return false;
+    }
+    if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+      error = argument + " needs a value";
+      return false;
+    }
+    if (!target->empty()) {
+      error = argument + " given twice";
+      return false;
+    }
+    *target = arguments[++i];
+  }
+  if (options.project_path.empty()) {
+    error = "--fit PROJECT is missing";
+    return false;
+  }
+  if (options.out_path.empty()) {
+    error = "--out FITTED.vvp is missing";
+    return false;
+  }
+  if (!min_q.empty()) {
+    double value = 0.0;
+    if (!ParseDecibels(min_q, value)) {
+      error = "--min-q " + min_q + " is not a number of dB";
+      return false;
+    }
+    options.min_q_db = value;
+  }
+  return true;
+}
+
+std::string FitUsageText() {
+  return "Usage: Velmora_Sound_Compiler --fit PROJECT --out FITTED.vvp [--device NAME] "
+         "[--min-q DB]\n"
+         "\n"
+         "Chooses each voice's rate and type (8-bit PCM or the project's compression) for the\n"
+         "best sound that fits the device, and writes the fitted project to FITTED.vvp.\n"
+         "\n"
+         "  --device NAME  fit to that device instead of the project's\n"
+         "  --min-q DB     the smallest Q to reach; without --device, the smallest device whose\n"
+         "                 fit reaches it\n"
+         "\n"
+         "Exit codes: 0 fitted; 1 bad command line; 2 the project cannot be used; 3 the fitted\n"
+         "project cannot be written; 4 nothing fits.\n";
+}
+
+int RunFit(const FitOptions& options, const std::string& program_folder, std::ostream& out,
+           std::ostream& err) {
+  return FitRun(options, program_folder, out, err).Run();
+}
+
+int RunFitCommand(const std::vector<std::string>& arguments, const std::string& program_folder,
+                  std::ostream& out, std::ostream& err) {
+  FitOptions options;
+  std::string error;
+  if (!ParseFitArguments(arguments, options, error)) {
+    err << error << "\n\n" << FitUsageText();
+    return kFitUsageError;
+  }
+  options.cache_folder = DefaultQualityCacheFolder();
+  return RunFit(options, program_folder, out, err);
+}
+
+}  // namespace workbench
