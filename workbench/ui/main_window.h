@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 
+#include "core/project_state.h"
 #include "core/workbench_settings.h"
 
 class QTabWidget;
@@ -25,16 +26,23 @@ class MainWindow : public QMainWindow {
  public:
   // `prompts` must outlive the window.
   MainWindow(const std::string& program_folder, Prompts& prompts, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   const WorkbenchSettings& Settings() const { return settings_; }
+  // The voice project the Compiler page shows and edits.
+  ProjectState& State() { return state_; }
+  const ProjectState& State() const { return state_; }
   CompilerPage* Compiler() const { return compiler_; }
   WriterPage* Writer() const { return writer_; }
   AboutPage* About() const { return about_; }
   // Pages cannot be switched while a compile runs.
   void SetPageSelectorEnabled(bool enabled);
+  bool PageSelectorEnabled() const;
+  void ShowWriterPage();
 
  private:
   WorkbenchSettings settings_;
+  ProjectState state_;
   QTabWidget* PC_PageSelect_;
   CompilerPage* compiler_;
   WriterPage* writer_;
