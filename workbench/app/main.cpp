@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
-#include <QTabWidget>
 #include <QTimer>
 
 #include <iostream>
@@ -93,15 +92,14 @@ int main(int argc, char* argv[]) {
   workbench::PreviewController preview(*window.Compiler(), settings.program_folder);
   compile.SetProjectPathSource([&project_menu] { return project_menu.ProjectPath(); });
   prompts.SetProjectPathSource([&project_menu] { return project_menu.ProjectPath(); });
-  QObject::connect(
-      compile.Notice(), &workbench::CompileNotice::LoadRequested, &window,
-      [&](const QString& dat_path) {
-        // Not in the middle of a writer run, which keeps Load File off.
-        if (!window.Writer()->B_LoadFile->isEnabled())
-          return;
-        window.findChild<QTabWidget*>("PC_PageSelect")->setCurrentWidget(window.Writer());
-        writer.Logic().LoadDatFile(dat_path.toStdString());
-      });
+  QObject::connect(compile.Notice(), &workbench::CompileNotice::LoadRequested, &window,
+                   [&](const QString& dat_path) {
+                     // Not in the middle of a writer run, which keeps Load File off.
+                     if (!window.Writer()->B_LoadFile->isEnabled())
+                       return;
+                     window.ShowWriterPage();
+                     writer.Logic().LoadDatFile(dat_path.toStdString());
+                   });
   // The grids' column widths and each file dialog's folder are kept for the next run.
   const QString user_state = workbench::UserStateFile();
   workbench::RememberGridColumns(window, user_state);

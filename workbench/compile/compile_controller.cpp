@@ -60,9 +60,9 @@ CompileResult CompileController::Compile() {
   const std::string suggested = project_path_ ? SuggestedDatName(project_path_()) : std::string();
   CompileResult result = RunCompileClick(job, pipeline_, prompts_, sound_, suggested);
   if (result.end == CompileEnd::kSucceeded) {
-    const std::string checksum = SetupLogCheckSum(SetupLogPath(result.dat_path));
-    notice_->ShowCompiled(QString::fromStdString(CompiledText(result.dat_path, checksum)),
-                          QString::fromStdString(result.dat_path));
+    notice_->ShowCompiled(
+        QString::fromStdString(CompiledText(result.dat_path, result.outcome.checksum)),
+        QString::fromStdString(result.dat_path));
   }
   SetCompileControlsEnabled(true);
   return result;

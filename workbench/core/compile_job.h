@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/project_state.h"
 #include "core/script_writer.h"
 #include "core/voice_project.h"
 #include "core/workbench_settings.h"
@@ -18,6 +19,10 @@ class CompileJob {
  public:
   CompileJob(const VoiceProject& project, const WorkbenchSettings& settings, std::string device,
              std::string trigger_mode, std::string voice_output);
+  // The compile the project state describes (the Compile button's).
+  CompileJob(const ProjectState& state, const WorkbenchSettings& settings)
+      : CompileJob(state.Project(), settings, state.Device(), state.TriggerMode(),
+                   state.VoiceOutput()) {}
 
   const VoiceProject& Project() const { return project_; }
   const WorkbenchSettings& Settings() const { return settings_; }

@@ -32,14 +32,14 @@ void AddItemLines(Lines& script, const VoiceProject& project,
     const VoiceItem& item = project.Items()[i];
     const std::string& path = i < voice_files.size() ? voice_files[i] : item.path;
     if (item.kind == VoiceKind::kMute) {
-      script.Add(".Silence\t\t     " + item.id + "\t\t= ((" +
+      script.Add(".Silence\t\t     " + ItemIdText(item.id) + "\t\t= ((" +
                  std::to_string(MuteMilliseconds(item)) + " * FS)/1000)");
     } else if (item.kind == VoiceKind::kRaw) {
-      script.Add(".PCM\t\t\t     " + item.id + " \t\t= \"" + path + "\"");
+      script.Add(".PCM\t\t\t     " + ItemIdText(item.id) + " \t\t= \"" + path + "\"");
     } else if (project.CompressionIndex() == 0) {
-      script.Add(".ADPCM\t\t     " + item.id + "\t\t= \"" + path + "\"");
+      script.Add(".ADPCM\t\t     " + ItemIdText(item.id) + "\t\t= \"" + path + "\"");
     } else {
-      script.Add(".EQ01\t\t         " + item.id + "\t\t= \"" + path + "\"");
+      script.Add(".EQ01\t\t         " + ItemIdText(item.id) + "\t\t= \"" + path + "\"");
     }
   }
 }
@@ -48,9 +48,9 @@ void AddGroupSections(Lines& script, const VoiceProject& project) {
   for (int g = 1; g <= project.GroupCount(); ++g) {
     const VoiceGroup& group = project.Groups()[static_cast<size_t>(g - 1)];
     std::string prefix = ".Section[" + std::to_string(g) + "] ";
-    script.Add(prefix + "$Edge   =\t" + YesNo(group.edge == kEdge));
-    script.Add(prefix + "$Hold   =\t" + YesNo(group.hold == kHoldable));
-    script.Add(prefix + "$ReTrg  =\t" + YesNo(group.retrigger == kRetrigger));
+    script.Add(prefix + "$Edge   =\t" + YesNo(group.edge == EdgeMode::kEdge));
+    script.Add(prefix + "$Hold   =\t" + YesNo(group.hold == HoldMode::kHoldable));
+    script.Add(prefix + "$ReTrg  =\t" + YesNo(group.retrigger == RetriggerMode::kRetrigger));
     script.Add("");
     if (group.entries.empty())
       script.Add(prefix + "$Groups =    DefSil  (8000) :0");
@@ -60,8 +60,8 @@ void AddGroupSections(Lines& script, const VoiceProject& project) {
       const bool has_rate = index && !project.Item(*index).IsMute();
       std::string rate_field =
           has_rate ? "(" + std::to_string(project.Item(*index).sample_rate) + ")" : "(8000)";
-      script.Add(prefix + "$Groups = " + PadLeft(entry.id, 8) + PadLeft(rate_field, 8) + " :" +
-                 (entry.busy ? "1" : "0"));
+      script.Add(prefix + "$Groups = " + PadLeft(ItemIdText(entry.id), 8) + PadLeft(rate_field, 8) +
+                 " :" + (entry.busy ? "1" : "0"));
     }
     script.Add(kDashComment);
   }
@@ -71,7 +71,7 @@ void AddTableItems(Lines& table, const VoiceProject& project) {
   for (const VoiceItem& item : project.Items()) {
     std::string source =
         item.IsMute() ? "Mute: " + std::to_string(MuteMilliseconds(item)) + " mS" : item.path;
-    table.Add(" " + PadRight(item.id, 12) + PadRight(ItemTypeText(project, item), 14) +
+    table.Add(" " + PadRight(ItemIdText(item.id), 12) + PadRight(ItemTypeText(project, item), 14) +
               PadRight(ItemRateText(item), 10) + source);
   }
 }
@@ -80,9 +80,9 @@ void AddTableGroups(Lines& table, const VoiceProject& project) {
   for (int g = 1; g <= project.GroupCount(); ++g) {
     const VoiceGroup& group = project.Groups()[static_cast<size_t>(g - 1)];
     table.Add("[Group:" + PadLeft(std::to_string(g), 4) + "]   " +
-              (group.edge == kEdge ? "[Edge]    " : "[Level]   ") +
-              (group.hold == kHoldable ? "[Holdable]    " : "[Unholdable]  ") +
-              (group.retrigger == kRetrigger ? "[Retrigger]" : "[Non-Retrigger]"));
+              (group.edge == EdgeMode::kEdge ? "[Edge]    " : "[Level]   ") +
+              (group.hold == HoldMode::kHoldable ? "[Holdable]    " : "[Unholdable]  ") +
+              (group.retrigger == RetriggerMode::kRetrigger ? "[Retrigger]" : "[Non-Retrigger]"));
     table.Add(kDashLine);
     if (group.entries.empty())
       table.Add(" (None)");
@@ -94,7 +94,7 @@ void AddTableGroups(Lines& table, const VoiceProject& project) {
         const VoiceItem& item = project.Item(*index);
         source = item.IsMute() ? ItemNameText(item) : item.path;
       }
-      table.Add(" " + entry.id + "     " + source);
+      table.Add(" " + ItemIdText(entry.id) + "     " + source);
     }
     table.Add(kEqualsLine);
   }

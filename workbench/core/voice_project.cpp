@@ -10,22 +10,31 @@ std::string_view CompressionFormatText(int format_index) {
   return format_index == 1 ? kFormatULaw : kFormatAdpcm;
 }
 
+std::string_view AttributeText(EdgeMode mode) { return mode == EdgeMode::kEdge ? "Edge" : "Level"; }
+
+std::string_view AttributeText(HoldMode mode) {
+  return mode == HoldMode::kHoldable ? "Holdable" : "UnHoldable";
+}
+
+std::string_view AttributeText(RetriggerMode mode) {
+  return mode == RetriggerMode::kRetrigger ? "Retrigger" : "Non-Retrigger";
+}
+
 std::string_view AdpcmEncoderText(int encoder_index) {
   return encoder_index == 1 ? kEncoderBestQuality : kEncoderStandard;
 }
 
-int64_t VoiceSizeFor(std::string_view type, uint32_t data_size) {
-  int64_t samples = data_size;
-  if (type == kTypeRaw)
+int64_t VoiceSizeFor(VoiceKind kind, int compression_index, uint32_t data_size) {
+  const int64_t samples = data_size;
+  if (kind == VoiceKind::kMute)
+    return 0;
+  if (kind == VoiceKind::kRaw)
     return samples;
-  if (type == kFormatAdpcm)
+  if (compression_index != 1)
     return samples / 8 * 4 + 4;
-  if (type == kFormatULaw) {
-    int64_t size = samples / 8 * 5 + 5;
-    // Nine is added once, not rounded up: the chip's EQ01 frames rely on it.
-    return size % 9 == 0 ? size : size + 9;
-  }
-  return 0;
+  const int64_t size = samples / 8 * 5 + 5;
+  // Nine is added once, not rounded up: the chip's EQ01 frames rely on it.
+  return size % 9 == 0 ? size : size + 9;
 }
 
 std::string_view VoiceProject::TypeText(VoiceKind kind) const {
@@ -40,7 +49,21 @@ std::string_view VoiceProject::TypeText(VoiceKind kind) const {
   return {};
 }
 
-std::optional<size_t> VoiceProject::IndexOfId(std::string_view id) const {
+std::string ItemIdText(ItemId id) { return "I" + ZeroPadded(id, 4); }
+
+std::optional<ItemId> ItemIdOfText(std::string_view text) {
+  if (text.size() != 5 || text[0] != 'I')
+    return std::nullopt;
+  ItemId id = 0;
+  for (const char c : text.substr(1)) {
+    if (c < '0' || c > '9')
+      return std::nullopt;
+    id = static_cast<ItemId>(id * 10 + (c - '0'));
+  }
+  return id;
+}
+
+std::optional<size_t> VoiceProject::IndexOfId(ItemId id) const {
   for (size_t i = 0; i < items_.size(); ++i) {
     if (items_[i].id == id)
       return i;
@@ -48,17 +71,15 @@ std::optional<size_t> VoiceProject::IndexOfId(std::string_view id) const {
   return std::nullopt;
 }
 
-std::optional<std::string> VoiceProject::NextItemId() const {
-  int64_t last = 0;
-  if (!items_.empty())
-    last = ParseDecimal(SafeSubstr(items_.back().id, 1, 4)).value_or(0);
-  if (last >= 9999)
+std::optional<ItemId> VoiceProject::NextItemId() const {
+  const ItemId last = items_.empty() ? ItemId{0} : items_.back().id;
+  if (last >= kLastItemId)
     return std::nullopt;
-  return "I" + ZeroPadded(last + 1, 4);
+  return static_cast<ItemId>(last + 1);
 }
 
 std::optional<size_t> VoiceProject::AddItem(VoiceItem item) {
-  std::optional<std::string> id = NextItemId();
+  std::optional<ItemId> id = NextItemId();
   if (!id)
     return std::nullopt;
   item.id = *id;
@@ -67,9 +88,9 @@ std::optional<size_t> VoiceProject::AddItem(VoiceItem item) {
 }
 
 void VoiceProject::RemoveItem(size_t index) {
-  if (index >= items_.size() || items_[index].id.empty())
+  if (index >= items_.size() || items_[index].id == 0)
     return;
-  std::string id = items_[index].id;
+  const ItemId id = items_[index].id;
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
   for (VoiceGroup& group : groups_) {
     std::erase_if(group.entries, [&](const GroupEntry& entry) { return entry.id == id; });

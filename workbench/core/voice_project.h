@@ -19,12 +19,24 @@ inline constexpr std::string_view kTypeMute = "Mute";
 inline constexpr std::string_view kFormatAdpcm = "4-bit ADPCM";
 inline constexpr std::string_view kFormatULaw = "5-bit u-Law";
 
-inline constexpr std::string_view kLevel = "Level";
-inline constexpr std::string_view kEdge = "Edge";
-inline constexpr std::string_view kUnHoldable = "UnHoldable";
-inline constexpr std::string_view kHoldable = "Holdable";
-inline constexpr std::string_view kNonRetrigger = "Non-Retrigger";
-inline constexpr std::string_view kRetrigger = "Retrigger";
+// The three trigger attributes of a voice group; the first value of each is a new group's.
+enum class EdgeMode : uint8_t { kLevel, kEdge };
+enum class HoldMode : uint8_t { kUnHoldable, kHoldable };
+enum class RetriggerMode : uint8_t { kNonRetrigger, kRetrigger };
+// The grids' and the project file's words: "Level"/"Edge", "UnHoldable"/"Holdable",
+// "Non-Retrigger"/"Retrigger".
+std::string_view AttributeText(EdgeMode mode);
+std::string_view AttributeText(HoldMode mode);
+std::string_view AttributeText(RetriggerMode mode);
+// The value whose word is `text` (exact case); nullopt for any other text.
+template <typename Mode>
+std::optional<Mode> AttributeOfText(std::string_view text) {
+  for (const Mode mode : {Mode{0}, Mode{1}}) {
+    if (AttributeText(mode) == text)
+      return mode;
+  }
+  return std::nullopt;
+}
 
 // Compression format list: index 0 "4-bit ADPCM", index 1 "5-bit u-Law".
 std::string_view CompressionFormatText(int format_index);
@@ -33,12 +45,21 @@ std::string_view CompressionFormatText(int format_index);
 inline constexpr std::string_view kEncoderStandard = "Standard";
 inline constexpr std::string_view kEncoderBestQuality = "Best quality";
 std::string_view AdpcmEncoderText(int encoder_index);
-// Bytes a voice of `data_size` samples takes in the chip in the given type
-// ("8-bit PCM", "4-bit ADPCM", "5-bit u-Law"); 0 for other types.
-int64_t VoiceSizeFor(std::string_view type, uint32_t data_size);
+
+// An item's id as a number: 1 for "I0001" up to 9999; 0 is no item (a row without one).
+using ItemId = uint16_t;
+inline constexpr ItemId kLastItemId = 9999;
+// "I" + four digits: "I0001".
+std::string ItemIdText(ItemId id);
+// The number of an id text of exactly "I" + four digits ("I0000" gives 0); nullopt otherwise.
+std::optional<ItemId> ItemIdOfText(std::string_view text);
 
 // A raw item is played as 8-bit PCM, a compressed one in the project's compression format.
-enum class VoiceKind { kRaw, kCompressed, kMute };
+// The one item kind of the workbench: the grids, the script writer and the project file use it.
+enum class VoiceKind : uint8_t { kRaw, kCompressed, kMute };
+// Bytes a voice of `data_size` samples takes in the chip: raw, or compressed in the format of
+// `compression_index` (0 "4-bit ADPCM", 1 "5-bit u-Law"); 0 for a mute.
+int64_t VoiceSizeFor(VoiceKind kind, int compression_index, uint32_t data_size);
 
 // One row of the file list.
 struct VoiceItem {
@@ -48,7 +69,7 @@ struct VoiceItem {
   std::string mute_time;     // mute: the time as the user typed it; empty until accepted
   uint32_t sample_rate = 0;  // WAV file; 0 when unreadable
   int64_t size = 0;          // bytes in the chip; 0 for a mute
-  std::string id;            // "I0001".. "I9999"
+  ItemId id = 0;             // 1..9999, shown as "I0001".."I9999"
   // A source that is not an 8-bit mono WAV file: how it becomes one for the chip (rate, size
   // and the compile follow the converted voice). Unset: the file is used as it is.
   std::optional<audioconv::Settings> conversion;
@@ -58,18 +79,24 @@ struct VoiceItem {
   bool operator==(const VoiceItem&) const = default;
 };
 
+// Whether "Play" can preview the item: a voice file whose header was read (a mute, a row
+// without a path and a missing or unreadable file, rate 0, have nothing to play).
+inline bool Playable(const VoiceItem& item) {
+  return !item.IsMute() && !item.path.empty() && item.sample_rate != 0;
+}
+
 struct GroupEntry {
-  std::string id;  // five characters
+  ItemId id = 0;
   bool busy = true;
-  // The six-character item code: id + busy flag "1"/"0".
-  std::string Code() const { return id + (busy ? "1" : "0"); }
+  // The six-character item code: id text + busy flag "1"/"0".
+  std::string Code() const { return ItemIdText(id) + (busy ? "1" : "0"); }
   bool operator==(const GroupEntry&) const = default;
 };
 
 struct VoiceGroup {
-  std::string edge{kLevel};
-  std::string hold{kUnHoldable};
-  std::string retrigger{kNonRetrigger};
+  EdgeMode edge = EdgeMode::kLevel;
+  HoldMode hold = HoldMode::kUnHoldable;
+  RetriggerMode retrigger = RetriggerMode::kNonRetrigger;
   std::vector<GroupEntry> entries;
   bool operator==(const VoiceGroup&) const = default;
 };
@@ -82,12 +109,12 @@ class VoiceProject {
   const std::vector<VoiceItem>& Items() const { return items_; }
   const VoiceItem& Item(size_t index) const { return items_.at(index); }
   VoiceItem& MutableItem(size_t index) { return items_.at(index); }
-  std::optional<size_t> IndexOfId(std::string_view id) const;
+  std::optional<size_t> IndexOfId(ItemId id) const;
 
   // Id the next added item gets: the last item's number plus one ("I0001" for
   // an empty list); nullopt once "I9999" is in use, since a longer id would
   // break the six-character item codes.
-  std::optional<std::string> NextItemId() const;
+  std::optional<ItemId> NextItemId() const;
   // Appends `item` with the next id; returns its index, or nullopt when ids
   // are exhausted (nothing is added then).
   std::optional<size_t> AddItem(VoiceItem item);
@@ -100,7 +127,7 @@ class VoiceProject {
   std::string_view TypeText(VoiceKind kind) const;
   // Bytes a voice of `data_size` samples of that kind takes in the chip.
   int64_t SizeInChip(VoiceKind kind, uint32_t data_size) const {
-    return VoiceSizeFor(TypeText(kind), data_size);
+    return VoiceSizeFor(kind, compression_index_, data_size);
   }
   // Re-sizes every compressed item for the new format, reading each file's
   // data size again through `data_size_of`.

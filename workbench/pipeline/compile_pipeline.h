@@ -51,6 +51,8 @@ enum class CompileStep {
 struct CompileOutcome {
   int32_t result = 0;
   CompileStep failed_step = CompileStep::kNone;
+  std::string
+      checksum;  // the image's four checksum digits, as the setup log has them; success only
 };
 
 // The image check's answer: the four checksum digits, or the catalogue text of the failure.
@@ -65,7 +67,9 @@ struct ImageCheck {
 // still running then is ended and the step fails.
 std::chrono::milliseconds CompileToolTimeLimit(int64_t rom_bytes);
 
-// The setup log beside a DAT file: the DAT path with its last four characters replaced by ".log".
+// The setup log beside a DAT file: the DAT path with its extension replaced by ".log"
+// ("voice.dat" -> "voice.log"); a name without one gets ".log" appended ("out/ab" ->
+// "out/ab.log").
 std::string SetupLogPath(const std::string& dat_path);
 
 // The chip family code in a DAT file's header text ("_Nzz10" ... "_Nzz341"), or empty text.
@@ -94,7 +98,9 @@ class CompilePipeline {
   int32_t RunScriptCompiler();
   int32_t WriteLinkScript(const CompileSelection& selection, const std::string& dat_path);
   int32_t RunImageLinker();
-  int32_t WriteSetupLog(const std::string& device_symbol, const std::string& dat_path);
+  // `checksum`, when given, gets the image's checksum digits of a log written whole.
+  int32_t WriteSetupLog(const std::string& device_symbol, const std::string& dat_path,
+                        std::string* checksum = nullptr);
   // Runs voxchk on `dat_path` over `rom_size` (hexadecimal text; "NULL" fails at once).
   ImageCheck CheckImage(const std::string& dat_path, const std::string& rom_size);
 

@@ -54,12 +54,14 @@ int32_t CompilePipeline::RunImageLinker() {
 CompileOutcome CompilePipeline::Run(const CompileSelection& selection, const std::string& dat_path,
                                     const std::function<int32_t()>& write_script_files) {
   rom_bytes_ = devices_.DeviceSizeOf(devices_.DeviceSectionOf(selection.device_symbol));
+  std::string checksum;
   const std::pair<CompileStep, std::function<int32_t()>> steps[] = {
       {CompileStep::kScriptFiles, write_script_files},
       {CompileStep::kScriptCompiler, [this] { return RunScriptCompiler(); }},
       {CompileStep::kLinkScript, [&] { return WriteLinkScript(selection, dat_path); }},
       {CompileStep::kImageLinker, [this] { return RunImageLinker(); }},
-      {CompileStep::kSetupLog, [&] { return WriteSetupLog(selection.device_symbol, dat_path); }},
+      {CompileStep::kSetupLog,
+       [&] { return WriteSetupLog(selection.device_symbol, dat_path, &checksum); }},
   };
   for (const auto& [step, run] : steps) {
     const int32_t result = run ? run() : -1;
@@ -67,9 +69,9 @@ CompileOutcome CompilePipeline::Run(const CompileSelection& selection, const std
       continue;
     std::error_code ignored;
     std::filesystem::remove(dat_path, ignored);
-    return {result, step};
+    return {result, step, {}};
   }
-  return {};
+  return {0, CompileStep::kNone, checksum};
 }
 
 }  // namespace workbench

@@ -5,6 +5,7 @@
 #include "core/replacing_file.h"
 #include "pipeline/text_file.h"
 
+#include <filesystem>
 #include <optional>
 
 namespace workbench {
@@ -18,12 +19,11 @@ constexpr const char* kTitleLine =
 }  // namespace
 
 std::string SetupLogPath(const std::string& dat_path) {
-  const size_t keep = dat_path.size() >= 4 ? dat_path.size() - 4 : 0;
-  return dat_path.substr(0, keep) + ".log";
+  return std::filesystem::path(dat_path).replace_extension(".log").string();
 }
 
 int32_t CompilePipeline::WriteSetupLog(const std::string& device_symbol,
-                                       const std::string& dat_path) {
+                                       const std::string& dat_path, std::string* checksum) {
   const std::string log_path = SetupLogPath(dat_path);
   // A DAT file named *.log would be overwritten by its own setup log.
   if (log_path == dat_path)
@@ -51,6 +51,8 @@ int32_t CompilePipeline::WriteSetupLog(const std::string& device_symbol,
 
   if (!log.Write(check.text + kLineEnd) || !log.Write(*table) || !log.Commit())
     return -1;
+  if (checksum)
+    *checksum = check.text;
   return 0;
 }
 

@@ -28,7 +28,7 @@ void AddLine(std::string& text, const std::string& line) {
 
 const VoiceItem* ItemOfPath(const VoiceProject& project, const std::string& path) {
   for (const VoiceItem& item : project.Items()) {
-    if (!item.id.empty() && ItemPathText(item) == path)
+    if (item.id != 0 && ItemPathText(item) == path)
       return &item;
   }
   return nullptr;

@@ -74,25 +74,25 @@ bool IsMuteTime(std::string_view text) {
   return value && *value >= 1 && *value <= kMaxMuteTime;
 }
 
-std::string_view KindWord(ItemKind kind) {
+std::string_view KindWord(VoiceKind kind) {
   switch (kind) {
-    case ItemKind::kRaw:
+    case VoiceKind::kRaw:
       return kRawWord;
-    case ItemKind::kCompressed:
+    case VoiceKind::kCompressed:
       return kCompressedWord;
-    case ItemKind::kMute:
+    case VoiceKind::kMute:
       return kMuteWord;
   }
   return kRawWord;
 }
 
-std::optional<ItemKind> KindOfWord(std::string_view word) {
+std::optional<VoiceKind> KindOfWord(std::string_view word) {
   if (word == kRawWord)
-    return ItemKind::kRaw;
+    return VoiceKind::kRaw;
   if (word == kCompressedWord)
-    return ItemKind::kCompressed;
+    return VoiceKind::kCompressed;
   if (word == kMuteWord)
-    return ItemKind::kMute;
+    return VoiceKind::kMute;
   return std::nullopt;
 }
 
@@ -143,6 +143,17 @@ class Parser {
   bool ParseGroup(size_t number, std::string_view rest);
   bool ParseConvert(size_t number, std::string_view rest);
   bool CheckGroupCodes();
+  // One trigger attribute of a group line; any other word fails the line.
+  template <typename Mode>
+  bool ReadAttribute(size_t number, std::string_view word, Mode& target) {
+    if (const std::optional<Mode> mode = AttributeOfText<Mode>(word)) {
+      target = *mode;
+      return true;
+    }
+    return Fail(number, "\"" + std::string(word) + "\" is neither " +
+                            std::string(AttributeText(Mode{0})) + " nor " +
+                            std::string(AttributeText(Mode{1})));
+  }
   bool CheckComplete();
 
   ProjectDocument document_;
@@ -260,10 +271,10 @@ bool Parser::ParseItem(size_t number, std::string_view rest) {
     return Fail(number, "item ids must rise down the list (" + std::string(id) + " after " +
                             document_.items.back().id + ")");
   const auto [kind_word, value] = SplitWord(after_id);
-  const std::optional<ItemKind> kind = KindOfWord(kind_word);
+  const std::optional<VoiceKind> kind = KindOfWord(kind_word);
   if (!kind)
     return Fail(number, "unknown item type \"" + std::string(kind_word) + "\"");
-  if (*kind == ItemKind::kMute) {
+  if (*kind == VoiceKind::kMute) {
     // An empty time is a mute whose box was never confirmed.
     if (!value.empty() && !IsMuteTime(value))
       return Fail(number,
@@ -286,7 +297,7 @@ bool Parser::ParseConvert(size_t number, std::string_view rest) {
     return Fail(number, "\"convert " + std::string(id.substr(0, 16)) +
                             "\" does not follow the line of its item");
   ProjectItem& item = document_.items.back();
-  if (item.kind == ItemKind::kMute)
+  if (item.kind == VoiceKind::kMute)
     return Fail(number, "a mute is not converted");
   if (item.conversion)
     return Fail(number, "item " + item.id + " converted twice");
@@ -367,22 +378,10 @@ bool Parser::ParseGroup(size_t number, std::string_view rest) {
   ProjectGroup group;
   group.number = static_cast<int>(*group_number);
   group.line = number;
-  struct Attribute {
-    std::string_view first;
-    std::string_view second;
-    std::string* target;
-  };
-  const Attribute attributes[] = {{kLevel, kEdge, &group.edge},
-                                  {kUnHoldable, kHoldable, &group.hold},
-                                  {kNonRetrigger, kRetrigger, &group.retrigger}};
-  for (size_t a = 0; a < 3; ++a) {
-    const std::string_view word = words[a + 1];
-    if (word != attributes[a].first && word != attributes[a].second)
-      return Fail(number, "\"" + std::string(word) + "\" is neither " +
-                              std::string(attributes[a].first) + " nor " +
-                              std::string(attributes[a].second));
-    *attributes[a].target = std::string(word);
-  }
+  if (!ReadAttribute(number, words[1], group.edge) ||
+      !ReadAttribute(number, words[2], group.hold) ||
+      !ReadAttribute(number, words[3], group.retrigger))
+    return false;
   for (size_t w = 4; w < words.size(); ++w) {
     const std::string_view code = words[w];
     if (code.size() != 6 || !IsItemId(code.substr(0, 5)) || (code[5] != '0' && code[5] != '1'))
@@ -452,12 +451,14 @@ std::string SerializeProject(const ProjectDocument& document) {
     if (!item.value.empty())
       content += " " + item.value;
     line(content);
-    if (item.conversion && item.kind != ItemKind::kMute)
+    if (item.conversion && item.kind != VoiceKind::kMute)
       line(std::string(kConvertWord) + " " + item.id + " " + ConversionText(*item.conversion));
   }
   for (const ProjectGroup& group : document.groups) {
     std::string content = std::string(kGroupWord) + " " + std::to_string(group.number) + " " +
-                          group.edge + " " + group.hold + " " + group.retrigger;
+                          std::string(AttributeText(group.edge)) + " " +
+                          std::string(AttributeText(group.hold)) + " " +
+                          std::string(AttributeText(group.retrigger));
     for (size_t i = 0; i + 6 <= group.item_list.size(); i += 6)
       content += " " + group.item_list.substr(i, 6);
     line(content);

@@ -40,11 +40,9 @@ inline constexpr std::string_view kProjectExtension = ".vvp";
 inline constexpr size_t kMaxProjectFileBytes = 8 * 1024 * 1024;
 inline constexpr size_t kMaxGroupEntries = 4096;
 
-enum class ItemKind { kRaw, kCompressed, kMute };
-
 struct ProjectItem {
   std::string id;  // "I0001"
-  ItemKind kind = ItemKind::kRaw;
+  VoiceKind kind = VoiceKind::kRaw;
   std::string value;  // WAV path as stored (relative or absolute), or the mute time as typed
   size_t line = 0;    // where it was read; 0 for a document made in memory
   // A sound file that is converted for the chip, and how (its "convert" line).
@@ -53,9 +51,9 @@ struct ProjectItem {
 
 struct ProjectGroup {
   int number = 0;  // 1-based
-  std::string edge{kLevel};
-  std::string hold{kUnHoldable};
-  std::string retrigger{kNonRetrigger};
+  EdgeMode edge = EdgeMode::kLevel;
+  HoldMode hold = HoldMode::kUnHoldable;
+  RetriggerMode retrigger = RetriggerMode::kNonRetrigger;
   std::string item_list;  // concatenated six-character item codes
   size_t line = 0;
 };

@@ -84,14 +84,12 @@ ProjectDocument DocumentOfProject(const VoiceProject& project, const ProjectSele
   document.compression_index = project.CompressionIndex();
   document.adpcm_encoder_index = project.AdpcmEncoderIndex();
   for (const VoiceItem& item : project.Items()) {
-    if (item.id.empty())
+    if (item.id == 0)
       continue;
-    ProjectItem stored{item.id, ItemKind::kRaw, {}, 0, std::nullopt};
+    ProjectItem stored{ItemIdText(item.id), item.kind, {}, 0, std::nullopt};
     if (item.IsMute()) {
-      stored.kind = ItemKind::kMute;
       stored.value = item.mute_time;
     } else {
-      stored.kind = item.kind == VoiceKind::kRaw ? ItemKind::kRaw : ItemKind::kCompressed;
       stored.value = StoredWavePath(item.path, project_folder);
       stored.conversion = item.conversion;
     }
@@ -143,12 +141,11 @@ RestoreResult RestoreProject(const ProjectDocument& document, const DeviceCatalo
     // The parser checked the codes: six characters each, busy flag "0" or "1".
     target.entries.clear();
     for (size_t i = 0; i + 6 <= group.item_list.size(); i += 6)
-      target.entries.push_back({group.item_list.substr(i, 5), group.item_list[i + 5] == '1'});
+      target.entries.push_back(
+          {ItemIdOfText(group.item_list.substr(i, 5)).value_or(0), group.item_list[i + 5] == '1'});
   }
   for (const ProjectItem& item : document.items) {
-    const VoiceKind kind = item.kind == ItemKind::kMute  ? VoiceKind::kMute
-                           : item.kind == ItemKind::kRaw ? VoiceKind::kRaw
-                                                         : VoiceKind::kCompressed;
+    const VoiceKind kind = item.kind;
     VoiceItem voice = kind == VoiceKind::kMute
                           ? MuteItem(item.value)
                           : WaveItem(project, ResolveWavePath(item.value, project_folder), kind,
@@ -157,7 +154,7 @@ RestoreResult RestoreProject(const ProjectDocument& document, const DeviceCatalo
     // Ids rise (checked when parsed), so the list never runs out of ids here.
     if (!index)
       return Refuse(item.line, "no item id left for " + item.id);
-    project.MutableItem(*index).id = item.id;
+    project.MutableItem(*index).id = ItemIdOfText(item.id).value_or(0);
   }
   return {std::move(restored), {}};
 }

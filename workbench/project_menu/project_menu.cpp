@@ -1,14 +1,9 @@
 #include "project_menu/project_menu.h"
 
-#include <QAbstractItemModel>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QTableView>
 #include <QUndoStack>
 
 #include <filesystem>
@@ -64,50 +59,19 @@ ProjectMenu::ProjectMenu(MainWindow& window, Prompts& prompts, std::string recen
   window.resize(window.width(), window.height() + menu_height);
 
   RebuildRecentMenu();
-  WatchPage();
-  connect(&Stack(), &QUndoStack::indexChanged, this, &ProjectMenu::UpdateCaption);
+  connect(&Stack(), &QUndoStack::cleanChanged, this, &ProjectMenu::UpdateCaption);
   window.installEventFilter(this);
   new FileDropTarget(&window, {}, [this](const std::vector<std::string>& files) {
     OpenDroppedProject(DroppedProject(files));
   });
-  saved_text_ = CurrentText();
   UpdateCaption();
 }
 
-std::string ProjectMenu::ProjectFolder() const { return FolderOf(path_); }
+// The undo stack is clean at the step last saved or opened (and after New): undoing an edit
+// back to that step clears the mark again.
+bool ProjectMenu::IsModified() const { return !Stack().isClean(); }
 
-std::string ProjectMenu::CurrentText() const {
-  const CompilerPage& page = *window_.Compiler();
-  const ProjectSelection selection{page.DeviceSymbol(), page.TriggerModeText(),
-                                   page.VoiceOutputText()};
-  return SerializeProject(DocumentOfProject(page.Project(), selection, ProjectFolder()));
-}
-
-bool ProjectMenu::IsModified() const { return CurrentText() != saved_text_; }
-
-bool ProjectMenu::Idle() const {
-  const QTabWidget* pages = window_.findChild<QTabWidget*>("PC_PageSelect");
-  return pages == nullptr || pages->tabBar()->isEnabled();
-}
-
-// Every edit of the page ends in a refresh of a grid or a change of a list.
-void ProjectMenu::WatchPage() {
-  for (const char* name : {"SG_FileList", "SG_GrpList", "SG_GrpTab"}) {
-    const QTableView* view = window_.findChild<QTableView*>(name);
-    if (view == nullptr || view->model() == nullptr)
-      continue;
-    const QAbstractItemModel* model = view->model();
-    connect(model, &QAbstractItemModel::modelReset, this, &ProjectMenu::UpdateCaption);
-    connect(model, &QAbstractItemModel::dataChanged, this, &ProjectMenu::UpdateCaption);
-    connect(model, &QAbstractItemModel::rowsInserted, this, &ProjectMenu::UpdateCaption);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &ProjectMenu::UpdateCaption);
-    connect(model, &QAbstractItemModel::layoutChanged, this, &ProjectMenu::UpdateCaption);
-  }
-  for (const char* name : {"CB_Device", "CB_TgMode", "CB_VoutSel", "CB_ComFmt", "CB_AdpcmEnc"}) {
-    if (const QComboBox* box = window_.findChild<QComboBox*>(name))
-      connect(box, &QComboBox::currentIndexChanged, this, &ProjectMenu::UpdateCaption);
-  }
-}
+bool ProjectMenu::Idle() const { return window_.PageSelectorEnabled(); }
 
 void ProjectMenu::UpdateCaption() {
   const std::string base = window_.Settings().WindowCaption();
@@ -139,7 +103,6 @@ bool ProjectMenu::NewProject() {
     return false;
   window_.Compiler()->ResetProject();
   path_.clear();
-  saved_text_ = CurrentText();
   UpdateCaption();
   return true;
 }
@@ -210,11 +173,10 @@ bool ProjectMenu::SaveProjectAs() {
 }
 
 bool ProjectMenu::WriteTo(const std::string& path) {
-  const CompilerPage& page = *window_.Compiler();
-  const ProjectSelection selection{page.DeviceSymbol(), page.TriggerModeText(),
-                                   page.VoiceOutputText()};
+  const ProjectSnapshot& values = window_.State().Values();
+  const ProjectSelection selection{values.device, values.trigger_mode, values.voice_output};
   const std::string error =
-      WriteProjectFile(path, DocumentOfProject(page.Project(), selection, FolderOf(path)));
+      WriteProjectFile(path, DocumentOfProject(values.project, selection, FolderOf(path)));
   if (!error.empty()) {
     prompts_.ShowMessage("Cannot save the voice project: " + error, "Error!", PromptIcon::kError,
                          PromptButtons::kOk);
@@ -226,7 +188,6 @@ bool ProjectMenu::WriteTo(const std::string& path) {
 
 void ProjectMenu::MarkSaved(const std::string& path) {
   path_ = path;
-  saved_text_ = CurrentText();
   Stack().setClean();
   RememberRecent(path);
   UpdateCaption();

@@ -6,9 +6,9 @@
 // discards, Cancel keeps everything as it is). All boxes and dialogs go
 // through the prompts interface.
 //
-// "Unsaved" means: the project file the page would write now differs from the
-// one last saved or opened, so undoing an edit clears the mark again. Saving
-// marks the undo stack clean; New and Open start it empty. An
+// "Unsaved" means: the undo stack is away from its clean step, the one last saved or opened,
+// so undoing an edit back to it clears the mark again. Saving marks the undo stack clean; New
+// and Open start it empty. An
 // untitled project that was never changed keeps the workbench's own caption.
 // While a compile runs (page selector disabled) the menu does nothing.
 #pragma once
@@ -55,8 +55,6 @@ class ProjectMenu : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  std::string CurrentText() const;
-  std::string ProjectFolder() const;
   bool MaySetAside();
   bool WriteTo(const std::string& path);
   bool Idle() const;
@@ -65,7 +63,6 @@ class ProjectMenu : public QObject {
   void ForgetRecent(const std::string& path);
   void RebuildRecentMenu();
   void UpdateCaption();
-  void WatchPage();
   void AddEditMenu();
   QUndoStack& Stack() const;
 
@@ -73,7 +70,6 @@ class ProjectMenu : public QObject {
   Prompts& prompts_;
   std::string recent_store_;
   std::string path_;
-  std::string saved_text_;
   QMenu* recent_menu_ = nullptr;
 };
 

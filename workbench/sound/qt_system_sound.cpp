@@ -42,6 +42,7 @@ void QtSystemSound::Play(SystemSoundAlias alias) {
   // A sound that could not be loaded, or no audio output, stays silent.
   if (effect.status() == QSoundEffect::Error)
     return;
+  last_played_ = FileOf(alias);
   effect.play();
 }
 

@@ -26,12 +26,16 @@ class QtSystemSound : public SystemSound {
   // True once both files are loaded or known to be unloadable. Qt loads them on a thread of its
   // own; a process that ends while one still loads can hang in Qt's sample cache.
   bool Settled() const;
+  // The file the last Play() handed to the audio output; empty while every Play() stayed silent
+  // (its file could not be loaded).
+  const std::string& LastPlayed() const { return last_played_; }
 
  private:
   QSoundEffect& EffectOf(SystemSoundAlias alias) const;
 
   std::unique_ptr<QSoundEffect> default_;
   std::unique_ptr<QSoundEffect> hand_;
+  std::string last_played_;
 };
 
 }  // namespace workbench

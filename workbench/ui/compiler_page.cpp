@@ -64,16 +64,16 @@ QFrame* MakePanel(const QString& name, QWidget* parent, const QRect& geometry) {
   return panel;
 }
 
-// A titled pair of radio buttons; returns the second ("on") button.
-QRadioButton* MakeRadioGroup(QGroupBox*& box, const QString& name, const QString& title,
-                             const QString& first, const QString& second, QWidget* parent,
-                             const QRect& geometry) {
+// A titled pair of radio buttons; `off` gets the first button, the second ("on") is returned.
+QRadioButton* MakeRadioGroup(QGroupBox*& box, QRadioButton*& off, const QString& name,
+                             const QString& title, const QString& first, const QString& second,
+                             QWidget* parent, const QRect& geometry) {
   box = new QGroupBox(title, parent);
   box->setObjectName(name);
   box->setGeometry(geometry);
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(8, 4, 8, 4);
-  auto* off = new QRadioButton(first, box);
+  off = new QRadioButton(first, box);
   off->setObjectName(name + "_0");
   auto* on = new QRadioButton(second, box);
   on->setObjectName(name + "_1");
@@ -85,11 +85,12 @@ QRadioButton* MakeRadioGroup(QGroupBox*& box, const QString& name, const QString
 
 }  // namespace
 
-CompilerPage::CompilerPage(WorkbenchSettings& settings, Prompts& prompts, QWidget* parent)
-    : QWidget(parent), settings_(settings), prompts_(prompts),
-      file_model_(new DurationFileListModel(project_, this)),
-      group_model_(new GroupListModel(project_, this)),
-      table_model_(new GroupTableModel(project_, this)) {
+CompilerPage::CompilerPage(WorkbenchSettings& settings, ProjectState& state, Prompts& prompts,
+                           QWidget* parent)
+    : QWidget(parent), settings_(settings), state_(state), prompts_(prompts),
+      file_model_(new DurationFileListModel(state.Project(), this)),
+      group_model_(new GroupListModel(state.Project(), this)),
+      table_model_(new GroupTableModel(state.Project(), this)) {
   setObjectName("Compile");
   BuildSelectPanel();
   BuildFileListPanel();
@@ -99,7 +100,14 @@ CompilerPage::CompilerPage(WorkbenchSettings& settings, Prompts& prompts, QWidge
   BuildMenus();
   UpdateMemoryUsage();
   BuildEditing();
+  // The page's own edits show the rows they touched; a replaced project is shown whole.
+  state_observer_ = state_.Observe([this](ProjectChange change) {
+    if (change == ProjectChange::kAll)
+      ShowState();
+  });
 }
+
+CompilerPage::~CompilerPage() { state_.StopObserving(state_observer_); }
 
 void CompilerPage::BuildSelectPanel() {
   PL_Select_ = MakePanel("PL_Select", this, {4, 4, 782, 84});
@@ -132,6 +140,7 @@ void CompilerPage::BuildSelectPanel() {
 
   connect(CB_Device_, &QComboBox::currentIndexChanged, this, &CompilerPage::CB_DeviceChange);
   connect(CB_TgMode_, &QComboBox::currentIndexChanged, this, &CompilerPage::CB_TgModeChange);
+  connect(CB_VoutSel_, &QComboBox::currentIndexChanged, this, &CompilerPage::CB_VoutSelChange);
   connect(BT_AppNote_, &QPushButton::clicked, this, &CompilerPage::BT_AppNoteClick);
 }
 
@@ -216,12 +225,12 @@ void CompilerPage::BuildGroupPanel() {
 
   PL_GrpSet_ = MakePanel("PL_GrpSet", PL_Group_, {6, 6, 436, 150});
   PL_GrpSet_->setAutoFillBackground(true);
-  RB_Edge_ =
-      MakeRadioGroup(RG_Lvl_, "RG_Lvl", " Edge ", "Level", "Edge", PL_GrpSet_, {8, 6, 128, 72});
-  RB_Holdable_ = MakeRadioGroup(RG_Hld_, "RG_Hld", " Holdable ", "UnHoldable", "Holdable",
-                                PL_GrpSet_, {146, 6, 132, 72});
-  RB_Retrigger_ = MakeRadioGroup(RG_Rtg_, "RG_Rtg", " Retrigger ", "Non-Retrigger", "Retrigger",
-                                 PL_GrpSet_, {288, 6, 140, 72});
+  RB_Edge_ = MakeRadioGroup(RG_Lvl_, RB_Level_, "RG_Lvl", " Edge ", "Level", "Edge", PL_GrpSet_,
+                            {8, 6, 128, 72});
+  RB_Holdable_ = MakeRadioGroup(RG_Hld_, RB_UnHoldable_, "RG_Hld", " Holdable ", "UnHoldable",
+                                "Holdable", PL_GrpSet_, {146, 6, 132, 72});
+  RB_Retrigger_ = MakeRadioGroup(RG_Rtg_, RB_NonRetrigger_, "RG_Rtg", " Retrigger ",
+                                 "Non-Retrigger", "Retrigger", PL_GrpSet_, {288, 6, 140, 72});
   // The panel covers the group list, so it names the group it edits.
   group_set_name_ = MakeLabel({}, PL_GrpSet_, {12, 116, 230, 20});
   QFont bold = group_set_name_->font();
@@ -323,25 +332,19 @@ void CompilerPage::RegisterTips(StatusTips& tips) const {
   tip(BT_Compile_, "Tip019");
 }
 
-std::string CompilerPage::DeviceSymbol() const { return CB_Device_->currentText().toStdString(); }
+std::string CompilerPage::DeviceSymbol() const { return state_.Device(); }
 
 std::string CompilerPage::DeviceSection() const { return Job().DeviceSection(); }
 
-std::string CompilerPage::TriggerModeText() const {
-  return CB_TgMode_->currentText().toStdString();
-}
+std::string CompilerPage::TriggerModeText() const { return state_.TriggerMode(); }
 
 std::string CompilerPage::PackNumberText() const { return Job().PackNumber(); }
 
-std::string CompilerPage::VoiceOutputText() const {
-  return CB_VoutSel_->currentText().toStdString();
-}
+std::string CompilerPage::VoiceOutputText() const { return state_.VoiceOutput(); }
 
 int32_t CompilerPage::DeviceSize() const { return settings_.devices.DeviceSizeOf(DeviceSection()); }
 
-CompileJob CompilerPage::Job() const {
-  return CompileJob(project_, settings_, DeviceSymbol(), TriggerModeText(), VoiceOutputText());
-}
+CompileJob CompilerPage::Job() const { return CompileJob(state_, settings_); }
 
 void CompilerPage::SetCompileEnabled(bool enabled) { BT_Compile_->setEnabled(enabled); }
 
@@ -350,6 +353,7 @@ bool CompilerPage::PreviewAsChip() const {
 }
 
 void CompilerPage::SetPreviewCaptions(bool playing) {
+  previewing_ = playing;
   QString caption = playing ? "Stop" : "Play";
   BT_PlayVoice_->setText(caption);
   PMB_FilePlay_->setText(caption);
@@ -359,7 +363,7 @@ void CompilerPage::SetPreviewCaptions(bool playing) {
 void CompilerPage::UpdateMemoryUsage() {
   MemoryGaugeState state = Job().Memory();
   CG_MemUsg_->Show(state);
-  CK_AsChip_->setEnabled(HasChipVoice(project_));
+  CK_AsChip_->setEnabled(HasChipVoice(state_.Project()));
   BT_Compile_->setEnabled(state.compile_enabled);
 }
 

@@ -8,14 +8,20 @@
 //   compiles the page's Job() and uses SetCompileEnabled().
 // - "Play" (button and the two pop-up entries) emits PlayFileRequested() and
 //   PlayGroupRequested() with the paths to preview, or StopPreviewRequested()
-//   while the captions read "Stop"; the preview switches the captions with
-//   SetPreviewCaptions().
+//   while a preview plays; the preview tells the page with SetPreviewCaptions(),
+//   which also switches the captions to "Stop" and back.
+//
+// The page holds no project of its own: it shows the ProjectState it is given (core/
+// project_state.h) and changes it through its handlers; a project replaced as a whole (Open,
+// New, Undo, Redo) is shown from the state.
 #pragma once
 
 #include <QWidget>
 
+#include <vector>
+
 #include "core/compile_job.h"
-#include "core/project_snapshot.h"
+#include "core/project_state.h"
 #include "core/voice_project.h"
 #include "core/workbench_settings.h"
 
@@ -47,7 +53,10 @@ class WaveformView;
 class CompilerPage : public QWidget {
   Q_OBJECT
  public:
-  CompilerPage(WorkbenchSettings& settings, Prompts& prompts, QWidget* parent = nullptr);
+  // The page shows `state` and changes it; the state must outlive the page.
+  CompilerPage(WorkbenchSettings& settings, ProjectState& state, Prompts& prompts,
+               QWidget* parent = nullptr);
+  ~CompilerPage() override;
 
   // Fills CB_Device from the catalogue, selects the first device and applies it.
   void LoadDevices();
@@ -56,25 +65,24 @@ class CompilerPage : public QWidget {
   // the waveform take the extra height, the bottom row follows the bottom edge.
   void AnchorControls(Anchors& anchors);
 
-  const VoiceProject& Project() const { return project_; }
-  // Replaces the project with a restored one: selects its device, trigger
-  // mode and voice output (which must be offered) and its compression format
-  // without re-typing items, then shows the grids from group 1.
+  const VoiceProject& Project() const { return state_.Project(); }
+  // Replaces the project with a restored one (the device must offer the trigger mode and voice
+  // output) and shows it from group 1; the undo steps of the one before are gone.
   void RestoreProject(const std::string& device, const std::string& trigger_mode,
                       const std::string& voice_output, VoiceProject project);
   // The page as at start: no items, the first device and its groups.
   void ResetProject();
   // Undo and Redo of the page's edits; a new edit kind runs through Edits().Record().
   ProjectEdits& Edits() const { return *edits_; }
-  // Selections as the compile steps read them; empty texts when missing.
+  // The project's setting as the compile steps read it (from the state); empty texts when
+  // missing.
   std::string DeviceSymbol() const;
   std::string DeviceSection() const;
   std::string TriggerModeText() const;
   std::string PackNumberText() const;
   std::string VoiceOutputText() const;
   int32_t DeviceSize() const;  // -1 without a device
-  // The compile the page's choices and project describe; it refers to the
-  // page's project and settings.
+  // The compile the project state describes; it refers to the state and the settings.
   CompileJob Job() const;
   void SetCompileEnabled(bool enabled);
   void SetPreviewCaptions(bool playing);
@@ -91,6 +99,9 @@ class CompilerPage : public QWidget {
   void SelectFileRow(int row);
   void SelectGroup(int group);
   void SelectGroupEntry(int row);
+  // The device list, for its size tips; the three grids, for their remembered column widths.
+  QComboBox* DeviceList() const { return CB_Device_; }
+  std::vector<QTableView*> Grids() const { return {SG_FileList_, SG_GrpList_, SG_GrpTab_}; }
 
  signals:
   void CompileRequested();
@@ -105,6 +116,7 @@ class CompilerPage : public QWidget {
   // Device catalogue.
   void CB_DeviceChange();
   void CB_TgModeChange();
+  void CB_VoutSelChange();
   void BT_AppNoteClick();
   // Voice items.
   void BT_ItemCtlClick();
@@ -150,16 +162,25 @@ class CompilerPage : public QWidget {
   void BuildBottom();
   void BuildMenus();
   void ShowPinTable(const DeviceDescription& description);
-  // Fills the voice output and trigger mode lists of a device (the mode kept by its text).
-  void FillDeviceLists(const DeviceEntry& entry);
-  // Applies the selected device and trigger mode to the pin table and the groups; false when
-  // the user declined to drop the entries of groups the new setting does not have.
-  bool ApplyTriggerMode();
+  // Changes the state's device, trigger mode and voice output, with the group count of that
+  // setting's description file, as one undo step named `text`; when the user declines to drop
+  // the entries of groups the new setting does not have, the state stays as it was.
+  void ApplySetting(const std::string& device, const std::string& trigger_mode,
+                    const std::string& voice_output, const QString& text);
   bool GroupDropAccepted(int group_count);
-  // Puts the device, trigger mode and voice output lists back to the applied setting.
-  void KeepAppliedSelection(const QString& voice_output);
+  // The device, trigger mode, voice output lists and the pin table as the state has them.
+  void ShowSetting();
+  // The whole state: lists, grids (keeping the selected rows where they still exist), gauge.
+  void ShowState();
+  // Runs `edit` on the state's project as a change of kind `what`.
+  template <typename Edit>
+  void ChangeProject(ProjectChange what, Edit edit) {
+    state_.Change(what, [&](ProjectSnapshot& values) { edit(values.project); });
+  }
   void ShowGroupItems(int group);
   void RemoveCurrentItem();
+  // The item at file-list row `row`; nullptr for a blank row.
+  const VoiceItem* ItemAt(int row) const;
   void OpenMuteBox(int row);
   // Row of the item the mute box was opened for; -1 once it is gone.
   int EditedMuteRow() const;
@@ -180,8 +201,8 @@ class CompilerPage : public QWidget {
   void ApplySnapshot(const ProjectSnapshot& snapshot);
 
   WorkbenchSettings& settings_;
+  ProjectState& state_;
   Prompts& prompts_;
-  VoiceProject project_;
   DurationFileListModel* file_model_;
   GroupListModel* group_model_;
   GroupTableModel* table_model_;
@@ -217,8 +238,11 @@ class CompilerPage : public QWidget {
   QGroupBox* RG_Lvl_ = nullptr;
   QGroupBox* RG_Hld_ = nullptr;
   QGroupBox* RG_Rtg_ = nullptr;
+  QRadioButton* RB_Level_ = nullptr;
   QRadioButton* RB_Edge_ = nullptr;
+  QRadioButton* RB_UnHoldable_ = nullptr;
   QRadioButton* RB_Holdable_ = nullptr;
+  QRadioButton* RB_NonRetrigger_ = nullptr;
   QRadioButton* RB_Retrigger_ = nullptr;
   QLabel* group_set_name_ = nullptr;
   QPushButton* BT_GrpSetOK_ = nullptr;
@@ -239,9 +263,8 @@ class CompilerPage : public QWidget {
   QAction* PMB_MoveUp_ = nullptr;
   QAction* PMB_MoveDn_ = nullptr;
 
-  // Device and trigger mode the groups were last built for.
-  QString applied_device_;
-  QString applied_mode_;
+  int state_observer_ = -1;
+  bool previewing_ = false;     // a preview plays: "Play" reads "Stop" and stops it
   int mute_row_ = -1;           // row edited in the open mute box; -1 while it is closed
   VoiceItem mute_before_edit_;  // that row as it was when the box opened
 };

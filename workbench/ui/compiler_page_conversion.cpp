@@ -12,16 +12,16 @@ namespace workbench {
 
 void CompilerPage::PMB_ConversionClick() {
   const int row = SelectedFileRow();
-  if (row < 0 || row >= static_cast<int>(project_.Items().size()))
+  const VoiceItem* item = ItemAt(row);
+  if (!item || !item->conversion)
     return;
-  const VoiceItem& item = project_.Item(static_cast<size_t>(row));
-  if (!item.conversion)
-    return;
-  ConversionDialog dialog(item.path, *item.conversion, this);
+  ConversionDialog dialog(item->path, *item->conversion, this);
   if (dialog.exec() != QDialog::Accepted)
     return;
-  const std::string error =
-      SetItemConversion(project_, static_cast<size_t>(row), dialog.Settings());
+  std::string error;
+  ChangeProject(ProjectChange::kItems, [&](VoiceProject& project) {
+    error = SetItemConversion(project, static_cast<size_t>(row), dialog.Settings());
+  });
   if (!error.empty()) {
     prompts_.ShowMessage(error, "Error", PromptIcon::kError, PromptButtons::kOk);
     return;

@@ -1,11 +1,14 @@
 // Compiler page: device, trigger mode and voice output selection, the pin
-// table and the application note.
+// table and the application note. The lists show the project state's setting; a choice in a
+// list is read by its index into the catalogue's lists, never by the list's text.
 #include <QComboBox>
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QTableWidget>
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "core/prompts.h"
 #include "core/text_util.h"
@@ -14,6 +17,33 @@
 #include "ui/project_edits.h"
 
 namespace workbench {
+namespace {
+
+// The entry of `list` at `index`, or empty text.
+std::string At(const std::vector<std::string>& list, int index) {
+  return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<size_t>(index)]
+                                                             : std::string();
+}
+
+int IndexIn(const std::vector<std::string>& list, const std::string& text) {
+  const auto found = std::find(list.begin(), list.end(), text);
+  return found == list.end() ? -1 : static_cast<int>(found - list.begin());
+}
+
+// Shows `texts` with `selected` current; a list that already holds them is left filled.
+void Fill(QComboBox* list, const std::vector<std::string>& texts, int selected) {
+  bool same = list->count() == static_cast<int>(texts.size());
+  for (int i = 0; same && i < list->count(); ++i)
+    same = list->itemText(i).toStdString() == texts[static_cast<size_t>(i)];
+  if (!same) {
+    list->clear();
+    for (const std::string& text : texts)
+      list->addItem(QString::fromStdString(text));
+  }
+  list->setCurrentIndex(selected);
+}
+
+}  // namespace
 
 void CompilerPage::LoadDevices() {
   ProjectEdits::Restart restart(*edits_);
@@ -23,73 +53,89 @@ void CompilerPage::LoadDevices() {
     for (const DeviceEntry& entry : settings_.devices.Entries()) {
       CB_Device_->addItem(QString::fromStdString(entry.symbol));
     }
-    if (CB_Device_->count() > 0)
-      CB_Device_->setCurrentIndex(0);
   }
-  CB_DeviceChange();
+  if (settings_.devices.Entries().empty()) {
+    ShowSetting();
+    UpdateMemoryUsage();
+    return;
+  }
+  const DeviceEntry& first = settings_.devices.Entries().front();
+  ApplySetting(first.symbol, At(TriggerModesOf(first, settings_.setup), 0),
+               At(VoiceOutputsOf(first), 0), "Device");
 }
 
 void CompilerPage::CB_DeviceChange() {
-  const DeviceEntry* entry = settings_.devices.EntryOf(DeviceSymbol());
+  const std::vector<DeviceEntry>& entries = settings_.devices.Entries();
+  const int index = CB_Device_->currentIndex();
+  if (index < 0 || index >= static_cast<int>(entries.size()))
+    return;
+  const DeviceEntry& entry = entries[static_cast<size_t>(index)];
+  // The trigger mode stays when the new device offers it (its name compared without case, as
+  // setup.ini's names are); the voice output starts at the device's first.
+  const std::vector<std::string> modes = TriggerModesOf(entry, settings_.setup);
+  const QString mode_before = QString::fromStdString(state_.TriggerMode());
+  std::string mode = At(modes, 0);
+  for (const std::string& offered : modes) {
+    if (QString::fromStdString(offered).compare(mode_before, Qt::CaseInsensitive) == 0) {
+      mode = offered;
+      break;
+    }
+  }
+  ApplySetting(entry.symbol, mode, At(VoiceOutputsOf(entry), 0), "Device");
+}
+
+void CompilerPage::CB_TgModeChange() {
+  const DeviceEntry* entry = settings_.devices.EntryOf(state_.Device());
   if (!entry)
     return;
-  edits_->Record("Device", [&] {
-    QString output_before = CB_VoutSel_->currentText();
-    FillDeviceLists(*entry);
-    if (!ApplyTriggerMode())
-      KeepAppliedSelection(output_before);
+  ApplySetting(state_.Device(),
+               At(TriggerModesOf(*entry, settings_.setup), CB_TgMode_->currentIndex()),
+               state_.VoiceOutput(), "Trigger Mode");
+}
+
+void CompilerPage::CB_VoutSelChange() {
+  const DeviceEntry* entry = settings_.devices.EntryOf(state_.Device());
+  if (!entry)
+    return;
+  const std::string output = At(VoiceOutputsOf(*entry), CB_VoutSel_->currentIndex());
+  edits_->Record("Voice Output", [&] {
+    state_.Change(ProjectChange::kSetting,
+                  [&](ProjectSnapshot& values) { values.voice_output = output; });
+  });
+}
+
+void CompilerPage::ApplySetting(const std::string& device, const std::string& trigger_mode,
+                                const std::string& voice_output, const QString& text) {
+  const DeviceEntry* entry = settings_.devices.EntryOf(device);
+  const std::string pack = PackNumber(settings_.setup, trigger_mode);
+  std::optional<int> group_count;
+  if (entry && !pack.empty()) {
+    group_count = ReadDeviceDescription(settings_.program_folder, entry->section, pack).group_count;
+    if (!GroupDropAccepted(*group_count)) {
+      ShowSetting();
+      return;
+    }
+  }
+  edits_->Record(text, [&] {
+    state_.Change(ProjectChange::kSetting | ProjectChange::kGroups, [&](ProjectSnapshot& values) {
+      values.device = device;
+      values.trigger_mode = trigger_mode;
+      values.voice_output = voice_output;
+      if (group_count)
+        values.project.SetGroupCount(*group_count);
+    });
+    ShowSetting();
+    if (group_count) {
+      group_model_->Refresh();
+      SelectGroup(0);
+      ShowGroupItems(0);
+    }
     UpdateMemoryUsage();
   });
 }
 
-void CompilerPage::FillDeviceLists(const DeviceEntry& entry) {
-  CB_VoutSel_->clear();
-  for (const std::string& output : VoiceOutputsOf(entry)) {
-    CB_VoutSel_->addItem(QString::fromStdString(output));
-  }
-  if (CB_VoutSel_->count() > 0)
-    CB_VoutSel_->setCurrentIndex(0);
-
-  QSignalBlocker blocker(CB_TgMode_);
-  QString remembered = CB_TgMode_->currentText();
-  CB_TgMode_->clear();
-  for (const std::string& mode : TriggerModesOf(entry, settings_.setup)) {
-    CB_TgMode_->addItem(QString::fromStdString(mode));
-  }
-  int same = CB_TgMode_->findText(remembered, Qt::MatchFixedString);
-  if (CB_TgMode_->count() > 0)
-    CB_TgMode_->setCurrentIndex(same >= 0 ? same : 0);
-}
-
-void CompilerPage::CB_TgModeChange() {
-  edits_->Record("Trigger Mode", [&] {
-    if (!ApplyTriggerMode())
-      KeepAppliedSelection(CB_VoutSel_->currentText());
-  });
-}
-
-bool CompilerPage::ApplyTriggerMode() {
-  const DeviceEntry* entry = settings_.devices.EntryOf(DeviceSymbol());
-  std::string pack = PackNumberText();
-  if (!entry || pack.empty())
-    return true;
-  DeviceDescription description =
-      ReadDeviceDescription(settings_.program_folder, entry->section, pack);
-  if (!GroupDropAccepted(description.group_count))
-    return false;
-  ShowPinTable(description);
-  project_.SetGroupCount(description.group_count);
-  group_model_->Refresh();
-  SelectGroup(0);
-  ShowGroupItems(0);
-  UpdateMemoryUsage();
-  applied_device_ = CB_Device_->currentText();
-  applied_mode_ = CB_TgMode_->currentText();
-  return true;
-}
-
 bool CompilerPage::GroupDropAccepted(int group_count) {
-  int highest = project_.HighestUsedGroup();
+  int highest = state_.Project().HighestUsedGroup();
   if (highest <= group_count)
     return true;
   std::string groups = group_count + 1 == highest ? "group " + std::to_string(highest)
@@ -101,19 +147,27 @@ bool CompilerPage::GroupDropAccepted(int group_count) {
          PromptAnswer::kYes;
 }
 
-void CompilerPage::KeepAppliedSelection(const QString& voice_output) {
-  const DeviceEntry* entry = settings_.devices.EntryOf(applied_device_.toStdString());
+void CompilerPage::ShowSetting() {
   QSignalBlocker device_blocker(CB_Device_);
   QSignalBlocker mode_blocker(CB_TgMode_);
-  CB_Device_->setCurrentText(applied_device_);
-  if (entry)
-    FillDeviceLists(*entry);
-  CB_TgMode_->setCurrentText(applied_mode_);
-  CB_VoutSel_->setCurrentText(voice_output);
-  std::string pack = PackNumberText();
-  if (entry && !pack.empty()) {
-    ShowPinTable(ReadDeviceDescription(settings_.program_folder, entry->section, pack));
+  QSignalBlocker output_blocker(CB_VoutSel_);
+  const std::vector<DeviceEntry>& entries = settings_.devices.Entries();
+  int device_index = -1;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].symbol == state_.Device())
+      device_index = static_cast<int>(i);
   }
+  CB_Device_->setCurrentIndex(device_index);
+  const DeviceEntry* entry = settings_.devices.EntryOf(state_.Device());
+  const std::vector<std::string> modes =
+      entry ? TriggerModesOf(*entry, settings_.setup) : std::vector<std::string>{};
+  const std::vector<std::string> outputs =
+      entry ? VoiceOutputsOf(*entry) : std::vector<std::string>{};
+  Fill(CB_TgMode_, modes, IndexIn(modes, state_.TriggerMode()));
+  Fill(CB_VoutSel_, outputs, IndexIn(outputs, state_.VoiceOutput()));
+  const std::string pack = PackNumberText();
+  if (entry && !pack.empty())
+    ShowPinTable(ReadDeviceDescription(settings_.program_folder, entry->section, pack));
 }
 
 void CompilerPage::ShowPinTable(const DeviceDescription& description) {

@@ -22,6 +22,13 @@ namespace workbench {
 
 int CompilerPage::SelectedFileRow() const { return SG_FileList_->currentIndex().row(); }
 
+const VoiceItem* CompilerPage::ItemAt(int row) const {
+  const VoiceProject& project = state_.Project();
+  return row >= 0 && row < static_cast<int>(project.Items().size())
+             ? &project.Item(static_cast<size_t>(row))
+             : nullptr;
+}
+
 void CompilerPage::SelectFileRow(int row) {
   if (row < 0 || row >= file_model_->rowCount())
     return;
@@ -55,12 +62,10 @@ void CompilerPage::SG_FileListSelectCell(int row) {
     SetFileControlsEnabled(false);
     return;
   }
-  const VoiceItem* item = row >= 0 && row < static_cast<int>(project_.Items().size())
-                              ? &project_.Item(static_cast<size_t>(row))
-                              : nullptr;
+  const VoiceItem* item = ItemAt(row);
   BT_Remove_->setEnabled(item != nullptr);
   BT_EditFL_->setEnabled(item != nullptr);
-  BT_PlayVoice_->setEnabled(item && !item->IsMute() && !item->path.empty());
+  BT_PlayVoice_->setEnabled(item && Playable(*item));
 }
 
 void CompilerPage::BT_ItemCtlClick() {
@@ -78,14 +83,18 @@ void CompilerPage::AddFiles(const std::vector<std::string>& paths) {
   if (paths.empty())
     return;
   edits_->Record("Add File", [&] {
-    std::optional<size_t> last = AddWaveFiles(project_, paths, settings_.catalogue, prompts_);
+    std::optional<size_t> last;
+    ChangeProject(ProjectChange::kItems, [&](VoiceProject& project) {
+      last = AddWaveFiles(project, paths, settings_.catalogue, prompts_);
+    });
     RefreshFileList(last ? static_cast<int>(*last) : 0);
     UpdateMemoryUsage();
   });
 }
 
 void CompilerPage::PMB_AddMuteClick() {
-  std::optional<size_t> row = AddMute(project_);
+  std::optional<size_t> row;
+  ChangeProject(ProjectChange::kItems, [&](VoiceProject& project) { row = AddMute(project); });
   if (!row)
     return;
   RefreshFileList(static_cast<int>(*row));
@@ -96,7 +105,10 @@ void CompilerPage::BT_EditFLClick() {
   int row = SelectedFileRow();
   if (row < 0)
     return;
-  EditOutcome outcome = EditItem(project_, static_cast<size_t>(row));
+  EditOutcome outcome = EditOutcome::kNothing;
+  ChangeProject(ProjectChange::kItems, [&](VoiceProject& project) {
+    outcome = EditItem(project, static_cast<size_t>(row));
+  });
   if (outcome == EditOutcome::kOpenMuteBox) {
     OpenMuteBox(row);
     return;
@@ -110,16 +122,16 @@ void CompilerPage::BT_EditFLClick() {
 }
 
 int CompilerPage::EditedMuteRow() const {
-  std::optional<size_t> index = project_.IndexOfId(mute_before_edit_.id);
+  std::optional<size_t> index = state_.Project().IndexOfId(mute_before_edit_.id);
   return index ? static_cast<int>(*index) : -1;
 }
 
 void CompilerPage::OpenMuteBox(int row) {
   mute_row_ = row;
-  mute_before_edit_ = project_.Item(static_cast<size_t>(row));
+  mute_before_edit_ = state_.Project().Item(static_cast<size_t>(row));
   SetFileControlsEnabled(false);
   LE_SilTime_->setText(
-      QString::fromStdString(MuteTimeText(project_.Item(static_cast<size_t>(row)))));
+      QString::fromStdString(MuteTimeText(state_.Project().Item(static_cast<size_t>(row)))));
   SG_FileList_->scrollTo(file_model_->index(row, 0));
   QRect cell = SG_FileList_->visualRect(file_model_->index(row, 0));
   // Just below the edited row, so its name stays in sight, and inside the
@@ -155,9 +167,12 @@ void CompilerPage::ApplyMuteTime() {
     RefreshFileList(SelectedFileRow());
     return;
   }
-  MuteTimeOutcome outcome =
-      workbench::ApplyMuteTime(project_, static_cast<size_t>(row),
-                               LE_SilTime_->text().toStdString(), settings_.catalogue, prompts_);
+  MuteTimeOutcome outcome = MuteTimeOutcome::kAccepted;
+  ChangeProject(ProjectChange::kItems | ProjectChange::kGroups, [&](VoiceProject& project) {
+    outcome =
+        workbench::ApplyMuteTime(project, static_cast<size_t>(row),
+                                 LE_SilTime_->text().toStdString(), settings_.catalogue, prompts_);
+  });
   file_model_->Refresh();
   SelectFileRow(std::min(row, file_model_->rowCount() - 1));
   if (outcome == MuteTimeOutcome::kOutOfRange || outcome == MuteTimeOutcome::kDuplicateKept) {
@@ -170,7 +185,7 @@ void CompilerPage::ApplyMuteTime() {
     UpdateMemoryUsage();
   }
   CloseMuteBox();
-  RefreshFileList(std::min(row, static_cast<int>(project_.Items().size()) - 1));
+  RefreshFileList(std::min(row, static_cast<int>(state_.Project().Items().size()) - 1));
   RefreshGroupTable(SelectedGroupEntry());
   // A mute and its time are one step, from "Add Mute" to the closed box.
   edits_->Commit(mute_before_edit_.mute_time.empty() ? "Add Mute" : "Mute Time");
@@ -191,18 +206,21 @@ void CompilerPage::DropMuteBoxEdit(VoiceProject& project) const {
 
 void CompilerPage::BT_MuteTimeCancelClick() {
   int row = mute_row_ >= 0 ? EditedMuteRow() : -1;
-  DropMuteBoxEdit(project_);
+  ChangeProject(ProjectChange::kItems | ProjectChange::kGroups,
+                [&](VoiceProject& project) { DropMuteBoxEdit(project); });
   CloseMuteBox();
-  RefreshFileList(std::max(0, std::min(row, static_cast<int>(project_.Items().size()) - 1)));
+  RefreshFileList(
+      std::max(0, std::min(row, static_cast<int>(state_.Project().Items().size()) - 1)));
   RefreshGroupTable(SelectedGroupEntry());
   UpdateMemoryUsage();
 }
 
 void CompilerPage::RemoveCurrentItem() {
   int row = SelectedFileRow();
-  if (row < 0 || row >= static_cast<int>(project_.Items().size()))
+  if (!ItemAt(row))
     return;
-  project_.RemoveItem(static_cast<size_t>(row));
+  ChangeProject(ProjectChange::kItems | ProjectChange::kGroups,
+                [&](VoiceProject& project) { project.RemoveItem(static_cast<size_t>(row)); });
   RefreshFileList(row);
   ShowGroupItems(SelectedGroup());
 }
@@ -220,13 +238,10 @@ void CompilerPage::SG_FileListMouseDown(const QPoint& position) {
   int row = SG_FileList_->indexAt(position).row();
   if (row >= 0)
     SelectFileRow(row);
-  const VoiceItem* item = row >= 0 && row < static_cast<int>(project_.Items().size())
-                              ? &project_.Item(static_cast<size_t>(row))
-                              : nullptr;
-  PMB_FileRemove_->setEnabled(item && !item->id.empty());
+  const VoiceItem* item = ItemAt(row);
+  PMB_FileRemove_->setEnabled(item && item->id != 0);
   PMB_FileEdit_->setEnabled(item != nullptr);
-  bool playable = item && !item->IsMute() && item->sample_rate != 0;
-  PMB_FilePlay_->setEnabled(playable);
+  PMB_FilePlay_->setEnabled(item && Playable(*item));
   PMB_FileConversion_->setEnabled(item && item->conversion.has_value());
   PM_FileList_->popup(SG_FileList_->viewport()->mapToGlobal(position));
 }
@@ -234,10 +249,12 @@ void CompilerPage::SG_FileListMouseDown(const QPoint& position) {
 void CompilerPage::SG_FileListDblClick() {
   int row = SelectedFileRow();
   int group = SelectedGroup();
-  if (row < 0 || row >= static_cast<int>(project_.Items().size()) || group < 0)
+  if (!ItemAt(row) || group < 0)
     return;
   edits_->Record("Add to Group", [&] {
-    project_.AppendToGroup(static_cast<size_t>(group), static_cast<size_t>(row));
+    ChangeProject(ProjectChange::kGroups, [&](VoiceProject& project) {
+      project.AppendToGroup(static_cast<size_t>(group), static_cast<size_t>(row));
+    });
     ShowGroupItems(group);
     UpdateMemoryUsage();
   });
@@ -245,8 +262,10 @@ void CompilerPage::SG_FileListDblClick() {
 
 void CompilerPage::CB_ComFmtChange() {
   edits_->Record("Compression Format", [&] {
-    project_.SetCompression(CB_ComFmt_->currentIndex(),
-                            [](const std::string& path) { return ReadWaveInfo(path).data_size; });
+    ChangeProject(ProjectChange::kSetting | ProjectChange::kItems, [&](VoiceProject& project) {
+      project.SetCompression(CB_ComFmt_->currentIndex(),
+                             [](const std::string& path) { return ReadWaveInfo(path).data_size; });
+    });
     RefreshFileList(SelectedFileRow());
     RefreshGroupTable(SelectedGroupEntry());
     UpdateMemoryUsage();
@@ -255,20 +274,22 @@ void CompilerPage::CB_ComFmtChange() {
 
 void CompilerPage::CB_AdpcmEncChange() {
   edits_->Record("ADPCM Encoder", [&] {
-    project_.SetAdpcmEncoder(CB_AdpcmEnc_->currentIndex());
+    ChangeProject(ProjectChange::kSetting, [&](VoiceProject& project) {
+      project.SetAdpcmEncoder(CB_AdpcmEnc_->currentIndex());
+    });
     file_model_->Remeasure();  // the SNR column measures with the encoder
   });
 }
 
 void CompilerPage::BT_PlayVoiceClick() {
-  if (BT_PlayVoice_->text() != "Play") {
+  if (previewing_) {
     emit StopPreviewRequested();
     return;
   }
-  int row = SelectedFileRow();
-  if (row < 0 || row >= static_cast<int>(project_.Items().size()))
+  const VoiceItem* item = ItemAt(SelectedFileRow());
+  if (!item || !Playable(*item))
     return;
-  emit PlayFileRequested(QString::fromStdString(project_.Item(static_cast<size_t>(row)).path));
+  emit PlayFileRequested(QString::fromStdString(item->path));
 }
 
 }  // namespace workbench

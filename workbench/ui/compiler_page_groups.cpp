@@ -40,13 +40,14 @@ void CompilerPage::RefreshGroupTable(int select_row) {
 
 QStringList CompilerPage::GroupPreviewPaths(int group) const {
   QStringList paths;
-  if (group < 0 || group >= project_.GroupCount())
+  const VoiceProject& project = state_.Project();
+  if (group < 0 || group >= project.GroupCount())
     return paths;
-  for (const GroupEntry& entry : project_.Groups()[static_cast<size_t>(group)].entries) {
-    std::optional<size_t> index = project_.IndexOfId(entry.id);
-    if (!index || project_.Item(*index).IsMute())
+  for (const GroupEntry& entry : project.Groups()[static_cast<size_t>(group)].entries) {
+    std::optional<size_t> index = project.IndexOfId(entry.id);
+    if (!index || project.Item(*index).IsMute())
       continue;
-    paths << QString::fromStdString(project_.Item(*index).path);
+    paths << QString::fromStdString(project.Item(*index).path);
   }
   return paths;
 }
@@ -57,13 +58,16 @@ void CompilerPage::SG_GrpListDblClick() {
   int group = SelectedGroup();
   if (group < 0)
     return;
-  const VoiceGroup& settings = project_.Groups()[static_cast<size_t>(group)];
-  RB_Edge_->setChecked(settings.edge != kLevel);
-  RG_Lvl_->findChild<QRadioButton*>("RG_Lvl_0")->setChecked(settings.edge == kLevel);
-  RB_Holdable_->setChecked(settings.hold != kUnHoldable);
-  RG_Hld_->findChild<QRadioButton*>("RG_Hld_0")->setChecked(settings.hold == kUnHoldable);
-  RB_Retrigger_->setChecked(settings.retrigger != kNonRetrigger);
-  RG_Rtg_->findChild<QRadioButton*>("RG_Rtg_0")->setChecked(settings.retrigger == kNonRetrigger);
+  const VoiceGroup& settings = state_.Project().Groups()[static_cast<size_t>(group)];
+  const bool edge = settings.edge == EdgeMode::kEdge;
+  const bool holdable = settings.hold == HoldMode::kHoldable;
+  const bool retrigger = settings.retrigger == RetriggerMode::kRetrigger;
+  RB_Edge_->setChecked(edge);
+  RB_Level_->setChecked(!edge);
+  RB_Holdable_->setChecked(holdable);
+  RB_UnHoldable_->setChecked(!holdable);
+  RB_Retrigger_->setChecked(retrigger);
+  RB_NonRetrigger_->setChecked(!retrigger);
   group_set_name_->setText(group_model_->index(group, 0).data().toString());
   PL_GrpSet_->show();
   PL_GrpSet_->raise();
@@ -74,10 +78,13 @@ void CompilerPage::BT_GrpSetOKClick() {
   int group = SelectedGroup();
   if (group >= 0) {
     edits_->Record("Group Settings", [&] {
-      VoiceGroup& settings = project_.MutableGroup(static_cast<size_t>(group));
-      settings.edge = std::string(RB_Edge_->isChecked() ? kEdge : kLevel);
-      settings.hold = std::string(RB_Holdable_->isChecked() ? kHoldable : kUnHoldable);
-      settings.retrigger = std::string(RB_Retrigger_->isChecked() ? kRetrigger : kNonRetrigger);
+      ChangeProject(ProjectChange::kGroups, [&](VoiceProject& project) {
+        VoiceGroup& settings = project.MutableGroup(static_cast<size_t>(group));
+        settings.edge = RB_Edge_->isChecked() ? EdgeMode::kEdge : EdgeMode::kLevel;
+        settings.hold = RB_Holdable_->isChecked() ? HoldMode::kHoldable : HoldMode::kUnHoldable;
+        settings.retrigger =
+            RB_Retrigger_->isChecked() ? RetriggerMode::kRetrigger : RetriggerMode::kNonRetrigger;
+      });
       group_model_->Refresh();
       SelectGroup(group);
     });
@@ -105,8 +112,9 @@ void CompilerPage::SG_GrpTabMouseDown(const QPoint& position) {
   SelectGroupEntry(row);
   const int group = table_model_->Group();
   int entries =
-      group < 0 ? 0
-                : static_cast<int>(project_.Groups()[static_cast<size_t>(group)].entries.size());
+      group < 0
+          ? 0
+          : static_cast<int>(state_.Project().Groups()[static_cast<size_t>(group)].entries.size());
   PMB_MoveUp_->setEnabled(row != 0);
   PMB_MoveDn_->setEnabled(row + 1 < entries);
   if (row < entries)
@@ -120,9 +128,12 @@ void CompilerPage::EditSelectedEntry(const QString& text, Edit edit, int moved_b
   if (group < 0 || row < 0)
     return;
   const int entries =
-      static_cast<int>(project_.Groups()[static_cast<size_t>(group)].entries.size());
-  edits_->Record(text,
-                 [&] { (project_.*edit)(static_cast<size_t>(group), static_cast<size_t>(row)); });
+      static_cast<int>(state_.Project().Groups()[static_cast<size_t>(group)].entries.size());
+  edits_->Record(text, [&] {
+    ChangeProject(ProjectChange::kGroups, [&](VoiceProject& project) {
+      (project.*edit)(static_cast<size_t>(group), static_cast<size_t>(row));
+    });
+  });
   // A moved entry stays selected; otherwise the selection keeps its row number.
   const int target = row + moved_by;
   RefreshGroupTable(row < entries && target >= 0 && target < entries ? target : row);
@@ -146,7 +157,7 @@ void CompilerPage::SG_GrpTabDblClick() {
 }
 
 void CompilerPage::PMB_GrpPlayClick() {
-  if (BT_PlayVoice_->text() != "Play") {
+  if (previewing_) {
     emit StopPreviewRequested();
     return;
   }

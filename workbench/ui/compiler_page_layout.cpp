@@ -27,12 +27,12 @@ void CompilerPage::BuildFileListExtras() {
 }
 
 void CompilerPage::ShowWaveform() {
-  const int row = SelectedFileRow();
-  if (row < 0 || row >= static_cast<int>(project_.Items().size())) {
+  const VoiceItem* shown = ItemAt(SelectedFileRow());
+  if (!shown) {
     waveform_->ShowNothing();
     return;
   }
-  const VoiceItem& item = project_.Item(static_cast<size_t>(row));
+  const VoiceItem& item = *shown;
   if (item.IsMute()) {
     waveform_->ShowNothing(QString::fromStdString(ItemNameText(item)));
     return;

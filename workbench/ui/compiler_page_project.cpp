@@ -1,5 +1,5 @@
 // Compiler page: replacing the whole project, for "New" and "Open..." of the
-// File menu.
+// File menu, and showing a replaced project state.
 #include <QComboBox>
 #include <QFrame>
 #include <QSignalBlocker>
@@ -14,59 +14,43 @@ void CompilerPage::RestoreProject(const std::string& device, const std::string& 
                                   const std::string& voice_output, VoiceProject project) {
   // Another project: the steps of the one before are gone.
   ProjectEdits::Restart restart(*edits_);
-  // An open mute box or group panel edits rows of the project being replaced.
-  if (mute_row_ >= 0)
-    CloseMuteBox();
-  if (PL_GrpSet_->isVisible())
-    BT_GrpSetCnlClick();
-  project_ = VoiceProject{};
-  {
-    QSignalBlocker blocker(CB_ComFmt_);
-    CB_ComFmt_->setCurrentIndex(project.CompressionIndex());
-  }
-  {
-    QSignalBlocker blocker(CB_AdpcmEnc_);
-    CB_AdpcmEnc_->setCurrentIndex(project.AdpcmEncoderIndex());
-  }
-  {
-    QSignalBlocker blocker(CB_Device_);
-    CB_Device_->setCurrentIndex(CB_Device_->findText(QString::fromStdString(device)));
-  }
-  CB_DeviceChange();
-  {
-    QSignalBlocker blocker(CB_TgMode_);
-    CB_TgMode_->setCurrentIndex(CB_TgMode_->findText(QString::fromStdString(trigger_mode)));
-  }
-  CB_TgModeChange();
-  CB_VoutSel_->setCurrentIndex(CB_VoutSel_->findText(QString::fromStdString(voice_output)));
-
-  project_ = std::move(project);
-  group_model_->Refresh();
+  state_.Replace({std::move(project), device, trigger_mode, voice_output});
   SelectGroup(0);
   ShowGroupItems(0);
   RefreshFileList(0);
   RefreshGroupTable(0);
-  UpdateMemoryUsage();
 }
 
 void CompilerPage::ResetProject() {
   ProjectEdits::Restart restart(*edits_);
+  state_.Replace({});
+  LoadDevices();
+  RefreshFileList(0);
+  RefreshGroupTable(0);
+}
+
+void CompilerPage::ShowState() {
+  // An open mute box or group panel edits rows of the state being left.
   if (mute_row_ >= 0)
     CloseMuteBox();
   if (PL_GrpSet_->isVisible())
     BT_GrpSetCnlClick();
-  project_ = VoiceProject{};
+  const int file_row = std::max(0, SelectedFileRow());
+  const int group = std::max(0, SelectedGroup());
+  const int entry = std::max(0, SelectedGroupEntry());
+  ShowSetting();
   {
-    QSignalBlocker blocker(CB_ComFmt_);
-    CB_ComFmt_->setCurrentIndex(0);
+    QSignalBlocker format_blocker(CB_ComFmt_);
+    QSignalBlocker encoder_blocker(CB_AdpcmEnc_);
+    CB_ComFmt_->setCurrentIndex(state_.Project().CompressionIndex());
+    CB_AdpcmEnc_->setCurrentIndex(state_.Project().AdpcmEncoderIndex());
   }
-  {
-    QSignalBlocker blocker(CB_AdpcmEnc_);
-    CB_AdpcmEnc_->setCurrentIndex(0);
-  }
-  LoadDevices();
-  RefreshFileList(0);
-  RefreshGroupTable(0);
+  group_model_->Refresh();
+  SelectGroup(std::min(group, group_model_->rowCount() - 1));
+  ShowGroupItems(SelectedGroup());
+  RefreshFileList(file_row);
+  RefreshGroupTable(entry);
+  UpdateMemoryUsage();
 }
 
 }  // namespace workbench

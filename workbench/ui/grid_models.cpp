@@ -54,7 +54,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     case 5:
       return Text(ItemPathText(item));
     case 6:
-      return Text(item.id);
+      return Text(ItemIdText(item.id));
     default:
       return QString();
   }
@@ -72,11 +72,11 @@ QVariant GroupListModel::data(const QModelIndex& index, int role) const {
     case 0:
       return QString::fromStdString("Group: " + ZeroPadded(index.row() + 1, 3));
     case 1:
-      return Text(group.edge);
+      return Text(std::string(AttributeText(group.edge)));
     case 2:
-      return Text(group.hold);
+      return Text(std::string(AttributeText(group.hold)));
     case 3:
-      return Text(group.retrigger);
+      return Text(std::string(AttributeText(group.retrigger)));
     case 5:
       return Text(ItemListText(group));
     default:

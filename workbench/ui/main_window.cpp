@@ -74,7 +74,7 @@ MainWindow::MainWindow(const std::string& program_folder, Prompts& prompts, QWid
   status_bar->setSizeGripEnabled(true);
   tips_ = new StatusTips(status_bar, this);
 
-  compiler_ = new CompilerPage(settings_, prompts);
+  compiler_ = new CompilerPage(settings_, state_, prompts);
   connect(compiler_, &CompilerPage::StatusMessage, status_bar,
           [status_bar](const QString& text) { status_bar->showMessage(text); });
   writer_ = new WriterPage;
@@ -100,10 +100,8 @@ MainWindow::MainWindow(const std::string& program_folder, Prompts& prompts, QWid
   compiler_->AnchorControls(*compiler_anchors_);
   AnchorWriterPage(*writer_, *writer_anchors_);
   AddToolTips(this);
-  for (const char* name : {"CB_Device", "CB_Wrt_Device"}) {
-    if (auto* list = findChild<QComboBox*>(name))
-      ShowDeviceSizes(list, settings_.devices);
-  }
+  ShowDeviceSizes(compiler_->DeviceList(), settings_.devices);
+  ShowDeviceSizes(writer_->CB_Wrt_Device, settings_.devices);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
@@ -140,8 +138,17 @@ void MainWindow::FitEveryColumn(const QRect& available) {
   move(available.center() - rect().center());
 }
 
+MainWindow::~MainWindow() {
+  // The pages show the project state: they go before it does.
+  delete PC_PageSelect_;
+}
+
 void MainWindow::SetPageSelectorEnabled(bool enabled) {
   PC_PageSelect_->tabBar()->setEnabled(enabled);
 }
+
+bool MainWindow::PageSelectorEnabled() const { return PC_PageSelect_->tabBar()->isEnabled(); }
+
+void MainWindow::ShowWriterPage() { PC_PageSelect_->setCurrentWidget(writer_); }
 
 }  // namespace workbench

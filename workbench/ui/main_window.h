@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 
+#include "core/project_state.h"
 #include "core/workbench_settings.h"
 
 class QRect;
@@ -28,8 +29,12 @@ class MainWindow : public QMainWindow {
  public:
   // `prompts` must outlive the window.
   MainWindow(const std::string& program_folder, Prompts& prompts, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   const WorkbenchSettings& Settings() const { return settings_; }
+  // The voice project the Compiler page shows and edits.
+  ProjectState& State() { return state_; }
+  const ProjectState& State() const { return state_; }
   CompilerPage* Compiler() const { return compiler_; }
   WriterPage* Writer() const { return writer_; }
   AboutPage* About() const { return about_; }
@@ -39,9 +44,12 @@ class MainWindow : public QMainWindow {
   // beside a vertical scroll bar, at most to the width of `available` (the screen's free
   // area), and centres it there. Never narrower than the smallest size.
   void FitEveryColumn(const QRect& available);
+  bool PageSelectorEnabled() const;
+  void ShowWriterPage();
 
  private:
   WorkbenchSettings settings_;
+  ProjectState state_;
   QTabWidget* PC_PageSelect_;
   CompilerPage* compiler_;
   WriterPage* writer_;

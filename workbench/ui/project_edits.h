@@ -22,7 +22,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/project_snapshot.h"
+#include "core/project_state.h"
 
 class QUndoStack;
 

@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include "ui/compiler_page.h"
 #include "ui/main_window.h"
 #include "userfolders/user_folders.h"
 
@@ -71,10 +72,8 @@ void RememberColumnWidths(QTableView* grid, const QString& store, const QString&
 }
 
 void RememberGridColumns(MainWindow& window, const QString& store) {
-  for (const char* name : {"SG_FileList", "SG_GrpList", "SG_GrpTab"}) {
-    if (auto* grid = window.findChild<QTableView*>(name))
-      RememberColumnWidths(grid, store, QString("Columns/") + name);
-  }
+  for (QTableView* grid : window.Compiler()->Grids())
+    RememberColumnWidths(grid, store, "Columns/" + grid->objectName());
 }
 
 void RememberWindowSize(MainWindow& window, const QString& store, const QRect& available) {

@@ -159,12 +159,12 @@ void WriterPageLogic::LoadChosenFile(const std::string& path, const std::string&
   }
 
   view_.SetFileName(path);
-  const std::string section = SectionOfFamily(workbench::ReadImageFamily(view_.FileName()));
+  const std::string section = SectionOfFamily(family);
   workbench::CompilePipeline pipeline(devices_, messages_, runner_, program_folder_ + "/",
                                       KitWorkFolder(program_folder_));
   const workbench::ImageCheck check =
       pipeline.CheckImage(view_.FileName(), RomSizeText(devices_.DeviceSizeOf(section)));
-  if (check.text.size() != 4) {
+  if (!check.ok) {
     view_.SetCheckSum("");
     view_.SetStatus(status_prefix + (runner_.TimedOut()
                                          ? check.text + "\n\n" + runner_.TimeOutText()

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "core/script_writer.h"
+#include "testing/voice_items.h"
 
 namespace workbench {
 namespace {
@@ -16,24 +17,6 @@ struct ProjectCase {
   int compression_index;
   int encoder_index;
 };
-
-VoiceItem Item(VoiceKind kind, uint32_t rate, const std::string& path,
-               const std::string& name = "voice.wav") {
-  VoiceItem item;
-  item.kind = kind;
-  item.name = name;
-  item.sample_rate = rate;
-  item.size = 100;
-  item.path = path;
-  return item;
-}
-
-VoiceItem Mute(const std::string& time) {
-  VoiceItem item;
-  item.kind = VoiceKind::kMute;
-  item.mute_time = time;
-  return item;
-}
 
 // The statement the script gives an item id (".PCM", ".ADPCM", ".EQ01", ".Silence"), or "".
 std::string StatementOf(const std::string& script, const std::string& id) {
@@ -54,10 +37,10 @@ TEST(ProjectVoices, AgreeWithTheVoiceScript) {
     SCOPED_TRACE(c.name);
     VoiceProject project;
     project.SetGroupCount(1);
-    project.AddItem(Item(VoiceKind::kRaw, 8000, "/v/raw.wav"));
-    project.AddItem(Item(VoiceKind::kCompressed, 16000, "/v/adpcm.wav"));
-    project.AddItem(Item(VoiceKind::kCompressed, 11025, "/v/ulaw.wav"));
-    project.AddItem(Mute("250"));
+    project.AddItem(testing::VoiceFileItem(VoiceKind::kRaw, "/v/raw.wav", 8000));
+    project.AddItem(testing::VoiceFileItem(VoiceKind::kCompressed, "/v/adpcm.wav", 16000));
+    project.AddItem(testing::VoiceFileItem(VoiceKind::kCompressed, "/v/ulaw.wav", 11025));
+    project.AddItem(testing::MuteItem("250"));
     project.SetCompression(c.compression_index, [](const std::string&) { return 0u; });
     project.SetAdpcmEncoder(c.encoder_index);
     for (std::size_t i = 0; i < project.Items().size(); ++i)
@@ -70,7 +53,7 @@ TEST(ProjectVoices, AgreeWithTheVoiceScript) {
 
     for (const VoiceItem& item : project.Items()) {
       SCOPED_TRACE(item.path);
-      const std::string statement = StatementOf(script, item.id);
+      const std::string statement = StatementOf(script, ItemIdText(item.id));
       const std::optional<ChipEncoding> encoding = ChipEncodingOf(project, item);
       if (statement == ".PCM") {
         ASSERT_TRUE(encoding.has_value());
@@ -91,17 +74,18 @@ TEST(ProjectVoices, AgreeWithTheVoiceScript) {
         EXPECT_FALSE(encoding.has_value()) << "statement " << statement;
       }
       if (statement == ".Silence") {
-        EXPECT_NE(script.find(item.id + "\t\t= ((250 * FS)/1000)"), std::string::npos);
+        EXPECT_NE(script.find(ItemIdText(item.id) + "\t\t= ((250 * FS)/1000)"), std::string::npos);
         EXPECT_EQ(ChipSilenceLength(item), 250 * 8000 / 1000);
       }
-      EXPECT_EQ(std::to_string(ChipEntryRateHz(item)), EntryRateOf(script, item.id));
+      EXPECT_EQ(std::to_string(ChipEntryRateHz(item)), EntryRateOf(script, ItemIdText(item.id)));
     }
   }
 }
 
 TEST(ProjectVoices, EntryRateOfRatesTheChipCannotUse) {
   for (uint32_t rate : {0u, 2147483648u, 4294967295u})
-    EXPECT_EQ(ChipEntryRateHz(Item(VoiceKind::kRaw, rate, "/v/a.wav")), 0) << rate;
+    EXPECT_EQ(ChipEntryRateHz(testing::VoiceFileItem(VoiceKind::kRaw, "/v/a.wav", rate)), 0)
+        << rate;
 }
 
 }  // namespace

@@ -51,8 +51,7 @@ class CompileControllerTest : public ::testing::Test {
     workbench::testing::Application();
     root_ = scratch_.Path();
     folder_ = root_ / "Kit \"Ä\" Ordner";
-    if (!MakeRealProgramFolder(root_, folder_))
-      GTEST_SKIP() << "the kit's tools and data are not built";
+    ASSERT_TRUE(MakeRealProgramFolder(root_, folder_)) << "the kit's tools and data are not built";
     fs::create_directories(root_ / "wav");
     dat_ = (root_ / "Bild ö.dat").string();
   }

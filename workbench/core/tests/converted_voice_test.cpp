@@ -136,9 +136,9 @@ TEST_F(ConvertedVoiceTest, BadSettingsChangeNothingAndRetypingKeepsTheConvertedC
   EXPECT_EQ(project.Item(0).size, before.size);
 
   ASSERT_EQ(EditItem(project, 0), EditOutcome::kRetyped);
-  EXPECT_EQ(project.Item(0).size, VoiceSizeFor(kFormatAdpcm, 24000));
+  EXPECT_EQ(project.Item(0).size, VoiceSizeFor(VoiceKind::kCompressed, 0, 24000));
   project.SetCompression(1, [](const std::string&) { return 0u; });
-  EXPECT_EQ(project.Item(0).size, VoiceSizeFor(kFormatULaw, 24000));
+  EXPECT_EQ(project.Item(0).size, VoiceSizeFor(VoiceKind::kCompressed, 1, 24000));
 }
 
 // Catches a cache that converts an unchanged source again, or hands out an old conversion after

@@ -32,7 +32,7 @@ TEST_F(ProjectEditingTest, AddsFilesWithRateSizeAndRawType) {
   EXPECT_EQ(ItemSizeText(item), "16000");
   EXPECT_EQ(ItemTypeText(project, item), "8-bit PCM");
   EXPECT_EQ(ItemPathText(item), folder.File("bye.wav"));
-  EXPECT_EQ(item.id, "I0002");
+  EXPECT_EQ(ItemIdText(item.id), "I0002");
 }
 
 // Catches blanks added around the quoted name, or a wrong caption or icon. (Readable sound
@@ -187,7 +187,7 @@ TEST_F(ProjectEditingTest, DuplicateMuteCancelKeepsNameAndOkRemovesEditedOne) {
   EXPECT_EQ(ApplyMuteTime(project, 1, "500", catalogue, prompts),
             MuteTimeOutcome::kDuplicateRemoved);
   ASSERT_EQ(project.Items().size(), 1u);
-  EXPECT_EQ(project.Item(0).id, "I0001");
+  EXPECT_EQ(ItemIdText(project.Item(0).id), "I0001");
 }
 
 TEST_F(ProjectEditingTest, MuteMillisecondsReadsTheTypedTime) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text_util.h"
 #include "testing/small_disk.h"
 #include "testing/test_support.h"
+#include "testing/voice_items.h"
 
 namespace workbench {
 namespace {
@@ -21,35 +23,18 @@ std::string Join(const std::vector<std::string>& lines) {
   return text;
 }
 
-VoiceItem File(const std::string& name, const std::string& path, uint32_t rate, VoiceKind kind) {
-  VoiceItem item;
-  item.kind = kind;
-  item.name = name;
-  item.sample_rate = rate;
-  item.size = 1;
-  item.path = path;
-  return item;
-}
-
-VoiceItem Mute(const std::string& time) {
-  VoiceItem item;
-  item.kind = VoiceKind::kMute;
-  item.mute_time = time;
-  return item;
-}
-
 // A two-group project on Z1, pack 1, ADPCM, PWM level 1, Offset 600: a raw file, a mute and an
 // ADPCM file in group 1 (Edge, Holdable, the mute not busy), group 2 empty.
 class TwoGroupScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    project.AddItem(File("hello.wav", "C:\\voice\\hello.wav", 8000, VoiceKind::kRaw));
-    project.AddItem(Mute("500"));
-    project.AddItem(File("bye.wav", "C:\\voice\\bye.wav", 16000, VoiceKind::kCompressed));
+    project.AddItem(testing::VoiceFileItem(VoiceKind::kRaw, "C:\\voice\\hello.wav", 8000));
+    project.AddItem(testing::MuteItem("500"));
+    project.AddItem(testing::VoiceFileItem(VoiceKind::kCompressed, "C:\\voice\\bye.wav", 16000));
     project.SetGroupCount(2);
     VoiceGroup& first = project.MutableGroup(0);
-    first.edge = std::string(kEdge);
-    first.hold = std::string(kHoldable);
+    first.edge = EdgeMode::kEdge;
+    first.hold = HoldMode::kHoldable;
     for (size_t i = 0; i < 3; ++i)
       project.AppendToGroup(0, i);
     project.ToggleBusy(0, 1);
@@ -174,8 +159,8 @@ TEST_F(TwoGroupScriptTest, SbtMaxIsHighestUsedGroupAndEmptyGroupsStillWritten) {
 }
 
 TEST_F(TwoGroupScriptTest, MuteTypedWithLeadingZeroIsNumberInScriptAndNameInGroups) {
-  project.MutableItem(1) = Mute("0500");
-  project.MutableItem(1).id = "I0002";
+  project.MutableItem(1) = testing::MuteItem("0500");
+  project.MutableItem(1).id = 2;
   ScriptTexts texts = ComposeScriptTexts(project, settings);
   EXPECT_NE(texts.script.find("I0002\t\t= ((500 * FS)/1000)"), std::string::npos);
   EXPECT_NE(texts.table.find(" I0002       Mute          --        Mute: 500 mS\r\n"),
@@ -205,7 +190,7 @@ class ScriptFailureTest : public ::testing::TestWithParam<FailureCase> {};
 // Catches a missing check, or a check made at another point of the script.
 TEST_P(ScriptFailureTest, StopsWithItsCodeAfterTheRightLine) {
   VoiceProject project;
-  project.AddItem(File("a.wav", "/a.wav", 8000, VoiceKind::kRaw));
+  project.AddItem(testing::VoiceFileItem(VoiceKind::kRaw, "/a.wav", 8000));
   project.SetGroupCount(1);
   if (!GetParam().empty_groups)
     project.AppendToGroup(0, 0);
@@ -283,7 +268,7 @@ TEST(ScriptWriterTest, FullDiskLeavesBothFilesAsTheyWere) {
   testing::WriteText(folder + "/Table.txt", "old table");
   disk.Fill();
   VoiceProject project;
-  project.AddItem(File("a.wav", "/a.wav", 8000, VoiceKind::kRaw));
+  project.AddItem(testing::VoiceFileItem(VoiceKind::kRaw, "/a.wav", 8000));
   project.SetGroupCount(1);
   project.AppendToGroup(0, 0);
   EXPECT_EQ(WriteScriptFiles(project, {"Z1", "1", "600", "COUT[DAC]", "K", "B"}, folder),
@@ -291,6 +276,14 @@ TEST(ScriptWriterTest, FullDiskLeavesBothFilesAsTheyWere) {
   EXPECT_EQ(testing::ReadText(folder + "/Script.txt"), "old script");
   EXPECT_EQ(testing::ReadText(folder + "/Table.txt"), "old table");
   EXPECT_EQ(disk.Names(), (std::vector<std::string>{"Script.txt", "Table.txt"}));
+}
+
+// The rate field of a long rate and the table's columns: catches padding that cuts a longer text.
+TEST(TextUtilTest, PaddingNeverCutsLongerText) {
+  EXPECT_EQ(PadLeft("(192000)", 8), "(192000)");
+  EXPECT_EQ(PadLeft("(1920000)", 8), "(1920000)");
+  EXPECT_EQ(PadLeft("I0001", 8), "   I0001");
+  EXPECT_EQ(PadRight("8-bit PCM", 14), "8-bit PCM     ");
 }
 
 }  // namespace

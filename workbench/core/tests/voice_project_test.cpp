@@ -20,7 +20,7 @@ VoiceItem Raw(const std::string& path, int64_t size) {
 std::vector<std::string> Ids(const VoiceProject& project) {
   std::vector<std::string> ids;
   for (const VoiceItem& item : project.Items())
-    ids.push_back(item.id);
+    ids.push_back(ItemIdText(item.id));
   return ids;
 }
 
@@ -33,7 +33,7 @@ TEST(VoiceProjectTest, IdsFollowTheLastItem) {
 
   project.RemoveItem(2);
   project.AddItem(Raw("d", 1));
-  EXPECT_EQ(project.Items().back().id, "I0003");
+  EXPECT_EQ(ItemIdText(project.Items().back().id), "I0003");
 
   project.RemoveItem(1);
   project.AddItem(Raw("e", 1));
@@ -44,31 +44,49 @@ TEST(VoiceProjectTest, IdsFollowTheLastItem) {
 TEST(VoiceProjectTest, RefusesItemsBeyondI9999) {
   VoiceProject project;
   project.AddItem(Raw("a", 1));
-  project.MutableItem(0).id = "I9999";
+  project.MutableItem(0).id = kLastItemId;
   EXPECT_FALSE(project.AddItem(Raw("b", 1)).has_value());
   EXPECT_EQ(project.Items().size(), 1u);
 }
 
+// Catches an id text read loosely: a code of the project file or the grids must be "I" and
+// exactly four digits.
+TEST(VoiceProjectTest, ItemIdTextsReadBackExactly) {
+  EXPECT_EQ(ItemIdText(1), "I0001");
+  EXPECT_EQ(ItemIdText(kLastItemId), "I9999");
+  EXPECT_EQ(ItemIdOfText("I0001"), ItemId{1});
+  EXPECT_EQ(ItemIdOfText("I9999"), kLastItemId);
+  EXPECT_EQ(ItemIdOfText("I0000"), ItemId{0});
+  for (const char* bad : {"I001", "I00001", "i0001", "I00a1", "I-001", "", "X0001"})
+    EXPECT_EQ(ItemIdOfText(bad), std::nullopt) << bad;
+}
+
 struct SizeCase {
-  std::string_view type;
+  VoiceKind kind;
+  int compression_index;
   uint32_t data_size;
   int64_t expected;
 };
-void PrintTo(const SizeCase& row, std::ostream* out) { *out << row.type << " " << row.data_size; }
+void PrintTo(const SizeCase& row, std::ostream* out) {
+  *out << static_cast<int>(row.kind) << "/" << row.compression_index << " " << row.data_size;
+}
 
 class VoiceSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
 // Catches a rounded-up u-Law size or integer-division slips.
 TEST_P(VoiceSizeTest, MatchesChipFormat) {
-  EXPECT_EQ(VoiceSizeFor(GetParam().type, GetParam().data_size), GetParam().expected);
+  const SizeCase& row = GetParam();
+  EXPECT_EQ(VoiceSizeFor(row.kind, row.compression_index, row.data_size), row.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, VoiceSizeTest,
-    ::testing::Values(SizeCase{kTypeRaw, 16000, 16000}, SizeCase{kFormatAdpcm, 16000, 8004},
-                      SizeCase{kFormatULaw, 16000, 10014}, SizeCase{kFormatULaw, 7192, 4500},
-                      SizeCase{kFormatAdpcm, 7, 4}, SizeCase{kTypeRaw, 4294967295u, 4294967295},
-                      SizeCase{kTypeMute, 100, 0}));
+INSTANTIATE_TEST_SUITE_P(Formats, VoiceSizeTest,
+                         ::testing::Values(SizeCase{VoiceKind::kRaw, 1, 16000, 16000},
+                                           SizeCase{VoiceKind::kCompressed, 0, 16000, 8004},
+                                           SizeCase{VoiceKind::kCompressed, 1, 16000, 10014},
+                                           SizeCase{VoiceKind::kCompressed, 1, 7192, 4500},
+                                           SizeCase{VoiceKind::kCompressed, 0, 7, 4},
+                                           SizeCase{VoiceKind::kRaw, 0, 4294967295u, 4294967295},
+                                           SizeCase{VoiceKind::kMute, 1, 100, 0}));
 
 TEST(VoiceProjectTest, CompressionChangeTouchesOnlyCompressedItems) {
   VoiceProject project;
@@ -94,16 +112,16 @@ TEST(VoiceProjectTest, GroupCountKeepsRemainingGroupsAndResetsNewOnes) {
   project.SetGroupCount(8);
   for (size_t g = 0; g < 8; ++g) {
     project.AppendToGroup(g, 0);
-    project.MutableGroup(g).edge = std::string(kEdge);
+    project.MutableGroup(g).edge = EdgeMode::kEdge;
   }
   project.SetGroupCount(4);
   EXPECT_EQ(project.GroupCount(), 4);
-  EXPECT_EQ(project.Groups()[3].edge, kEdge);
+  EXPECT_EQ(project.Groups()[3].edge, EdgeMode::kEdge);
   EXPECT_EQ(ItemListText(project.Groups()[3]), "I00011");
   project.SetGroupCount(8);
-  EXPECT_EQ(project.Groups()[4].edge, kLevel);
-  EXPECT_EQ(project.Groups()[4].hold, kUnHoldable);
-  EXPECT_EQ(project.Groups()[4].retrigger, kNonRetrigger);
+  EXPECT_EQ(project.Groups()[4].edge, EdgeMode::kLevel);
+  EXPECT_EQ(project.Groups()[4].hold, HoldMode::kUnHoldable);
+  EXPECT_EQ(project.Groups()[4].retrigger, RetriggerMode::kNonRetrigger);
   EXPECT_EQ(ItemListText(project.Groups()[4]), "");
   project.SetGroupCount(0);
   EXPECT_EQ(project.GroupCount(), 1);
@@ -125,8 +143,8 @@ TEST(VoiceProjectTest, TwelveEntriesSurviveMovesTogglesAndRemoval) {
   project.ToggleBusy(0, 11);
   ASSERT_EQ(project.Groups()[0].entries.size(), 12u);
   auto entries = project.Groups()[0].entries;
-  EXPECT_EQ(entries[10].id, "I0012");
-  EXPECT_EQ(entries[11].id, "I0011");
+  EXPECT_EQ(entries[10].id, 12);
+  EXPECT_EQ(entries[11].id, 11);
   EXPECT_FALSE(entries[11].busy);
   project.RemoveEntry(0, 0);
   EXPECT_EQ(project.Groups()[0].entries.size(), 11u);

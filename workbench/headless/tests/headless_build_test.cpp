@@ -109,8 +109,7 @@ TEST(LaunchProjectArgumentTest, WindowOpensTheFirstPlainArgumentAsItsProject) {
 // and ends with 1 instead of starting (and aborting) the window.
 TEST(LaunchProgramTest, UnknownOptionPrintsUsageWithoutStartingTheWindow) {
   const std::string program = std::string(KIT_DIR) + "/Velmora_Sound_Compiler";
-  if (!fs::exists(program))
-    GTEST_SKIP() << "the workbench is not built";
+  ASSERT_TRUE(fs::exists(program)) << "the workbench is not built";
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     environment.remove(name);
@@ -137,8 +136,8 @@ class HeadlessBuildTest : public ::testing::Test {
     testing::Application();
     root_ = scratch_.Path();
     folder_ = root_ / "kit";
-    if (!workbench::MakeRealProgramFolder(root_, folder_))
-      GTEST_SKIP() << "the kit's tools and data are not built";
+    ASSERT_TRUE(workbench::MakeRealProgramFolder(root_, folder_))
+        << "the kit's tools and data are not built";
     project_ = (root_ / "song" / "song.vvp").string();
     dat_ = (root_ / "out" / "song.dat").string();
     fs::create_directories(root_ / "out");
@@ -418,8 +417,7 @@ TEST_F(HeadlessBuildTest, FullOutputDiskFailsTheBuildAndLeavesNoPartialFiles) {
 // The program itself: no window, no single-instance lock, a work folder per build.
 TEST_F(HeadlessBuildTest, TwoProgramBuildsRunSideBySideWhileAWindowHoldsTheLock) {
   const std::string program = std::string(KIT_DIR) + "/Velmora_Sound_Compiler";
-  if (!fs::exists(program))
-    GTEST_SKIP() << "the workbench is not built";
+  ASSERT_TRUE(fs::exists(program)) << "the workbench is not built";
   WriteProject("eVOX10", "COUT[DAC]", "5-bit u-Law");
   SingleInstance window_lock;
   const auto run = [&](const std::string& out) {

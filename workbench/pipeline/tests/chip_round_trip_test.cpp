@@ -101,8 +101,7 @@ class RealKitTest : public ::testing::Test {
   void SetUp() override {
     root_ = scratch_.Path();
     folder_ = root_ / "kit";
-    if (!MakeRealProgramFolder(root_, folder_))
-      GTEST_SKIP() << "the kit's tools and data are not built";
+    ASSERT_TRUE(MakeRealProgramFolder(root_, folder_)) << "the kit's tools and data are not built";
     std::string error;
     ASSERT_TRUE(cipher::LoadCipherKey(std::string(KIT_BIN_DIR) + "/cipher.key", error)) << error;
     compile_ = std::make_unique<RealCompile>(folder_.string() + "/");

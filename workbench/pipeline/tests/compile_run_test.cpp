@@ -37,6 +37,8 @@ TEST_F(CompileRunTest, SuccessLeavesDatFileAndSetupLog) {
   EXPECT_TRUE(fs::exists(dat_));
   EXPECT_NE(ReadFileBytes(dat_), "old image");
   EXPECT_TRUE(ReadFileBytes(SetupLogPath(dat_)).ends_with("Check Sum   : 1A2B\r\ntable\r\n"));
+  // The notice after a compile shows the checksum the run checked, not one read back.
+  EXPECT_EQ(outcome.checksum, "1A2B");
 
   const std::string s = Folder();
   EXPECT_EQ(

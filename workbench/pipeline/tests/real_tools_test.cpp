@@ -17,8 +17,7 @@ class RealToolsTest : public ::testing::Test {
   void SetUp() override {
     root_ = scratch_.Path();
     folder_ = root_ / "Kit \"Ä\" Ordner";
-    if (!MakeRealProgramFolder(root_, folder_))
-      GTEST_SKIP() << "the kit's tools and data are not built";
+    ASSERT_TRUE(MakeRealProgramFolder(root_, folder_)) << "the kit's tools and data are not built";
     compile_ = std::make_unique<RealCompile>(folder_.string() + "/");
     fs::create_directories(root_ / "Stimmen ü");
     dat_ = (root_ / "Ausgabe \"1\" é.dat").string();

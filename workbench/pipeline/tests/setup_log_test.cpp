@@ -15,18 +15,22 @@ struct LogNameCase {
 
 class SetupLogNameTest : public ::testing::TestWithParam<LogNameCase> {};
 
-// The last four characters are replaced whatever they are.
-TEST_P(SetupLogNameTest, LastFourCharactersBecomeLog) {
+// A DAT file named as the save dialog names it keeps the log name it always had; a name without
+// a four-character extension loses nothing but its extension (out/sub/ab once became out/su.log).
+TEST_P(SetupLogNameTest, ExtensionBecomesLog) {
   EXPECT_EQ(SetupLogPath(GetParam().dat), GetParam().log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SetupLogNameTest,
                          ::testing::Values(LogNameCase{"/d/voice.dat", "/d/voice.log"},
                                            LogNameCase{"/d/voice.DAT", "/d/voice.log"},
-                                           LogNameCase{"/d/v.data", "/d/v..log"},
+                                           LogNameCase{"/d/v.data", "/d/v.log"},
+                                           LogNameCase{"out/sub/ab", "out/sub/ab.log"},
+                                           LogNameCase{"/d/v.1.dat", "/d/v.1.log"},
+                                           LogNameCase{"/d.x/voice", "/d.x/voice.log"},
                                            LogNameCase{"/d/a b/Ä.dat", "/d/a b/Ä.log"},
                                            LogNameCase{"/d/x.bin", "/d/x.log"},
-                                           LogNameCase{"ab", ".log"}),
+                                           LogNameCase{"ab", "ab.log"}),
                          [](const auto& info) { return std::to_string(info.index); });
 
 class SetupLogTest : public PipelineTest {

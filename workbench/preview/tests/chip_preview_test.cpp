@@ -15,28 +15,12 @@
 
 #include "core/script_writer.h"
 #include "test_voices.h"
+#include "testing/voice_items.h"
 
 namespace workbench {
 namespace {
 
 namespace fs = std::filesystem;
-
-VoiceItem Item(VoiceKind kind, uint32_t rate, const std::string& path, const std::string& name) {
-  VoiceItem item;
-  item.kind = kind;
-  item.name = name;
-  item.sample_rate = rate;
-  item.size = 100;
-  item.path = path;
-  return item;
-}
-
-VoiceItem Mute(const std::string& time) {
-  VoiceItem item;
-  item.kind = VoiceKind::kMute;
-  item.mute_time = time;
-  return item;
-}
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -76,10 +60,10 @@ TEST_F(ChipPreviewTest, PlaysTheChipsSoundWhereTheEncodingIsLossyAndTheSourceWhe
 
   VoiceProject project;
   project.SetGroupCount(1);
-  project.AddItem(Item(VoiceKind::kRaw, 11025, File("raw.wav"), "raw.wav"));
-  project.AddItem(Item(VoiceKind::kCompressed, 8000, File("adpcm.wav"), "adpcm.wav"));
-  project.AddItem(Mute("250"));
-  project.AddItem(Item(VoiceKind::kCompressed, 8000, File("gone.wav"), "gone.wav"));
+  project.AddItem(testing::VoiceFileItem(VoiceKind::kRaw, File("raw.wav"), 11025));
+  project.AddItem(testing::VoiceFileItem(VoiceKind::kCompressed, File("adpcm.wav"), 8000));
+  project.AddItem(testing::MuteItem("250"));
+  project.AddItem(testing::VoiceFileItem(VoiceKind::kCompressed, File("gone.wav"), 8000));
   project.SetCompression(0, [](const std::string&) { return 0u; });
 
   const std::vector<std::string> paths = {File("raw.wav"), File("adpcm.wav"), "*Mute250",

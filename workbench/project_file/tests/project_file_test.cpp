@@ -34,7 +34,7 @@ void ExpectSameProject(const VoiceProject& expected, const VoiceProject& actual)
   for (size_t i = 0; i < expected.Items().size(); ++i) {
     const VoiceItem& a = expected.Items()[i];
     const VoiceItem& b = actual.Items()[i];
-    SCOPED_TRACE("item " + a.id);
+    SCOPED_TRACE("item " + ItemIdText(a.id));
     EXPECT_EQ(a.id, b.id);
     EXPECT_EQ(ItemNameText(a), ItemNameText(b));
     EXPECT_EQ(ItemRateText(a), ItemRateText(b));
@@ -96,9 +96,9 @@ class ProjectFileTest : public ::testing::TestWithParam<int> {
     project_.AppendToGroup(2, 1);
     project_.AppendToGroup(2, 3);
     project_.AppendToGroup(7, 2);
-    project_.MutableGroup(2).edge = "Edge";
-    project_.MutableGroup(2).hold = "Holdable";
-    project_.MutableGroup(7).retrigger = "Retrigger";
+    project_.MutableGroup(2).edge = EdgeMode::kEdge;
+    project_.MutableGroup(2).hold = HoldMode::kHoldable;
+    project_.MutableGroup(7).retrigger = RetriggerMode::kRetrigger;
     ASSERT_TRUE(prompts.shown.empty());
   }
 
@@ -240,7 +240,7 @@ TEST_P(ProjectFileTest, MissingWaveIsMarkedAndNothingElseIsLost) {
   ASSERT_EQ(restored.missing_paths, std::vector<std::string>{project_folder_ + "/voices/bye.wav"});
   const VoiceItem& marked = restored.project.Item(1);
   EXPECT_EQ(ItemNameText(marked), "[missing] bye.wav");
-  EXPECT_EQ(marked.id, "I0002");
+  EXPECT_EQ(ItemIdText(marked.id), "I0002");
   EXPECT_EQ(ItemTypeText(restored.project, marked), ItemTypeText(project_, project_.Item(1)));
   EXPECT_EQ(ItemPathText(marked), ItemPathText(project_.Item(1)));
   EXPECT_NE(MissingFilesMessage(restored.missing_paths).find(project_folder_ + "/voices/bye.wav"),

@@ -10,12 +10,14 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QUndoStack>
 #include <QUrl>
 
 #include <filesystem>
 
 #include "project_file/project_file.h"
 #include "testing/ui_test_support.h"
+#include "ui/project_edits.h"
 
 namespace workbench {
 namespace {
@@ -119,7 +121,7 @@ TEST_F(ProjectMenuTest, SavedProjectReopensWithTheThreeGridsAndChoicesAsTheyWere
   EXPECT_TRUE(prompts.shown.empty());
   // The next item continues after the restored ids.
   Page().PMB_AddMuteClick();
-  EXPECT_EQ(Page().Project().Items().back().id, "I0004");
+  EXPECT_EQ(ItemIdText(Page().Project().Items().back().id), "I0004");
 }
 
 TEST_F(ProjectMenuTest, CaptionMarksUnsavedChangesAndUndoingThemClearsTheMark) {
@@ -128,9 +130,15 @@ TEST_F(ProjectMenuTest, CaptionMarksUnsavedChangesAndUndoingThemClearsTheMark) {
   ASSERT_TRUE(menu->SaveProjectAs());
   Combo("CB_ComFmt")->setCurrentIndex(1);
   EXPECT_EQ(Title(), "song.vvp* - Velmora Zared Ivavudov - V1.2.3");
-  Combo("CB_ComFmt")->setCurrentIndex(0);
+  Page().Edits().Stack().undo();
   EXPECT_EQ(Title(), "song.vvp - Velmora Zared Ivavudov - V1.2.3");
+  Page().Edits().Stack().redo();
+  EXPECT_EQ(Title(), "song.vvp* - Velmora Zared Ivavudov - V1.2.3");
+  // Changing the format back is an edit of its own, not a way back to the saved step.
+  Combo("CB_ComFmt")->setCurrentIndex(0);
+  EXPECT_TRUE(menu->IsModified());
   Page().PMB_AddMuteClick();
+  Page().BT_MuteTimeSetClick();
   EXPECT_TRUE(menu->IsModified());
   EXPECT_NE(Title().find("song.vvp*"), std::string::npos);
 }
@@ -172,7 +180,8 @@ TEST_F(ProjectMenuTest, DroppedProjectOpensAfterTheQuestionOpenAsks) {
   prompts.files_to_save.push_back(path);
   ASSERT_TRUE(menu->SaveProjectAs());
   ASSERT_TRUE(menu->NewProject());
-  Page().PMB_AddMuteClick();  // unsaved work
+  Page().PMB_AddMuteClick();  // unsaved work, once its time is accepted
+  Page().BT_MuteTimeSetClick();
 
   const auto drop = [&](QWidget* target) {
     QMimeData data;

@@ -40,16 +40,30 @@ TEST(QtSystemSoundTest, EachAliasPlaysItsOwnFileOfTheKit) {
   WaitUntilSettled(sound);
 }
 
-// Where no sound file or no audio device exists the sounds stay silent and nothing fails.
-TEST(QtSystemSoundTest, MissingFilesAndDevicesAreSilent) {
+// Where no sound file exists the sounds stay silent and nothing fails; where they exist, each
+// alias plays its own file: catches a verdict sound swapped, or one played from a file that was
+// never loaded.
+TEST(QtSystemSoundTest, MissingFilesAreSilentAndEachAliasPlaysItsFile) {
   QCoreApplication& application = Application();
-  for (const std::string& folder : {std::string("/nonexistent/kit/"), std::string(KIT_DIR) + "/"}) {
-    QtSystemSound sound(folder);
+  const std::string kit = std::string(KIT_DIR) + "/";
+  const struct {
+    std::string folder;
+    std::string default_played;
+    std::string hand_played;
+  } rows[] = {
+      {"/nonexistent/kit/", "", ""},
+      {kit, kit + "bin/SystemDefault.wav", kit + "bin/SystemHand.wav"},
+  };
+  for (const auto& row : rows) {
+    QtSystemSound sound(row.folder);
+    WaitUntilSettled(sound);
+    ASSERT_TRUE(sound.Settled()) << row.folder;
     sound.Play(SystemSoundAlias::kSystemDefault);
+    EXPECT_EQ(sound.LastPlayed(), row.default_played) << row.folder;
     sound.Play(SystemSoundAlias::kSystemHand);
+    EXPECT_EQ(sound.LastPlayed(), row.hand_played) << row.folder;
     QTimer::singleShot(50, &application, &QCoreApplication::quit);
     application.exec();
-    WaitUntilSettled(sound);
   }
 }
 

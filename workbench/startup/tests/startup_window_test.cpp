@@ -87,8 +87,7 @@ class StartupWindowTest : public ::testing::Test {
     return passed.count() == 1;
   }
   void StartBox(std::vector<std::string> arguments = {}) {
-    if (!fs::exists(folder_.File("bin/" + kUpdater)))
-      GTEST_SKIP() << "the updater is not built";
+    ASSERT_TRUE(fs::exists(folder_.File("bin/" + kUpdater))) << "the updater is not built";
     ASSERT_TRUE(box_.Start(arguments));
   }
 
@@ -202,8 +201,7 @@ TEST_F(StartupWindowTest, UpdaterThatCannotStartIsFcsError4) {
 }
 
 TEST_F(StartupWindowTest, NoWriterBoxIsAConnectionFailure) {
-  if (!fs::exists(folder_.File("bin/" + kUpdater)))
-    GTEST_SKIP() << "the updater is not built";
+  ASSERT_TRUE(fs::exists(folder_.File("bin/" + kUpdater))) << "the updater is not built";
   setenv("VOXBOX_SOCKET", folder_.File("no box.sock").c_str(), 1);
   EXPECT_FALSE(RunChecks());
   unsetenv("VOXBOX_SOCKET");
@@ -213,8 +211,7 @@ TEST_F(StartupWindowTest, NoWriterBoxIsAConnectionFailure) {
 // Catches a workbench that cannot be used at all without a box: the start-up window offers to
 // go on, and once a box is attached (the emulator's socket appears) the firmware check runs.
 TEST_F(StartupWindowTest, WithoutBoxOffersToGoOnAndChecksTheBoxWhenItComes) {
-  if (!fs::exists(folder_.File("bin/" + kUpdater)))
-    GTEST_SKIP() << "the updater is not built";
+  ASSERT_TRUE(fs::exists(folder_.File("bin/" + kUpdater))) << "the updater is not built";
   setenv("VOXBOX_SOCKET", folder_.File("no box.sock").c_str(), 1);
   EXPECT_FALSE(RunChecks());
   unsetenv("VOXBOX_SOCKET");

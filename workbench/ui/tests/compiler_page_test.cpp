@@ -1,18 +1,22 @@
 #include "ui/compiler_page.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
 #include "core/script_writer.h"
 #include "testing/ui_test_support.h"
+#include "testing/voice_items.h"
 #include "ui/memory_gauge.h"
 
 namespace workbench {
@@ -333,6 +337,51 @@ TEST_F(CompilerPageTest, PlayRequestsCarryTheFilesOfGroupWithoutMutes) {
   EXPECT_EQ(Page().GroupPreviewPaths(0),
             QStringList({QString::fromStdString(folder.File("a.wav")),
                          QString::fromStdString(folder.File("a.wav"))}));
+}
+
+// The page shows whatever the project state holds, however it got there (Open, Undo, another
+// model user): catches a page that keeps values of its own, such as the device read back from
+// its list's text.
+TEST_F(CompilerPageTest, PageShowsTheStateAndReadsNoValueFromItsLists) {
+  AddFiles({{"a.wav", 100}});
+  ProjectSnapshot values = window->State().Values();
+  values.device = "VX85";
+  values.voice_output = "COUT[DAC]";
+  values.project.SetGroupCount(4);
+  values.project.AppendToGroup(1, 0);
+  values.project.MutableGroup(1).hold = HoldMode::kHoldable;
+  window->State().Replace(values);
+
+  EXPECT_EQ(Find<QComboBox>("CB_Device")->currentText(), "VX85");
+  EXPECT_EQ(Find<QComboBox>("CB_VoutSel")->currentText(), "COUT[DAC]");
+  EXPECT_EQ(Grid("SG_GrpList")->rowCount(), 4);
+  EXPECT_EQ(Cell("SG_GrpList", 1, 2), "Holdable");
+  EXPECT_EQ(Cell("SG_GrpList", 1, 5), "I00011");
+  // A list whose text changes (a size shown beside the name, another language) changes nothing.
+  Find<QComboBox>("CB_Device")->setItemText(Find<QComboBox>("CB_Device")->currentIndex(), "x");
+  EXPECT_EQ(Page().DeviceSymbol(), "VX85");
+  EXPECT_EQ(Page().Job().DeviceSection(), "Z4");
+  EXPECT_EQ(Page().Job().VoiceOutput(), "COUT[DAC]");
+}
+
+// A voice file gone missing since it was added (rate 0) plays neither from the button nor from
+// the pop-up: catches the two controls enabled under different rules.
+TEST_F(CompilerPageTest, PlayIsEnabledByOneRuleOnButtonAndPopUp) {
+  AddFiles({{"a.wav", 100}});
+  Trigger("PMB_AddMute");
+  Find<QPushButton>("BT_MuteTimeSet")->click();
+  VoiceProject project = Page().Project();
+  project.AddItem(testing::VoiceFileItem(VoiceKind::kRaw, folder.File("gone.wav"), 0, 0));
+  Page().RestoreProject(Page().DeviceSymbol(), Page().TriggerModeText(), Page().VoiceOutputText(),
+                        project);
+  auto* list = Find<QTableView>("SG_FileList");
+  for (const auto& [row, playable] : {std::pair{0, true}, {1, false}, {2, false}}) {
+    Page().SelectFileRow(row);
+    EXPECT_EQ(Find<QPushButton>("BT_PlayVoice")->isEnabled(), playable) << row;
+    Page().SG_FileListMouseDown(list->visualRect(list->model()->index(row, 0)).center());
+    EXPECT_EQ(Find<QAction>("PMB_FilePlay")->isEnabled(), playable) << row;
+    Find<QMenu>("PM_FileList")->hide();
+  }
 }
 
 }  // namespace

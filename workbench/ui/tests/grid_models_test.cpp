@@ -3,25 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/voice_items.h"
+
 namespace workbench {
 namespace {
-
-VoiceItem Wave(VoiceKind kind, const std::string& name, uint32_t rate, int64_t size) {
-  VoiceItem item;
-  item.kind = kind;
-  item.name = name;
-  item.path = "/voices/" + name;
-  item.sample_rate = rate;
-  item.size = size;
-  return item;
-}
-
-VoiceItem Mute(const std::string& time) {
-  VoiceItem item;
-  item.kind = VoiceKind::kMute;
-  item.mute_time = time;
-  return item;
-}
 
 std::string Cell(const QAbstractTableModel& model, int row, int column) {
   return model.data(model.index(row, column), Qt::DisplayRole).toString().toStdString();
@@ -41,10 +26,11 @@ using Cells = std::vector<std::string>;
 class GridModelsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    project_.AddItem(Wave(VoiceKind::kRaw, "hello.wav", 8000, 16000));
-    project_.AddItem(Wave(VoiceKind::kCompressed, "bye.wav", 16000, 8004));
-    project_.AddItem(Mute("0500"));
-    project_.AddItem(Mute(""));
+    project_.AddItem(testing::VoiceFileItem(VoiceKind::kRaw, "/voices/hello.wav", 8000, 16000));
+    project_.AddItem(
+        testing::VoiceFileItem(VoiceKind::kCompressed, "/voices/bye.wav", 16000, 8004));
+    project_.AddItem(testing::MuteItem("0500"));
+    project_.AddItem(testing::MuteItem(""));
     project_.SetGroupCount(2);
     for (size_t item : {0, 2, 1})
       project_.AppendToGroup(0, item);
@@ -77,7 +63,7 @@ TEST_F(GridModelsTest, FileListShowsTheTextsOfEachKind) {
 TEST_F(GridModelsTest, FileListKeepsTwentyTwoBlankRowsBelowTheItems) {
   FileListModel model(project_);
   EXPECT_EQ(model.rowCount(), 4 + 22);
-  project_.AddItem(Mute("7"));
+  project_.AddItem(testing::MuteItem("7"));
   model.Refresh();
   EXPECT_EQ(model.rowCount(), 5 + 22);
   EXPECT_EQ(Cell(model, 4 + 22, 0), "");
@@ -109,7 +95,7 @@ TEST(GroupTableRows, TwelveAtLeastAndOneBlankRowAfterTheLastEntry) {
                                  TableRowsCase{30, 31}}) {
     VoiceProject project;
     project.SetGroupCount(1);
-    project.AddItem(Wave(VoiceKind::kRaw, "a.wav", 8000, 1));
+    project.AddItem(testing::VoiceFileItem(VoiceKind::kRaw, "/voices/a.wav", 8000, 1));
     for (int i = 0; i < c.entries; ++i)
       project.AppendToGroup(0, 0);
     GroupTableModel table(project);

@@ -27,9 +27,9 @@ class SeveralBoxesPageTest : public ::testing::Test {
   void SetUp() override {
     root_ = scratch_.Path();
     folder_ = root_ / "Kit";
-    if (!workbench::MakeRealProgramFolder(root_, folder_) ||
-        !fs::exists(fs::path(KIT_BIN_DIR) / "voxwriter"))
-      GTEST_SKIP() << "the kit's tools and data are not built";
+    ASSERT_TRUE(workbench::MakeRealProgramFolder(root_, folder_) &&
+                fs::exists(fs::path(KIT_BIN_DIR) / "voxwriter"))
+        << "the kit's tools and data are not built";
     workbench::RealCompile compile(folder_.string() + "/");
     fs::create_directories(root_ / "waves");
     compile.MakeProject((root_ / "waves").string(), 0, 3000);

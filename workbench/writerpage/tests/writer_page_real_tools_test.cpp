@@ -21,9 +21,9 @@ class WriterPageRealToolsTest : public ::testing::Test {
   void SetUp() override {
     root_ = scratch_.Path();
     folder_ = root_ / "Kit Ordner";
-    if (!workbench::MakeRealProgramFolder(root_, folder_) ||
-        !fs::exists(fs::path(KIT_BIN_DIR) / "voxwriter"))
-      GTEST_SKIP() << "the kit's tools and data are not built";
+    ASSERT_TRUE(workbench::MakeRealProgramFolder(root_, folder_) &&
+                fs::exists(fs::path(KIT_BIN_DIR) / "voxwriter"))
+        << "the kit's tools and data are not built";
     // One eVOX10 image, compiled by the real tools.
     workbench::RealCompile compile(folder_.string() + "/");
     fs::create_directories(root_ / "waves");

@@ -115,6 +115,18 @@ TEST_F(WriterPageTest, FailedCheckKeepsTheFileLoaded) {
   EXPECT_TRUE(harness_->page.LE_CheckSum->text().isEmpty());
 }
 
+// A language file whose failure text has four characters, like a checksum: the check's result
+// decides, not the length of its text.
+TEST_F(WriterPageTest, FourCharacterFailureTextIsNoChecksum) {
+  IniFile language;
+  language.Parse("[Message]\nMsg025=Bad!\n");
+  harness_->messages = MessageCatalogue(std::move(language));
+  SetExit("voxchk", -2);
+  harness_->Load(Dat("voice.dat", "_Nzz10"));
+  EXPECT_EQ(harness_->Status(), "Bad!");
+  EXPECT_TRUE(harness_->page.LE_CheckSum->text().isEmpty());
+}
+
 // Catches Program or Verify starting the writer tool without a loaded file.
 TEST_F(WriterPageTest, ProgramWithoutFileAsksForOneAndRunsNoTool) {
   harness_->page.B_Program->click();
