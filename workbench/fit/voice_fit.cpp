@@ -94,7 +94,7 @@ std::vector<int> ChipExactRates(int low, int high) {
   return rates;
 }
 
-bool MeasureFitCandidates(const VoiceProject& project, const std::set<std::string>& locked_ids,
+bool MeasureFitCandidates(const VoiceProject& project, const std::set<ItemId>& locked_ids,
                           const QualityCache* cache, std::vector<VoiceCandidates>& voices,
                           std::string& error, FitMeasureStats* stats, const FitProgress* progress) {
   voices.clear();

@@ -62,7 +62,7 @@ struct FitProgress {
 // Measures every candidate of every voice item (mutes skipped). False with the reason (a
 // voice whose source cannot be read or converted, or the stop requested, with
 // stats->cancelled) in `error`. `cache`, `stats` and `progress` may be null.
-bool MeasureFitCandidates(const VoiceProject& project, const std::set<std::string>& locked_ids,
+bool MeasureFitCandidates(const VoiceProject& project, const std::set<ItemId>& locked_ids,
                           const QualityCache* cache, std::vector<VoiceCandidates>& voices,
                           std::string& error, FitMeasureStats* stats = nullptr,
                           const FitProgress* progress = nullptr);

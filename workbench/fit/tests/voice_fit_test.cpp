@@ -109,7 +109,7 @@ TEST(VoiceFitTest, LockedVoiceKeepsItsSettingEvenWhenNothingThenFits) {
   FitProject fixture(2);
   std::vector<VoiceCandidates> voices;
   std::string error;
-  ASSERT_TRUE(MeasureFitCandidates(fixture.project, {"I0004"}, nullptr, voices, error)) << error;
+  ASSERT_TRUE(MeasureFitCandidates(fixture.project, {ItemId{4}}, nullptr, voices, error)) << error;
   ASSERT_EQ(voices[2].candidates.size(), 1u);
   const DeviceFit fit = SolveForDevice(fixture.project, voices, "600", 12000);
   ASSERT_TRUE(fit.solution);
