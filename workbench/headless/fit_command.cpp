@@ -208,8 +208,8 @@ int FitRun::Report(const DeviceProject& device, const DeviceFit& fit) {
   for (std::size_t v = 0; v < voices_.size(); ++v) {
     const FitCandidate& chosen = voices_[v].candidates[fit.solution->chosen[v]];
     const VoiceItem& item = fitted.Item(voices_[v].item_index);
-    out_ << item.id << "  " << chosen.rate_hz << " Hz  " << fitted.TypeText(chosen.kind) << "  "
-         << chosen.bytes << " bytes  Q " << Decibels(chosen.q_db) << " dB\n";
+    out_ << ItemIdText(item.id) << "  " << chosen.rate_hz << " Hz  " << fitted.TypeText(chosen.kind)
+         << "  " << chosen.bytes << " bytes  Q " << Decibels(chosen.q_db) << " dB\n";
   }
   out_ << "total on " << selection.device << ": " << fit.usage << " of " << device.size
        << " bytes, " << fit.solution->bytes << " bytes of voices; smallest Q "
