@@ -28,10 +28,13 @@ std::string OutputOverInputText(const VoiceProject& project, const std::string& 
     if (!item.IsMute())
       voices.push_back(item.path);
   for (const std::string& output : {dat_path, SetupLogPath(dat_path)}) {
-    if (const std::string* voice = toolio::InputAtOutput(output, voices))
-      return "File \"" + output + "\" is the voice file \"" + *voice +
-             "\" of this project. The DAT file and its setup log cannot be saved over a voice "
-             "file.";
+    const std::string* voice = toolio::InputAtOutput(output, voices);
+    if (voice == nullptr)
+      continue;
+    const std::string which =
+        *voice == output ? "a voice file" : "the voice file \"" + *voice + "\"";
+    return "File \"" + output + "\" is " + which +
+           " of this project. The DAT file and its setup log cannot be saved over a voice file.";
   }
   return {};
 }

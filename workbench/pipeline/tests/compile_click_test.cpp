@@ -147,8 +147,12 @@ TEST_F(CompileClickTest, SaveDialogRefusesAVoiceFileOfTheProject) {
     EXPECT_EQ(Click().end, CompileEnd::kNoOutput) << chosen;
     ASSERT_EQ(prompts_.shown.size(), 1u) << chosen;
     EXPECT_EQ(prompts_.shown[0].caption, "Error!");
-    EXPECT_NE(prompts_.shown[0].text.find("\"" + named + "\" of this project"), std::string::npos)
-        << prompts_.shown[0].text;
+    // The setup log beside notes.dat is the one named; a file named as it is listed is "a".
+    const std::string shown = named == voice_log ? voice_log : chosen;
+    const std::string which = shown == named ? "a voice file" : "the voice file \"" + named + "\"";
+    EXPECT_EQ(prompts_.shown[0].text, "File \"" + shown + "\" is " + which +
+                                          " of this project. The DAT file and its setup log "
+                                          "cannot be saved over a voice file.");
     EXPECT_EQ(ReadFileBytes(voice), voice_bytes);
     EXPECT_FALSE(fs::exists(Temp("qv7gen.args")));
   }
