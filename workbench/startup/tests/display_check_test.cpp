@@ -21,7 +21,7 @@ struct DisplayCase {
   bool refused;
 };
 
-class DisplayCheck : public testing::TestWithParam<DisplayCase> {};
+class DisplayCheck : public ::testing::TestWithParam<DisplayCase> {};
 
 // Catches a check that refuses a start Qt could make (a Wayland session, an offscreen or
 // chosen platform) or lets through one that Qt would abort.
@@ -41,15 +41,15 @@ TEST_P(DisplayCheck, RefusesOnlyWhenNoDisplayAndNoPlatform) {
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, DisplayCheck,
-    testing::Values(DisplayCase{"Nothing", {}, {}, true},
-                    DisplayCase{"EmptyDisplay", {{"DISPLAY", ""}}, {"song.vvp"}, true},
-                    DisplayCase{"X11", {{"DISPLAY", ":0"}}, {}, false},
-                    DisplayCase{"Wayland", {{"WAYLAND_DISPLAY", "wayland-0"}}, {}, false},
-                    DisplayCase{"PlatformVariable", {{"QT_QPA_PLATFORM", "offscreen"}}, {}, false},
-                    DisplayCase{"PlatformArgument", {}, {"-platform", "offscreen"}, false},
-                    DisplayCase{
-                        "PlatformArgumentInline", {}, {"--platform=minimal", "a.vvp"}, false}),
-    [](const testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(
+        DisplayCase{"Nothing", {}, {}, true},
+        DisplayCase{"EmptyDisplay", {{"DISPLAY", ""}}, {"song.vvp"}, true},
+        DisplayCase{"X11", {{"DISPLAY", ":0"}}, {}, false},
+        DisplayCase{"Wayland", {{"WAYLAND_DISPLAY", "wayland-0"}}, {}, false},
+        DisplayCase{"PlatformVariable", {{"QT_QPA_PLATFORM", "offscreen"}}, {}, false},
+        DisplayCase{"PlatformArgument", {}, {"-platform", "offscreen"}, false},
+        DisplayCase{"PlatformArgumentInline", {}, {"--platform=minimal", "a.vvp"}, false}),
+    [](const ::testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
 
 // The program itself with no display in its environment: the window start ends with 1 and the
 // words, the build still runs (its usage error is its own exit 1 with its own text).
