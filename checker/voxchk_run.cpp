@@ -1,10 +1,13 @@
 #include "checker/voxchk.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "cipher/cipher.h"
 #include "header_dump.h"
 #include "image/image_format.h"
+#include "toolio/file_identity.h"
 #include "toolio/hex_text.h"
 #include "toolio/tool_output.h"
 
@@ -21,6 +24,17 @@ int ReportBadImage(toolio::ToolOutput& out, const char* path, int exit_code) {
   return exit_code;
 }
 
+// ROM bytes the file holds beyond the ROM size: a chip of that size cannot take the image.
+std::int64_t BytesBeyondRom(std::FILE* image_file, const image::ImageHeader& header,
+                            std::int32_t rom_size) {
+  const long position = std::ftell(image_file);
+  if (std::fseek(image_file, 0, SEEK_END) != 0)
+    return 0;
+  const std::int64_t rom_bytes = std::ftell(image_file) - std::int64_t{header.image_base};
+  std::fseek(image_file, position, SEEK_SET);
+  return rom_bytes - std::max<std::int64_t>(rom_size, 0);
+}
+
 int VerifyChecksum(toolio::ToolOutput& out, std::FILE* image_file, const char* path,
                    std::int32_t rom_size) {
   image::ImageHeader header;
@@ -32,6 +46,10 @@ int VerifyChecksum(toolio::ToolOutput& out, std::FILE* image_file, const char* p
   if (summary.checksum != stored) {
     out.Print("Check Sum: [%04X] unmatched with[%04X]\n", summary.checksum, stored);
     return kCheckMismatch;
+  }
+  if (BytesBeyondRom(image_file, header, rom_size) > 0) {
+    out.Print("Err: image longer than the ROM size %X (Hex).\n", static_cast<unsigned>(rom_size));
+    return ReportBadImage(out, path, kCheckInvalidImage);
   }
   out.Print("Check Sum: [%04X] Verify OK.\n", summary.checksum);
   if (summary.freq_defined)
@@ -48,8 +66,8 @@ int CheckImage(toolio::ToolOutput& out, const char* path, std::int32_t rom_size)
     out.Print("Err: %s.\n", key_error.c_str());
     return kCheckCannotOpen;
   }
-  // Opened for update although only read: a read-only image counts as one that cannot be opened.
-  std::FILE* image_file = std::fopen(path, "r+b");
+  // Only read: a DAT file the user may not write is checked all the same.
+  std::FILE* image_file = std::fopen(path, "rb");
   if (image_file == nullptr)
     return ReportBadImage(out, path, kCheckCannotOpen);
   out.Print("OTP input: <%s>\n", path);
@@ -66,6 +84,11 @@ int RunVoxchk(int argc, const char* const* argv, std::FILE* console) {
     std::fprintf(console, "Usage: %s Velmora OTP-file romsize(hex) [log-fname]\n\n",
                  argc > 0 ? argv[0] : "voxchk");
     return kCheckUsage;
+  }
+  // Appending the report to the image would change the image it checks.
+  if (argc == 4 && toolio::InputAtOutput(argv[3], {argv[1]}) != nullptr) {
+    std::fprintf(console, "Err: report file <%s> is the OTP file <%s>.\n\n", argv[3], argv[1]);
+    return kCheckCannotOpen;
   }
   toolio::ToolOutput out(console);
   // The report replaces the file only when all of it is written: an exit 0 promises the

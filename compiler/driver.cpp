@@ -9,6 +9,7 @@
 #include "input_files.h"
 #include "run_state.h"
 #include "script_scanner.h"
+#include "toolio/file_identity.h"
 #include "voice_script.h"
 
 namespace qv7 {
@@ -104,6 +105,11 @@ int RunQv7gen(int argc, const char* const* argv, std::FILE* console, std::FILE* 
   if (!script) {
     std::string line = "script-file " + script_path + " open error\n";
     PrintLine(state->diagnostics, line);
+    return kExitOpenFailed;
+  }
+  if (toolio::InputAtOutput(output_path, {script_path}) != nullptr) {
+    PrintLine(state->diagnostics, "output-file " + output_path + " is the script-file " +
+                                      script_path + "; nothing was written\n");
     return kExitOpenFailed;
   }
   if (!state->output.Create(output_path)) {

@@ -18,14 +18,22 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile() { Close(); }
 
-  // Creates (truncates) the file at `path` for reading and writing.
+  // Creates the file at `path` for reading and writing. A file already there is emptied only
+  // when the run first uses it (or closes it), so an input of the run found to be this very
+  // file can still be kept as it was (KeepAsItWas).
   bool Create(const std::string& path);
   // Takes ownership of an already opened read-write stream.
   void Adopt(std::FILE* stream) {
     Close();
     stream_ = stream;
     failed_ = false;
+    emptied_ = true;
+    kept_ = false;
   }
+  // Whether `path` names this file (by device and inode).
+  bool IsFile(const std::string& path) const;
+  // The file is an input of the run: it is left exactly as it was; every later write fails.
+  void KeepAsItWas() { kept_ = !emptied_; }
   // Closes the file; false when its last bytes could not be written.
   bool Close();
   // Gives the stream back to the caller without closing it.
@@ -40,7 +48,9 @@ class OutputFile {
   bool Seek(int64_t position);
   bool SeekEnd();
   bool Write(const void* data, size_t size);
-  bool WriteByte(uint8_t byte) { return putc_unlocked(byte, stream_) != EOF || Fail(); }
+  bool WriteByte(uint8_t byte) {
+    return (emptied_ || Ready()) && (putc_unlocked(byte, stream_) != EOF || Fail());
+  }
   bool WriteAt(int64_t position, const void* data, size_t size) {
     return Seek(position) && Write(data, size);
   }
@@ -59,9 +69,13 @@ class OutputFile {
     failed_ = true;
     return false;
   }
+  // Empties the file before its first use; false for one kept as it was.
+  bool Ready();
 
   std::FILE* stream_ = nullptr;
   bool failed_ = false;
+  bool emptied_ = true;  // what the file held before the run is gone
+  bool kept_ = false;    // the file is an input: never emptied nor written
 };
 
 // Appends `width` (0..4) bytes of `value`, least significant first, to `bytes`.

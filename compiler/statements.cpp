@@ -39,6 +39,14 @@ void DefineSilenceVoice(RunState& state, int line, std::string_view name, int32_
 
 void DefineWaveVoice(RunState& state, int line, VoiceKind kind, std::string_view name,
                      std::string_view literal) {
+  // The output would be emptied before this voice is read: it stays as it was, and the run fails.
+  if (InPass1(state) && state.output.IsFile(std::string(WithoutQuotes(literal)))) {
+    state.output.KeepAsItWas();
+    PrintLine(state.diagnostics, "output-file " + state.arguments.values[2] + " is the wave file " +
+                                     std::string(WithoutQuotes(literal)) + "; nothing was written");
+    Report(state, kFileOpenError, line, literal);
+    return;
+  }
   int result = InPass1(state) ? state.voices.DefineWaveVoice(name, kind, WithoutQuotes(literal),
                                                              state.rates, state.diagnostics)
                               : encode_voice(state, name);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+
+#include "toolio/file_identity.h"
+#include "toolio/replacing_file.h"
 
 namespace dumper {
 namespace {
@@ -20,12 +22,23 @@ void PutTag(std::vector<std::uint8_t>& bytes, std::size_t position, const char* 
     bytes[position + i] = static_cast<std::uint8_t>(tag[i]);
 }
 
+// Whole or not at all: a full disk or a kill leaves the path as it was, never a file whose
+// header promises more samples than it holds.
 bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
+  toolio::ReplacingFile file;
+  if (!file.Open(path.string(), false))
+    return false;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.Stream()) != bytes.size())
+    return false;
+  return file.Commit();
+}
+
+template <typename Visit>
+void ForEachWave(const chipdecode::CompiledSection& section, const Visit& visit) {
+  for (const chipdecode::Section& group : section.sections) {
+    for (std::size_t e = 0; e < group.entries.size(); ++e)
+      visit(group, e);
+  }
 }
 
 }  // namespace
@@ -54,6 +67,19 @@ std::vector<std::uint8_t> WaveBytes(const std::vector<std::uint8_t>& samples, st
   PutLe(bytes, 40, size, 4);
   std::copy(samples.begin(), samples.end(), bytes.begin() + kWaveHeaderSize);
   return bytes;
+}
+
+std::string WaveAtInput(const chipdecode::CompiledSection& section,
+                        const std::filesystem::path& folder, const std::string& input) {
+  std::vector<std::string> paths;
+  ForEachWave(section, [&](const chipdecode::Section& group, std::size_t e) {
+    if (group.entries[e].rate_divider != 0)
+      paths.push_back((folder / WaveName(group.number, e + 1)).string());
+  });
+  for (const std::string& path : paths)
+    if (toolio::InputAtOutput(path, {input}) != nullptr)
+      return path;
+  return {};
 }
 
 bool ExtractVoices(const chipdecode::CompiledSection& section, const std::filesystem::path& folder,

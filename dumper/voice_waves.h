@@ -18,9 +18,15 @@ std::string WaveName(int section, std::size_t entry);
 // The file bytes of a canonical 8-bit mono WAV file.
 std::vector<std::uint8_t> WaveBytes(const std::vector<std::uint8_t>& samples, std::uint32_t rate);
 
+// The WAV file of ExtractVoices that would be `input` itself (the same file by device and
+// inode), or empty text.
+std::string WaveAtInput(const chipdecode::CompiledSection& section,
+                        const std::filesystem::path& folder, const std::string& input);
+
 // Creates folder when needed and writes one file per entry; names receives them in listing
 // order. An entry with rate divider 0 has no playback rate: it is not written, its name is
-// empty and skipped counts it. False with a reason naming the file on the first failure.
+// empty and skipped counts it. Each file is written whole or not at all. False with a reason
+// naming the file on the first failure.
 bool ExtractVoices(const chipdecode::CompiledSection& section, const std::filesystem::path& folder,
                    std::vector<std::string>& names, int& skipped, std::string& error);
 

@@ -6,6 +6,7 @@
 
 #include "chipdecode/chip_file.h"
 #include "listing.h"
+#include "toolio/file_identity.h"
 #include "voice_waves.h"
 
 namespace dumper {
@@ -92,6 +93,13 @@ int RunVoxdump(int argc, const char* const argv[], std::FILE* out, std::FILE* er
     return kDumpBadFile;
   }
 
+  if (options.extract) {
+    const std::string wave = WaveAtInput(chip.section, options.extract_folder, options.file);
+    if (!wave.empty()) {
+      std::fprintf(err, "voxdump: %s\n", toolio::OutputIsInputText(wave, options.file).c_str());
+      return kDumpUsage;
+    }
+  }
   std::vector<std::string> wave_names;
   int skipped = 0;
   if (options.extract &&

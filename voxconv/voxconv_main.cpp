@@ -1,3 +1,8 @@
+#include "toolio/signal_cleanup.h"
 #include "voxconv/voxconv.h"
 
-int main(int argc, char** argv) { return voxconv::run_voxconv(argc, argv, stdout, stderr); }
+int main(int argc, char** argv) {
+  // OUT.wav being written when the run is stopped goes with it.
+  toolio::RemoveTemporariesOnSignals();
+  return voxconv::run_voxconv(argc, argv, stdout, stderr);
+}

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "audioconv/audio_conversion.h"
+#include "toolio/file_identity.h"
 
 namespace voxconv {
 namespace {
@@ -40,7 +41,8 @@ constexpr const char* kHelp =
     "\n"
     "Levels are measured after resampling, on what OUT.wav will hold. Samples that the\n"
     "scaling takes beyond full scale are clipped, and their number is reported. OUT.wav is\n"
-    "replaced only once it is complete; on any failure it keeps what it held.\n"
+    "replaced only once it is complete; on any failure it keeps what it held. OUT.wav that is\n"
+    "the file IN (under any name) is refused as a bad command line.\n"
     "\n"
     "Exit codes: 0 converted; 1 bad command line; 2 IN cannot be read or converted (missing,\n"
     "empty, cut off, damaged, of no known format, more than 64 channels, a sample that is not\n"
@@ -160,6 +162,12 @@ int run_voxconv(int argc, const char* const argv[], std::FILE* out, std::FILE* e
     return kConvUsage;
   }
 
+  // Replacing the source with its own conversion would lose it.
+  if (toolio::InputAtOutput(options.output, {options.input}) != nullptr) {
+    std::fprintf(err, "voxconv: %s\n",
+                 toolio::OutputIsInputText(options.output, options.input).c_str());
+    return kConvUsage;
+  }
   const audioconv::ConversionReport report =
       audioconv::ConvertToWaveFile(options.input, options.output, options.settings);
   if (!report.Ok()) {

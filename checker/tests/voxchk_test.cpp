@@ -243,13 +243,64 @@ TEST_F(Voxchk, UnopenableImageExitsMinusTwo) {
             Crlf("\n[CheckSum:xxxx] Error Velmora OTP file <" + Path("none.dat") + "> !!\n\n"));
 }
 
-TEST_F(Voxchk, ReadOnlyImageCountsAsUnopenable) {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "root opens read-only files for writing";
-  WriteImage("ro.dat", LevelOneImage(), 0x20);
-  chmod(Path("ro.dat").c_str(), 0444);
-  EXPECT_EQ(Run({Path("ro.dat"), "20"}), checker::kCheckCannotOpen);
+// The image is only read: one the user may not write (here on a read-only disk, which holds for
+// root too) is checked like any other.
+TEST_F(Voxchk, ReadOnlyImageIsChecked) {
+  toolio_testing::SmallDisk disk(64);
+  if (!disk.Available())
+    GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+  WriteImage("a.dat", LevelOneImage(), 0x20);
+  image_testing::WriteBytes(disk.File("ro.dat"), image_testing::ReadBytes(Path("a.dat")));
+  ASSERT_TRUE(disk.MakeReadOnly());
+  EXPECT_EQ(Run({disk.File("ro.dat"), "20"}), checker::kCheckOk) << Console();
 }
+
+// A report file that is the image (by any name) would be appended to it: refused, the image
+// keeps its bytes.
+TEST_F(Voxchk, ReportThatIsTheImageIsRefused) {
+  WriteImage("a.dat", LevelOneImage(), 0x20);
+  const Bytes image = image_testing::ReadBytes(Path("a.dat"));
+  std::filesystem::create_hard_link(Path("a.dat"), Path("report.csm"));
+  EXPECT_EQ(Run({Path("a.dat"), "20", Path("report.csm")}), checker::kCheckCannotOpen);
+  EXPECT_EQ(Console(), "Err: report file <" + Path("report.csm") + "> is the OTP file <" +
+                           Path("a.dat") + ">.\n\n");
+  EXPECT_EQ(image_testing::ReadBytes(Path("a.dat")), image);
+}
+
+// An image that holds more ROM bytes than the chip's ROM size cannot be burnt whole, however
+// right its checksum: it fails as invalid, saying so. One that fills the ROM exactly passes.
+struct RomFit {
+  const char* name;
+  std::size_t rom_bytes;  // of the image file
+  const char* rom_size;   // the argument
+  int expected;
+};
+
+class VoxchkRomFit : public Voxchk, public testing::WithParamInterface<RomFit> {};
+
+TEST_P(VoxchkRomFit, ImageLongerThanRomFails) {
+  ImageLayout layout = LevelOneImage();
+  layout.rom.resize(GetParam().rom_bytes, 0x11);
+  const auto rom_size = static_cast<std::int32_t>(std::stol(GetParam().rom_size, nullptr, 16));
+  WriteImage("a.dat", layout, rom_size);
+  EXPECT_EQ(Run({Path("a.dat"), GetParam().rom_size, Path("temp.csm")}), GetParam().expected);
+  const std::string refusal = "Err: image longer than the ROM size " +
+                              std::string(GetParam().rom_size) + " (Hex).\n[CheckSum:xxxx] Error " +
+                              "Velmora OTP file <" + Path("a.dat") + "> !!\n\n";
+  if (GetParam().expected == checker::kCheckOk) {
+    EXPECT_NE(Console().find("Verify OK."), std::string::npos) << Console();
+  } else {
+    EXPECT_TRUE(Console().ends_with(refusal)) << Console();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, VoxchkRomFit,
+    testing::Values(RomFit{"FillsTheRom", 0x40, "40", checker::kCheckOk},
+                    RomFit{"ShorterThanTheRom", 0x30, "40", checker::kCheckOk},
+                    RomFit{"OneByteOver", 0x41, "40", checker::kCheckInvalidImage},
+                    RomFit{"FarOver", 0x2000, "1F40", checker::kCheckInvalidImage}),
+    [](const testing::TestParamInfo<RomFit>& info) { return std::string(info.param.name); });
 
 TEST_F(Voxchk, WrongArgumentCountPrintsUsageOnConsoleOnly) {
   EXPECT_EQ(Run({"x.dat"}), checker::kCheckUsage);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "run_state.h"
 #include "script_scanner.h"
@@ -85,6 +86,63 @@ TEST(Run, UnwritableOutputFails) {
   RunResult result = folder.Run({folder.Path("s.txt").string(), output});
   EXPECT_EQ(result.exit_code, -2);
   EXPECT_EQ(result.console, "output-file " + output + " open error\n\n");
+}
+
+// An output that is one of the run's inputs (the script, or a WAV file it names; by any name)
+// is refused and keeps its bytes: it is never emptied for the compiled sections.
+struct OutputInputCase {
+  const char* name;
+  const char* output;  // in the folder; "wave-link.wav" is a hard link to v.wav
+  int exit_code;
+  const char* line;  // the refusal, {out} and {in} standing for the paths
+};
+
+class OutputIsInput : public testing::TestWithParam<OutputInputCase> {};
+
+TEST_P(OutputIsInput, IsRefusedAndKeepsItsBytes) {
+  ScratchFolder folder;
+  folder.WriteWave("v.wav", std::vector<uint8_t>(100, 0x90));
+  std::filesystem::create_hard_link(folder.Path("v.wav"), folder.Path("wave-link.wav"));
+  folder.Write("Script.txt", ".PCM V = \"" + folder.Path("v.wav").string() +
+                                 "\"\n.Section[1] $Groups = V (8000) :0\n");
+  std::filesystem::create_hard_link(folder.Path("Script.txt"), folder.Path("script-link.txt"));
+  const std::vector<uint8_t> script = ReadFile(folder.Path("Script.txt"));
+  const std::vector<uint8_t> wave = ReadFile(folder.Path("v.wav"));
+  const std::string output = folder.Path(GetParam().output).string();
+  RunResult result = folder.Run({folder.Path("Script.txt").string(), output});
+  EXPECT_EQ(result.exit_code, GetParam().exit_code);
+  std::string line = GetParam().line;
+  line.replace(line.find("{out}"), 5, output);
+  if (line.find("{in}") != std::string::npos)
+    line.replace(line.find("{in}"), 4, folder.Path("v.wav").string());
+  EXPECT_NE(result.console.find(line), std::string::npos) << result.console;
+  EXPECT_EQ(ReadFile(folder.Path("Script.txt")), script);
+  EXPECT_EQ(ReadFile(folder.Path("v.wav")), wave);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputIsInput,
+    testing::Values(OutputInputCase{"TheScript", "script-link.txt", -2,
+                                    "output-file {out} is the script-file "},
+                    OutputInputCase{"AWave", "v.wav", -3,
+                                    "output-file {out} is the wave file {in}; "
+                                    "nothing was written\n"},
+                    OutputInputCase{
+                        "AWaveByAnotherName", "wave-link.wav", -3,
+                        "output-file {out} is the wave file {in}; nothing was written\n"}),
+    [](const testing::TestParamInfo<OutputInputCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// An older output file is still emptied by a run that fails for another reason.
+TEST(Run, OlderOutputIsEmptiedByAFailedRun) {
+  ScratchFolder folder;
+  folder.Write("Script.txt", ".Bogus\n");
+  folder.Write("out.qv7", std::string(64, 'x'));
+  RunResult result =
+      folder.Run({folder.Path("Script.txt").string(), folder.Path("out.qv7").string()});
+  EXPECT_EQ(result.exit_code, -3);
+  EXPECT_TRUE(ReadFile(folder.Path("out.qv7")).empty());
 }
 
 TEST(Run, FewerThanTwoPathsCountAsUnopenable) {

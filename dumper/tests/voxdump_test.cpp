@@ -10,6 +10,7 @@
 #include "dumper/voxdump.h"
 #include "image_test_files.h"
 #include "section_bytes.h"
+#include "small_disk.h"
 #include "voice_waves.h"
 
 namespace dumper {
@@ -223,6 +224,47 @@ TEST_F(VoxdumpTest, UnwritableFolderExitsThree) {
   const ToolRun result = Dump({path, "--extract", path + "/voices"});
   EXPECT_EQ(result.code, kDumpWriteFailed);
   EXPECT_EQ(result.err, "voxdump: " + path + "/voices: cannot be created as a folder\n");
+}
+
+// FILE itself (by another name: a hard link) among the WAV files to extract is refused before
+// anything is written: it keeps its bytes and no other voice is extracted.
+TEST_F(VoxdumpTest, ExtractOverTheInputIsRefused) {
+  const Bytes section = SampleSection();
+  const std::string target = folder_.File("voices");
+  fs::create_directories(target);
+  const std::string input = target + "/section0001-entry003.wav";
+  image_testing::WriteBytes(input, section);
+  fs::create_hard_link(input, folder_.File("section.qv7"));
+  const ToolRun result = Dump({folder_.File("section.qv7"), "--extract", target});
+  EXPECT_EQ(result.code, kDumpUsage);
+  EXPECT_EQ(result.err, "voxdump: the output " + input + " is the input " +
+                            folder_.File("section.qv7") + "; nothing was written\n");
+  EXPECT_EQ(image_testing::ReadBytes(input), section);
+  EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 1);
+}
+
+// A disk that fills up during the extraction leaves no cut WAV file (nor a temporary one)
+// whose header promises more samples than it holds: exit 3 naming the file.
+TEST_F(VoxdumpTest, FullDiskLeavesNoCutWave) {
+  toolio_testing::SmallDisk disk(256);
+  if (!disk.Available())
+    GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+  chipdecode_testing::SectionLayout layout;
+  layout.sections = {
+      {1, {{VoiceKind::kPcm, false, 125, 0, 4}, {VoiceKind::kPcm, false, 125, 0, 60000}}}};
+  layout.voice_data = Bytes(60000, 0x55);
+  const std::string path = WriteSection(chipdecode_testing::SectionBytes(layout));
+  disk.Fill(16);
+  const ToolRun result = Dump({path, "--extract", disk.File("voices")});
+  EXPECT_EQ(result.code, kDumpWriteFailed);
+  EXPECT_EQ(result.err,
+            "voxdump: " + disk.File("voices") + "/section0001-entry002.wav: cannot be written\n");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(disk.File("voices")))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"section0001-entry001.wav"});
+  EXPECT_EQ(image_testing::ReadBytes(disk.File("voices/section0001-entry001.wav")),
+            Wave({0x55, 0x55, 0x55, 0x55}, 8000));
 }
 
 }  // namespace

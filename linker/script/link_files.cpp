@@ -3,6 +3,7 @@
 
 #include "image/image_format.h"
 #include "link_values.h"
+#include "toolio/file_identity.h"
 
 namespace linker {
 namespace {
@@ -18,11 +19,33 @@ struct ImageRole {
   const char* success_message;
 };
 
+// Whether two paths name one file: by spelling once resolved (the file need not exist yet),
+// or by device and inode.
+bool SameFile(const std::string& resolved, const std::string& other) {
+  if (resolved == toolio::ResolvedPath(other))
+    return true;
+  std::optional<toolio::FileIdentity> left = toolio::FileAt(resolved);
+  std::optional<toolio::FileIdentity> right = toolio::FileAt(other);
+  return left && right && left->SameFileAs(*right);
+}
+
 // Creates an image for reading and writing, under a temporary name until the run ends.
 bool OpenImage(LinkState& state, const std::string& path, const ImageRole& role) {
   std::string closed_path = role.path;
   if (!CloseImage(state, role.file)) {
     state.out.Print("Err: write output file     <%s>.\n", closed_path.c_str());
+    return false;
+  }
+  // An input of this run must not be replaced by the image it went into.
+  const std::string destination = toolio::ResolvedPath(ScriptPath(state, path));
+  for (const std::string& input : state.inputs) {
+    if (SameFile(destination, input)) {
+      state.out.Print("Err: output is an input    <%s>.\n", path.c_str());
+      return false;
+    }
+  }
+  if (!state.log_path.empty() && SameFile(destination, state.log_path)) {
+    state.out.Print("Err: output is the log     <%s>.\n", path.c_str());
     return false;
   }
   role.path = path;
@@ -205,13 +228,43 @@ bool LinkRomSize(LinkState& state, std::string_view value) {
   return true;
 }
 
+// The image open as output or duplicate that `path` names, if any: it cannot be read while it
+// is written.
+const toolio::ReplacingFile* OpenImageAt(const LinkState& state, const std::string& path) {
+  const std::string resolved = toolio::ResolvedPath(ScriptPath(state, path));
+  for (const std::unique_ptr<toolio::ReplacingFile>& image : state.images) {
+    if (image->Stream() != nullptr && SameFile(resolved, image->Destination()))
+      return image.get();
+  }
+  return nullptr;
+}
+
+bool IsImageOfTheRun(const LinkState& state, const std::string& path) {
+  const std::string resolved = toolio::ResolvedPath(ScriptPath(state, path));
+  for (const std::unique_ptr<toolio::ReplacingFile>& image : state.images) {
+    if (image->Destination() == resolved)
+      return true;
+  }
+  return false;
+}
+
 bool LinkAddFile(LinkState& state, std::string_view value) {
   std::optional<std::string> path = QuotedText(value, false);
   if (!path) {
     state.out.Print("Unknow input filename\n");
     return false;
   }
-  state.input_file = std::fopen(InputPath(state, *path).c_str(), "r+b");
+  if (OpenImageAt(state, *path) != nullptr) {
+    state.out.Print("Err: input is an output    <%s>.\n", path->c_str());
+    return false;
+  }
+  if (!state.log_path.empty() &&
+      SameFile(toolio::ResolvedPath(ScriptPath(state, *path)), state.log_path)) {
+    state.out.Print("Err: input is the log      <%s>.\n", path->c_str());
+    return false;
+  }
+  // Only read: the kit's device program files belong to whoever installed the kit.
+  state.input_file = std::fopen(InputPath(state, *path).c_str(), "rb");
   if (state.input_file == nullptr) {
     state.out.Print("input file open error.\n");
     return false;
@@ -220,6 +273,8 @@ bool LinkAddFile(LinkState& state, std::string_view value) {
     state.out.Print("There is no output.\n");
     return false;
   }
+  if (!IsImageOfTheRun(state, *path))
+    state.inputs.push_back(ScriptPath(state, *path));
   if (state.first_file && !ReadFirstHeader(state, state.input_file))
     return false;
   bool device_parameters = EndsWithIgnoringCase(*path, ".dpm");

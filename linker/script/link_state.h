@@ -32,6 +32,9 @@ struct LinkState {
   // Every image this run created, oldest first, still under its temporary name: all are
   // renamed into place when the script has run, all removed when it fails.
   std::vector<std::unique_ptr<toolio::ReplacingFile>> images;
+  // The files AddFile@ read that are no image of this run: no image may replace them.
+  std::vector<std::string> inputs;
+  std::string log_path;  // from the command line; empty without a log
   std::uint32_t rom_size = kRomSizeUnset;
   bool first_file = true;
   std::int32_t header_base = 0;

@@ -6,6 +6,7 @@
 #include "link_state.h"
 #include "link_values.h"
 #include "toolio/console_key.h"
+#include "toolio/file_identity.h"
 
 namespace linker {
 namespace {
@@ -147,8 +148,15 @@ int RunVoxgen(int argc, const char* const* argv, const LinkerEnvironment& enviro
   LinkState state(environment, environment.console);
   const char* log_path = nullptr;
   ApplyArguments(state, argc, argv, log_path);
-  if (log_path != nullptr)
+  // The log is appended to: never to the script being read.
+  if (log_path != nullptr && toolio::InputAtOutput(log_path, {argv[1]}) != nullptr) {
+    state.out.Print("Err: log file is the link-script <%s>.\n\n", argv[1]);
+    return kLinkScriptMissing;
+  }
+  if (log_path != nullptr) {
     state.out.OpenLog(log_path);
+    state.log_path = log_path;
+  }
   state.out.Print("\n");
   state.link_script = std::fopen(argv[1], "r");
   if (state.link_script == nullptr) {

@@ -1,5 +1,7 @@
 #include "toolio/replacing_file.h"
 
+#include "toolio/signal_cleanup.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,10 +77,16 @@ bool ReplacingFile::Open(const std::string& path, bool keep_content) {
   std::filesystem::path target(destination);
   std::string pattern =
       (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  int descriptor = mkstemp(pattern.data());
-  if (descriptor < 0) {
-    error_ = errno;
-    return false;
+  int descriptor = -1;
+  {
+    // Registered before a signal can fall between its creation and its registration.
+    BlockedTerminationSignals blocked;
+    descriptor = mkstemp(pattern.data());
+    if (descriptor < 0) {
+      error_ = errno;
+      return false;
+    }
+    cleanup_slot_ = RegisterTemporary(pattern);
   }
   in_place_ = false;
   pending_ = true;
@@ -124,6 +132,8 @@ bool ReplacingFile::Commit() {
     return false;
   }
   pending_ = false;
+  ForgetTemporary(cleanup_slot_);
+  cleanup_slot_ = -1;
   return true;
 }
 
@@ -135,6 +145,8 @@ void ReplacingFile::Discard() {
   if (pending_)
     std::remove(written_path_.c_str());
   pending_ = false;
+  ForgetTemporary(cleanup_slot_);
+  cleanup_slot_ = -1;
 }
 
 }  // namespace toolio

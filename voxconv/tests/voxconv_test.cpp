@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sound_files.h"
+#include "toolio/file_identity.h"
 #include "voxconv/voxconv.h"
 
 namespace voxconv {
@@ -203,6 +204,22 @@ TEST_F(VoxconvTest, UnreadableInputExitsTwoAndKeepsTheOutput) {
   EXPECT_EQ(silent.code, kConvBadInput);
   EXPECT_NE(silent.err.find("trim level of -6 dB"), std::string::npos) << silent.err;
   EXPECT_EQ(ReadBytes(output_), "previous");
+}
+
+// OUT.wav that is IN under any name (the same spelling, another spelling, a hard or symbolic
+// link) is refused before anything is written: the source keeps its bytes.
+TEST_F(VoxconvTest, OutputThatIsTheInputIsRefused) {
+  const std::string source = ReadBytes(input_);
+  fs::create_hard_link(input_, folder_.File("hard.wav"));
+  fs::create_symlink(input_, folder_.File("link.wav"));
+  for (const std::string& output :
+       {input_, folder_.File("./in.wav"), folder_.File("hard.wav"), folder_.File("link.wav")}) {
+    const ToolRun result = Convert({input_, output});
+    EXPECT_EQ(result.code, kConvUsage) << output;
+    EXPECT_EQ(result.err, "voxconv: " + toolio::OutputIsInputText(output, input_) + "\n");
+    EXPECT_EQ(ReadBytes(input_), source) << output;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()), 3);
 }
 
 TEST_F(VoxconvTest, UnwritableOutputExitsThree) {

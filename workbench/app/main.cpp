@@ -20,6 +20,7 @@
 #include "preview/preview_controller.h"
 #include "project_menu/project_menu.h"
 #include "sound/qt_system_sound.h"
+#include "startup/display_check.h"
 #include "startup/startup_window.h"
 #include "startup/writer_box_watch.h"
 #include "ui/compile_notice.h"
@@ -42,6 +43,13 @@ int main(int argc, char* argv[]) {
     return workbench::RunHeadless(request, workbench::ProgramFolderOf(argv[0]), std::cout,
                                   std::cerr);
 
+  // Qt would abort with its plugin message; say what is missing and how to run the program.
+  if (const std::string no_display = workbench::NoDisplayText(
+          std::vector<std::string>(argv + 1, argv + argc), workbench::ProcessEnvironment);
+      !no_display.empty()) {
+    std::cerr << no_display;
+    return 1;
+  }
   QApplication application(argc, argv);
   workbench::SingleInstance instance;
   workbench::QtPrompts prompts;

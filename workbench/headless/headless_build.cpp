@@ -4,15 +4,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string_view>
 #include <system_error>
 
 #include "core/compile_job.h"
+#include "core/project_editing.h"
 #include "core/script_writer.h"
 #include "core/workbench_settings.h"
 #include "pipeline/run_compile.h"
 #include "project_file/project_file.h"
+#include "toolio/file_identity.h"
 #include "toolrunner/tool_runner.h"
 
 namespace workbench {
@@ -110,14 +113,14 @@ class HeadlessBuild : public CompileReporter {
  private:
   int Fail(int code, const std::string& message) {
     err_ << message << "\n";
-    std::error_code ignored;
-    if (!out_path_.empty())
-      fs::remove(out_path_, ignored);
+    if (dat_file_)
+      dat_file_->RemoveAfterFailure();
     if (!work_folder_.empty())
       err_ << "work files kept in " << work_folder_ << "\n";
     return code;
   }
   int CheckPaths();
+  int CheckVoiceFiles(const VoiceProject& project);
   int PrepareWorkFolder();
   std::string Temp() const { return WithSlash(work_folder_) + "temp/"; }
 
@@ -127,6 +130,8 @@ class HeadlessBuild : public CompileReporter {
   std::ostream& err_;
   fs::path project_path_;
   fs::path out_path_;
+  // What a failure may remove at --out: set once the paths are checked.
+  std::unique_ptr<DatFileGuard> dat_file_;
   std::string work_folder_;
   bool fresh_work_folder_ = false;
   int code_ = kBuildCompileFailed;
@@ -146,12 +151,42 @@ int HeadlessBuild::CheckPaths() {
     err_ << "--out names a folder: " << out.string() << "\n";
     return kBuildUsageError;
   }
+  // A device, pipe or socket cannot hold a DAT file, and must never be removed as one.
+  if (const std::optional<toolio::FileIdentity> present = toolio::FileAt(out.string());
+      present && !present->regular) {
+    err_ << "--out names " << out.string() << ", which is not a regular file\n";
+    return kBuildUsageError;
+  }
   const fs::path setup_log = SetupLogPath(out.string());
   if (SamePath(out, project_path_) || SamePath(setup_log, project_path_)) {
     err_ << "the DAT file or its setup log would overwrite the project file\n";
     return kBuildUsageError;
   }
+  // The voice script names the work folder's files between double quotes, one per line.
+  const fs::path work = options_.work_folder.empty() ? fs::temp_directory_path(error)
+                                                     : fs::absolute(options_.work_folder, error);
+  if (!FitsVoiceScript(work.string())) {
+    err_ << (options_.work_folder.empty() ? "the temporary folder " : "--work ") << work.string()
+         << ": a folder whose path holds a double quote or a line break cannot be named in the "
+            "voice script; choose another\n";
+    return kBuildUsageError;
+  }
   out_path_ = out;
+  dat_file_ = std::make_unique<DatFileGuard>(out.string());
+  return kBuildSucceeded;
+}
+
+int HeadlessBuild::CheckVoiceFiles(const VoiceProject& project) {
+  std::vector<std::string> voices;
+  for (const VoiceItem& item : project.Items())
+    if (!item.IsMute())
+      voices.push_back(item.path);
+  for (const std::string& output : {out_path_.string(), SetupLogPath(out_path_.string())}) {
+    if (const std::string* voice = toolio::InputAtOutput(output, voices)) {
+      err_ << "the DAT file or its setup log would overwrite the voice file " << *voice << "\n";
+      return kBuildUsageError;
+    }
+  }
   return kBuildSucceeded;
 }
 
@@ -205,8 +240,10 @@ int HeadlessBuild::Run() {
   if (!restore.restored)
     return Fail(kBuildProjectError, project_path_.string() + ": " + restore.error.Text());
   const RestoredProject& restored = *restore.restored;
+  if (const int code = CheckVoiceFiles(restored.project); code != kBuildSucceeded)
+    return code;
   if (!restored.missing_paths.empty())
-    return Fail(kBuildProjectError, MissingFilesMessage(restored.missing_paths));
+    return Fail(kBuildProjectError, UnusableFilesMessage(restored));
 
   ToolRunOptions run_options;
   // Debug mode keeps the tools' console output, in the work folder's log.

@@ -1,6 +1,7 @@
 #include "pipeline/compile_click.h"
 
 #include "core/message_catalogue.h"
+#include "toolio/file_identity.h"
 
 #include <filesystem>
 #include <system_error>
@@ -21,11 +22,32 @@ void CompileClickReporter::Warn(const std::string& text) {
   prompts_.ShowMessage(text, "Warning!", PromptIcon::kInformation, PromptButtons::kOk);
 }
 
+std::string OutputOverInputText(const VoiceProject& project, const std::string& dat_path) {
+  std::vector<std::string> voices;
+  for (const VoiceItem& item : project.Items())
+    if (!item.IsMute())
+      voices.push_back(item.path);
+  for (const std::string& output : {dat_path, SetupLogPath(dat_path)}) {
+    const std::string* voice = toolio::InputAtOutput(output, voices);
+    if (voice == nullptr)
+      continue;
+    const std::string which =
+        *voice == output ? "a voice file" : "the voice file \"" + *voice + "\"";
+    return "File \"" + output + "\" is " + which +
+           " of this project. The DAT file and its setup log cannot be saved over a voice file.";
+  }
+  return {};
+}
+
 CompileEnd CompileClickReporter::ChooseOutput(CompileJob& job) {
   const std::optional<std::string> chosen =
       prompts_.ChooseFileToSave(kDatFileFilter, ".dat", suggested_name_);
   if (!chosen || chosen->empty())
     return CompileEnd::kSaveCancelled;
+  if (const std::string refusal = OutputOverInputText(job.Project(), *chosen); !refusal.empty()) {
+    prompts_.ShowMessage(refusal, "Error!", PromptIcon::kError, PromptButtons::kOk);
+    return CompileEnd::kNoOutput;
+  }
   std::error_code ignored;
   if (std::filesystem::exists(*chosen, ignored) &&
       prompts_.ShowMessage(ReplaceQuestionText(job.Settings().catalogue, *chosen), "Warning!",

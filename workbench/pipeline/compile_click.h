@@ -2,7 +2,8 @@
 //
 // No group entry -> Msg005 box; a problem known beforehand -> the failure box with it and the
 // "SYSTEMHAND" sound; a loud PWM voice output -> speaker-current warning box; save dialog
-// (cancel: stop); an existing file -> the replace question (No: stop); failure -> the Msg008
+// (cancel: stop); a voice file of the project (or its setup log would be one) -> an error box
+// naming it, stop; an existing file -> the replace question (No: stop); failure -> the Msg008
 // "Compile failed!" box with a second line saying which step failed and why, and the
 // "SYSTEMHAND" sound; success -> "SYSTEMDEFAULT". A project too
 // large for the device shows nothing: the memory gauge keeps "Compile" off for it.
@@ -18,6 +19,10 @@
 namespace workbench {
 
 inline constexpr const char* kDatFileFilter = "DAT file(*.dat)|*.dat";
+
+// Why the DAT file `dat_path` (or its setup log) would overwrite one of the project's voice
+// files (the same file by device and inode); empty text when it would not.
+std::string OutputOverInputText(const VoiceProject& project, const std::string& dat_path);
 
 class CompileClickReporter : public CompileReporter {
  public:

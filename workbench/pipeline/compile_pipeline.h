@@ -22,7 +22,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "toolio/file_identity.h"
 
 namespace workbench {
 
@@ -87,6 +90,24 @@ std::string ReplaceQuestionText(const MessageCatalogue& messages, const std::str
 std::string CompileFailureText(const CompileOutcome& outcome, const std::string& temp_folder,
                                const std::string& dat_path);
 
+// What a failed compile may remove at the DAT path: only a regular file, and only the one that
+// was there when the compile began (the file it was to replace) or the one its linker wrote.
+// A device, a pipe, a link or a file that appeared from elsewhere stays; through a link, only
+// the image the linker wrote behind it goes.
+class DatFileGuard {
+ public:
+  // Notes what the path holds now, before anything is written.
+  explicit DatFileGuard(std::string dat_path);
+  // The linker has written the DAT file.
+  void NoteWritten();
+  void RemoveAfterFailure() const;
+
+ private:
+  std::string path_;
+  std::optional<toolio::FileIdentity> before_;
+  std::optional<toolio::FileIdentity> written_;
+};
+
 class CompilePipeline {
  public:
   // `work_folder` (ends with '/') holds the `temp/` files of the runs; empty means the program
@@ -105,7 +126,8 @@ class CompilePipeline {
   ImageCheck CheckImage(const std::string& dat_path, const std::string& rom_size);
 
   // Steps 1 to 5 in order (`write_script_files` is step 1), stopping at the first failure; on a
-  // failure the DAT file is deleted (also an older file of that name that was to be replaced).
+  // failure the DAT file is deleted (also an older file of that name that was to be replaced)
+  // as DatFileGuard allows.
   CompileOutcome Run(const CompileSelection& selection, const std::string& dat_path,
                      const std::function<int32_t()>& write_script_files);
 

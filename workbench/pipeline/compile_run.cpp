@@ -1,6 +1,8 @@
 #include "pipeline/compile_pipeline.h"
 
 #include "core/device_catalogue.h"
+#include "toolio/file_identity.h"
+#include "toolio/replacing_file.h"
 #include "toolrunner/tool_runner.h"
 
 #include <algorithm>
@@ -51,6 +53,31 @@ int32_t CompilePipeline::RunImageLinker() {
   return runner_.RunAndWait(command);
 }
 
+DatFileGuard::DatFileGuard(std::string dat_path)
+    : path_(std::move(dat_path)), before_(toolio::EntryAt(path_)) {}
+
+void DatFileGuard::NoteWritten() { written_ = toolio::FileAt(path_); }
+
+void DatFileGuard::RemoveAfterFailure() const {
+  const auto is_ours = [this](const toolio::FileIdentity& now) {
+    return now.regular && ((before_ && before_->regular && now.SameFileAs(*before_)) ||
+                           (written_ && now.SameFileAs(*written_)));
+  };
+  const std::optional<toolio::FileIdentity> entry = toolio::EntryAt(path_);
+  if (!entry)
+    return;
+  std::error_code ignored;
+  if (!entry->symbolic_link) {
+    if (is_ours(*entry))
+      std::filesystem::remove(path_, ignored);
+    return;
+  }
+  // A link stays; the image the linker wrote through it goes.
+  const std::optional<toolio::FileIdentity> target = toolio::FileAt(path_);
+  if (target && written_ && target->regular && target->SameFileAs(*written_))
+    std::filesystem::remove(toolio::ResolvedPath(path_), ignored);
+}
+
 CompileOutcome CompilePipeline::Run(const CompileSelection& selection, const std::string& dat_path,
                                     const std::function<int32_t()>& write_script_files) {
   rom_bytes_ = devices_.DeviceSizeOf(devices_.DeviceSectionOf(selection.device_symbol));
@@ -63,12 +90,15 @@ CompileOutcome CompilePipeline::Run(const CompileSelection& selection, const std
       {CompileStep::kSetupLog,
        [&] { return WriteSetupLog(selection.device_symbol, dat_path, &checksum); }},
   };
+  DatFileGuard dat_file(dat_path);
   for (const auto& [step, run] : steps) {
     const int32_t result = run ? run() : -1;
-    if (result == 0)
+    if (result == 0) {
+      if (step == CompileStep::kImageLinker)
+        dat_file.NoteWritten();
       continue;
-    std::error_code ignored;
-    std::filesystem::remove(dat_path, ignored);
+    }
+    dat_file.RemoveAfterFailure();
     return {result, step, {}};
   }
   return {0, CompileStep::kNone, checksum};

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/device_catalogue.h"
@@ -125,6 +126,9 @@ struct RestoredProject {
   // kMissingMark, rate and size read "0", so the page shows them and a
   // compile fails rather than building from a different file.
   std::vector<std::string> missing_paths;
+  // Of those, the converted items' sources that are there but cannot be decoded: the path and
+  // the converter's line naming the file and why.
+  std::vector<std::pair<std::string, std::string>> undecodable_sources;
 };
 inline constexpr std::string_view kMissingMark = "[missing] ";
 
@@ -143,5 +147,9 @@ RestoreResult RestoreProject(const ProjectDocument& document, const DeviceCatalo
 
 // Text of the box listing missing WAV files, one path a line.
 std::string MissingFilesMessage(const std::vector<std::string>& missing_paths);
+
+// What keeps a restored project's files from compiling: the sources that cannot be decoded,
+// each with its reason, then MissingFilesMessage of the others; empty when there are none.
+std::string UnusableFilesMessage(const RestoredProject& restored);
 
 }  // namespace workbench

@@ -32,13 +32,17 @@ VoiceItem MuteItem(const std::string& time_text) {
 
 VoiceItem WaveItem(const VoiceProject& project, const std::string& path, VoiceKind kind,
                    const std::optional<audioconv::Settings>& conversion,
-                   std::vector<std::string>& missing) {
+                   RestoredProject& restored) {
+  std::vector<std::string>& missing = restored.missing_paths;
   VoiceItem item;
   item.kind = kind;
   if (conversion) {
-    if (!FillConvertedItem(project, path, *conversion, item).empty()) {
+    if (std::string error = FillConvertedItem(project, path, *conversion, item); !error.empty()) {
       item.name = std::string(kMissingMark) + item.name;
       missing.push_back(path);
+      std::error_code absent;
+      if (fs::exists(path, absent))
+        restored.undecodable_sources.emplace_back(path, std::move(error));
     }
     return item;
   }
@@ -149,7 +153,7 @@ RestoreResult RestoreProject(const ProjectDocument& document, const DeviceCatalo
     VoiceItem voice = kind == VoiceKind::kMute
                           ? MuteItem(item.value)
                           : WaveItem(project, ResolveWavePath(item.value, project_folder), kind,
-                                     item.conversion, restored.missing_paths);
+                                     item.conversion, restored);
     const std::optional<size_t> index = project.AddItem(std::move(voice));
     // Ids rise (checked when parsed), so the list never runs out of ids here.
     if (!index)
@@ -166,6 +170,18 @@ std::string MissingFilesMessage(const std::vector<std::string>& missing_paths) {
       std::string(kMissingMark) + "in the file list:";
   for (const std::string& path : missing_paths)
     text += "\n" + path;
+  return text;
+}
+
+std::string UnusableFilesMessage(const RestoredProject& restored) {
+  std::string text;
+  std::vector<std::string> others = restored.missing_paths;
+  for (const auto& [path, reason] : restored.undecodable_sources) {
+    text += (text.empty() ? "" : "\n") + ("A sound file cannot be decoded: " + reason);
+    others.erase(std::remove(others.begin(), others.end(), path), others.end());
+  }
+  if (!others.empty())
+    text += (text.empty() ? "" : "\n") + MissingFilesMessage(others);
   return text;
 }
 

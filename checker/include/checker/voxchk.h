@@ -22,8 +22,10 @@ namespace checker {
 
 inline constexpr int kCheckOk = 0;
 inline constexpr int kCheckUsage = -1;
-// Also a missing or malformed cipher key file, and a report that could not be written.
+// Also a missing or malformed cipher key file, a report that could not be written, and a report
+// file that is the OTP file itself (refused before anything is written).
 inline constexpr int kCheckCannotOpen = -2;
+// Also an image holding more ROM bytes than the ROM size ("Err: image longer than the ROM size").
 inline constexpr int kCheckInvalidImage = -4;
 inline constexpr int kCheckMismatch = -5;
 

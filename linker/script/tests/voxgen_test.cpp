@@ -266,20 +266,19 @@ TEST_F(Voxgen, LinkedAndSpecialImagePathsStayWhatTheyAre) {
   EXPECT_TRUE(std::filesystem::is_symlink(Path("link.dat")));
 }
 
-// kill -9 while the linker waits on a slow input (a pipe nobody writes) after the device
-// program file went in: the output path still holds the earlier image, no duplicate appears.
-TEST_F(Voxgen, KilledMidLinkLeavesOutputAsItWas) {
-  Bytes earlier(0x100, 0x33);
-  WriteBytes(Path("out.dat"), earlier);
-  ASSERT_EQ(mkfifo(Path("slow.qv7").c_str(), 0600), 0);
-  std::string script = "%DupFile@=\"" + Path("shadow.dat") + "\"\n%OutFile@=\"" + Path("out.dat") +
-                       "\"\n%RomSize@=\"000400\"\n%AddFile@=\"" + Path("device.pgm") +
-                       "\"\n%AddFile@=\"" + Path("slow.qv7") + "\"\n%CheckSum@=\"Generate\"\n";
-  WriteText(Path("result.lns"), script);
-  std::string tool = KIT_BIN_DIR "/voxgen", script_path = Path("result.lns"),
-              log_path = Path("VoxGen.log");
+// The built linker, started on the workbench's script whose compiled sections come from a pipe
+// nobody writes: it waits there, after the device program file went in, until it is killed.
+// The child's pid; -1 when it did not get there (a hang guard only, not a timing).
+pid_t StartLinkerStuckMidLink(const std::string& folder) {
+  const std::string tool = KIT_BIN_DIR "/voxgen", script_path = folder + "/result.lns",
+                    log_path = folder + "/VoxGen.log";
+  if (mkfifo((folder + "/slow.qv7").c_str(), 0600) != 0)
+    return -1;
+  WriteText(script_path, "%DupFile@=\"" + folder + "/shadow.dat\"\n%OutFile@=\"" + folder +
+                             "/out.dat\"\n%RomSize@=\"000400\"\n%AddFile@=\"" + folder +
+                             "/device.pgm\"\n%AddFile@=\"" + folder +
+                             "/slow.qv7\"\n%CheckSum@=\"Generate\"\n");
   pid_t child = fork();
-  ASSERT_GE(child, 0);
   if (child == 0) {
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
@@ -288,20 +287,142 @@ TEST_F(Voxgen, KilledMidLinkLeavesOutputAsItWas) {
           static_cast<char*>(nullptr));
     _exit(127);
   }
-  std::string appended = "Append file .............. <" + Path("device.pgm") + ">.";
-  bool mid_link = false;
-  for (int waited = 0; waited < 60000 && !mid_link; waited += 10) {  // a hang guard only
-    mid_link = image_testing::ReadText(log_path).find(appended) != std::string::npos;
-    if (!mid_link)
-      usleep(10000);
+  std::string appended = "Append file .............. <" + folder + "/device.pgm>.";
+  for (int waited = 0; child > 0 && waited < 60000; waited += 10) {
+    if (image_testing::ReadText(log_path).find(appended) != std::string::npos)
+      return child;
+    usleep(10000);
   }
+  if (child > 0) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  return -1;
+}
+
+// kill -9 while the linker waits on a slow input: the output path still holds the earlier
+// image, no duplicate appears.
+TEST_F(Voxgen, KilledMidLinkLeavesOutputAsItWas) {
+  Bytes earlier(0x100, 0x33);
+  WriteBytes(Path("out.dat"), earlier);
+  pid_t child = StartLinkerStuckMidLink(dir_.File("."));
+  ASSERT_GT(child, 0) << image_testing::ReadText(Path("VoxGen.log"));
   kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
-  ASSERT_TRUE(mid_link) << image_testing::ReadText(log_path);
   EXPECT_TRUE(WIFSIGNALED(status)) << "the linker was still waiting on its input";
   EXPECT_EQ(image_testing::ReadBytes(Path("out.dat")), earlier);
   EXPECT_FALSE(Exists("shadow.dat"));
+}
+
+// Stopped by SIGTERM (the workbench's time bound), SIGINT (Ctrl+C) or SIGHUP mid-link: the
+// hidden temporary images go with the linker, which still ends by that signal.
+class VoxgenStopped : public Voxgen, public testing::WithParamInterface<int> {};
+
+TEST_P(VoxgenStopped, LeavesNoTemporaryImage) {
+  pid_t child = StartLinkerStuckMidLink(dir_.File("."));
+  ASSERT_GT(child, 0) << image_testing::ReadText(Path("VoxGen.log"));
+  std::size_t while_running = dir_.EntryCount();
+  kill(child, GetParam());
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), GetParam());
+  // The script, the log, the two inputs and the pipe; the two temporaries were there too.
+  EXPECT_EQ(while_running, 7u);
+  EXPECT_EQ(dir_.EntryCount(), 5u);
+  EXPECT_FALSE(Exists("out.dat"));
+  EXPECT_FALSE(Exists("shadow.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, VoxgenStopped, testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
+// An output that is one of the run's inputs, by any spelling or link, is refused before it
+// could replace that input, which keeps its bytes.
+struct OutputInputCase {
+  const char* name;
+  const char* script;  // {dir} stands for the test folder
+  const char* message;
+};
+
+class VoxgenOutputIsInput : public Voxgen, public testing::WithParamInterface<OutputInputCase> {};
+
+TEST_P(VoxgenOutputIsInput, IsRefusedAndTheInputKeepsItsBytes) {
+  Bytes device = image_testing::ReadBytes(Path("device.pgm"));
+  std::filesystem::create_symlink(Path("device.pgm"), Path("device-link.pgm"));
+  std::filesystem::create_hard_link(Path("device.pgm"), Path("device-hard.pgm"));
+  std::string script = GetParam().script;
+  for (std::size_t at; (at = script.find("{dir}")) != std::string::npos;)
+    script.replace(at, 5, dir_.File("."));
+  EXPECT_EQ(Run(script), linker::kLinkLineFailed);
+  EXPECT_NE(Console().find(GetParam().message), std::string::npos) << Console();
+  EXPECT_EQ(image_testing::ReadBytes(Path("device.pgm")), device);
+  EXPECT_EQ(dir_.EntryCount(), 5u);  // the inputs, the links and the script: nothing new
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VoxgenOutputIsInput,
+    testing::Values(
+        OutputInputCase{"InputIsTheOpenOutput",
+                        "%OutFile@=\"{dir}/device-link.pgm\"\n%AddFile@=\"{dir}/device.pgm\"\n",
+                        "Err: input is an output    <"},
+        OutputInputCase{"InputIsTheOpenDuplicate",
+                        "%OutFile@=\"{dir}/o.dat\"\n%DupFile@=\"{dir}/device.pgm\"\n"
+                        "%AddFile@=\"{dir}/./device-hard.pgm\"\n",
+                        "Err: input is an output    <"},
+        OutputInputCase{"LaterOutputIsAnEarlierInput",
+                        "%OutFile@=\"{dir}/o.dat\"\n%AddFile@=\"{dir}/device.pgm\"\n"
+                        "%DupFile@=\"{dir}/device-hard.pgm\"\n",
+                        "Err: output is an input    <"}),
+    [](const testing::TestParamInfo<OutputInputCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// The log is appended to as the run goes: it may be neither the script, nor an image, nor an
+// input; each is refused with a line naming it and the file keeps what it held.
+TEST_F(Voxgen, LogThatIsTheScriptAnImageOrAnInputIsRefused) {
+  struct Row {
+    std::string script;  // with the log as "{log}"
+    int code;
+    std::string line;
+  };
+  const std::string log = Path("VoxGen.log");
+  for (const Row& row :
+       {Row{"", linker::kLinkScriptMissing, "Err: log file is the link-script <"},
+        Row{"%OutFile@=\"{log}\"\n", linker::kLinkLineFailed, "Err: output is the log     <"},
+        Row{"%OutFile@=\"" + Path("o.dat") + "\"\n%AddFile@=\"{log}\"\n", linker::kLinkLineFailed,
+            "Err: input is the log      <"}}) {
+    std::string script = row.script;
+    if (const std::size_t at = script.find("{log}"); at != std::string::npos)
+      script.replace(at, 5, log);
+    WriteText(log, "earlier runs\n");
+    WriteText(Path("result.lns"), script);
+    const std::string log_argument = row.script.empty() ? Path("result.lns") : log;
+    EXPECT_EQ(RunArgs({"voxgen", Path("result.lns"), log_argument}), row.code) << row.line;
+    EXPECT_NE(Console().find(row.line), std::string::npos) << Console();
+    if (row.script.empty()) {
+      EXPECT_EQ(image_testing::ReadText(Path("result.lns")), script);
+    }
+    EXPECT_EQ(image_testing::ReadText(log).rfind("earlier runs\n", 0), 0u);
+    EXPECT_FALSE(Exists("o.dat"));
+  }
+}
+
+// The inputs are only read: a device program file that may not be written (an installed
+// kit's; here on a read-only disk, which holds for root too) is appended all the same.
+TEST_F(Voxgen, ReadOnlyInputIsAppended) {
+  toolio_testing::SmallDisk disk(64);
+  if (!disk.Available())
+    GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
+  WriteBytes(disk.File("device.pgm"), image_testing::ReadBytes(Path("device.pgm")));
+  ASSERT_TRUE(disk.MakeReadOnly());
+  std::string script = WorkbenchScript();
+  script.replace(script.find(Path("device.pgm")), Path("device.pgm").size(),
+                 disk.File("device.pgm"));
+  EXPECT_EQ(Run(script), linker::kLinkOk) << Console();
 }
 
 TEST_F(Voxgen, FullDiskFailsTheRunAndKeepsWhatTheImagePathsHeld) {

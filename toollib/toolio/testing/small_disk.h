@@ -34,6 +34,12 @@ class SmallDisk {
   SmallDisk& operator=(const SmallDisk&) = delete;
 
   bool Available() const { return mounted_; }
+
+  // Mounts the disk read-only: no one, root included, may then open its files for writing.
+  bool MakeReadOnly() const {
+    return mounted_ && mount(nullptr, path_.c_str(), nullptr,
+                             MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+  }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
 
   // Writes a filler file until the disk is full, then gives back `free_kib` of it.

@@ -7,6 +7,7 @@
 #include <QProcess>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <chrono>
 #include <filesystem>
@@ -313,6 +314,19 @@ TEST_F(HeadlessConvertedTest, SourceThatFailsToConvertIsNamedAndNoImageIsLeft) {
   fs::remove_all(work);
 }
 
+// A source that is there but cannot even be opened as sound: the build says it cannot be
+// decoded and why, not that the file is missing.
+TEST_F(HeadlessConvertedTest, DamagedSourceIsReportedAsUndecodable) {
+  WriteMixedProject();
+  const std::string music = (root_ / "song/voices/music.wav").string();
+  WriteText(music, "RIFF\x10\x00\x00\x00WAVEjunkjunkjunk");
+  std::string errors;
+  EXPECT_EQ(Build(&errors), kBuildProjectError);
+  EXPECT_NE(errors.find("A sound file cannot be decoded: " + music + " "), std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("missing"), std::string::npos) << errors;
+}
+
 TEST_F(HeadlessBuildTest, MalformedProjectNamesTheLineAndRemovesAnOldImage) {
   WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
   WriteText(project_, ReadText(project_) + "group 4 Level UnHoldable Non-Retrigger I00091\r\n");
@@ -373,6 +387,81 @@ TEST_F(HeadlessBuildTest, OutputThatWouldOverwriteTheProjectIsRefused) {
   project_ = (root_ / "song" / "song.log").string();
   EXPECT_EQ(Build(), kBuildUsageError);  // the setup log beside song.dat
   EXPECT_EQ(ReadText(project_), text);
+}
+
+// --out naming one of the project's voice files (itself, by a hard or symbolic link) is refused
+// before anything is written: the voice keeps its bytes.
+TEST_F(HeadlessBuildTest, OutputThatIsAVoiceFileIsRefused) {
+  WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
+  const std::string voice = (root_ / "song/voices/hello.wav").string();
+  const std::string bytes = ReadText(voice);
+  fs::create_hard_link(voice, root_ / "out/hard.dat");
+  fs::create_symlink(voice, root_ / "out/link.dat");
+  for (const std::string& out :
+       {voice, (root_ / "out/hard.dat").string(), (root_ / "out/link.dat").string()}) {
+    dat_ = out;
+    std::string errors;
+    EXPECT_EQ(Build(&errors), kBuildUsageError) << out;
+    EXPECT_EQ(errors,
+              "the DAT file or its setup log would overwrite the voice file " + voice + "\n");
+    EXPECT_EQ(ReadText(voice), bytes) << out;
+  }
+}
+
+// What --out names when a build fails is removed only when it is a regular file there to be
+// replaced: a device node or a pipe is refused as an output before anything runs, and a link
+// stays a link with its target untouched.
+TEST_F(HeadlessBuildTest, SpecialFileOrLinkAtTheOutputOutlivesAFailedBuild) {
+  WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
+  fs::remove(root_ / "song/voices/bye.wav");  // the build fails
+  const std::string target = (root_ / "out/target.dat").string();
+  WriteText(target, "kept");
+  struct Row {
+    const char* name;
+    fs::file_type type;
+    int code;
+  };
+  for (const Row& row : {Row{"node", fs::file_type::character, kBuildUsageError},
+                         Row{"pipe", fs::file_type::fifo, kBuildUsageError},
+                         Row{"link.dat", fs::file_type::symlink, kBuildProjectError},
+                         Row{"pipe-link", fs::file_type::symlink, kBuildUsageError}}) {
+    dat_ = (root_ / "out" / row.name).string();
+    if (row.type == fs::file_type::character &&
+        mknod(dat_.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+      continue;  // making a device node needs root
+    if (row.type == fs::file_type::fifo) {
+      ASSERT_EQ(mkfifo(dat_.c_str(), 0600), 0);
+    }
+    if (row.type == fs::file_type::symlink)
+      fs::create_symlink(
+          std::string(row.name) == "link.dat" ? target : (root_ / "out/pipe").string(), dat_);
+    std::string errors;
+    EXPECT_EQ(Build(&errors), row.code) << row.name << ": " << errors;
+    EXPECT_EQ(fs::symlink_status(dat_).type(), row.type) << row.name;
+    if (row.code == kBuildUsageError) {
+      EXPECT_NE(errors.find("which is not a regular file"), std::string::npos) << errors;
+    }
+  }
+  EXPECT_EQ(ReadText(target), "kept");
+}
+
+// Catches "qv7gen failed (result -3)" for a work folder the voice script cannot name: the
+// folder is refused by name and nothing runs.
+TEST_F(HeadlessBuildTest, WorkFolderWithQuoteOrLineBreakIsRefused) {
+  WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
+  for (const std::string name : {"say \"hi\"", "two\nlines"}) {
+    const std::string work = (root_ / name).string();
+    std::string errors;
+    EXPECT_EQ(Build(&errors, work), kBuildUsageError) << errors;
+    EXPECT_EQ(errors.rfind("--work " + work +
+                               ": a folder whose path holds a double quote or a "
+                               "line break cannot be named in the voice script",
+                           0),
+              0u)
+        << errors;
+    EXPECT_FALSE(fs::exists(work));
+    EXPECT_FALSE(fs::exists(dat_));
+  }
 }
 
 // A reused work folder: the tools' console log holds this build's output only, not every

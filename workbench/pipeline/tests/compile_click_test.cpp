@@ -125,6 +125,39 @@ TEST_F(CompileClickTest, FailureBoxTakesCatalogueText) {
   EXPECT_EQ(prompts_.shown[0].text, "\nThe image linker voxgen failed (result -4).");
 }
 
+// The save dialog's choice that is one of the project's voice files (by any name: itself, a
+// hard link, or a DAT whose setup log is the voice) is refused with a box naming it: nothing
+// runs and the voice keeps its bytes.
+TEST_F(CompileClickTest, SaveDialogRefusesAVoiceFileOfTheProject) {
+  const std::string voice = (root_ / "hello.wav").string();
+  const std::string voice_log = (root_ / "notes.log").string();
+  WriteWave(voice, 8000, 100);
+  WriteWave(voice_log, 8000, 100);
+  const std::string voice_bytes = ReadFileBytes(voice);
+  fs::create_hard_link(voice, root_ / "hard.dat");
+  const std::optional<size_t> added =
+      AddWaveFiles(project_, {voice, voice_log}, settings_.catalogue, prompts_);
+  ASSERT_TRUE(added);
+  project_.AppendToGroup(0, *added);
+  for (const auto& [chosen, named] :
+       {std::pair{voice, voice}, std::pair{(root_ / "hard.dat").string(), voice},
+        std::pair{(root_ / "notes.dat").string(), voice_log}}) {
+    prompts_.shown.clear();
+    prompts_.files_to_save.push_back(chosen);
+    EXPECT_EQ(Click().end, CompileEnd::kNoOutput) << chosen;
+    ASSERT_EQ(prompts_.shown.size(), 1u) << chosen;
+    EXPECT_EQ(prompts_.shown[0].caption, "Error!");
+    // The setup log beside notes.dat is the one named; a file named as it is listed is "a".
+    const std::string shown = named == voice_log ? voice_log : chosen;
+    const std::string which = shown == named ? "a voice file" : "the voice file \"" + named + "\"";
+    EXPECT_EQ(prompts_.shown[0].text, "File \"" + shown + "\" is " + which +
+                                          " of this project. The DAT file and its setup log "
+                                          "cannot be saved over a voice file.");
+    EXPECT_EQ(ReadFileBytes(voice), voice_bytes);
+    EXPECT_FALSE(fs::exists(Temp("qv7gen.args")));
+  }
+}
+
 // Catches a bare "Compile failed!" for a problem known before the save dialog.
 TEST_F(CompileClickTest, KnownProblemFailsWithItsReasonBeforeTheSaveDialog) {
   const std::string gone = (root_ / "gone.wav").string();

@@ -1,5 +1,8 @@
 #include "testing/pipeline_fixture.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include "core/compile_job.h"
 #include "core/message_catalogue.h"
 
@@ -102,6 +105,67 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"ImageLinker", CompileStep::kImageLinker, -4},
                       FailureCase{"SetupLog", CompileStep::kSetupLog, -3}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// A failed compile removes only a regular file it was to replace or that its linker wrote:
+// a device node, a pipe or a link at the DAT path stays what it was (so does a file behind a
+// link that the compile never wrote), and only the image written through a link goes.
+struct SpecialDatCase {
+  std::string name;
+  CompileStep failing_step;
+};
+
+class CompileFailureOverSpecialFile : public CompileRunTest,
+                                      public ::testing::WithParamInterface<SpecialDatCase> {};
+
+TEST_P(CompileFailureOverSpecialFile, LeavesWhatTheRunDidNotWrite) {
+  fs::remove(dat_);
+  const fs::path target = root_ / "target.dat";
+  const std::string kind = GetParam().name;
+  if (kind.starts_with("Link")) {
+    WriteFileBytes(target, "kept");
+    fs::create_symlink(target, dat_);
+  } else if (kind == "Fifo") {
+    ASSERT_EQ(mkfifo(dat_.c_str(), 0600), 0);
+  } else if (mknod(dat_.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "making a device node needs root";
+  }
+  const fs::file_status before = fs::symlink_status(dat_);
+  if (GetParam().failing_step == CompileStep::kScriptCompiler)
+    SetToolExit("qv7gen", -3);
+  else
+    SetToolExit("voxchk", -5);
+  EXPECT_EQ(Compile().failed_step, GetParam().failing_step);
+  ASSERT_TRUE(fs::exists(fs::symlink_status(dat_))) << "the DAT path itself was removed";
+  EXPECT_EQ(fs::symlink_status(dat_).type(), before.type());
+  if (kind == "LinkBeforeTheLinker") {
+    EXPECT_EQ(ReadFileBytes(target), "kept");
+  }
+  if (kind == "LinkAfterTheLinker") {
+    EXPECT_FALSE(fs::exists(target)) << "the image written through the link stayed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, CompileFailureOverSpecialFile,
+    ::testing::Values(SpecialDatCase{"Device", CompileStep::kScriptCompiler},
+                      SpecialDatCase{"Fifo", CompileStep::kScriptCompiler},
+                      SpecialDatCase{"LinkBeforeTheLinker", CompileStep::kScriptCompiler},
+                      SpecialDatCase{"LinkAfterTheLinker", CompileStep::kSetupLog}),
+    [](const ::testing::TestParamInfo<SpecialDatCase>& info) { return info.param.name; });
+
+// A regular file that appeared at the DAT path while the compile ran, written by someone else,
+// is not the compile's to remove.
+TEST_F(CompileRunTest, FileThatAppearedElsewhereStays) {
+  fs::remove(dat_);
+  SetToolExit("qv7gen", -3);
+  const CompileOutcome outcome = pipeline_.Run(selection_, dat_, [&] {
+    WriteFileBytes(dat_, "someone else's");
+    WriteFileBytes(Temp("Table.txt"), "table\r\n");
+    return 0;
+  });
+  EXPECT_EQ(outcome.failed_step, CompileStep::kScriptCompiler);
+  EXPECT_EQ(ReadFileBytes(dat_), "someone else's");
+}
 
 TEST_F(CompileRunTest, MissingToolFailsWithNotStarted) {
   fs::remove(folder_ / "bin" / "qv7gen");

@@ -5,8 +5,11 @@
 //   voxgen link-script [log-fname] [+Warning]
 //
 // Exit codes: 0 the whole script ran; -1 wrong number of arguments; -2 the link script cannot
-// be opened; -3 a '%' line names no known keyword; -4 a keyword line failed, or an image or
-// the log could not be written completely.
+// be opened, or the log file is the link script; -3 a '%' line names no known keyword; -4 a
+// keyword line failed (also an image over an input or the log, an input that is an image
+// being written or the log), or an image or the log could not be written completely.
+//
+// Inputs are opened for reading only. Files are compared by device and inode, not by name.
 //
 // Images are written to temporary files beside their paths and renamed into place only when
 // the whole script has run, so a run that fails or is killed leaves each path holding what it

@@ -4,6 +4,9 @@
 //
 // A path naming something other than a regular file (a device, a pipe) is written in place:
 // there is nothing to rename, and discard() leaves it alone.
+//
+// The temporary is registered with RemoveTemporariesOnSignals (signal_cleanup.h): in a tool
+// that turned that on, SIGTERM, SIGINT or SIGHUP remove it too.
 #ifndef KIT_TOOLIO_REPLACING_FILE_H
 #define KIT_TOOLIO_REPLACING_FILE_H
 
@@ -55,8 +58,9 @@ class ReplacingFile {
   std::FILE* stream_ = nullptr;
   int error_ = 0;
   bool in_place_ = false;
-  bool pending_ = false;  // a temporary exists that commit() or discard() has not settled
-  bool failed_ = false;   // a close failed: the temporary may lack bytes
+  bool pending_ = false;   // a temporary exists that commit() or discard() has not settled
+  bool failed_ = false;    // a close failed: the temporary may lack bytes
+  int cleanup_slot_ = -1;  // the temporary's registration for removal on a signal
 };
 
 }  // namespace toolio
