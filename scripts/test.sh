@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what it needs, builds the kit, runs every test, runs it again
 # with AddressSanitizer and UndefinedBehaviorSanitizer, checks the house style (scripts/lint.sh),
-# then runs each fuzzer for a while.
+# then runs each fuzzer for a while. Warnings are errors here (KIT_WERROR).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -36,7 +36,7 @@ finish_lint() {
 run_fuzzers() {
   local dir=build-fuzz
   CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIT_FUZZ=ON \
-    "${line_tables[@]}" -DCMAKE_UNITY_BUILD=ON
+    -DKIT_WERROR=ON "${line_tables[@]}" -DCMAKE_UNITY_BUILD=ON
   cmake --build "$dir" -j "$jobs" --target fuzzers
   [ -d "$dir/fuzzers" ] || return 0
   local pids=() fuzzer
@@ -70,13 +70,14 @@ line_tables=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
   -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${line_tables[@]}"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DKIT_WERROR=ON \
+  "${line_tables[@]}"
 cmake --build build -j "$jobs"
 start_lint
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKIT_SANITIZE=ON -DKIT_BENCHMARKS=OFF \
-  "${line_tables[@]}" -DCMAKE_UNITY_BUILD=ON
+  -DBUILD_TESTING=ON -DKIT_WERROR=ON "${line_tables[@]}" -DCMAKE_UNITY_BUILD=ON
 finish_lint
 run_fuzzers
 echo "All tests passed."
