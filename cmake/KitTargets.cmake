@@ -21,6 +21,10 @@ function(kit_test name)
   target_compile_definitions(${name} PRIVATE
     KIT_DIR="${KIT_DIR}" KIT_BIN_DIR="${KIT_BIN_DIR}"
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  if(TARGET kit_test_pch)
+    set_target_properties(${name} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM kit_test_pch)
+    target_compile_options(${name} PRIVATE -fPIC)
+  endif()
   if(BUILD_TESTING)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()
@@ -122,4 +126,63 @@ function(kit_leave_out_harnesses)
     endif()
     set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
   endforeach()
+endfunction()
+
+# Shared precompiled headers (KIT_PCH, gcc builds; not for the clang fuzzer build). Parsing
+# GoogleTest and Qt Widgets is most of the compile time of a test or a widget source, so each is
+# compiled once into a header that every such target reuses (REUSE_FROM): kit_test_pch for every
+# kit_test program, kit_qt_pch for every other target that links Qt6::Widgets. gcc takes a
+# precompiled header only when the options that shape code match, so both are made position
+# independent (as Qt wants its users to be) and every test program is compiled so too; with
+# -Winvalid-pch a mismatch shows as a warning (an error with KIT_WERROR) rather than a silently
+# slower build. scripts/lint.sh reads the sources without them, so a missing include still shows.
+function(kit_add_shared_pch)
+  if(NOT KIT_PCH OR KIT_FUZZ)
+    return()
+  endif()
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  set(source ${CMAKE_BINARY_DIR}/kit_pch/kit_pch.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Only here to compile the shared precompiled header.\n")
+  set(std_headers <algorithm> <cstdint> <cstring> <filesystem> <fstream> <map> <memory>
+                  <optional> <sstream> <string> <string_view> <vector>)
+
+  add_library(kit_test_pch OBJECT EXCLUDE_FROM_ALL ${source})
+  target_link_libraries(kit_test_pch PRIVATE kit_warnings GTest::gtest)
+  target_compile_options(kit_test_pch PRIVATE -fPIC)
+  target_precompile_headers(kit_test_pch PRIVATE <gtest/gtest.h> ${std_headers})
+
+  add_library(kit_qt_pch OBJECT EXCLUDE_FROM_ALL ${source})
+  target_link_libraries(kit_qt_pch PRIVATE kit_warnings Qt6::Widgets)
+  target_precompile_headers(kit_qt_pch PRIVATE
+    <QAbstractTableModel> <QAction> <QComboBox> <QDialog> <QHeaderView> <QLabel> <QLayout>
+    <QMainWindow> <QMenu> <QObject> <QPainter> <QPushButton> <QString> <QStringList>
+    <QTableView> <QTimer> <QWidget> ${std_headers})
+endfunction()
+
+# A deferred call at the end of the top-level CMakeLists: every target that links Qt6::Widgets
+# and has no precompiled header yet reuses kit_qt_pch.
+function(kit_use_shared_pch)
+  if(NOT TARGET kit_qt_pch)
+    return()
+  endif()
+  set(folders ${CMAKE_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$" OR
+         target MATCHES "^kit_(qt|test)_pch$")
+        continue()
+      endif()
+      get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+      get_target_property(own ${target} PRECOMPILE_HEADERS)
+      get_target_property(links ${target} LINK_LIBRARIES)
+      if(NOT reused AND NOT own AND "Qt6::Widgets" IN_LIST links)
+        set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM kit_qt_pch)
+      endif()
+    endforeach()
+  endwhile()
 endfunction()
