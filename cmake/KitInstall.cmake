@@ -58,10 +58,17 @@ set(CPACK_PACKAGE_NAME velmora-kit)
 set(CPACK_PACKAGE_VERSION ${kit_package_version})
 set(CPACK_PACKAGE_VENDOR Velmora)
 set(CPACK_PACKAGE_CONTACT "Velmora kit maintainers <kit@velmora.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Development kit for Velmora eVOX OTP voice chips")
-set(CPACK_PACKAGE_DESCRIPTION
-    "The Velmora Sound Compiler workbench and the console tools that compile 8-bit voice files\
- into the ROM image of a voice chip and burn it through a USB writer box, with a box emulator.")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "development kit for Velmora eVOX OTP voice chips")
+# The extended description, in lines of Debian's width (lintian wants at most 80 characters).
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "The Velmora Sound Compiler workbench arranges sound files of any common format"
+  "(WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3) into the voice groups of a"
+  "one-time-programmable voice chip, compiles them into the chip's ROM image and"
+  "burns and verifies chips through a USB writer box."
+  "."
+  "The package holds the workbench, the console tools it runs (compiler, image"
+  "linker and checker, writer and firmware updater), voxdump and voxconv, and"
+  "voxbox, an emulator that stands in for the writer box.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

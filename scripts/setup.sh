@@ -15,7 +15,7 @@ packages=(
   clang libclang-rt-14-dev clang-format-14 clang-tidy-14
   xvfb xauth x11-utils imagemagick hyperfine time
   espeak-ng sox libsox-fmt-mp3 lame fonts-dejavu-core
-  desktop-file-utils appstream shared-mime-info dpkg-dev
+  desktop-file-utils appstream shared-mime-info dpkg-dev lintian man-db
 )
 
 missing=()

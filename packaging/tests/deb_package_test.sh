@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` (in a scratch folder) makes velmora-kit_*.deb: its control data declares the
 # libraries' packages and the run-time sound plug-ins, it holds the kit under /usr and nothing
-# elsewhere, and the kit unpacked from it compiles a voice project as build/kit does.
+# elsewhere, with a manual page per program, the changelog and the copyright file; lintian
+# reports nothing but the overrides the package gives reasons for; and the kit unpacked from it
+# compiles a voice project as build/kit does.
 # Usage: deb_package_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -51,6 +53,23 @@ done
 grep -q ' \./usr/bin/Velmora_Sound_Compiler -> \.\./lib/velmora-kit/Velmora_Sound_Compiler$' \
   "$scratch/contents" || fail "no relative /usr/bin/Velmora_Sound_Compiler link"
 ! grep -q '^\./usr/lib/velmora-kit/temp' <<< "$paths" || fail "temp/ is in the package"
+
+for page in Velmora_Sound_Compiler qv7gen voxgen voxchk voxdump voxconv voxwriter Update voxbox; do
+  grep -qx "\./usr/share/man/man1/$page\.1\.gz" <<< "$paths" || fail "no manual page $page.1.gz"
+done
+for path in ./usr/share/doc/velmora-kit/copyright ./usr/share/doc/velmora-kit/changelog.gz \
+    ./usr/share/lintian/overrides/velmora-kit; do
+  grep -qx "$path" <<< "$paths" || fail "$path is not in the package"
+done
+
+# lintian: no error, no warning, nothing but the overridden tags (each with its reason in the
+# overrides file). Informational tags, pedantic ones and the overridden ones are listed.
+command -v lintian > /dev/null || fail "lintian is missing: run scripts/setup.sh"
+lintian -I --show-overrides "$deb" > "$scratch/lintian.log" 2>&1 || true
+sed 's/^/lintian: /' "$scratch/lintian.log"
+! grep -Eq '^[EW]: ' "$scratch/lintian.log" || fail "lintian reports errors or warnings (above)"
+grep -q '^O: velmora-kit: unstripped-binary-or-object' "$scratch/lintian.log" ||
+  fail "the unstripped programs are not shown as overridden"
 
 # The unpacked kit at work, against build/kit's DAT file for the same project.
 dpkg-deb -x "$deb" "$scratch/root"

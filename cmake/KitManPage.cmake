@@ -1,0 +1,113 @@
+# Turns one manual page source of packaging/man/ into a roff page (cmake -P, at build time):
+#   cmake -DSOURCE=voxdump.txt -DOUTPUT=voxdump.1 -DVERSION=1.0.0 -DDATE=2026-12-17 -P KitManPage.cmake
+#
+# The source format, one file per program:
+#   line 1      NAME SECTION one-line summary
+#   line 2      help ARGUMENTS...   what makes the program print its usage (packaging's test
+#                                   compares that text with the page); `help` alone: no arguments
+#   HEADING     a line of capitals only starts a section (SYNOPSIS, DESCRIPTION, OPTIONS, ...)
+#   SYNOPSIS    each line one form of the command line, the program name first; a line
+#               starting with a blank continues the one before
+#   a term      a line followed by lines indented by four blanks: a tagged paragraph (options,
+#               exit codes), the indented lines its text
+#   "  text"    lines indented by two blanks: shown as they stand (examples)
+#   other lines running text; an empty line ends a paragraph
+cmake_minimum_required(VERSION 3.25)
+cmake_policy(SET CMP0007 NEW)
+
+foreach(required SOURCE OUTPUT VERSION DATE)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "KitManPage.cmake needs -D${required}=...")
+  endif()
+endforeach()
+
+# Roff escapes: a backslash, a dot or quote at the start of a line, and the dashes of options
+# (a minus sign, so the option can be copied from the page).
+function(roff_text text out)
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REGEX REPLACE "(^|[^A-Za-z0-9])--([A-Za-z])" "\\1\\\\-\\\\-\\2" text "${text}")
+  string(REGEX REPLACE "(^|[^A-Za-z0-9\\-])-([A-Za-z0-9])" "\\1\\\\-\\2" text "${text}")
+  if(text MATCHES "^[.']")
+    string(PREPEND text "\\&")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+file(STRINGS ${SOURCE} lines)
+list(LENGTH lines count)
+if(count LESS 3)
+  message(FATAL_ERROR "${SOURCE}: a page needs a title line, a help line and a section")
+endif()
+list(GET lines 0 title)
+if(NOT title MATCHES "^([A-Za-z0-9_]+) ([1-8]) (.+)$")
+  message(FATAL_ERROR "${SOURCE}:1: expected \"NAME SECTION summary\"")
+endif()
+set(name ${CMAKE_MATCH_1})
+set(section ${CMAKE_MATCH_2})
+roff_text("${CMAKE_MATCH_3}" summary)
+list(GET lines 1 help)
+if(NOT help MATCHES "^help( .*)?$")
+  message(FATAL_ERROR "${SOURCE}:2: expected \"help ARGUMENTS...\"")
+endif()
+
+set(page ".TH ${name} ${section} \"${DATE}\" \"velmora-kit ${VERSION}\" \"Velmora kit\"\n")
+string(APPEND page ".SH NAME\n${name} \\- ${summary}\n")
+set(heading "")
+set(mode text)  # text, term (inside a tagged paragraph), literal
+math(EXPR last "${count} - 1")
+foreach(index RANGE 2 ${last})
+  list(GET lines ${index} line)
+  set(next "")
+  if(index LESS last)
+    math(EXPR following "${index} + 1")
+    list(GET lines ${following} next)
+  endif()
+  if(mode STREQUAL literal AND NOT line MATCHES "^  [^ ]")
+    string(APPEND page ".fi\n.RE\n")
+    set(mode text)
+  endif()
+
+  if(line STREQUAL "")
+    if(NOT next MATCHES "^[^ ]" OR next MATCHES "^[A-Z][A-Z0-9 ]*$")
+      continue()
+    endif()
+    string(APPEND page ".PP\n")
+    set(mode text)
+  elseif(line MATCHES "^[A-Z][A-Z0-9 ]+$")
+    set(heading "${line}")
+    string(APPEND page ".SH ${line}\n")
+    set(mode text)
+  elseif(heading STREQUAL "SYNOPSIS" AND line MATCHES "^ ")
+    roff_text("${line}" text)
+    string(APPEND page ".nf\n${text}\n.fi\n")
+  elseif(heading STREQUAL "SYNOPSIS")
+    string(REGEX MATCH "^[^ ]+" program "${line}")
+    string(LENGTH "${program}" program_length)
+    string(SUBSTRING "${line}" ${program_length} -1 arguments)
+    roff_text("${arguments}" arguments)
+    string(APPEND page ".nf\n\\fB${program}\\fR${arguments}\n.fi\n")
+  elseif(line MATCHES "^    (.*)$")
+    roff_text("${CMAKE_MATCH_1}" text)
+    string(APPEND page "${text}\n")
+  elseif(line MATCHES "^  (.*)$")
+    if(NOT mode STREQUAL literal)
+      string(APPEND page ".sp\n.RS 4\n.nf\n")
+      set(mode literal)
+    endif()
+    roff_text("${CMAKE_MATCH_1}" text)
+    string(APPEND page "${text}\n")
+  elseif(next MATCHES "^    ")
+    roff_text("${line}" text)
+    string(APPEND page ".TP\n.B ${text}\n")
+    set(mode term)
+  else()
+    roff_text("${line}" text)
+    string(APPEND page "${text}\n")
+  endif()
+endforeach()
+if(mode STREQUAL literal)
+  string(APPEND page ".fi\n.RE\n")
+endif()
+
+file(WRITE ${OUTPUT}.tmp "${page}")
+file(RENAME ${OUTPUT}.tmp ${OUTPUT})
