@@ -99,6 +99,20 @@ int ConnectBox(RunContext& run);
 // read back, and the test area three times for the write test.
 uint64_t PlannedTransferBytes(const RunContext& run);
 
+enum class ChipContent { kBlank, kThisImage, kOther, kUnread };
+
+struct ContentCheck {
+  ChipContent content = ChipContent::kUnread;  // kUnread: the box or the image failed
+  CompareResult blank;                         // the region against 0xFF
+  CompareResult with_image;                    // the region against the image (when not blank)
+};
+
+// Reads the first bytes of the chip (one chunk, or the range when shorter) before anything is
+// written: blank there (the test area and the slave marker exempt, as Blank exempts them), this
+// image's bytes there (compared as the function's own verify compares), or anything else. The
+// box's address counter must be at `start`; leaves the access restarted at address 0.
+ContentCheck CheckChipContent(RunContext& run);
+
 // Runs the function on the selected chip (the box's address counter at 0) and plans the
 // progress channel's count. Program and Slave first read the start of the chip: a chip that
 // already holds the image is verified instead of written, any other chip that is not blank is

@@ -82,17 +82,8 @@ FunctionOutcome VerifyAgainstImage(RunContext& run) {
   return CompareWithImage(run);
 }
 
-enum class ChipContent { kBlank, kThisImage, kOther, kUnread };
+}  // namespace
 
-struct ContentCheck {
-  ChipContent content = ChipContent::kUnread;
-  CompareResult blank;       // the region against 0xFF
-  CompareResult with_image;  // the region against the image (when not blank)
-};
-
-// Reads the first bytes of the chip before anything is written: blank there (the test area and
-// the slave marker exempt, as Blank exempts them), this image's bytes there (compared as the
-// function's own verify compares), or anything else. Leaves the access restarted at address 0.
 ContentCheck CheckChipContent(RunContext& run) {
   ContentCheck check;
   LinkTransfer transfer(run.link);
@@ -114,6 +105,8 @@ ContentCheck CheckChipContent(RunContext& run) {
   check.content = check.with_image.error_count == 0 ? ChipContent::kThisImage : ChipContent::kOther;
   return check;
 }
+
+namespace {
 
 // Program and Slave: a blank chip is written and read back; a chip that already holds this
 // image is verified instead; any other chip is left as it is.
