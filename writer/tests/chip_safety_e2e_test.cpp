@@ -171,7 +171,9 @@ TEST_F(ChipSafetyEndToEnd, RefusedAndRepeatedRunsSayWhyAndLeaveTheChipAlone) {
        {},
        {"Program", image, "evox21"},
        0,
-       {"[03] Force with  [evox21]     .\n", "(0 Errors)"},
+       {"[03] Force with  [evox21]     .\n", "(0 Errors)",
+        // the release as Update and Boxes show it, below the specified decimal line
+        "     Fimware version is [01.16].\n     Firmware release 01.10.\n"},
        {"chip eVOX21\n", "result passed\n"},
        true},
       {"empty socket in auto mode",

@@ -151,6 +151,8 @@ int ConnectBox(RunContext& run) {
   std::printf("     Operatin with %04d input buffer & %04d pipe stage!!!\n",
               link.GetInputBufferCount(), link.PipelineDepth());
   std::printf("     Fimware version is [%02d.%02d].\n", version.major, version.minor);
+  // The line above shows the bytes in decimal; the release as Update and Boxes name it is hex.
+  std::printf("     Firmware release %02X.%02X.\n", version.major, version.minor);
   link.DrainInput();
   return 0;
 }

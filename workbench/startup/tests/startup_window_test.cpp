@@ -240,16 +240,19 @@ TEST_F(StartupWindowTest, WithoutBoxOffersToGoOnAndChecksTheBoxWhenItComes) {
   EXPECT_EQ(Label("L_Ini_SysFirmChk"), "Done");
 }
 
-// Old firmware and the offer declined: the update counts as failed and only Cancel is left.
+// Old firmware and the offer declined: not updated (a choice, not a failure), and only Cancel is
+// left.
 TEST_F(StartupWindowTest, DeclinedUpdateLeavesOnlyCancel) {
   StartBox({"--app-version", "01.05"});
   prompts_.answers.push_back(PromptAnswer::kNo);
   EXPECT_FALSE(RunChecks());
   ASSERT_EQ(prompts_.shown.size(), 1u);
-  EXPECT_EQ(prompts_.shown[0].text, "Incorrect writer firmware detected.  Update firmware now?");
+  EXPECT_EQ(prompts_.shown[0].text,
+            "Incorrect writer firmware detected.  Update firmware now?\n\nThe box runs a release "
+            "older than V01.10, the one this kit carries.");
   EXPECT_TRUE(Find<QPushButton>("B_Ini_NoWriter")->isHidden()) << "a box is attached";
   EXPECT_EQ(prompts_.shown[0].buttons, PromptButtons::kYesNo);
-  EXPECT_EQ(Label("L_Ini_SysFirmChk"), "Firmware update Failed!");
+  EXPECT_EQ(Label("L_Ini_SysFirmChk"), "Firmware not updated.");
   EXPECT_EQ(LabelColour("L_Ini_SysFirmChk"), QColor(Qt::red));
   EXPECT_TRUE(CancelEnabled());
   QSignalSpy cancelled(window_.get(), &StartupWindow::Cancelled);
@@ -284,9 +287,11 @@ TEST_F(StartupWindowTest, EachAttachedBoxIsCheckedAndOfferedTheUpdate) {
   prompts_.answers.push_back(PromptAnswer::kNo);
   EXPECT_FALSE(RunChecks());
   ASSERT_EQ(prompts_.shown.size(), 1u);
-  EXPECT_EQ(prompts_.shown[0].text,
-            "Writer box BOX-B:\nIncorrect writer firmware detected.  Update firmware now?");
-  EXPECT_EQ(Label("L_Ini_SysFirmChk"), "BOX-B: Firmware update Failed!");
+  EXPECT_EQ(
+      prompts_.shown[0].text,
+      "Writer box BOX-B:\nIncorrect writer firmware detected.  Update firmware now?\n\nThe box "
+      "runs a release older than V01.10, the one this kit carries.");
+  EXPECT_EQ(Label("L_Ini_SysFirmChk"), "BOX-B: Firmware not updated.");
   EXPECT_TRUE(Find<QPushButton>("B_Ini_NoWriter")->isHidden()) << "boxes are attached";
 
   prompts_.shown.clear();
