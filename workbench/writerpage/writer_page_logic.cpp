@@ -415,7 +415,11 @@ void WriterPageLogic::RunOnBoxes(const std::string& operation, const std::string
       [&](size_t i, const WriterRunEnd& end) {
         running[i] = false;
         done[i] = total[i];
+        // A failed box's bar stays where its transfer stopped.
+        const int reached = rows[i].progress;
         rows[i] = BoxVerdict(operation, end);
+        if (end.result != writer::kExitSuccess)
+          rows[i].progress = reached;
         const WriterRunEnding ending = EndingOf(end);
         rows[i].reason = LogChipOperation(ticked[i], operation, ending, started,
                                           std::chrono::steady_clock::now() - clock_started);
