@@ -76,7 +76,8 @@ void ProgramAndVerifyTheLargestChip(benchmark::State& state) {
       state.SkipWithError("the program run did not pass on a blank chip");
   }
   // The bus bound: every 48-byte chunk of the chip written and read back at one report per ms.
-  const double bound = 2.0 * static_cast<double>((kLargestChip + 47) / 48) / 1000.0;
+  const size_t chunks = (kLargestChip + 47) / 48;
+  const double bound = 2.0 * static_cast<double>(chunks) / 1000.0;
   state.counters["bus_bound_s"] = bound;
   state.counters["x_bound"] = bench.program_seconds / bound;
 }
