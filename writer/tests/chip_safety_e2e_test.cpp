@@ -213,8 +213,19 @@ TEST_F(ChipSafetyEndToEnd, RefusedAndRepeatedRunsSayWhyAndLeaveTheChipAlone) {
 TEST_F(ChipSafetyEndToEnd, VanishedBoxIsNamedWithTheAddressWhereTheRunStopped) {
   StartBox({"--chip", "_Nzz21", "--report-us", "1000"});
   const std::string image = Image("large.dat", 3, "_Nzz21", 0x10000);
+  // Unplugged once the transfer has counted its first kilobytes.
   std::thread unplug([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::string channel_file = folder_ + "/channel.txt";
+    for (int i = 0; i < 2000; ++i) {
+      std::ifstream in(channel_file);
+      std::string line;
+      bool moving = false;
+      while (std::getline(in, line))
+        moving = moving || (!line.empty() && line[0] >= '1' && line[0] <= '9');
+      if (moving)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     box_.Stop();
   });
   std::string channel;
