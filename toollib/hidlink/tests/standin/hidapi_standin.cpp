@@ -15,12 +15,9 @@
 #include "firmware_area.h"
 
 namespace hidapi_standin {
-namespace {
 
-constexpr std::size_t kReportSize = 65;
-constexpr std::size_t kPayloadSize = 64;
-constexpr std::size_t kQueueLength = 64;  // the hidraw input queue
-
+// One attached device: the box's firmware logic over its chip and firmware area. Named (not in an
+// anonymous namespace) because the opaque hid_device of the C interface points to it.
 struct Device {
   DeviceSpec spec;
   std::string chip_file;
@@ -32,6 +29,12 @@ struct Device {
   int generation = 0;  // counts the times the device left the bus
   int missing_enumerations = 0;
 };
+
+namespace {
+
+constexpr std::size_t kReportSize = 65;
+constexpr std::size_t kPayloadSize = 64;
+constexpr std::size_t kQueueLength = 64;  // the hidraw input queue
 
 struct State {
   std::string folder;
