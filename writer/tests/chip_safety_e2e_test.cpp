@@ -23,7 +23,7 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-constexpr size_t kImageSize = 4096;
+constexpr size_t kSafetyImageSize = 4096;
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -52,7 +52,7 @@ class ChipSafetyEndToEnd : public testing::Test {
   }
 
   std::string Image(const std::string& name, uint8_t seed, const std::string& family = "_Nzz21",
-                    size_t size = kImageSize) {
+                    size_t size = kSafetyImageSize) {
     const std::string path = folder_ + "/" + name;
     WriteFileBytes(path, ImageFileBytes(PatternRom(size, 16, seed), {16, 1024, family}));
     return path;
