@@ -2,6 +2,9 @@
 
 #include "hidlink/attached_boxes.h"
 
+#include <string>
+#include <vector>
+
 namespace updater {
 namespace {
 
@@ -21,7 +24,21 @@ bool LinkBoxPort::SelectBox(const std::string& serial, std::string& reason) {
     reason = choice.reason;
     return false;
   }
-  link_.SelectBox(choice.serial);
+  // A box that another run holds is not touched; the only box attached is locked by its
+  // serial number as well.
+  std::string locked = choice.serial;
+  if (locked.empty()) {
+    const std::vector<std::string> serials =
+        hidlink::ListBoxSerials(hidlink::kBoxVendorId, hidlink::kBoxProductId);
+    if (serials.size() == 1)
+      locked = serials.front();
+  }
+  lock_ = hidlink::BoxLock::Take(locked);
+  if (!lock_.Held()) {
+    reason = lock_.BusyReason(locked);
+    return false;
+  }
+  link_.SelectBox(locked);
   return true;
 }
 

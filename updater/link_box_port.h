@@ -3,6 +3,7 @@
 #pragma once
 
 #include "box_port.h"
+#include "hidlink/box_lock.h"
 #include "hidlink/writer_link.h"
 
 namespace updater {
@@ -24,6 +25,7 @@ class LinkBoxPort final : public BoxPort {
   int ReadReport(Reply& reply, int timeout_ms) override;
 
  private:
+  hidlink::BoxLock lock_;  // the chosen box, held until the tool ends
   hidlink::WriterLink link_;
 };
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "hidlink/box_lock.h"
 #include "voxbox/voxbox_process.h"
 
 extern char** environ;
@@ -126,6 +128,28 @@ TEST_F(UpdateProgramTest, SeveralBoxesNeedTheBoxOptionAndOnlyTheNamedOneIsUpdate
   EXPECT_EQ(RunUpdate({"--box", "BOX-B", "version", "nonwait"}, OutputFile()).exit_code, 0);
   EXPECT_EQ(RunUpdate({"--box", "BOX-A", "version", "nonwait"}, OutputFile()).exit_code, -7)
       << "the box not named was updated";
+}
+
+// A box another run holds is not touched: the update stops before it sends anything, naming the
+// box and the process that holds it, with the connect failure's code.
+TEST_F(UpdateProgramTest, BoxHeldByAnotherRunIsNotTouched) {
+  ASSERT_TRUE(voxbox_.Start({"--chip", "none", "--app-version", "01.05", "--serial", "BOX-H"}));
+  const std::string runtime = voxbox_.Folder() + "/runtime";
+  mkdir(runtime.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  {
+    const hidlink::BoxLock held = hidlink::BoxLock::Take("box-h");
+    ASSERT_TRUE(held.Held());
+    const ProgramRun run = RunUpdate({"update", "nonwait"}, OutputFile());
+    EXPECT_EQ(run.exit_code, -4) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("[  ] USB Writer   connect Fail.\n     The writer box BOX-H "
+                                      "is in use by process " +
+                                      std::to_string(getpid())));
+    EXPECT_THAT(run.output, ::testing::Not(HasSubstr("Version Checking")));
+  }
+  EXPECT_EQ(RunUpdate({"version", "nonwait"}, OutputFile()).exit_code, -7)
+      << "the box was updated while it was held";
+  unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

@@ -33,6 +33,25 @@ bool IsPlainReleaseName(const std::string& release) {
 
 }  // namespace
 
+// "110" (the setting FwVer) as the release Update names: "V01.10".
+std::string ReleaseText(const std::string& release) {
+  if (release.size() != 3 || release.find_first_not_of("0123456789") != std::string::npos)
+    return release;
+  return "V0" + release.substr(0, 1) + "." + release.substr(1);
+}
+
+std::string FirmwareDifference(int32_t result, const std::string& release) {
+  const std::string carried = ReleaseText(release);
+  switch (result) {
+    case updater::kOlderRelease:
+      return "The box runs a release older than " + carried + ", the one this kit carries.";
+    case updater::kNewerRelease:
+      return "The box runs a release newer than " + carried + ", the one this kit carries.";
+    default:
+      return "The box's release cannot be read; this kit carries " + carried + ".";
+  }
+}
+
 bool OffersFirmwareUpdate(int32_t result) {
   return result == updater::kVersionUnreadable || result == updater::kOlderRelease ||
          result == updater::kNewerRelease;
@@ -153,6 +172,8 @@ int32_t StartupChecks::RunUpdater(const std::string& mode, const std::string& se
   return runner_.RunAndWait(command, pacing);
 }
 
+std::string StartupChecks::ReleaseName() const { return setup_.ReadString("System", "FwVer", ""); }
+
 bool StartupChecks::FirmwareCheck() {
   if (setup_.ReadString("System", "FwVer", "").empty())
     return false;
@@ -185,14 +206,17 @@ bool StartupChecks::FirmwareCheckOfBox(const std::string& serial) {
   }
   ShowFirmwareLabel(FirmwareVersionLabel(result));
   const std::string box = serial.empty() ? "" : "Writer box " + serial + ":\n";
-  const PromptAnswer answer =
-      prompts_.ShowMessage(box + messages_.MessageText("Msg016"), "Warning!", PromptIcon::kQuestion,
-                           PromptButtons::kYesNo);
-  if (answer == PromptAnswer::kYes) {
-    prompts_.ShowMessage(messages_.MessageText("Msg017") + "\n" + messages_.MessageText("Msg018"),
-                         "Warning!", PromptIcon::kInformation, PromptButtons::kOk);
-    result = RunUpdater("update", serial);
+  const PromptAnswer answer = prompts_.ShowMessage(
+      box + messages_.MessageText("Msg016") + "\n\n" + FirmwareDifference(result, ReleaseName()),
+      "Warning!", PromptIcon::kQuestion, PromptButtons::kYesNo);
+  if (answer != PromptAnswer::kYes) {
+    // Declining is the user's choice, not a failure of the update.
+    ShowFirmwareLabel({"Firmware not updated."});
+    return false;
   }
+  prompts_.ShowMessage(messages_.MessageText("Msg017") + "\n" + messages_.MessageText("Msg018"),
+                       "Warning!", PromptIcon::kInformation, PromptButtons::kOk);
+  result = RunUpdater("update", serial);
   ShowFirmwareLabel(FirmwareUpdateLabel(result));
   return result == 0;
 }

@@ -72,6 +72,10 @@ LabelText FirmwareUpdateLabel(int32_t result);
 // Whether a version query's result leads to the update offer (-6, -7, -8).
 bool OffersFirmwareUpdate(int32_t result);
 
+// For the update offer: what the version check found (`result`, Update's -6, -7 or -8) against
+// the release this kit carries (`release`, the setting FwVer: "110" is V01.10).
+std::string FirmwareDifference(int32_t result, const std::string& release);
+
 class StartupChecks {
  public:
   // All references must outlive the object. `program_folder` has no trailing separator;
@@ -97,6 +101,7 @@ class StartupChecks {
   // `serial` empty: the updater picks the box.
   int32_t RunUpdater(const std::string& mode, const std::string& serial);
   bool FirmwareCheckOfBox(const std::string& serial);
+  std::string ReleaseName() const;
   void ShowFirmwareLabel(const LabelText& label);
   void Fail();
 

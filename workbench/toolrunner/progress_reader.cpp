@@ -43,6 +43,8 @@ std::optional<ProgressCounts> ProgressLines::Feed(std::string_view bytes) {
     if (!skipping_) {
       if (const auto counts = ParseProgressLine(pending_))
         newest = counts;
+      else if (!pending_.empty() && notes_.size() < kMostNotes)
+        notes_.push_back(pending_);
     }
     pending_.clear();
     skipping_ = false;

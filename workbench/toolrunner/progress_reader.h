@@ -1,5 +1,6 @@
 // The reading end of a tool's progress channel: "DONE/TOTAL" lines (decimal), as the kit's
-// tools write them. Internal to the tool runner; hostile input is dropped line by line.
+// tools write them, and the tool's other lines (its notes: "chip eVOX21", "reason ..."), kept
+// for the caller. Internal to the tool runner; hostile input is dropped line by line.
 #ifndef KIT_WORKBENCH_TOOLRUNNER_PROGRESSREADER_H
 #define KIT_WORKBENCH_TOOLRUNNER_PROGRESSREADER_H
 
@@ -7,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace workbench {
 
@@ -23,11 +25,15 @@ class ProgressLines {
   // Takes the next bytes of the channel; the newest valid count of the lines they complete.
   // A line longer than kLongestLine is dropped whole.
   std::optional<ProgressCounts> Feed(std::string_view bytes);
+  // The completed lines that are not counts, in order: at most kMostNotes, none empty.
+  const std::vector<std::string>& Notes() const { return notes_; }
 
-  static constexpr size_t kLongestLine = 64;
+  static constexpr size_t kLongestLine = 512;
+  static constexpr size_t kMostNotes = 32;
 
  private:
   std::string pending_;
+  std::vector<std::string> notes_;
   bool skipping_ = false;  // inside a line that grew too long
 };
 

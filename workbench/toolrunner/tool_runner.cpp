@@ -46,11 +46,12 @@ class ProgressPipe {
     writer_ = -1;
   }
   void Report(const ProgressCounter& progress) {
-    if (reader_ < 0 || !progress)
+    if (reader_ < 0)
       return;
-    if (const auto counts = DrainProgress(reader_, lines_))
+    if (const auto counts = DrainProgress(reader_, lines_); counts && progress)
       progress(counts->done, counts->total);
   }
+  const std::vector<std::string>& Notes() const { return lines_.Notes(); }
 
  private:
   int reader_ = -1;
@@ -80,6 +81,7 @@ int32_t ToolRunner::RunAndWait(const ToolCommand& command, const PacingStep& pac
   time_limit_ = command.TimeLimit();
   ToolResult.store(kToolRunning);
   timed_out_.store(false);
+  channel_notes_.clear();
 
   if (options_.debug_mode && options_.show_command_line)
     options_.show_command_line(tool_command_line_);
@@ -120,6 +122,7 @@ int32_t ToolRunner::RunAndWait(const ToolCommand& command, const PacingStep& pac
   worker.join();
   channel.CloseWriter();
   channel.Report(progress);
+  channel_notes_ = channel.Notes();
   running_ = false;
   return ToolResult.load();
 }

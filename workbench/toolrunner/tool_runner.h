@@ -25,7 +25,9 @@
 //   (`ToolCommand::AddProgressChannel`): the tool then gets the option and kProgressChannelFd
 //   after its program path, and writes "DONE/TOTAL" lines there that the waiting thread reads
 //   in each round of the wait and hands to the run's ProgressCounter. The exit code stays the only
-//   verdict: lines that are missing or malformed change nothing but the progress shown.
+//   verdict: lines that are missing or malformed change nothing but the progress shown. The
+//   channel's other lines (a tool's notes, such as voxwriter's "reason ...") are kept for the
+//   caller after the run (`ChannelNotes`).
 // - One run at a time per runner: `RunAndWait` called again while a run is in progress (from an
 //   event handled during the wait) returns kToolNotStarted and leaves the running tool alone.
 #ifndef KIT_WORKBENCH_TOOLRUNNER_TOOLRUNNER_H
@@ -124,6 +126,8 @@ class ToolRunner {
 
   const std::string& ToolCommandLine() const { return tool_command_line_; }
   int32_t Result() const { return ToolResult.load(); }
+  // The last run's channel lines that were not counts, in order (at most 32).
+  const std::vector<std::string>& ChannelNotes() const { return channel_notes_; }
   // Whether the last run was ended because it reached its time limit.
   bool TimedOut() const { return timed_out_.load(); }
   // After a timed-out run, what happened in words: "voxwriter did not end within 74 s and was
@@ -136,6 +140,7 @@ class ToolRunner {
  private:
   ToolRunOptions options_;
   std::string tool_command_line_;
+  std::vector<std::string> channel_notes_;
   std::atomic<int32_t> ToolResult{0};
   std::atomic<bool> timed_out_{false};
   std::string program_;

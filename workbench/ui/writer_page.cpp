@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -15,6 +16,7 @@
 #include "ui/widget_helpers.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace workbench {
@@ -52,6 +54,15 @@ WriterPage::WriterPage(QWidget* parent) : QWidget(parent) {
   B_BlankCheck = MakeButton("B_BlankCheck", "Blank Check", this, {8, 268, 250, 36});
   B_Program = MakeButton("B_Program", "Program", this, {8, 312, 250, 36});
   B_Verify = MakeButton("B_Verify", "Verify", this, {8, 356, 250, 36});
+  // Keys for the bench: a technician's hands are on the chips, not on the mouse.
+  for (const auto& [button, key, what] :
+       {std::tuple{B_BlankCheck, Qt::Key_F6, "Check that the chip in the socket is blank"},
+        std::tuple{B_Program, Qt::Key_F7, "Program the chip with the loaded DAT file"},
+        std::tuple{B_Verify, Qt::Key_F8, "Verify the chip against the loaded DAT file"}}) {
+    button->setShortcut(QKeySequence(key));
+    button->setToolTip(QString("%1 (%2). After a run Space or Enter runs it again.")
+                           .arg(what, QKeySequence(key).toString(QKeySequence::NativeText)));
+  }
 
   QGroupBox* status = MakeFrame(" Status ", this, {268, 64, 514, 416});
   status_frame_ = status;
@@ -60,6 +71,16 @@ WriterPage::WriterPage(QWidget* parent) : QWidget(parent) {
   L_Status->setGeometry(12, 22, 490, 382);
   L_Status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   L_Status->setWordWrap(true);
+  L_Reason = new QLabel(status);
+  L_Reason->setObjectName("L_Reason");
+  L_Reason->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+  L_Reason->setWordWrap(true);
+  QPalette reason_palette = L_Reason->palette();
+  reason_palette.setColor(QPalette::WindowText, Qt::red);
+  L_Reason->setPalette(reason_palette);
+  QFont reason_font = L_Reason->font();
+  reason_font.setBold(true);
+  L_Reason->setFont(reason_font);
 
   ProgBar = new QProgressBar(this);
   ProgBar->setObjectName("ProgBar");
@@ -75,35 +96,58 @@ WriterPage::WriterPage(QWidget* parent) : QWidget(parent) {
   bold.setBold(true);
   P_Tip->setFont(bold);
 
-  TB_Boxes = new QTableWidget(0, 6, this);
+  TB_Boxes = new QTableWidget(0, kBoxColumns, this);
   TB_Boxes->setObjectName("TB_Boxes");
   TB_Boxes->setGeometry(268, 226, 514, 254);
   TB_Boxes->setHorizontalHeaderLabels(
-      {"Serial", "Firmware", "Chip", "State", "Progress", "Verdict"});
+      {"Serial", "Firmware", "Chip", "State", "Progress", "Verdict", "Reason"});
   TB_Boxes->verticalHeader()->setVisible(false);
+  // Rows tall enough for a verdict read at arm's length.
+  TB_Boxes->verticalHeader()->setDefaultSectionSize(34);
   TB_Boxes->setSelectionMode(QAbstractItemView::NoSelection);
   TB_Boxes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  TB_Boxes->setWordWrap(true);
   TB_Boxes->horizontalHeader()->setStretchLastSection(true);
-  for (const auto& [column, width] : {std::pair{kBoxSerial, 86},
-                                      {kBoxFirmware, 62},
-                                      {kBoxChip, 96},
-                                      {kBoxState, 92},
-                                      {kBoxProgress, 66}})
+  for (const auto& [column, width] : {std::pair{kBoxSerial, 70},
+                                      {kBoxFirmware, 56},
+                                      {kBoxChip, 62},
+                                      {kBoxState, 100},
+                                      {kBoxProgress, 56},
+                                      {kBoxVerdict, 62}})
     TB_Boxes->setColumnWidth(column, width);
   TB_Boxes->hide();
   L_Counts = new QLabel(this);
   L_Counts->setObjectName("L_Counts");
-  L_Counts->setGeometry(8, 404, 250, 40);
+  L_Counts->setGeometry(8, 400, 250, 80);
   L_Counts->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   L_Counts->hide();
+  ArrangeForBoxes(false);
 }
 
 void WriterPage::ArrangeForBoxes(bool several) {
-  status_frame_->setGeometry(268, 64, 514, several ? 156 : 416);
-  L_Status->setGeometry(12, 22, 490, several ? 126 : 382);
+  const int height = several ? 156 : 416;
+  const int reason_height = several ? 36 : 64;
+  status_frame_->setGeometry(268, 64, 514, height);
+  L_Status->setGeometry(12, 22, 490, height - 34 - reason_height);
+  L_Reason->setGeometry(12, height - 8 - reason_height, 490, reason_height);
   TB_Boxes->setVisible(several);
   L_Counts->setVisible(several || counted_);
 }
+
+// A row kept for a box that went away during (or after) its run.
+bool WriterPage::IsGone(int row) const {
+  const QTableWidgetItem* item = TB_Boxes->item(row, kBoxSerial);
+  return item != nullptr && item->data(Qt::UserRole).toBool();
+}
+
+void WriterPage::ForgetGoneBoxes() {
+  for (int row = TB_Boxes->rowCount() - 1; row >= 0; --row)
+    if (IsGone(row))
+      TB_Boxes->removeRow(row);
+  ArrangeForBoxes(ListedBoxes().size() >= 2);
+}
+
+void WriterPage::SetReason(const QString& text) { L_Reason->setText(text); }
 
 void WriterPage::SetTicksEditable(bool editable) {
   ticks_editable_ = editable;
@@ -112,27 +156,42 @@ void WriterPage::SetTicksEditable(bool editable) {
 }
 
 Qt::ItemFlags WriterPage::TickFlags(const QString& serial) const {
-  // A box without a serial number cannot be named to the writer tool: it is never ticked.
-  if (ticks_editable_ && !serial.isEmpty())
+  // A box without a serial number cannot be named to the writer tool: it is never ticked; nor
+  // is one that is gone.
+  const int row = RowOf(serial);
+  if (ticks_editable_ && !serial.isEmpty() && (row < 0 || !IsGone(row)))
     return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
   return Qt::ItemIsEnabled;
 }
 
 int WriterPage::RowOf(const QString& serial) const {
   for (int row = 0; row < TB_Boxes->rowCount(); ++row)
-    if (TB_Boxes->item(row, kBoxSerial)->text() == serial)
+    if (const QTableWidgetItem* item = TB_Boxes->item(row, kBoxSerial);
+        item != nullptr && item->text() == serial)
       return row;
   return -1;
 }
 
 void WriterPage::ListBoxes(const std::vector<WriterBoxRow>& rows) {
-  // The rows of boxes still attached are kept with their ticks and last runs.
+  // The rows of boxes still attached are kept with their ticks and last runs; a box gone with a
+  // verdict keeps its row until the next run.
+  bool kept_gone = false;
   for (int row = TB_Boxes->rowCount() - 1; row >= 0; --row) {
-    const QString serial = TB_Boxes->item(row, kBoxSerial)->text();
-    const bool listed = std::any_of(rows.begin(), rows.end(),
-                                    [&](const WriterBoxRow& box) { return box.serial == serial; });
-    if (!listed)
+    QTableWidgetItem* serial = TB_Boxes->item(row, kBoxSerial);
+    const bool listed = std::any_of(rows.begin(), rows.end(), [&](const WriterBoxRow& box) {
+      return box.serial == serial->text();
+    });
+    serial->setData(Qt::UserRole, !listed);
+    if (listed)
+      continue;
+    if (TB_Boxes->item(row, kBoxVerdict)->text().isEmpty()) {
       TB_Boxes->removeRow(row);
+      continue;
+    }
+    kept_gone = true;
+    serial->setCheckState(Qt::Unchecked);
+    serial->setFlags(Qt::ItemIsEnabled);
+    TB_Boxes->item(row, kBoxFirmware)->setText("gone");
   }
   for (const WriterBoxRow& box : rows) {
     int row = RowOf(box.serial);
@@ -145,23 +204,32 @@ void WriterPage::ListBoxes(const std::vector<WriterBoxRow>& rows) {
       if (box.serial.isEmpty())
         serial->setToolTip("This box has no serial number.");
       TB_Boxes->setItem(row, kBoxSerial, serial);
-      for (int column : {kBoxFirmware, kBoxChip, kBoxState, kBoxVerdict})
+      for (int column : {kBoxFirmware, kBoxChip, kBoxState, kBoxVerdict, kBoxReason})
         TB_Boxes->setItem(row, column, new QTableWidgetItem);
       auto* bar = new QProgressBar;
-      bar->setTextVisible(false);
+      bar->setTextVisible(true);
+      bar->setFormat("%p%");
       bar->setValue(0);
       TB_Boxes->setCellWidget(row, kBoxProgress, bar);
     }
-    TB_Boxes->item(row, kBoxFirmware)->setText(box.firmware);
-    TB_Boxes->item(row, kBoxChip)->setText(box.chip);
+    // What a listing does not know (yet) does not wipe out what is known.
+    if (!box.firmware.isEmpty())
+      TB_Boxes->item(row, kBoxFirmware)->setText(box.firmware);
+    if (!box.chip.isEmpty())
+      TB_Boxes->item(row, kBoxChip)->setText(box.chip);
+    if (box.busy)
+      TB_Boxes->item(row, kBoxState)->setText("Busy");
+    else if (TB_Boxes->item(row, kBoxState)->text() == "Busy")
+      TB_Boxes->item(row, kBoxState)->setText("");
   }
-  ArrangeForBoxes(rows.size() >= 2);
+  ArrangeForBoxes(rows.size() >= 2 || (kept_gone && TB_Boxes->rowCount() >= 2));
 }
 
 QStringList WriterPage::ListedBoxes() const {
   QStringList serials;
   for (int row = 0; row < TB_Boxes->rowCount(); ++row)
-    serials << TB_Boxes->item(row, kBoxSerial)->text();
+    if (!IsGone(row))
+      serials << TB_Boxes->item(row, kBoxSerial)->text();
   return serials;
 }
 
@@ -175,26 +243,37 @@ QStringList WriterPage::TickedBoxes() const {
 }
 
 void WriterPage::SetBoxRun(const QString& serial, const QString& state, int progress,
-                           const QString& verdict, const QColor& colour) {
+                           const QString& verdict, const QColor& colour, bool passed,
+                           const QString& reason, const QString& chip) {
   const int row = RowOf(serial);
   if (row < 0)
     return;
-  TB_Boxes->item(row, kBoxState)->setText(state);
+  TB_Boxes->item(row, kBoxState)->setText(verdict.isEmpty() ? state : verdict);
+  TB_Boxes->item(row, kBoxState)->setForeground(colour);
   if (auto* bar = qobject_cast<QProgressBar*>(TB_Boxes->cellWidget(row, kBoxProgress)))
     bar->setValue(progress);
   QTableWidgetItem* item = TB_Boxes->item(row, kBoxVerdict);
-  item->setText(verdict);
+  item->setText(verdict.isEmpty() ? QString() : passed ? "PASS" : "FAIL");
   item->setForeground(colour);
+  item->setTextAlignment(Qt::AlignCenter);
   QFont font = item->font();
   font.setBold(true);
+  font.setPointSize(16);
   item->setFont(font);
+  TB_Boxes->item(row, kBoxReason)->setText(reason);
+  TB_Boxes->item(row, kBoxReason)->setToolTip(reason);
+  if (!chip.isEmpty())
+    TB_Boxes->item(row, kBoxChip)->setText(chip);
 }
 
-void WriterPage::SetProductionCounts(int passed, int failed) {
-  counted_ = counted_ || passed + failed > 0;
-  L_Counts->setText(QString("Chips since the DAT file was loaded:\nPassed: %1    Failed: %2")
+void WriterPage::SetProductionCounts(int passed, int failed, int passed_today, int failed_today) {
+  counted_ = counted_ || passed + failed + passed_today + failed_today > 0;
+  L_Counts->setText(QString("Chips since the DAT file was loaded:\nPassed: %1    Failed: %2\n"
+                            "Chips today:\nPassed: %3    Failed: %4")
                         .arg(passed)
-                        .arg(failed));
+                        .arg(failed)
+                        .arg(passed_today)
+                        .arg(failed_today));
   L_Counts->setVisible(TB_Boxes->isVisibleTo(this) || counted_);
 }
 
@@ -222,6 +301,8 @@ void WriterPage::DisableWriterControls() {
                            static_cast<QWidget*>(B_Verify)}) {
     control->setEnabled(false);
   }
+  // A new run: rows kept for boxes that went away are done with.
+  ForgetGoneBoxes();
   // The ticks stay as they were for the whole run; the table stays readable.
   SetTicksEditable(false);
 }

@@ -28,6 +28,7 @@ struct WriterBoxRow {
   QString serial;
   QString firmware;
   QString chip;
+  bool busy = false;  // another program holds the box
 };
 
 class WriterPage : public QWidget {
@@ -41,17 +42,35 @@ class WriterPage : public QWidget {
   void DisableWriterControls();
   void EnableWriterControls();
 
-  // The boxes table's columns.
-  enum BoxColumn { kBoxSerial, kBoxFirmware, kBoxChip, kBoxState, kBoxProgress, kBoxVerdict };
+  // The boxes table's columns. State: what the run does, then its outcome in the page's words
+  // ("ProgramPassed!"); Verdict: a large PASS or FAIL; Reason: why a run failed.
+  enum BoxColumn {
+    kBoxSerial,
+    kBoxFirmware,
+    kBoxChip,
+    kBoxState,
+    kBoxProgress,
+    kBoxVerdict,
+    kBoxReason,
+    kBoxColumns
+  };
   // Lists `rows` in the table, shown only for two or more. A serial listed before keeps its tick
-  // and its last run; a new one comes ticked.
+  // and its last run, and its firmware and chip when the new row does not know them; a new one
+  // comes ticked. A box that is gone but has a verdict keeps its row (not tickable, "not
+  // attached") until the next run begins.
   void ListBoxes(const std::vector<WriterBoxRow>& rows);
+  // The attached boxes' serials (rows kept for gone boxes are not among them).
   QStringList ListedBoxes() const;
   QStringList TickedBoxes() const;
+  // `verdict` is the outcome in the page's words ("ProgramPassed!"), shown in the State column,
+  // with PASS or FAIL in the Verdict column; empty while the run goes on. `chip`, when not
+  // empty, replaces the Chip column.
   void SetBoxRun(const QString& serial, const QString& state, int progress, const QString& verdict,
-                 const QColor& colour);
+                 const QColor& colour, bool passed, const QString& reason, const QString& chip);
   // Shown from the first counted chip on, and whenever the table is.
-  void SetProductionCounts(int passed, int failed);
+  void SetProductionCounts(int passed, int failed, int passed_today, int failed_today);
+  // The line under the status: why the last run failed.
+  void SetReason(const QString& text);
 
   QPushButton* B_LoadFile = nullptr;
   QLabel* L_FileName = nullptr;
@@ -65,9 +84,12 @@ class WriterPage : public QWidget {
   QLabel* P_Tip = nullptr;
   QTableWidget* TB_Boxes = nullptr;
   QLabel* L_Counts = nullptr;
+  QLabel* L_Reason = nullptr;
 
  private:
   void ArrangeForBoxes(bool several);
+  bool IsGone(int row) const;
+  void ForgetGoneBoxes();
   int RowOf(const QString& serial) const;
   void SetTicksEditable(bool editable);
   Qt::ItemFlags TickFlags(const QString& serial) const;

@@ -21,6 +21,7 @@ void AnchorWriterPage(WriterPage& page, Anchors& anchors) {
   }
   anchors.Anchor(page.L_FileName, kGrowRight);
   anchors.Anchor(page.L_Status, kGrowRightDown);
+  anchors.Anchor(page.L_Reason, {0, 1, 1, 1});
   anchors.Anchor(page.TB_Boxes, {0, 1, 1, 1});
   anchors.Anchor(page.ProgBar, {0, 1, 1, 1});
   anchors.Anchor(page.P_Tip, kFollowBottomRight);

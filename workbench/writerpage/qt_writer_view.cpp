@@ -12,9 +12,22 @@
 #include <QPushButton>
 
 #include <unistd.h>
+#include <cctype>
 #include <filesystem>
 
 namespace workbench {
+
+namespace {
+
+// The listing's "8C eVOX341" as the device name alone; other texts ("none") as they are.
+std::string ChipOfListing(const std::string& chip) {
+  const bool byte_first = chip.size() > 3 && chip[2] == ' ' &&
+                          std::isxdigit(static_cast<unsigned char>(chip[0])) &&
+                          std::isxdigit(static_cast<unsigned char>(chip[1]));
+  return byte_first ? chip.substr(3) : chip;
+}
+
+}  // namespace
 
 QtWriterView::QtWriterView(WriterPage& page, Prompts& prompts, workbench::SystemSound& sound,
                            workbench::ToolRunner& runner, const DeviceCatalogue& devices,
@@ -62,7 +75,7 @@ void QtWriterView::RefreshBoxes(bool details_now) {
   last_serials_ = serials;
   std::vector<WriterBoxRow> rows;
   for (const std::string& serial : serials)
-    rows.push_back({QString::fromStdString(serial), {}, {}});
+    rows.push_back({QString::fromStdString(serial), {}, {}, false});
   page_.ListBoxes(rows);
   if (serials.size() < 2)
     return;
@@ -91,12 +104,14 @@ void QtWriterView::ShowBoxDetails(const std::string& listing) {
   std::vector<WriterBoxRow> rows;
   const std::vector<BoxListingEntry> entries = ParseBoxListing(listing);
   for (const std::string& serial : last_serials_) {
-    WriterBoxRow row{QString::fromStdString(serial), {}, {}};
+    WriterBoxRow row{QString::fromStdString(serial), {}, {}, false};
     for (const BoxListingEntry& entry : entries) {
       if (entry.serial != serial)
         continue;
       row.firmware = QString::fromStdString(entry.firmware);
-      row.chip = QString::fromStdString(entry.remark.empty() ? entry.chip : entry.remark);
+      row.chip =
+          QString::fromStdString(entry.remark.empty() ? ChipOfListing(entry.chip) : entry.remark);
+      row.busy = entry.remark.rfind("busy", 0) == 0;
     }
     rows.push_back(row);
   }
@@ -202,11 +217,26 @@ void QtWriterView::SetBoxRun(const std::string& serial, const BoxRunView& run) {
   if (run.colour)
     colour = *run.colour == VerdictColour::kBlue ? QColor(Qt::blue) : QColor(Qt::red);
   page_.SetBoxRun(QString::fromStdString(serial), QString::fromStdString(run.state), run.progress,
-                  QString::fromStdString(run.verdict), colour);
+                  QString::fromStdString(run.verdict), colour, run.colour == VerdictColour::kBlue,
+                  QString::fromStdString(run.reason), QString::fromStdString(run.chip));
 }
 
-void QtWriterView::SetProductionCounts(int passed, int failed) {
-  page_.SetProductionCounts(passed, failed);
+void QtWriterView::SetProductionCounts(const ProductionCounts& counts) {
+  page_.SetProductionCounts(counts.passed_since_load, counts.failed_since_load, counts.passed_today,
+                            counts.failed_today);
+}
+
+void QtWriterView::SetReason(const std::string& text) {
+  page_.SetReason(QString::fromStdString(text));
+}
+
+void QtWriterView::FocusOperation(const std::string& operation) {
+  QPushButton* button = operation == "Program"  ? page_.B_Program
+                        : operation == "Verify" ? page_.B_Verify
+                                                : page_.B_BlankCheck;
+  // Enter presses the focused button as Space does.
+  button->setAutoDefault(true);
+  button->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace workbench

@@ -61,7 +61,9 @@ class QtWriterView : public QObject, public WriterView {
   std::vector<std::string> ListedBoxes() const override;
   std::vector<std::string> TickedBoxes() const override;
   void SetBoxRun(const std::string& serial, const BoxRunView& run) override;
-  void SetProductionCounts(int passed, int failed) override;
+  void SetProductionCounts(const ProductionCounts& counts) override;
+  void SetReason(const std::string& text) override;
+  void FocusOperation(const std::string& operation) override;
   void WaitForBoxes() override;
 
  private:

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace workbench {
 
@@ -89,6 +91,7 @@ struct ParallelState {
   std::mutex mutex;
   std::vector<WriterRunEnd> ends;
   std::vector<bool> ended;
+  std::vector<std::optional<std::pair<uint64_t, uint64_t>>> counts;  // newest, not yet handed on
   std::shared_ptr<MainThreadWait> wait = std::make_shared<MainThreadWait>();
 };
 
@@ -96,9 +99,13 @@ struct ParallelState {
 
 std::vector<WriterRunEnd> RunWritersInParallel(
     const std::vector<ToolCommand>& commands, const ToolRunOptions& options,
-    const PacingStep& pacing, const std::function<void(size_t, const WriterRunEnd&)>& finished) {
+    const PacingStep& pacing, const std::function<void(size_t, const WriterRunEnd&)>& finished,
+    const ParallelProgress& progress) {
+  // How often a worker looks at its tool's progress channel.
+  static constexpr std::chrono::milliseconds kCountsInterval{100};
   auto state = std::make_shared<ParallelState>();
   state->ends.resize(commands.size());
+  state->counts.resize(commands.size());
   state->ended.assign(commands.size(), false);
   // In debug mode the command lines are shown together before any starts; the workers, off the
   // user-interface thread, show nothing.
@@ -118,9 +125,15 @@ std::vector<WriterRunEnd> RunWritersInParallel(
       workers.emplace_back([state, i, command = commands[i], worker_options] {
         ToolRunner runner(worker_options);
         WriterRunEnd end;
-        end.result = runner.RunAndWait(command);
+        PacingStep rounds;
+        rounds.interval = kCountsInterval;
+        end.result = runner.RunAndWait(command, rounds, [&state, i](uint64_t done, uint64_t total) {
+          std::lock_guard lock(state->mutex);
+          state->counts[i] = std::make_pair(done, total);
+        });
         end.timed_out = runner.TimedOut();
         end.time_out_text = runner.TimeOutText();
+        end.notes = runner.ChannelNotes();
         std::lock_guard lock(state->mutex);
         state->ends[i] = std::move(end);
         state->ended[i] = true;
@@ -137,9 +150,15 @@ std::vector<WriterRunEnd> RunWritersInParallel(
   size_t remaining = commands.size();
   while (remaining > 0) {
     std::vector<size_t> now_ended;
+    std::vector<std::pair<size_t, std::pair<uint64_t, uint64_t>>> new_counts;
     std::shared_ptr<MainThreadWait> wait;
     {
       std::lock_guard lock(state->mutex);
+      for (size_t i = 0; i < commands.size(); ++i) {
+        if (state->counts[i])
+          new_counts.emplace_back(i, *state->counts[i]);
+        state->counts[i].reset();
+      }
       for (size_t i = 0; i < commands.size(); ++i)
         if (state->ended[i] && !reported[i])
           now_ended.push_back(i);
@@ -147,6 +166,10 @@ std::vector<WriterRunEnd> RunWritersInParallel(
         state->wait = std::make_shared<MainThreadWait>();
         wait = state->wait;
       }
+    }
+    if (progress) {
+      for (const auto& [i, counts] : new_counts)
+        progress(i, counts.first, counts.second);
     }
     for (size_t i : now_ended) {
       reported[i] = true;

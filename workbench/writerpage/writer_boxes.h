@@ -9,8 +9,9 @@
 //   the tool could not run.
 // - RunWritersInParallel starts every command at once, each on its own ToolRunner on its own
 //   thread, and returns when all have ended. On the calling thread it runs `pacing.step` every
-//   `pacing.interval` and `finished` once per command as each ends; a Qt event loop on that thread
-//   keeps processing events meanwhile, as ToolRunner::RunAndWait does.
+//   `pacing.interval`, hands `progress` each command's newest counts (of a command with a
+//   progress channel) before that step, and runs `finished` once per command as each ends; a Qt
+//   event loop on that thread keeps processing events meanwhile, as ToolRunner::RunAndWait does.
 #ifndef KIT_WORKBENCH_WRITERPAGE_WRITERBOXES_H
 #define KIT_WORKBENCH_WRITERPAGE_WRITERBOXES_H
 
@@ -39,13 +40,17 @@ struct WriterRunEnd {
   int32_t result = kToolNotStarted;
   bool timed_out = false;
   std::string time_out_text;
+  std::vector<std::string> notes;  // the progress channel's lines that are not counts
 };
+
+using ParallelProgress = std::function<void(size_t index, uint64_t done, uint64_t total)>;
 
 // `options` are those of the page's runner; in debug mode the command line box shows every
 // command at once, before they start.
 std::vector<WriterRunEnd> RunWritersInParallel(
     const std::vector<ToolCommand>& commands, const ToolRunOptions& options,
-    const PacingStep& pacing, const std::function<void(size_t, const WriterRunEnd&)>& finished);
+    const PacingStep& pacing, const std::function<void(size_t, const WriterRunEnd&)>& finished,
+    const ParallelProgress& progress = {});
 
 }  // namespace workbench
 

@@ -31,24 +31,11 @@ std::string RomSizeText(int32_t size) {
   return text;
 }
 
-// A writer result in the words of the production log.
-std::string ResultWords(int32_t result, bool timed_out) {
-  if (result == writer::kExitSuccess)
-    return "Passed";
-  if (result == writer::kExitFunctionError)
-    return "Failed";
-  if (result == writer::kExitConnectionError)
-    return "USB writer not found";
-  if (result == writer::kExitChipError)
-    return "IC detection failed";
-  if (result == workbench::kToolNoExitCode && timed_out)
-    return "Timed out";
-  return "Unknown failure (" + std::to_string(result) + ")";
-}
-
 // A row's verdict as ShowWriterResult would put the outcome of a single run.
 BoxRunView BoxVerdict(const std::string& operation, const WriterRunEnd& end) {
   BoxRunView row;
+  row.chip = ParseWriterRunNotes(end.notes).chip;
+  row.progress = 100;
   if (end.result == writer::kExitSuccess || end.result == writer::kExitFunctionError) {
     const bool passed = end.result == writer::kExitSuccess;
     row.state = operation + "Finish!";
@@ -66,8 +53,13 @@ BoxRunView BoxVerdict(const std::string& operation, const WriterRunEnd& end) {
   else
     row.verdict = "Unknown Failed!";
   row.state = "Stopped";
+  row.progress = 0;
   row.colour = VerdictColour::kRed;
   return row;
+}
+
+WriterRunEnding EndingOf(const WriterRunEnd& end) {
+  return {end.result, end.timed_out, end.time_out_text, ParseWriterRunNotes(end.notes)};
 }
 
 }  // namespace
@@ -86,8 +78,26 @@ WriterPageLogic::WriterPageLogic(WriterView& view, Prompts& prompts, workbench::
                                  workbench::ToolRunner& runner, const DeviceCatalogue& devices,
                                  const MessageCatalogue& messages, std::string program_folder)
     : view_(view), prompts_(prompts), sound_(sound), runner_(runner), devices_(devices),
-      messages_(messages), program_folder_(std::move(program_folder)),
-      production_log_path_(ProductionLogPath()) {}
+      messages_(messages), program_folder_(std::move(program_folder)) {
+  SetProductionLogPath(ProductionLogPath());
+}
+
+void WriterPageLogic::SetProductionLogPath(std::string path) {
+  production_log_path_ = std::move(path);
+  const auto now = std::chrono::system_clock::now();
+  counted_day_ = LocalDay(now);
+  const ProgramCounts today = CountProgramsOfDay(production_log_path_, now);
+  counts_.passed_today = today.passed;
+  counts_.failed_today = today.failed;
+}
+
+void WriterPageLogic::ShowCounts() { view_.SetProductionCounts(counts_); }
+
+std::string WriterPageLogic::LoadedDevice() const {
+  if (view_.FileName().empty())
+    return {};
+  return devices_.DeviceSymbolOf(SectionOfFamily(workbench::ReadImageFamily(view_.FileName())));
+}
 
 std::string WriterPageLogic::SelectedFamily() const {
   return FamilyOfSection(devices_.DeviceSectionOf(view_.DeviceText()));
@@ -172,9 +182,9 @@ void WriterPageLogic::LoadChosenFile(const std::string& path, const std::string&
     return;
   }
   view_.SetCheckSum(check.text);
-  chips_passed_ = 0;
-  chips_failed_ = 0;
-  view_.SetProductionCounts(0, 0);
+  counts_.passed_since_load = 0;
+  counts_.failed_since_load = 0;
+  ShowCounts();
   view_.SetStatus(status_prefix + "Load file finished!\n\n" + messages_.MessageText("Msg023") +
                   view_.DeviceText() + "\n\n" + messages_.MessageText("Msg024") + check.text);
 }
@@ -186,7 +196,7 @@ workbench::ToolCommand WriterPageLogic::WriterCommand(const std::string& functio
   return command;
 }
 
-int32_t WriterPageLogic::RunWriter(workbench::ToolCommand& command, int passes) {
+WriterRunEnding WriterPageLogic::RunWriter(workbench::ToolCommand& command, int passes) {
   command.SetTimeLimit(
       WriterTimeLimit(devices_.DeviceSizeOf(devices_.DeviceSectionOf(view_.DeviceText())), passes));
   view_.WaitForBoxes();
@@ -206,7 +216,29 @@ int32_t WriterPageLogic::RunWriter(workbench::ToolCommand& command, int passes) 
     const TransferDisplay display = meter.Update(done, total, TransferMeter::Clock::now());
     view_.ShowTransferProgress(display.percent, display.text);
   };
-  return runner_.RunAndWait(command, pacing, progress);
+  WriterRunEnding ending;
+  ending.result = runner_.RunAndWait(command, pacing, progress);
+  ending.timed_out = runner_.TimedOut();
+  ending.time_out_text = runner_.TimeOutText();
+  ending.notes = ParseWriterRunNotes(runner_.ChannelNotes());
+  return ending;
+}
+
+void WriterPageLogic::RunOnSingleBox(const std::string& operation, workbench::ToolCommand& command,
+                                     int passes) {
+  view_.SetReason("");
+  const auto started = std::chrono::system_clock::now();
+  const auto clock_started = std::chrono::steady_clock::now();
+  const WriterRunEnding ending = RunWriter(command, passes);
+  view_.FillProgress();
+  const std::string reason = LogChipOperation(SingleBoxSerial(), operation, ending, started,
+                                              std::chrono::steady_clock::now() - clock_started);
+  ShowWriterResult(operation, ending.result);
+  if (OutcomeWord(ending) == "already programmed")
+    view_.SetReason("Already programmed: the chip held this image and was verified, not written.");
+  else
+    view_.SetReason(reason);
+  view_.FocusOperation(operation);
 }
 
 void WriterPageLogic::B_BlankCheckClick() {
@@ -223,10 +255,7 @@ void WriterPageLogic::B_BlankCheckClick() {
   // Without a selected device no chip name goes on the line and the tool identifies the chip.
   if (const std::string family = SelectedFamily(); !family.empty())
     command.AddWord(family, false);
-  const int32_t result = RunWriter(command, 1);
-  view_.FillProgress();
-  LogChipOperation(SingleBoxSerial(), "Blank Check", result, runner_.TimedOut());
-  ShowWriterResult("Blank Check", result);
+  RunOnSingleBox("Blank Check", command, 1);
 }
 
 void WriterPageLogic::B_ProgramClick() {
@@ -279,10 +308,7 @@ void WriterPageLogic::RunWriterFunction(const std::string& operation, const std:
   command.AddQuotedPath(view_.FileName());
   if (!family.empty())
     command.AddWord(family, false);
-  const int32_t result = RunWriter(command, passes);
-  view_.FillProgress();
-  LogChipOperation(SingleBoxSerial(), operation, result, runner_.TimedOut());
-  ShowWriterResult(operation, result);
+  RunOnSingleBox(operation, command, passes);
 }
 
 std::string WriterPageLogic::SingleBoxSerial() const {
@@ -290,24 +316,36 @@ std::string WriterPageLogic::SingleBoxSerial() const {
   return listed.size() == 1 ? listed.front() : std::string();
 }
 
-void WriterPageLogic::LogChipOperation(const std::string& serial, const std::string& operation,
-                                       int32_t result, bool timed_out) {
-  if (operation == "Program") {
-    if (result == writer::kExitSuccess)
-      ++chips_passed_;
-    else
-      ++chips_failed_;
-    view_.SetProductionCounts(chips_passed_, chips_failed_);
+std::string WriterPageLogic::LogChipOperation(const std::string& serial,
+                                              const std::string& operation,
+                                              const WriterRunEnding& ending,
+                                              std::chrono::system_clock::time_point started,
+                                              std::chrono::steady_clock::duration took) {
+  const std::string outcome = OutcomeWord(ending);
+  if (operation == "Program" && outcome != "already programmed") {
+    const bool passed = outcome == "passed";
+    if (const int today = LocalDay(std::chrono::system_clock::now()); today != counted_day_) {
+      counted_day_ = today;
+      counts_.passed_today = 0;
+      counts_.failed_today = 0;
+    }
+    ++(passed ? counts_.passed_since_load : counts_.failed_since_load);
+    ++(passed ? counts_.passed_today : counts_.failed_today);
+    ShowCounts();
   }
   ProductionRecord record;
-  record.time = std::chrono::system_clock::now();
+  record.time = started;
+  record.duration_ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
   record.box_serial = serial;
-  record.dat_file = view_.FileName();
-  record.checksum = view_.CheckSum();
-  record.chip = view_.DeviceText();
+  record.chip = ending.notes.chip;
+  record.dat_device = LoadedDevice();
+  record.checksum = view_.FileName().empty() ? std::string() : view_.CheckSum();
   record.operation = operation;
-  record.result = ResultWords(result, timed_out);
+  record.result = outcome;
+  record.reason = FailureReason(ending);
+  record.dat_file = view_.FileName();
   AppendProductionRecord(production_log_path_, record);
+  return record.reason;
 }
 
 void WriterPageLogic::RunOnBoxes(const std::string& operation, const std::string& function,
@@ -334,34 +372,70 @@ void WriterPageLogic::RunOnBoxes(const std::string& operation, const std::string
     if (!family.empty())
       command.AddWord(family, false);
     command.SetTimeLimit(limit);
+    command.AddProgressChannel("--progress-fd");
     commands.push_back(std::move(command));
   }
 
   std::vector<BoxRunView> rows(ticked.size());
   std::vector<bool> running(ticked.size(), true);
+  std::vector<uint64_t> done(ticked.size(), 0);
+  std::vector<uint64_t> total(ticked.size(), 0);
+  view_.SetReason("");
   for (size_t i = 0; i < ticked.size(); ++i) {
     rows[i].state = busy_text;
     view_.SetBoxRun(ticked[i], rows[i]);
   }
+  // The overall bar: the bytes of every box together once they count.
+  auto show_overall = [&] {
+    uint64_t all_done = 0;
+    uint64_t all_total = 0;
+    for (size_t i = 0; i < ticked.size(); ++i) {
+      all_done += done[i];
+      all_total += total[i];
+    }
+    if (all_total == 0)
+      return false;
+    const int percent = static_cast<int>(all_done * 100 / all_total);
+    char text[160];
+    std::snprintf(text, sizeof text, "%s on %zu boxes: %d%%", busy_text.c_str(), ticked.size(),
+                  percent);
+    view_.ShowTransferProgress(percent, text);
+    return true;
+  };
   workbench::PacingStep pacing;
   pacing.interval = std::chrono::milliseconds(250 * (view_.DeviceIndex() + 1));
   pacing.step = [&] {
-    view_.AdvanceProgress();
-    for (size_t i = 0; i < ticked.size(); ++i) {
-      if (!running[i])
-        continue;
-      rows[i].progress = rows[i].progress >= 100 ? 0 : rows[i].progress + 1;
-      view_.SetBoxRun(ticked[i], rows[i]);
-    }
+    if (!show_overall())
+      view_.AdvanceProgress();
   };
+  const auto started = std::chrono::system_clock::now();
+  const auto clock_started = std::chrono::steady_clock::now();
   const std::vector<WriterRunEnd> ends = RunWritersInParallel(
-      commands, runner_.Options(), pacing, [&](size_t i, const WriterRunEnd& end) {
+      commands, runner_.Options(), pacing,
+      [&](size_t i, const WriterRunEnd& end) {
         running[i] = false;
+        done[i] = total[i];
+        // A failed box's bar stays where its transfer stopped.
+        const int reached = rows[i].progress;
         rows[i] = BoxVerdict(operation, end);
+        if (end.result != writer::kExitSuccess)
+          rows[i].progress = reached;
+        const WriterRunEnding ending = EndingOf(end);
+        rows[i].reason = LogChipOperation(ticked[i], operation, ending, started,
+                                          std::chrono::steady_clock::now() - clock_started);
+        if (OutcomeWord(ending) == "already programmed")
+          rows[i].reason = "Already programmed: verified, not written.";
         view_.SetBoxRun(ticked[i], rows[i]);
         sound_.Play(end.result == writer::kExitSuccess ? workbench::SystemSoundAlias::kSystemDefault
                                                        : workbench::SystemSoundAlias::kSystemHand);
-        LogChipOperation(ticked[i], operation, end.result, end.timed_out);
+      },
+      [&](size_t i, uint64_t now_done, uint64_t now_total) {
+        if (!running[i])
+          return;
+        done[i] = now_done;
+        total[i] = now_total;
+        rows[i].progress = static_cast<int>(now_done * 100 / now_total);
+        view_.SetBoxRun(ticked[i], rows[i]);
       });
 
   bool all_passed = true;
@@ -374,7 +448,15 @@ void WriterPageLogic::RunOnBoxes(const std::string& operation, const std::string
   view_.SetStatus(operation + "Finish!\n" + lines);
   view_.SetVerdict(operation + (all_passed ? "Passed!" : "Failed!"),
                    all_passed ? VerdictColour::kBlue : VerdictColour::kRed);
+  if (!all_passed) {
+    size_t failed = 0;
+    for (const WriterRunEnd& end : ends)
+      failed += end.result == writer::kExitSuccess ? 0 : 1;
+    view_.SetReason(std::to_string(failed) + " of " + std::to_string(ticked.size()) +
+                    " boxes failed; each row says why.");
+  }
   view_.EnableWriterControls();
+  view_.FocusOperation(operation);
 }
 
 void WriterPageLogic::ShowWriterResult(const std::string& operation, int32_t result) {

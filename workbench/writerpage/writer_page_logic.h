@@ -20,10 +20,19 @@
 //   touched; none ticked runs nothing). Each row gets the verdict, colour and sound a single run
 //   would get; the page's verdict is "<op>Passed!" only when every ticked box passed. With one box
 //   or none the page works as it always did.
-// - Every chip operation appends a line to the production log; Program results are counted
-//   (passed, failed) from the last Load File on.
+// - Every failure says why: voxwriter's reason (from its progress channel), else what the
+//   runner knows, goes to SetReason under the verdict (empty after a pass), to the row of its
+//   box, and to the production log.
+// - Every chip operation appends a line to the production log (start, duration, box, the chip
+//   found in the socket, the DAT file's device and checksum, function, result, reason). Program
+//   results are counted (passed, failed) from the last Load File on and for the day (read back
+//   from the log at start); a chip that already held the image counts as neither.
+// - After a run the keyboard focus goes to the button of the operation that ran, so Space or
+//   Enter starts the next one.
 #ifndef KIT_WORKBENCH_WRITERPAGE_WRITERPAGELOGIC_H
 #define KIT_WORKBENCH_WRITERPAGE_WRITERPAGELOGIC_H
+
+#include "writerpage/writer_run_notes.h"
 
 #include <chrono>
 #include <cstdint>
@@ -51,6 +60,15 @@ struct BoxRunView {
   int progress = 0;  // 0..100
   std::string verdict;
   std::optional<VerdictColour> colour;
+  std::string reason;  // why the run failed, empty otherwise
+  std::string chip;    // the chip the run found in the socket, empty when not told
+};
+
+struct ProductionCounts {
+  int passed_since_load = 0;
+  int failed_since_load = 0;
+  int passed_today = 0;
+  int failed_today = 0;
 };
 
 // What the handlers read and change on the page.
@@ -66,6 +84,10 @@ class WriterView {
   virtual void SetCheckSum(const std::string& digits) = 0;  // LE_CheckSum
   virtual void ClearVerdict() = 0;                          // P_Tip
   virtual void SetVerdict(const std::string& text, VerdictColour colour) = 0;
+  // The line under the verdict: why the last run failed; empty text clears it.
+  virtual void SetReason(const std::string& text) { (void)text; }
+  // Gives the keyboard focus to the button of `operation` ("Blank Check", "Program", "Verify").
+  virtual void FocusOperation(const std::string& operation) { (void)operation; }
   virtual void ResetProgress() = 0;    // ProgBar to 0
   virtual void FillProgress() = 0;     // ProgBar to its maximum
   virtual void AdvanceProgress() = 0;  // one step (wraps at the maximum)
@@ -88,10 +110,7 @@ class WriterView {
   }
   // Returns when nothing else is talking to the boxes (a listing of them), before a run.
   virtual void WaitForBoxes() {}
-  virtual void SetProductionCounts(int passed, int failed) {
-    (void)passed;
-    (void)failed;
-  }
+  virtual void SetProductionCounts(const ProductionCounts& counts) { (void)counts; }
 };
 
 // The bound of one voxwriter run over a chip of `chip_bytes` (0 or less: not known, the largest
@@ -121,10 +140,11 @@ class WriterPageLogic {
   // FamilyOfSection of DeviceSectionOf of the device list's text ("_Nzz42"), or empty text.
   std::string SelectedFamily() const;
 
-  // Where chip operations are logged; empty logs nothing.
-  void SetProductionLogPath(std::string path) { production_log_path_ = std::move(path); }
-  int ChipsPassed() const { return chips_passed_; }
-  int ChipsFailed() const { return chips_failed_; }
+  // Where chip operations are logged (empty logs nothing); the day's counts are read from it.
+  void SetProductionLogPath(std::string path);
+  int ChipsPassed() const { return counts_.passed_since_load; }
+  int ChipsFailed() const { return counts_.failed_since_load; }
+  const ProductionCounts& Counts() const { return counts_; }
 
  private:
   // The first steps of Load File: controls off, page emptied, "Loading file...", old report gone.
@@ -135,13 +155,21 @@ class WriterPageLogic {
                   const std::string& busy_text, bool file_too, int passes);
   // The serial of the one listed box, or empty text.
   std::string SingleBoxSerial() const;
-  void LogChipOperation(const std::string& serial, const std::string& operation, int32_t result,
-                        bool timed_out);
+  // Logs the operation, counts a Program and returns why it failed (empty for a pass).
+  std::string LogChipOperation(const std::string& serial, const std::string& operation,
+                               const WriterRunEnding& ending,
+                               std::chrono::system_clock::time_point started,
+                               std::chrono::steady_clock::duration took);
   void RunWriterFunction(const std::string& operation, const std::string& function,
                          const std::string& busy_text);
   // bin/voxwriter and its function word.
   workbench::ToolCommand WriterCommand(const std::string& function) const;
-  int32_t RunWriter(workbench::ToolCommand& command, int passes);
+  WriterRunEnding RunWriter(workbench::ToolCommand& command, int passes);
+  // Runs one writer command on the single box, logs it and shows its outcome.
+  void RunOnSingleBox(const std::string& operation, workbench::ToolCommand& command, int passes);
+  // The device of the loaded DAT file, or empty text.
+  std::string LoadedDevice() const;
+  void ShowCounts();
   // `status_prefix` goes before every status text it shows.
   void LoadChosenFile(const std::string& path, const std::string& status_prefix = {});
   // A loaded DAT file that was written again since (a new compile) is loaded again, with its
@@ -158,8 +186,8 @@ class WriterPageLogic {
   // Size and modification time of the loaded file when it was loaded.
   std::string loaded_stamp_;
   std::string production_log_path_;
-  int chips_passed_ = 0;
-  int chips_failed_ = 0;
+  ProductionCounts counts_;
+  int counted_day_ = 0;  // the local day the day's counts are of
 };
 
 }  // namespace workbench

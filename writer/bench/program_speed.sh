@@ -2,7 +2,9 @@
 # Speed of programming and verifying a 64 KB chip through the box emulator, against the bus
 # bound of a full-speed interrupt endpoint: 2 x 1366 reports x 1 ms. The data time is
 # time(Program 64 KB image) - time(Program 48-byte image); the fixed cost of a run (connection,
-# link test, chip check) cancels out. Run once with a 16-report box queue and once with 1.
+# link test, chip check, the check of the chip's first bytes before writing) cancels out. The
+# chip is made blank before every run, as a chip that holds data is not written again. Run once
+# with a 16-report box queue and once with 1.
 #
 #   writer/bench/program_speed.sh [build-dir] [runs]
 set -euo pipefail
@@ -37,7 +39,8 @@ for queue in 16 1; do
     --report-us 1000 --queue "$queue" &
   box_pid=$!
   for _ in $(seq 50); do [ -S "$socket" ] && break; sleep 0.1; done
-  VOXBOX_SOCKET=$socket hyperfine --warmup 1 --runs "$runs" --style basic \
+  blank="python3 -c \"open('$work/chip$queue.bin', 'r+b').write(b'\\xff' * 65536)\""
+  VOXBOX_SOCKET=$socket hyperfine --warmup 1 --runs "$runs" --style basic --prepare "$blank" \
     --export-json "$work/q$queue.json" \
     "$bin/voxwriter Program $work/full.dat _Nzz21" \
     "$bin/voxwriter Program $work/small.dat _Nzz21"

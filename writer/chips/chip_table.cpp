@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cctype>
+#include <cstdio>
+#include <string>
 
 namespace writer {
 namespace {
@@ -29,18 +31,30 @@ constexpr size_t kDefaultRow = 6;
 struct ChipName {
   std::string_view name;
   uint8_t detection_byte;
+  std::string_view device_name;  // the workbench's name of the chip; empty when it has none
 };
 
 // Searched in order, so "_Nzz10" wins over "_Nzz170" for arguments that begin with it.
 constexpr std::array<ChipName, 7> kChipNames{{
-    {"_Nzz777", 0x62},
-    {"_Nzz10", 0xFF},
-    {"_Nzz21", 0x00},
-    {"_Nzz42", 0x18},
-    {"_Nzz85", 0x28},
-    {"_Nzz170", 0x4A},
-    {"_Nzz341", 0x8C},
+    {"_Nzz777", 0x62, ""},
+    {"_Nzz10", 0xFF, "eVOX10"},
+    {"_Nzz21", 0x00, "eVOX21"},
+    {"_Nzz42", 0x18, "eVOX42"},
+    {"_Nzz85", 0x28, "eVOX85"},
+    {"_Nzz170", 0x4A, ""},
+    {"_Nzz341", 0x8C, "eVOX341"},
 }};
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view name) {
+  return text.size() == name.size() && BeginsWithIgnoringCase(text, name);
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos)
+    return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
 
 }  // namespace
 
@@ -62,7 +76,37 @@ ChipNameMatch MatchChipName(std::string_view argument) {
     if (BeginsWithIgnoringCase(argument, chip_name.name))
       return {chip_name.detection_byte, true};
   }
+  // A device name is taken whole: "eVOX10" and "eVOX1024" must not both name one chip.
+  for (const ChipName& chip_name : kChipNames) {
+    if (!chip_name.device_name.empty() && EqualsIgnoringCase(argument, chip_name.device_name))
+      return {chip_name.detection_byte, true};
+  }
   return {kNoChipDetectionByte, false};
+}
+
+std::string KnownChipNames() {
+  std::string names;
+  for (const ChipName& chip_name : kChipNames) {
+    if (ChipForDetectionByte(chip_name.detection_byte) == nullptr)
+      continue;
+    names += names.empty() ? "" : ", ";
+    names += chip_name.name;
+    if (!chip_name.device_name.empty())
+      names += " (" + std::string(chip_name.device_name) + ")";
+  }
+  return names;
+}
+
+std::string ChipNameOf(uint8_t detection_byte) {
+  for (const ChipName& chip_name : kChipNames) {
+    if (chip_name.detection_byte == detection_byte && !chip_name.device_name.empty())
+      return std::string(chip_name.device_name);
+  }
+  if (const ChipRecord* chip = ChipForDetectionByte(detection_byte))
+    return std::string(Trimmed(chip->label));
+  char text[24];
+  std::snprintf(text, sizeof text, "unknown chip %02X", detection_byte);
+  return text;
 }
 
 const ChipRecord* ChipForDetectionByte(uint8_t detection_byte) {

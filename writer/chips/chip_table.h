@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace writer {
@@ -30,8 +31,16 @@ const ChipRecord& DefaultChip();
 bool BeginsWithIgnoringCase(std::string_view text, std::string_view prefix);
 
 // The first chip name that `argument` begins with (letter case ignored) and the forced flag;
+// failing that, the device name of the workbench (eVOX10 ...) that `argument` is, whole;
 // 0x5A and not forced when none matches.
 ChipNameMatch MatchChipName(std::string_view argument);
+
+// The chip names that name a chip of the table, with their device names: "_Nzz10 (eVOX10), ...".
+std::string KnownChipNames();
+
+// What to call the chip with `detection_byte` in a message: its device name ("eVOX21"), else
+// its label without blanks, else "unknown chip 62".
+std::string ChipNameOf(uint8_t detection_byte);
 
 // The chip a detection byte selects, or nullptr.
 const ChipRecord* ChipForDetectionByte(uint8_t detection_byte);

@@ -101,7 +101,10 @@ TEST_F(ProgressChannelEndToEnd, ProgramReportsRisingCountsEndingAtTheTotal) {
     EXPECT_GT(counts[i].first, counts[i - 1].first) << "line " << i;
   }
 
-  // The same chip programmed again without the channel: the same console, the same verdict.
+  // A blank chip programmed without the channel: the same console, the same verdict.
+  box_.Stop();
+  fs::remove(box_.ChipFile());
+  ASSERT_TRUE(box_.Start({"--chip", "_Nzz21"}));
   const ToolRun plain = RunVoxwriterProcess({"Program", image_, "_Nzz21"});
   EXPECT_EQ(plain.exit_code, 0);
   EXPECT_EQ(WithoutClock(watched.output), WithoutClock(plain.output));

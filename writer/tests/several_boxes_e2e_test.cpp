@@ -108,7 +108,7 @@ TEST_F(SeveralBoxes, BoxesListsSerialFirmwareAndSeatedChipWithoutWriting) {
   const ToolRun run = Run({"boxes"});
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_TRUE(Has(run,
-                  "\nBox BOX-A  firmware 01.10  chip 00 _Nzz2104\n"
+                  "\nBox BOX-A  firmware 01.10  chip 00 eVOX21\n"
                   "Box BOX-B  firmware 01.05  chip none\n"))
       << run.output;
   EXPECT_EQ(Chip(first_), programmed);

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace writer {
 namespace {
@@ -20,7 +22,22 @@ void PrintConnectFail(const std::string& reason) {
     std::printf("     %s\n", reason.c_str());
 }
 
-void PrintConnectFail(const hidlink::WriterLink& link) { PrintConnectFail(link.OpenFailureHint()); }
+void PrintConnectFail(const hidlink::WriterLink& link) {
+  PrintConnectFail(link.OpenFailureHint().empty()
+                       ? std::string("No writer box could be opened: none is attached, or it "
+                                     "does not answer.")
+                       : link.OpenFailureHint());
+}
+
+// The serial number of the box the run will open: the chosen one, or the only one attached
+// (learnt without taking it from a host that is using it). Empty when none is attached.
+std::string SerialToLock(const hidlink::BoxChoice& choice) {
+  if (!choice.serial.empty())
+    return choice.serial;
+  const std::vector<std::string> serials =
+      hidlink::ListBoxSerials(hidlink::kBoxVendorId, hidlink::kBoxProductId);
+  return serials.size() == 1 ? serials.front() : std::string();
+}
 
 bool Open(hidlink::WriterLink& link, bool blocking) {
   return link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId,
@@ -93,17 +110,39 @@ int ConnectBox(RunContext& run) {
       hidlink::ChooseBox(run.box_serial, hidlink::kBoxVendorId, hidlink::kBoxProductId);
   if (!choice.chosen) {
     PrintConnectFail(choice.reason);
+    run.progress.Tell("reason", choice.reason);
     return kExitConnectionError;
   }
-  link.SelectBox(choice.serial);
-  if (const int code = OpenAndTestLink(link); code != 0)
-    return code;
-  if (!LeaveBootCode(link))
+  // Nothing is sent to a box that another run holds.
+  const std::string serial = SerialToLock(choice);
+  run.box_lock = hidlink::BoxLock::Take(serial);
+  if (!run.box_lock.Held()) {
+    const std::string reason = run.box_lock.BusyReason(serial);
+    PrintConnectFail(reason);
+    run.progress.Tell("reason", reason);
     return kExitConnectionError;
+  }
+  link.SelectBox(choice.serial.empty() ? serial : choice.serial);
+  if (const int code = OpenAndTestLink(link); code != 0) {
+    run.progress.Tell("reason", code == kExitOperationError
+                                    ? "The writer box does not answer the link test."
+                                    : "No writer box could be opened.");
+    return code;
+  }
+  if (!LeaveBootCode(link)) {
+    run.progress.Tell("reason", "The writer box did not come back from its boot code.");
+    return kExitConnectionError;
+  }
   const box::FirmwareVersion version = box::GetVersion(link);
   if (version.major != kFirmwareMajor) {
     std::fputs("[01] _NzzWriter connect   Fail.\n", stdout);
     std::fputs("     cannot get correct firmware version!\n", stdout);
+    char reason[128];
+    std::snprintf(reason, sizeof reason,
+                  "Firmware check failed: the box answers version %02d.%02d, this tool works with "
+                  "%02d.xx (run the firmware update).",
+                  version.major, version.minor, kFirmwareMajor);
+    TellReason(run, reason);
     link.CloseWriterLink();
     return kExitConnectionError;
   }
@@ -112,6 +151,8 @@ int ConnectBox(RunContext& run) {
   std::printf("     Operatin with %04d input buffer & %04d pipe stage!!!\n",
               link.GetInputBufferCount(), link.PipelineDepth());
   std::printf("     Fimware version is [%02d.%02d].\n", version.major, version.minor);
+  // The line above shows the bytes in decimal; the release as Update and Boxes name it is hex.
+  std::printf("     Firmware release %02X.%02X.\n", version.major, version.minor);
   link.DrainInput();
   return 0;
 }

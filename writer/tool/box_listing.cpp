@@ -2,6 +2,7 @@
 
 #include "chips/chip_table.h"
 #include "hidlink/attached_boxes.h"
+#include "hidlink/box_lock.h"
 #include "hidlink/writer_link.h"
 #include "protocol/box_commands.h"
 #include "tool/writer_run.h"
@@ -12,15 +13,12 @@
 namespace writer {
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos)
-    return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // What one box says about itself, as the rest of its line.
 std::string DescribeBox(const std::string& serial) {
+  // A box another run is working is left alone.
+  const hidlink::BoxLock lock = hidlink::BoxLock::Take(serial);
+  if (!lock.Held())
+    return "busy, in use by " + lock.Holder();
   hidlink::WriterLink link;
   link.SelectBox(serial);
   if (!link.OpenWriterLinkWithFallback(hidlink::kBoxVendorId, hidlink::kBoxProductId,
@@ -51,8 +49,7 @@ std::string DescribeBox(const std::string& serial) {
     return line + "none";
   std::snprintf(text, sizeof text, "%02X ", *detected);
   const ChipRecord* chip = ChipForDetectionByte(*detected);
-  return line + text +
-         (chip == nullptr ? std::string("unknown") : std::string(Trimmed(chip->label)));
+  return line + text + (chip == nullptr ? std::string("unknown") : ChipNameOf(*detected));
 }
 
 }  // namespace

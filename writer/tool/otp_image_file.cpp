@@ -2,10 +2,27 @@
 
 #include "cipher/cipher.h"
 #include "image/image_format.h"
+#include "kitfiles/chip_families.h"
 
 #include <array>
 
 namespace writer {
+namespace {
+
+// How much of the header text is searched for the family code.
+constexpr size_t kFamilyTextLimit = 512;
+
+// The family code leads the header text, which may begin with other words.
+std::string FamilyOfHeaderText(const std::string& text) {
+  size_t start = text.find("_Nzz");
+  if (start == std::string::npos)
+    start = 0;
+  const kitfiles::ChipFamily* family =
+      kitfiles::FamilyAtStartOf(std::string_view(text).substr(start));
+  return family != nullptr ? std::string(family->code) : std::string();
+}
+
+}  // namespace
 
 OtpImageFile::~OtpImageFile() {
   if (file_ != nullptr)
@@ -43,6 +60,7 @@ bool OtpImageFile::ReadHeader() {
   if (!SeekRom(0) || std::fread(first_word.data(), 1, 2, file_) != 2)
     return false;
   system_info_length_ = 2 * ((first_word[0] | first_word[1] << 8) & 0x3FFF);
+  family_code_ = FamilyOfHeaderText(image::ReadHeaderText(file_, kFamilyTextLimit));
   return SeekRom(0);
 }
 

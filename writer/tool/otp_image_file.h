@@ -31,6 +31,9 @@ class OtpImageFile : public ImageSource {
   // ReadHeader).
   uint32_t LastRomAddress() const { return last_rom_address_; }
   int SystemInfoLength() const { return system_info_length_; }
+  // The chip family code the header text begins with ("_Nzz21"), or empty text when the header
+  // text names no family the kit builds images for.
+  const std::string& FamilyCode() const { return family_code_; }
 
   // Positions the file at ROM address `rom_address`.
   bool SeekRom(uint32_t rom_address);
@@ -43,6 +46,7 @@ class OtpImageFile : public ImageSource {
   int32_t cipher_end_ = 0;
   uint32_t last_rom_address_ = 0;
   int system_info_length_ = 0;
+  std::string family_code_;
 };
 
 }  // namespace writer

@@ -2,11 +2,13 @@
 #pragma once
 
 #include "chips/chip_table.h"
+#include "hidlink/box_lock.h"
 #include "hidlink/writer_link.h"
 #include "tool/otp_image_file.h"
 #include "tool/writer_functions.h"
 #include "transfer/pipelined_transfer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +22,7 @@ struct FunctionOutcome {
   bool pass = false;
   int error_count = 0;
   float pass_ratio = 0;
+  bool already_programmed = false;  // the chip held the image and was verified, not written
 };
 
 // The engine's view of the writer link.
@@ -38,7 +41,35 @@ class LinkTransfer : public TransferLink {
   hidlink::WriterLink& link_;
 };
 
+// Counts the chip bytes of the current data run whose replies came back: for the progress
+// channel, and to say where a run stopped.
+class RunTracker : public TransferProgress {
+ public:
+  explicit RunTracker(ProgressChannel& channel) : channel_(channel) {}
+  // A data run over chip addresses from `start` begins; `doing` says what it does ("writing").
+  void Begin(uint32_t start, const char* doing) {
+    start_ = start;
+    done_ = 0;
+    doing_ = doing;
+  }
+  void BytesDone(uint32_t count) override {
+    done_ += count;
+    channel_.BytesDone(count);
+  }
+  // The first chip address of the current run whose reply has not come back.
+  uint64_t NextAddress() const { return uint64_t{start_} + done_; }
+  const char* Doing() const { return doing_; }
+
+ private:
+  ProgressChannel& channel_;
+  uint32_t start_ = 0;
+  uint64_t done_ = 0;
+  const char* doing_ = "";
+};
+
 struct RunContext {
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  hidlink::BoxLock box_lock;  // held from before the first report to the end of the run
   hidlink::WriterLink link;
   OtpImageFile image;
   const WriterFunction* function = nullptr;
@@ -48,7 +79,15 @@ struct RunContext {
   int system_info_length = kBlankSystemInfoLength;
   std::string box_serial;    // --box: the box to work with; empty: the only one attached
   ProgressChannel progress;  // --progress-fd: the counts of the transfer for a watching program
+  RunTracker tracker{progress};
 };
+
+// Says why the run fails: a line of its own under the failure text ("     TEXT"), and the
+// reason on the progress channel.
+void TellReason(RunContext& run, const std::string& text);
+
+// 12 -> "00000C": chip addresses as the tool prints them.
+std::string AddressText(uint64_t address);
 
 // Chooses the box (refused, before any box is touched, when several are attached and none is
 // named, or the named one is not attached), opens the link, tests it and brings the box into its
@@ -60,10 +99,31 @@ int ConnectBox(RunContext& run);
 // read back, and the test area three times for the write test.
 uint64_t PlannedTransferBytes(const RunContext& run);
 
-// Runs the function on the selected chip (the box's address counter at 0).
+enum class ChipContent { kBlank, kThisImage, kOther, kUnread };
+
+struct ContentCheck {
+  ChipContent content = ChipContent::kUnread;  // kUnread: the box or the image failed
+  CompareResult blank;                         // the region against 0xFF
+  CompareResult with_image;                    // the region against the image (when not blank)
+};
+
+// Reads the first bytes of the chip (one chunk, or the range when shorter) before anything is
+// written: blank there (the test area and the slave marker exempt, as Blank exempts them), this
+// image's bytes there (compared as the function's own verify compares), or anything else. The
+// box's address counter must be at `start`; leaves the access restarted at address 0.
+ContentCheck CheckChipContent(RunContext& run);
+
+// Runs the function on the selected chip (the box's address counter at 0) and plans the
+// progress channel's count. Program and Slave first read the start of the chip: a chip that
+// already holds the image is verified instead of written, any other chip that is not blank is
+// left untouched (a fail).
 FunctionOutcome RunFunction(RunContext& run);
 
-// Prints the abort text of a data run that did not complete.
-void PrintOperationAborted();
+// Prints the abort text of a data run that did not complete, and a line saying where it stopped
+// and why: the box vanished (unplugged, or taken by another program), stopped answering, or the
+// image could not supply the bytes.
+void PrintOperationAborted(RunContext& run);
+// The line of PrintOperationAborted without the abort text.
+void PrintWhereItStopped(RunContext& run);
 
 }  // namespace writer

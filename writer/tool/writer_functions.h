@@ -13,6 +13,11 @@ struct WriterFunction {
   bool needs_image;
   std::string_view phase_name;  // named in the final report
   unsigned compare_flags;       // CompareFlag bits of its compare run
+
+  // Program and Slave burn the image into the chip.
+  bool WritesImage() const {
+    return kind == FunctionKind::kProgram || kind == FunctionKind::kSlave;
+  }
 };
 
 // The function whose whole name equals `argument` (letter case ignored), or nullptr.

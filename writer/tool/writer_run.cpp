@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,18 @@ void PrintUsage() {
   };
   for (const char* line : kLines)
     std::fputs(line, stdout);
+  std::fputs(
+      "\n"
+      "  Also:  voxwriter [--box SERIAL] [--progress-fd N] Func [input-file] [chip name]\n"
+      "         voxwriter [--box SERIAL] Boxes\n"
+      "         Boxes            lists the attached writer boxes: serial number, firmware\n"
+      "                          and the chip in the socket; touches no chip.\n"
+      "         --box SERIAL     works the box with this serial number (needed when several\n"
+      "                          boxes are attached).\n"
+      "         --progress-fd N  writes the transfer's progress (DONE/TOTAL lines), the chip\n"
+      "                          found and the reason of a failure to descriptor N.\n"
+      "         chip name        _Nzz10 ... _Nzz341, or the device name (eVOX10 ... eVOX341).\n",
+      stdout);
 }
 
 // Closing the image ends every exit once the image may have been opened.
@@ -90,9 +103,33 @@ int OpenImage(RunContext& run, const std::vector<std::string>& args) {
 int DetectionError(RunContext& run, const std::string& reason = {}) {
   std::fputs("[??] Velmora OTP series auto detect error.\n", stdout);
   if (!reason.empty())
-    std::printf("     %s\n", reason.c_str());
+    TellReason(run, reason);
   box::ReleaseChip(run.link);
   return EndWithLink(run, kExitChipError);
+}
+
+// Why a chip name on the command line selects no chip.
+std::string UnknownChipNameReason(const std::string& chip_name, const ChipNameMatch& match) {
+  if (match.forced)
+    return "The chip name " + chip_name +
+           " names no chip this tool can work; known names: " + KnownChipNames() + ".";
+  return "Unknown chip name \"" + chip_name + "\"; known names: " + KnownChipNames() + ".";
+}
+
+// Why identification found no chip this tool can work.
+std::string UnknownSeatedChipReason(const std::optional<uint8_t>& detected) {
+  if (!detected)
+    return "No chip answers in the socket.";
+  char text[96];
+  std::snprintf(text, sizeof text,
+                "The chip in the socket answers with detection byte %02X, which is no chip this "
+                "tool knows.",
+                *detected);
+  return text;
+}
+
+void TellChip(RunContext& run, const std::optional<uint8_t>& detected) {
+  run.progress.Tell("chip", detected ? ChipNameOf(*detected) : std::string("none"));
 }
 
 // A forced chip type is burnt only into a chip that does not say it is another one: an empty
@@ -102,6 +139,7 @@ int DetectionError(RunContext& run, const std::string& reason = {}) {
 int RefuseAnotherSeatedChip(RunContext& run, const ChipNameMatch& forced,
                             const std::string& chip_name) {
   const auto detected = box::IdentifyChip(run.link, static_cast<uint8_t>(DefaultChip().command_id));
+  TellChip(run, detected);
   if (!detected)
     return DetectionError(run, "No chip answers in the socket.");
   const ChipRecord* seated = ChipForDetectionByte(*detected);
@@ -111,26 +149,43 @@ int RefuseAnotherSeatedChip(RunContext& run, const ChipNameMatch& forced,
       run, "The socket holds [" + std::string(seated->label) + "], not [" + chip_name + "].");
 }
 
+// An image is written only into a chip of its own family; an image whose header names no
+// family the kit knows is written as before.
+int RefuseImageOfAnotherFamily(RunContext& run, uint8_t chip_detection_byte) {
+  const std::string& family = run.image.FamilyCode();
+  if (!run.function->WritesImage() || family.empty())
+    return kExitSuccess;
+  const uint8_t image_detection_byte = MatchChipName(family).detection_byte;
+  if (image_detection_byte == chip_detection_byte)
+    return kExitSuccess;
+  return DetectionError(run, "The image is for [" + ChipNameOf(image_detection_byte) +
+                                 "], the socket holds [" + ChipNameOf(chip_detection_byte) + "].");
+}
+
 // Identifies or forces the chip, bounds the range by chip and image, and checks the chip.
 int SelectChip(RunContext& run, const std::vector<std::string>& args) {
   const size_t chip_argument = run.function->needs_image ? 2 : 1;
   const bool named = args.size() > chip_argument;
   ChipNameMatch match{kNoChipDetectionByte, false};
+  std::optional<uint8_t> detected;
   if (named) {
     match = MatchChipName(args[chip_argument]);
   } else {
-    const auto detected =
-        box::IdentifyChip(run.link, static_cast<uint8_t>(DefaultChip().command_id));
+    detected = box::IdentifyChip(run.link, static_cast<uint8_t>(DefaultChip().command_id));
+    TellChip(run, detected);
     match.detection_byte = detected.value_or(kNoChipDetectionByte);
   }
   const ChipRecord* chip = ChipForDetectionByte(match.detection_byte);
   if (chip == nullptr)
-    return DetectionError(run);
+    return DetectionError(run, named ? UnknownChipNameReason(args[chip_argument], match)
+                                     : UnknownSeatedChipReason(detected));
   if (match.forced) {
     if (const int code = RefuseAnotherSeatedChip(run, match, args[chip_argument]);
         code != kExitSuccess)
       return code;
   }
+  if (const int code = RefuseImageOfAnotherFamily(run, match.detection_byte); code != kExitSuccess)
+    return code;
   if (!LookUpChip(*chip, run.start, run.end, run.chip)) {
     box::ReleaseChip(run.link);
     std::fputs("\n", stdout);
@@ -140,6 +195,7 @@ int SelectChip(RunContext& run, const std::vector<std::string>& args) {
     const uint32_t last = run.image.LastRomAddress();
     if (last > kLargestImageAddress && last >= run.chip.size) {
       std::fputs("[??] Input file greater then chip Size.\n", stdout);
+      TellReason(run, "The image is larger than the largest chip address space (16 MB).");
       box::ReleaseChip(run.link);
       return EndWithLink(run, kExitChipError);
     }
@@ -151,6 +207,8 @@ int SelectChip(RunContext& run, const std::vector<std::string>& args) {
     box::ReleaseChip(run.link);
     std::printf("[03] IC Detector [%.*s] Fail.\n", static_cast<int>(run.chip.label.size()),
                 run.chip.label.data());
+    TellReason(run, "The chip " + ChipNameOf(match.detection_byte) +
+                        " did not answer the chip check (is it seated the right way round?).");
     return EndWithLink(run, kExitChipError);
   }
   if (match.forced)
@@ -220,7 +278,8 @@ int TakeLeadingOptions(std::vector<std::string>& args, std::string& serial, int&
 }  // namespace
 
 int RunVoxwriter(int argc, char** argv) {
-  const auto started = std::chrono::steady_clock::now();
+  RunContext run;
+  const auto started = run.started;
   PrintBanner();
   std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   std::string box_serial;
@@ -243,7 +302,6 @@ int RunVoxwriter(int argc, char** argv) {
     std::fputs("Argument number error\n\n", stdout);
     return kExitParameterError;
   }
-  RunContext run;
   run.box_serial = box_serial;
   run.progress = ProgressChannel(progress_fd);
   run.end = kFirstEnd;
@@ -269,8 +327,10 @@ int RunVoxwriter(int argc, char** argv) {
   if (const int code = SelectChip(run, args); code != kExitSuccess)
     return code;
 
-  run.progress.Plan(PlannedTransferBytes(run));
   const FunctionOutcome outcome = RunFunction(run);
+  run.progress.Tell("result", outcome.already_programmed ? "already programmed"
+                              : outcome.pass             ? "passed"
+                                                         : "failed");
   PrintProgress(run.end, run.end, outcome.pass ? kProgressComplete : kProgressError);
   std::fputs("\n", stdout);
   box::ReleaseChip(run.link);

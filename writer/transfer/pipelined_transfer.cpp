@@ -149,6 +149,13 @@ struct CompareState {
   int64_t first_skipped;   // L-10
   ImageSource* image;
   int error_count = 0;
+  int64_t first_error_address = -1;
+
+  void CountError(int64_t at) {
+    if (error_count == 0)
+      first_error_address = at;
+    ++error_count;
+  }
 };
 
 bool IsExemptFromBlank(const CompareState& state, int64_t address) {
@@ -160,7 +167,7 @@ void CompareWithBlank(CompareState& state, const uint8_t* chip, int count) {
     if (IsExemptFromBlank(state, int64_t{state.address} + i))
       continue;
     if (chip[i] != 0xFF)
-      ++state.error_count;
+      state.CountError(int64_t{state.address} + i);
   }
 }
 
@@ -173,13 +180,13 @@ bool CompareWithImage(CompareState& state, const uint8_t* chip, int count) {
     if ((state.flags & kAcceptSlaveMarker) && address == state.marker_address) {
       if (chip[i] == kSlaveMarker || chip[i] == 0xFF)
         continue;
-      ++state.error_count;
+      state.CountError(address);
     }
     if ((state.flags & kSkipTestArea) &&
         (address == state.first_skipped || address == state.first_skipped + 1))
       continue;
     if (chip[i] != expected[static_cast<size_t>(i)])
-      ++state.error_count;
+      state.CountError(address);
   }
   return true;
 }
@@ -252,6 +259,7 @@ bool ReadAndCompare(TransferLink& link, ImageSource* image, uint32_t start, uint
   };
   const bool completed = RunPipeline(link, {box::kReadData, start, end, fill, handle, progress});
   result.error_count = state.error_count;
+  result.first_error_address = state.first_error_address;
   // Replies that left addresses unread have not verified them.
   if (!completed || uint64_t{state.address} != uint64_t{start} + length)
     return false;

@@ -50,6 +50,7 @@ enum CompareFlag : unsigned {
 struct CompareResult {
   float pass_ratio = 0;  // (N - errors) * 100 / N when the run completed, else 0
   int error_count = 0;
+  int64_t first_error_address = -1;  // chip address of the first counted mismatch; -1: none
 };
 
 // Every run tells `progress`, when given, the bytes of each data reply as it comes back.

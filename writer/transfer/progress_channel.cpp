@@ -63,6 +63,18 @@ void ProgressChannel::BytesDone(uint32_t count) {
     WriteCount();
 }
 
+void ProgressChannel::Tell(const char* word, const std::string& text) {
+  if (fd_ < 0)
+    return;
+  std::string line = std::string(word) + " " + text;
+  for (char& c : line)
+    if (c == '\n' || c == '\r')
+      c = ' ';
+  line += '\n';
+  if (!WriteWithoutWaiting(fd_, line.data(), line.size()))
+    fd_ = -1;
+}
+
 void ProgressChannel::WriteCount() {
   if (fd_ < 0)
     return;

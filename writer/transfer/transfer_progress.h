@@ -7,12 +7,19 @@
 // have come back so far. The first line is "0/TOTAL"; later lines come about every 1024 bytes
 // and when DONE reaches TOTAL. DONE never falls.
 //
+// Beside the counts the channel carries what a watching program needs to tell the user, one
+// line each, a word and its text (never "DONE/TOTAL", so a reader of counts skips them):
+//   "chip TEXT"    the chip the run works: its device name (eVOX21), "none" for an empty socket
+//   "result TEXT"  "passed", "failed" or "already programmed" (a chip that held the image)
+//   "reason TEXT"  why the run failed, as the console's line says it
+//
 // The channel never changes the run: a line the reader has no room for is dropped (a later one
 // says more), a reader that has gone away ends the channel quietly (no SIGPIPE), and no write
 // ever waits.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace writer {
 
@@ -35,6 +42,8 @@ class ProgressChannel : public TransferProgress {
   // Starts the count: DONE 0 of `total` bytes; writes the first line.
   void Plan(uint64_t total);
   void BytesDone(uint32_t count) override;
+  // One line of `word`, a blank and `text` (line breaks in it become blanks).
+  void Tell(const char* word, const std::string& text);
 
   uint64_t Done() const { return done_; }
 

@@ -49,6 +49,8 @@ bool WriterLink::OpenWriterLink(int vendor_id, int product_id, int wanted_buffer
   blocking_ = blocking;
   CloseWriterLink();
   open_failure_hint_.clear();
+  device_lost_ = false;
+  missed_replies_ = 0;
 
   std::unique_ptr<DeviceBackend> backend = MakeBackendFromEnvironment();
   bool permission_denied = false;
@@ -171,7 +173,10 @@ bool WriterLink::WriteReport(const std::uint8_t* payload) {
   std::uint8_t report[kReportSize];
   report[0] = 0;
   std::memcpy(report + 1, payload, kPayloadSize);
-  return device_->Write(report, kReportSize) == kReportSize;
+  const int written = device_->Write(report, kReportSize);
+  if (written < 0)
+    device_lost_ = true;
+  return written == kReportSize;
 }
 
 // One whole report into `report`. Blocking mode waits at least kBlockingReadTimeoutMs, so a
@@ -181,6 +186,8 @@ int WriterLink::ReadWire(std::uint8_t* report, int timeout_ms) {
     return 0;
   const int wait_ms = blocking_ ? std::max(timeout_ms, kBlockingReadTimeoutMs) : timeout_ms;
   int received = device_->Read(report, kReportSize, wait_ms);
+  if (received < 0)
+    device_lost_ = true;
   return std::max(received, 0);
 }
 
@@ -200,9 +207,10 @@ bool WriterLink::ReadRawReport(std::uint8_t* report) {
     return false;
   int received = ReadWire(report, kRawReadTimeoutMs);
   // Blocking mode does not examine what arrived, but nothing at all is a missing reply.
-  if (blocking_)
-    return received > 0;
-  return received > 1;
+  const bool arrived = blocking_ ? received > 0 : received > 1;
+  if (!arrived)
+    ++missed_replies_;
+  return arrived;
 }
 
 }  // namespace hidlink

@@ -240,8 +240,7 @@ TEST_F(StartupWindowTest, WithoutBoxOffersToGoOnAndChecksTheBoxWhenItComes) {
 // Catches a start-up window that waits for a click while a box is plugged in: with the box
 // started after the window, the firmware check runs by itself and the main window may show.
 TEST_F(StartupWindowTest, BoxAttachedWhileTheWindowWaitsIsCheckedAtOnce) {
-  if (!fs::exists(folder_.File("bin/" + kUpdater)))
-    GTEST_SKIP() << "the updater is not built";
+  ASSERT_TRUE(fs::exists(folder_.File("bin/" + kUpdater))) << "the updater is not built";
   setenv("VOXBOX_SOCKET", folder_.File("no box.sock").c_str(), 1);
   EXPECT_FALSE(RunChecks());
   unsetenv("VOXBOX_SOCKET");
@@ -267,16 +266,19 @@ TEST(WriterBoxFoundTextTest, SaysWhatHappened) {
             "A writer box was attached, but its firmware check failed.");
 }
 
-// Old firmware and the offer declined: the update counts as failed and only Cancel is left.
+// Old firmware and the offer declined: not updated (a choice, not a failure), and only Cancel is
+// left.
 TEST_F(StartupWindowTest, DeclinedUpdateLeavesOnlyCancel) {
   StartBox({"--app-version", "01.05"});
   prompts_.answers.push_back(PromptAnswer::kNo);
   EXPECT_FALSE(RunChecks());
   ASSERT_EQ(prompts_.shown.size(), 1u);
-  EXPECT_EQ(prompts_.shown[0].text, "Incorrect writer firmware detected.  Update firmware now?");
+  EXPECT_EQ(prompts_.shown[0].text,
+            "Incorrect writer firmware detected.  Update firmware now?\n\nThe box runs a release "
+            "older than V01.10, the one this kit carries.");
   EXPECT_TRUE(Find<QPushButton>("B_Ini_NoWriter")->isHidden()) << "a box is attached";
   EXPECT_EQ(prompts_.shown[0].buttons, PromptButtons::kYesNo);
-  EXPECT_EQ(Label("L_Ini_SysFirmChk"), "Firmware update Failed!");
+  EXPECT_EQ(Label("L_Ini_SysFirmChk"), "Firmware not updated.");
   EXPECT_EQ(LabelColour("L_Ini_SysFirmChk"), QColor(Qt::red));
   EXPECT_TRUE(CancelEnabled());
   QSignalSpy cancelled(window_.get(), &StartupWindow::Cancelled);
@@ -311,9 +313,11 @@ TEST_F(StartupWindowTest, EachAttachedBoxIsCheckedAndOfferedTheUpdate) {
   prompts_.answers.push_back(PromptAnswer::kNo);
   EXPECT_FALSE(RunChecks());
   ASSERT_EQ(prompts_.shown.size(), 1u);
-  EXPECT_EQ(prompts_.shown[0].text,
-            "Writer box BOX-B:\nIncorrect writer firmware detected.  Update firmware now?");
-  EXPECT_EQ(Label("L_Ini_SysFirmChk"), "BOX-B: Firmware update Failed!");
+  EXPECT_EQ(
+      prompts_.shown[0].text,
+      "Writer box BOX-B:\nIncorrect writer firmware detected.  Update firmware now?\n\nThe box "
+      "runs a release older than V01.10, the one this kit carries.");
+  EXPECT_EQ(Label("L_Ini_SysFirmChk"), "BOX-B: Firmware not updated.");
   EXPECT_TRUE(Find<QPushButton>("B_Ini_NoWriter")->isHidden()) << "boxes are attached";
 
   prompts_.shown.clear();

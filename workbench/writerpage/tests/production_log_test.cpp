@@ -2,6 +2,7 @@
 #include "writerpage/production_log.h"
 #include "testing/test_support.h"
 #include "writerpage/writer_boxes.h"
+#include "writerpage/writer_run_notes.h"
 
 #include <gtest/gtest.h>
 
@@ -28,17 +29,84 @@ TEST(ProductionLog, FieldsAreQuotedOnlyWhenTheyMustBe) {
     EXPECT_EQ(CsvField(c.field), c.written) << c.field;
 }
 
-TEST(ProductionLog, LineHasTheUtcTimeAndAllSevenFields) {
+TEST(ProductionLog, LineHasTheUtcStartDurationAndAllTenFields) {
   ProductionRecord record;
   record.time = std::chrono::system_clock::from_time_t(1797433547);  // 2026-12-16 15:05:47 UTC
+  record.duration_ms = 4217;
   record.box_serial = "BOX-C";
-  record.dat_file = "/data/toys, 2026/owl.dat";
+  record.chip = "eVOX21";
+  record.dat_device = "eVOX10";
   record.checksum = "1A2B";
-  record.chip = "eVOX10";
   record.operation = "Program";
-  record.result = "Failed";
-  EXPECT_EQ(ProductionLogLine(record),
-            "2026-12-16T15:05:47Z,BOX-C,\"/data/toys, 2026/owl.dat\",1A2B,eVOX10,Program,Failed");
+  record.result = "failed";
+  record.reason = "The image is for [eVOX10], the socket holds [eVOX21].";
+  record.dat_file = "/data/toys, 2026/owl.dat";
+  const std::string line = ProductionLogLine(record);
+  EXPECT_EQ(line,
+            "2026-12-16T15:05:47Z,4217,BOX-C,eVOX21,eVOX10,1A2B,Program,failed,\"The image is for "
+            "[eVOX10], the socket holds [eVOX21].\",\"/data/toys, 2026/owl.dat\"");
+}
+
+// Catches a reader that splits quoted commas, quotes or line breaks into fields of their own.
+TEST(ProductionLog, RowsReadBackWhatTheLinesHold) {
+  const std::vector<std::string> fields = {"a,b", "say \"hi\"", "two\nlines", "", "plain"};
+  std::string line;
+  for (const std::string& field : fields)
+    line += (line.empty() ? "" : ",") + CsvField(field);
+  const auto rows = CsvRows(line + "\r\n" + line + "\n");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], fields);
+  EXPECT_EQ(rows[1], fields);
+  EXPECT_TRUE(CsvRows("").empty());
+  EXPECT_EQ(CsvRows("\"open to the end").size(), 1u);
+}
+
+// The day's counts: Program lines of today, passed and failed; a re-program, another function,
+// another day and a line of another shape count nothing.
+TEST(ProductionLog, DayCountsAreReadBackFromTheLog) {
+  testing::ScratchFolder folder;
+  const std::string path = folder.File("production.csv");
+  const auto now = std::chrono::system_clock::now();
+  const auto yesterday = now - std::chrono::hours(48);
+  const struct {
+    std::chrono::system_clock::time_point time;
+    std::string function, result;
+  } lines[] = {
+      {now, "Program", "passed"}, {now, "Program", "passed"},
+      {now, "Program", "failed"}, {now, "Program", "already programmed"},
+      {now, "Verify", "passed"},  {yesterday, "Program", "passed"},
+  };
+  for (const auto& l : lines) {
+    ProductionRecord record;
+    record.time = l.time;
+    record.operation = l.function;
+    record.result = l.result;
+    ASSERT_TRUE(AppendProductionRecord(path, record));
+  }
+  testing::WriteText(path, testing::ReadText(path) + "garbage,line\n\"unclosed\n");
+  const ProgramCounts counts = CountProgramsOfDay(path, now);
+  EXPECT_EQ(counts.passed, 2);
+  EXPECT_EQ(counts.failed, 1);
+  EXPECT_EQ(CountProgramsOfDay(folder.File("missing.csv"), now).passed, 0);
+}
+
+// A log of the older layout is kept as it was beside the new one, never mixed with new lines.
+TEST(ProductionLog, OlderLayoutIsMovedAsideWhole) {
+  testing::ScratchFolder folder;
+  const std::string path = folder.File("production.csv");
+  const std::string older =
+      "time,box serial,DAT file,checksum,chip,operation,result\n2026-12-01T10:00:00Z,,a.dat,"
+      "1A2B,eVOX10,Program,Passed\n";
+  testing::WriteText(path, older);
+  ProductionRecord record;
+  record.operation = "Program";
+  record.result = "passed";
+  ASSERT_TRUE(AppendProductionRecord(path, record));
+  EXPECT_EQ(testing::ReadText(path + ".old"), older);
+  EXPECT_EQ(testing::ReadText(path).find(std::string(kProductionLogHeader) + "\n"), 0u);
+  testing::WriteText(path, older);
+  ASSERT_TRUE(AppendProductionRecord(path, record));
+  EXPECT_EQ(testing::ReadText(path + ".old.2"), older);
 }
 
 // The header comes once, on a new (or empty) file; later lines are appended below it.
@@ -47,15 +115,15 @@ TEST(ProductionLog, HeaderOnlyWhenTheFileIsNew) {
   const std::string path = folder.File("deep/er/production.csv");
   ProductionRecord record;
   record.operation = "Verify";
-  record.result = "Passed";
+  record.result = "passed";
   ASSERT_TRUE(AppendProductionRecord(path, record));
-  record.result = "Failed";
+  record.result = "failed";
   ASSERT_TRUE(AppendProductionRecord(path, record));
   const std::string text = testing::ReadText(path);
   EXPECT_EQ(text.find(std::string(kProductionLogHeader) + "\n"), 0u) << text;
   EXPECT_EQ(text.find(kProductionLogHeader, 1), std::string::npos) << text;
-  EXPECT_NE(text.find(",,,,Verify,Passed\n"), std::string::npos) << text;
-  EXPECT_NE(text.find(",,,,Verify,Failed\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(",0,,,,,Verify,passed,,\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(",0,,,,,Verify,failed,,\n"), std::string::npos) << text;
 
   testing::WriteText(folder.File("empty.csv"), "");
   ASSERT_TRUE(AppendProductionRecord(folder.File("empty.csv"), record));
@@ -81,7 +149,7 @@ TEST(ProductionLog, PathFollowsXdgDataHomeOrFallsBackToHome) {
 // Every shape the listing has, and lines that are not box lines or are cut short.
 TEST(BoxListing, ReadsEachShapeAndSkipsTheRest) {
   const std::vector<BoxListingEntry> entries = ParseBoxListing(
-      "Box BOX-A  firmware 01.10  chip 8C _Nzz34112\n"
+      "Box BOX-A  firmware 01.10  chip 8C eVOX341\n"
       "Box BOX-B  firmware 01.10  chip none\r\n"
       "Box BOX-C  boot code 81.00  chip not asked\n"
       "Box BOX-D  cannot be opened\n"
@@ -93,7 +161,7 @@ TEST(BoxListing, ReadsEachShapeAndSkipsTheRest) {
   const struct {
     std::string serial, firmware, chip, remark;
   } expected[] = {
-      {"BOX-A", "01.10", "8C _Nzz34112", ""},
+      {"BOX-A", "01.10", "8C eVOX341", ""},
       {"BOX-B", "01.10", "none", ""},
       {"BOX-C", "boot code 81.00", "not asked", ""},
       {"BOX-D", "", "", "cannot be opened"},
@@ -106,6 +174,36 @@ TEST(BoxListing, ReadsEachShapeAndSkipsTheRest) {
   }
   EXPECT_TRUE(ParseBoxListing("").empty());
   EXPECT_TRUE(ParseBoxListing(std::string(100000, '\0')).empty());
+}
+
+// What the page and the log say of a run: the tool's own words first, else what the runner
+// knows, else the exit code's meaning; a pass that wrote nothing is "already programmed".
+TEST(WriterRunNotes, OutcomeAndReasonOfEachEnding) {
+  const WriterRunNotes told =
+      ParseWriterRunNotes({"chip eVOX21", "result already programmed", "noise", "reason",
+                           "reason The chip is not blank."});
+  EXPECT_EQ(told.chip, "eVOX21");
+  EXPECT_EQ(told.result, "already programmed");
+  EXPECT_EQ(told.reason, "The chip is not blank.");
+  const struct {
+    WriterRunEnding ending;
+    std::string outcome, reason;
+  } cases[] = {
+      {{0, false, "", {"eVOX21", "passed", ""}}, "passed", ""},
+      {{0, false, "", {"eVOX21", "already programmed", ""}}, "already programmed", ""},
+      {{-6, false, "", {"eVOX21", "failed", "Verify found 3 bytes"}},
+       "failed",
+       "Verify found 3 bytes"},
+      {{98, true, "voxwriter did not end within 67 s and was stopped.", {}},
+       "failed",
+       "voxwriter did not end within 67 s and was stopped."},
+      {{97, false, "", {}}, "failed", "voxwriter could not be started."},
+      {{-4, false, "", {}}, "failed", "No writer box could be opened."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OutcomeWord(c.ending), c.outcome) << c.ending.result;
+    EXPECT_EQ(FailureReason(c.ending), c.reason) << c.ending.result;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The Writer page with several emulated writer boxes through the kit's real voxwriter: the boxes
 // table, runs on the ticked boxes at once with a verdict per row, and the production log.
+#include "hidlink/box_lock.h"
 #include "testing/real_tools_fixture.h"
 #include "testing/test_support.h"
 #include "voxbox/voxbox_process.h"
@@ -9,6 +10,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -18,6 +20,7 @@ namespace workbench {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScopedEnvironment;
 using testing::WriterPageHarness;
 
 constexpr size_t kChipBytes = 0x8000;  // an eVOX10 chip
@@ -128,7 +131,7 @@ TEST_F(SeveralBoxesPageTest, TableListsTheAttachedBoxesAndHidesWithOneLeft) {
             (std::vector<std::string>{"BOX-A", "BOX-B", "BOX-C", "BOX-D"}));
   EXPECT_TRUE(harness_->page.TB_Boxes->isVisibleTo(&harness_->page));
   EXPECT_EQ(Cell("BOX-C", WriterPage::kBoxFirmware), "01.10");
-  EXPECT_EQ(Cell("BOX-C", WriterPage::kBoxChip).substr(0, 3), "FF ") << "an eVOX10 chip is seated";
+  EXPECT_EQ(Cell("BOX-C", WriterPage::kBoxChip), "eVOX10") << "an eVOX10 chip is seated";
 
   Unplug(3);
   harness_->view->RefreshBoxes(true);
@@ -144,7 +147,8 @@ TEST_F(SeveralBoxesPageTest, TableListsTheAttachedBoxesAndHidesWithOneLeft) {
   harness_->page.B_BlankCheck->click();
   EXPECT_EQ(harness_->Status(), "Blank CheckFinish!");
   EXPECT_EQ(harness_->Verdict(), "Blank CheckPassed!");
-  EXPECT_NE(LogLineOf("BOX-A").find(",Blank Check,Passed"), std::string::npos)
+  EXPECT_NE(LogLineOf("BOX-A").find(",eVOX10,eVOX10,"), std::string::npos) << LogLineOf("BOX-A");
+  EXPECT_NE(LogLineOf("BOX-A").find(",Blank Check,passed,,"), std::string::npos)
       << LogLineOf("BOX-A");
 }
 
@@ -161,10 +165,14 @@ TEST_F(SeveralBoxesPageTest, ParallelProgramFailsOnlyTheRowWhoseChipIsWritten) {
 
   harness_->page.B_Program->click();
   for (const char* serial : {"BOX-A", "BOX-B"}) {
-    EXPECT_EQ(Cell(serial, WriterPage::kBoxVerdict), "ProgramPassed!") << serial;
+    EXPECT_EQ(Cell(serial, WriterPage::kBoxState), "ProgramPassed!") << serial;
+    EXPECT_EQ(Cell(serial, WriterPage::kBoxVerdict), "PASS") << serial;
     EXPECT_EQ(VerdictColourOf(serial), QColor(Qt::blue)) << serial;
   }
-  EXPECT_EQ(Cell("BOX-C", WriterPage::kBoxVerdict), "ProgramFailed!");
+  EXPECT_EQ(Cell("BOX-C", WriterPage::kBoxState), "ProgramFailed!");
+  EXPECT_EQ(Cell("BOX-C", WriterPage::kBoxVerdict), "FAIL");
+  EXPECT_NE(Cell("BOX-C", WriterPage::kBoxReason).find("The chip is not blank"), std::string::npos)
+      << Cell("BOX-C", WriterPage::kBoxReason);
   EXPECT_EQ(VerdictColourOf("BOX-C"), QColor(Qt::red));
   EXPECT_EQ(Cell("BOX-D", WriterPage::kBoxVerdict), "") << "an unticked box ran";
   EXPECT_TRUE(Blank(3)) << "the unticked box's chip was written";
@@ -185,23 +193,36 @@ TEST_F(SeveralBoxesPageTest, ParallelProgramFailsOnlyTheRowWhoseChipIsWritten) {
   // The log: one line per box that ran, with file, checksum and chip; counts follow.
   const std::vector<std::string> lines = LogLines();
   EXPECT_EQ(lines.size(), 3u);
-  EXPECT_NE(LogLineOf("BOX-A").find(",\"" + dat_ + "\"," + checksum + ",eVOX10,Program,Passed"),
-            std::string::npos)
+  EXPECT_NE(
+      LogLineOf("BOX-A").find(",eVOX10,eVOX10," + checksum + ",Program,passed,,\"" + dat_ + "\""),
+      std::string::npos)
       << LogLineOf("BOX-A");
-  EXPECT_NE(LogLineOf("BOX-C").find(",eVOX10,Program,Failed"), std::string::npos)
+  EXPECT_NE(LogLineOf("BOX-C").find(",Program,failed,The chip is not blank"), std::string::npos)
       << LogLineOf("BOX-C");
   EXPECT_EQ(LogLineOf("BOX-D"), "");
   EXPECT_EQ(harness_->view->Logic().ChipsPassed(), 2);
   EXPECT_EQ(harness_->view->Logic().ChipsFailed(), 1);
   EXPECT_NE(harness_->page.L_Counts->text().toStdString().find("Passed: 2    Failed: 1"),
             std::string::npos);
+  EXPECT_EQ(harness_->view->Logic().Counts().passed_today, 2);
+  EXPECT_EQ(harness_->view->Logic().Counts().failed_today, 1);
+
+  // The same chips again: verified, not written, and not counted as new passes.
+  Tick("BOX-C", false);
+  harness_->page.B_Program->click();
+  EXPECT_EQ(harness_->Verdict(), "ProgramPassed!");
+  EXPECT_NE(LogLineOf("BOX-A").find(",Program,already programmed,"), std::string::npos)
+      << LogLineOf("BOX-A");
+  EXPECT_NE(Cell("BOX-A", WriterPage::kBoxReason).find("Already programmed"), std::string::npos);
+  EXPECT_EQ(harness_->view->Logic().ChipsPassed(), 2);
+  EXPECT_EQ(harness_->view->Logic().Counts().passed_today, 2);
+  EXPECT_EQ(LogLines().size(), 5u);
 
   // Every ticked box verified: the page passes only when all of them pass.
-  Tick("BOX-C", false);
   harness_->page.B_Verify->click();
   EXPECT_EQ(harness_->Verdict(), "VerifyPassed!");
   EXPECT_EQ(harness_->VerdictColour(), QColor(Qt::blue));
-  EXPECT_EQ(LogLines().size(), 5u);
+  EXPECT_EQ(LogLines().size(), 7u);
 
   // A new load starts the counts again.
   harness_->Load(dat_);
@@ -209,21 +230,58 @@ TEST_F(SeveralBoxesPageTest, ParallelProgramFailsOnlyTheRowWhoseChipIsWritten) {
   EXPECT_EQ(harness_->view->Logic().ChipsFailed(), 0);
 }
 
-// A box taken away while its chip is written fails its row alone; the others finish.
-TEST_F(SeveralBoxesPageTest, BoxStoppedMidTransferFailsItsRowAlone) {
+// A box taken away while its chip is written fails its row alone, with the reason in its row
+// and in the log; the others finish. The row stays, with its verdict, until the next run.
+TEST_F(SeveralBoxesPageTest, BoxStoppedMidTransferFailsItsRowAloneAndKeepsItsRow) {
   StartBoxes(3, {"--report-us", "1000"});
   harness_->Load(dat_);
   QTimer::singleShot(600, [this] { Unplug(1); });
   harness_->page.B_Program->click();
-  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxVerdict), "ProgramPassed!");
-  EXPECT_EQ(Cell("BOX-C", WriterPage::kBoxVerdict), "ProgramPassed!");
-  EXPECT_NE(Cell("BOX-B", WriterPage::kBoxVerdict), "ProgramPassed!");
-  EXPECT_FALSE(Cell("BOX-B", WriterPage::kBoxVerdict).empty());
+  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxVerdict), "PASS");
+  EXPECT_EQ(Cell("BOX-C", WriterPage::kBoxVerdict), "PASS");
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxVerdict), "FAIL");
   EXPECT_EQ(VerdictColourOf("BOX-B"), QColor(Qt::red));
+  const std::string reason = Cell("BOX-B", WriterPage::kBoxReason);
+  EXPECT_NE(reason.find("The writer box vanished"), std::string::npos) << reason;
   EXPECT_EQ(harness_->Verdict(), "ProgramFailed!");
+  EXPECT_EQ(harness_->page.L_Reason->text().toStdString(),
+            "1 of 3 boxes failed; each row says why.");
   EXPECT_TRUE(harness_->ControlsEnabled());
   EXPECT_EQ(LogLines().size(), 3u);
-  EXPECT_EQ(LogLineOf("BOX-B").find(",Program,Passed"), std::string::npos) << LogLineOf("BOX-B");
+  EXPECT_NE(LogLineOf("BOX-B").find(",Program,failed,\"The writer box vanished"), std::string::npos)
+      << LogLineOf("BOX-B");
+
+  // The box is gone from the listing; its row, verdict and reason stay until the next run.
+  harness_->view->RefreshBoxes(true);
+  EXPECT_EQ(harness_->view->ListedBoxes(), (std::vector<std::string>{"BOX-A", "BOX-C"}));
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxVerdict), "FAIL");
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxReason), reason);
+  EXPECT_TRUE(harness_->page.TB_Boxes->isVisibleTo(&harness_->page));
+  harness_->page.B_Verify->click();
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxVerdict), "(no row)");
+  EXPECT_EQ(harness_->Verdict(), "VerifyPassed!");
+}
+
+// A box that another program holds shows as busy in the table, and a run on it fails its row
+// with the holder named, without touching its chip.
+TEST_F(SeveralBoxesPageTest, BoxHeldByAnotherProgramShowsAsBusy) {
+  const ScopedEnvironment runtime("XDG_RUNTIME_DIR", root_.c_str());
+  StartBoxes(2, {}, false);
+  const hidlink::BoxLock held = hidlink::BoxLock::Take("BOX-B");
+  ASSERT_TRUE(held.Held());
+  harness_->view->RefreshBoxes(true);
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxState), "Busy");
+  EXPECT_NE(Cell("BOX-B", WriterPage::kBoxChip).find("busy, in use by process"), std::string::npos)
+      << Cell("BOX-B", WriterPage::kBoxChip);
+  harness_->Load(dat_);
+  harness_->page.B_Program->click();
+  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxVerdict), "PASS");
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxVerdict), "FAIL");
+  EXPECT_NE(Cell("BOX-B", WriterPage::kBoxReason)
+                .find("is in use by process " + std::to_string(getpid())),
+            std::string::npos)
+      << Cell("BOX-B", WriterPage::kBoxReason);
+  EXPECT_TRUE(Blank(1));
 }
 
 // The listing asks every box for its firmware and chip on a worker thread; a run clicked
@@ -234,8 +292,8 @@ TEST_F(SeveralBoxesPageTest, RunClickedDuringTheListingWaitsForIt) {
   harness_->view->RefreshBoxes();
   EXPECT_EQ(harness_->view->ListedBoxes(), (std::vector<std::string>{"BOX-A", "BOX-B"}));
   harness_->page.B_BlankCheck->click();
-  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxVerdict), "Blank CheckPassed!");
-  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxVerdict), "Blank CheckPassed!");
+  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxState), "Blank CheckPassed!");
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxState), "Blank CheckPassed!");
   EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxFirmware), "01.10");
 }
 

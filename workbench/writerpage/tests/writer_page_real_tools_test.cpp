@@ -6,6 +6,9 @@
 #include "voxbox/voxbox_process.h"
 #include "writerpage/tests/writer_page_fixture.h"
 
+#include <QApplication>
+#include <QTest>
+
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
@@ -118,12 +121,50 @@ TEST_F(WriterPageRealToolsTest, ProgramBarFollowsTheToolsCountsToTheEnd) {
   EXPECT_FALSE(bar.isTextVisible());  // the filled bar after the run carries no count
 }
 
+// The bench at speed with one box: a failure says why under the status, a chip programmed again
+// is verified and not counted, and after a run Space starts the same operation again.
+TEST_F(WriterPageRealToolsTest, ReasonsUnderTheStatusAndSpaceRunsTheOperationAgain) {
+  StartBox("_Nzz10");
+  const std::string log = (root_ / "production.csv").string();
+  harness_->view->Logic().SetProductionLogPath(log);
+  harness_->page.show();
+  harness_->page.activateWindow();
+  harness_->Load(dat_);
+  Click(harness_->page.B_Program);
+  ExpectOutcome("ProgramFinish!", "ProgramPassed!");
+  EXPECT_EQ(harness_->page.L_Reason->text().toStdString(), "");
+  EXPECT_EQ(harness_->view->Logic().ChipsPassed(), 1);
+  ASSERT_EQ(QApplication::focusWidget(), harness_->page.B_Program);
+
+  // Space on the focused button: the same operation again, on a chip that holds the image.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  ExpectOutcome("ProgramFinish!", "ProgramPassed!");
+  EXPECT_NE(harness_->page.L_Reason->text().toStdString().find("Already programmed"),
+            std::string::npos);
+  EXPECT_EQ(harness_->view->Logic().ChipsPassed(), 1) << "a re-program counted as a pass";
+  EXPECT_EQ(harness_->view->Logic().Counts().passed_today, 1);
+
+  Click(harness_->page.B_BlankCheck);
+  ExpectOutcome("Blank CheckFinish!", "Blank CheckFailed!");
+  const std::string reason = harness_->page.L_Reason->text().toStdString();
+  EXPECT_NE(reason.find("The chip is not blank: "), std::string::npos) << reason;
+  EXPECT_NE(reason.find(" bytes are not FF, the first at address 0000"), std::string::npos)
+      << reason;
+  const std::string text = testing::ReadText(log);
+  EXPECT_NE(text.find(",eVOX10,eVOX10,"), std::string::npos) << text;
+  EXPECT_NE(text.find(",Program,already programmed,,"), std::string::npos) << text;
+  EXPECT_NE(text.find(",Blank Check,failed,\"The chip is not blank: "), std::string::npos) << text;
+}
+
 TEST_F(WriterPageRealToolsTest, NoWriterBoxIsReportedAsSuch) {
   harness_->Load(dat_);
   setenv("VOXBOX_SOCKET", (root_ / "no box.sock").c_str(), 1);
   Click(harness_->page.B_Verify);
   unsetenv("VOXBOX_SOCKET");
   ExpectOutcome("USB writer not found!", "");
+  EXPECT_NE(harness_->page.L_Reason->text().toStdString().find("No writer box could be opened"),
+            std::string::npos)
+      << harness_->page.L_Reason->text().toStdString();
 }
 
 }  // namespace

@@ -115,6 +115,12 @@ class WriterLink {
   // examined: true when anything came within the time-out.
   bool ReadRawReport(std::uint8_t* report);
 
+  // Since the last open: whether the device reported itself gone (a read or write that failed
+  // rather than timed out: unplugged, or its connection taken by another host), and how many
+  // replies did not come within their time-out.
+  bool DeviceLost() const { return device_lost_; }
+  int MissedReplies() const { return missed_replies_; }
+
   // After a failed open: a hint to print beside the failure text, or empty.
   const std::string& OpenFailureHint() const { return open_failure_hint_; }
 
@@ -130,6 +136,8 @@ class WriterLink {
   int pipeline_depth_ = 1;
   std::string open_failure_hint_;
   std::string selected_serial_;
+  bool device_lost_ = false;
+  int missed_replies_ = 0;
 };
 
 }  // namespace hidlink

@@ -1,0 +1,289 @@
+// voxwriter against the box emulator on the paths that could ruin a one-time chip: an image of
+// another family, a chip that already holds data, two runs on one box. Every refused run must
+// leave the chip file byte for byte as it was, and every failure must say why.
+#include "test_image.h"
+#include "tool_process.h"
+#include "voxbox/voxbox_process.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace writer {
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+constexpr size_t kSafetyImageSize = 4096;
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class ChipSafetyEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(InstallKitCipherKey());
+    char pattern[] = "/tmp/voxwriter_safety_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    chmod(folder_.c_str(), 0755);
+    // The box locks of these runs stay in the test's folder.
+    setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+  }
+  void TearDown() override {
+    box_.Stop();
+    unsetenv("XDG_RUNTIME_DIR");
+    fs::remove_all(folder_);
+  }
+
+  void StartBox(std::vector<std::string> arguments) {
+    arguments.insert(arguments.end(), {"--reenumerate-ms", "50"});
+    ASSERT_TRUE(box_.Start(arguments));
+  }
+
+  std::string Image(const std::string& name, uint8_t seed, const std::string& family = "_Nzz21",
+                    size_t size = kSafetyImageSize) {
+    const std::string path = folder_ + "/" + name;
+    WriteFileBytes(path, ImageFileBytes(PatternRom(size, 16, seed), {16, 1024, family}));
+    return path;
+  }
+
+  // Runs voxwriter with a progress channel into a file; `channel` receives its lines.
+  ToolRun RunWithChannel(std::vector<std::string> arguments, std::string& channel,
+                         const ToolRunOptions& options = {}) {
+    const std::string path = folder_ + "/channel.txt";
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);  // inherited
+    arguments.insert(arguments.begin(), {"--progress-fd", std::to_string(fd)});
+    ToolRun run = RunVoxwriterProcess(arguments, options);
+    close(fd);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    channel = text.str();
+    EXPECT_FALSE(run.timed_out) << run.output;
+    return run;
+  }
+
+  std::vector<uint8_t> Chip() const { return image_testing::ReadBytes(box_.ChipFile()); }
+
+  voxbox::testing::VoxboxProcess box_;
+  std::string folder_;
+};
+
+// Each row: the chip seated, what was burnt into it before (empty: blank), the run, its exit
+// code, the console's texts and channel lines it must show, and whether it may write the chip.
+TEST_F(ChipSafetyEndToEnd, RefusedAndRepeatedRunsSayWhyAndLeaveTheChipAlone) {
+  const std::string image = Image("first.dat", 1);
+  const std::string other = Image("second.dat", 2);
+  const std::string image_for_10 = Image("for10.dat", 1, "_Nzz10");
+  const struct {
+    const char* name;
+    std::string seated;
+    std::vector<std::string> burnt_before;
+    std::vector<std::string> run;
+    int code;
+    std::vector<std::string> console;
+    std::vector<std::string> channel;
+    bool may_write;
+  } cases[] = {
+      {"image of another family, chip identified by the box",
+       "_Nzz21",
+       {},
+       {"Program", image_for_10},
+       -7,
+       {"[??] Velmora OTP series auto detect error.\n"
+        "     The image is for [eVOX10], the socket holds [eVOX21].\n"},
+       {"chip eVOX21\n", "reason The image is for [eVOX10], the socket holds [eVOX21].\n"},
+       false},
+      {"image of another family, Slave, chip named by its device name",
+       "_Nzz21",
+       {},
+       {"Slave", image_for_10, "eVOX21"},
+       -7,
+       {"     The image is for [eVOX10], the socket holds [eVOX21].\n"},
+       {},
+       false},
+      {"same image again: verified, not written, not a new pass",
+       "_Nzz21",
+       {"Program", image},
+       {"Program", image},
+       0,
+       {"[  ] The chip is already programmed with this image: it is verified, not written "
+        "again.\n",
+        "Pass Ratio = 100.000000. (0 Errors)"},
+       {"result already programmed\n", "4096/4096\n"},
+       false},
+      {"same image again as slave",
+       "_Nzz21",
+       {"Slave", image},
+       {"Slave", image},
+       0,
+       {"already programmed with this image"},
+       {"result already programmed\n"},
+       false},
+      {"another image over a written chip",
+       "_Nzz21",
+       {"Program", image},
+       {"Program", other},
+       -6,
+       {"[XX] The chip is not blank: nothing was written.\n",
+        "     The chip is not blank and holds no copy of this image: the first byte that is not "
+        "FF is at address 000000; nothing was written.\n",
+        "<  End Error  >"},
+       {"result failed\n", "reason The chip is not blank"},
+       false},
+      {"blank check of a written chip names count and first address",
+       "_Nzz21",
+       {"Program", image},
+       {"Blank"},
+       -6,
+       {"     The chip is not blank: "},
+       {"reason The chip is not blank: "},
+       false},
+      {"verify against another image names count and first address",
+       "_Nzz21",
+       {"Program", image},
+       {"Verify", other},
+       -6,
+       {"     Verify found ", " bytes that differ from the image, the first at address 0000"},
+       {"result failed\n"},
+       false},
+      {"unknown chip name says so and lists the known ones",
+       "_Nzz21",
+       {},
+       {"Program", image, "eVOX2"},
+       -7,
+       {"     Unknown chip name \"eVOX2\"; known names: _Nzz10 (eVOX10), _Nzz21 (eVOX21)"},
+       {},
+       false},
+      {"device name as chip name forces that chip",
+       "_Nzz21",
+       {},
+       {"Program", image, "evox21"},
+       0,
+       {"[03] Force with  [evox21]     .\n", "(0 Errors)",
+        // the release as Update and Boxes show it, below the specified decimal line
+        "     Fimware version is [01.16].\n     Firmware release 01.10.\n"},
+       {"chip eVOX21\n", "result passed\n"},
+       true},
+      {"empty socket in auto mode",
+       "none",
+       {},
+       {"Blank"},
+       -7,
+       {"     No chip answers in the socket.\n"},
+       {"chip none\n"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartBox({"--chip", c.seated});
+    if (!c.burnt_before.empty()) {
+      const ToolRun burnt = RunVoxwriterProcess(c.burnt_before);
+      ASSERT_EQ(burnt.exit_code, 0) << burnt.output;
+    }
+    const std::vector<uint8_t> before = c.seated == "none" ? std::vector<uint8_t>{} : Chip();
+    std::string channel;
+    const ToolRun run = RunWithChannel(c.run, channel);
+    EXPECT_EQ(run.exit_code, c.code) << run.output;
+    for (const std::string& text : c.console)
+      EXPECT_TRUE(Has(run.output, text)) << "missing: " << text << "\n" << run.output;
+    for (const std::string& line : c.channel)
+      EXPECT_TRUE(Has(channel, line)) << "missing: " << line << "\n" << channel;
+    if (!c.may_write && c.seated != "none") {
+      EXPECT_EQ(Chip(), before) << "the chip was written";
+    }
+    box_.Stop();
+    fs::remove(box_.ChipFile());
+  }
+}
+
+// A box that vanishes in the middle of a program run: the specified closing lines stay, and a
+// line says where the run stopped and that the box went away.
+TEST_F(ChipSafetyEndToEnd, VanishedBoxIsNamedWithTheAddressWhereTheRunStopped) {
+  StartBox({"--chip", "_Nzz21", "--report-us", "1000"});
+  const std::string image = Image("large.dat", 3, "_Nzz21", 0x10000);
+  // Unplugged once the transfer has counted its first kilobytes.
+  std::thread unplug([this] {
+    const std::string channel_file = folder_ + "/channel.txt";
+    for (int i = 0; i < 2000; ++i) {
+      std::ifstream in(channel_file);
+      std::string line;
+      bool moving = false;
+      while (std::getline(in, line))
+        moving = moving || (!line.empty() && line[0] >= '1' && line[0] <= '9');
+      if (moving)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    box_.Stop();
+  });
+  std::string channel;
+  const ToolRun run = RunWithChannel({"Program", image}, channel);
+  unplug.join();
+  EXPECT_EQ(run.exit_code, -6) << run.output;
+  EXPECT_TRUE(Has(run.output,
+                  "\n[XX] Operation Aborted with error!\n     The writer box vanished "
+                  "(unplugged, or taken over by another program) while "))
+      << run.output;
+  EXPECT_TRUE(Has(run.output, "<  End Error  >.")) << run.output;
+  EXPECT_TRUE(Has(channel, "reason The writer box vanished")) << channel;
+}
+
+// Two runs on one box: the second stops before it sends anything, naming the box and the run
+// that holds it; the first is not disturbed and its chip holds the image.
+TEST_F(ChipSafetyEndToEnd, SecondRunOnABoxInUseStopsBeforeSendingAnything) {
+  StartBox({"--chip", "_Nzz21", "--report-us", "1000", "--serial", "BOX-L"});
+  const std::string image = Image("locked.dat", 4, "_Nzz21", 0x10000);
+  ToolRun first;
+  std::thread first_run([&] { first = RunVoxwriterProcess({"Program", image}); });
+  // The first run holds the box once its ID stands in the box's lock file.
+  const std::string lock_file = folder_ + "/velmora-kit/velmora-box-box-l.lock";
+  for (int i = 0; i < 500 && (!fs::exists(lock_file) || fs::file_size(lock_file) == 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::string channel;
+  const ToolRun second = RunWithChannel({"Program", image}, channel);
+  EXPECT_EQ(second.exit_code, -4) << second.output;
+  EXPECT_TRUE(Has(second.output,
+                  "[01] _NzzWriter   connect Fail.\n     The writer box BOX-L is "
+                  "in use by process "))
+      << second.output;
+  EXPECT_TRUE(Has(channel, "reason The writer box BOX-L is in use by process ")) << channel;
+  // The listing leaves a box in use alone and calls it busy.
+  const ToolRun listing = RunVoxwriterProcess({"Boxes"});
+  EXPECT_TRUE(Has(listing.output, "Box BOX-L  busy, in use by process ")) << listing.output;
+  EXPECT_TRUE(Has(listing.output, "(voxwriter)")) << listing.output;
+  first_run.join();
+  EXPECT_EQ(first.exit_code, 0) << first.output;
+  const std::vector<uint8_t> rom = PatternRom(0x10000, 16, 4);
+  std::vector<uint8_t> chip = Chip();
+  chip.resize(rom.size());
+  EXPECT_EQ(chip, rom);
+  // The lock goes with the process that held it.
+  EXPECT_EQ(RunVoxwriterProcess({"Verify", image}).exit_code, 0);
+}
+
+TEST_F(ChipSafetyEndToEnd, UsageListsTheAddedFunctionsAndOptions) {
+  const ToolRun run = RunVoxwriterProcess({});
+  EXPECT_EQ(run.exit_code, -1);
+  const size_t box_end = run.output.find("  *         return: (ERRORLEVEL)");
+  ASSERT_NE(box_end, std::string::npos) << run.output;
+  for (const char* text : {"Boxes", "--box SERIAL", "--progress-fd N", "eVOX10"}) {
+    const size_t at = run.output.find(text);
+    EXPECT_NE(at, std::string::npos) << text;
+    EXPECT_GT(at, box_end) << text << " stands before the specified usage box";
+  }
+}
+
+}  // namespace
+}  // namespace writer
