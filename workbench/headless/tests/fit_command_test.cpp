@@ -66,8 +66,7 @@ class FitCommandTest : public ::testing::Test {
   void SetUp() override {
     root_ = scratch_.Path();
     folder_ = root_ / "kit";
-    if (!MakeRealProgramFolder(root_, folder_))
-      GTEST_SKIP() << "the kit's tools and data are not built";
+    ASSERT_TRUE(MakeRealProgramFolder(root_, folder_)) << "the kit's tools and data are not built";
     project_ = (root_ / "song" / "song.vvp").string();
     out_ = (root_ / "fitted" / "song fitted.vvp").string();
     fs::create_directories(root_ / "song" / "voices");

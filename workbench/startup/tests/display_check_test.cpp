@@ -55,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
 // words, the build still runs (its usage error is its own exit 1 with its own text).
 TEST(DisplayCheckProgram, NoDisplayEndsWithOneAndSaysHowToRun) {
   const std::string program = std::string(KIT_DIR) + "/Velmora_Sound_Compiler";
-  if (!std::filesystem::exists(program))
-    GTEST_SKIP() << "the workbench is not built";
+  ASSERT_TRUE(std::filesystem::exists(program)) << "the workbench is not built";
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     environment.remove(name);
