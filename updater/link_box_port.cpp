@@ -1,9 +1,9 @@
 #include "link_box_port.h"
 
-#include "hidlink/attached_boxes.h"
-
 #include <string>
 #include <vector>
+
+#include "hidlink/attached_boxes.h"
 
 namespace updater {
 namespace {

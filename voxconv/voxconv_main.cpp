@@ -1,5 +1,6 @@
-#include "toolio/signal_cleanup.h"
 #include "voxconv/voxconv.h"
+
+#include "toolio/signal_cleanup.h"
 
 int main(int argc, char** argv) {
   // OUT.wav being written when the run is stopped goes with it.

@@ -1,10 +1,10 @@
 // Encoders bit for bit against hand-computed bytes; a wrong step rule, sign bit, nibble order
 // or table rounding changes these bytes.
+#include "encoders.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
-#include "encoders.h"
 
 namespace qv7 {
 namespace {

@@ -1,4 +1,5 @@
 #include "linker/voxgen.h"
+
 #include "toolio/signal_cleanup.h"
 
 int main(int argc, char** argv) {

@@ -1,7 +1,6 @@
 // The kit's voice file: a canonical 8-bit mono WAV file (44-byte header, PCM format 1, the
 // samples from byte 44), written whole or not at all through toolio::ReplacingFile.
-#ifndef KIT_AUDIOCONV_CANONICAL_WAVE_H
-#define KIT_AUDIOCONV_CANONICAL_WAVE_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -34,5 +33,3 @@ class CanonicalWaveFile {
 };
 
 }  // namespace audioconv
-
-#endif  // KIT_AUDIOCONV_CANONICAL_WAVE_H

@@ -6,8 +6,7 @@
 // stops reading at that estimate: a CBR file without a length tag then looks cut off, and a VBR
 // file without one loses its end in silence. Here the length is the stream's own, as players
 // hear it: gapless (encoder delay and padding removed) where a LAME tag gives them.
-#ifndef KIT_AUDIOCONV_MPEG_STREAM_H
-#define KIT_AUDIOCONV_MPEG_STREAM_H
+#pragma once
 
 #include <mpg123.h>
 
@@ -52,5 +51,3 @@ class MpegStream {
 };
 
 }  // namespace audioconv
-
-#endif  // KIT_AUDIOCONV_MPEG_STREAM_H

@@ -2,8 +2,7 @@
 // linear phase), or very high quality (SOXR_VHQ) where a signal is measured rather than stored. Fed
 // in blocks, it gives the same samples whatever the block sizes, and in all round(frames * output
 // rate / input rate) of them once flushed.
-#ifndef KIT_AUDIOCONV_RESAMPLER_H
-#define KIT_AUDIOCONV_RESAMPLER_H
+#pragma once
 
 #include <soxr.h>
 
@@ -37,5 +36,3 @@ class Resampler {
 };
 
 }  // namespace audioconv
-
-#endif  // KIT_AUDIOCONV_RESAMPLER_H

@@ -1,7 +1,5 @@
 #include "toolio/replacing_file.h"
 
-#include "toolio/signal_cleanup.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+#include "toolio/signal_cleanup.h"
 
 namespace toolio {
 namespace {

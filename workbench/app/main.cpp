@@ -3,15 +3,15 @@
 // the start-up window's checks pass, then opens the project named on the command line, if
 // any. With --build (or --help) it compiles a saved voice project without a window instead;
 // with --fit it fits one to a chip.
+#include <iostream>
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-
-#include <iostream>
-#include <string>
-#include <vector>
 
 #include "compile/compile_controller.h"
 #include "headless/fit_command.h"

@@ -1,10 +1,10 @@
 #include "pipeline/compile_click.h"
 
-#include "core/message_catalogue.h"
-#include "toolio/file_identity.h"
-
 #include <filesystem>
 #include <system_error>
+
+#include "core/message_catalogue.h"
+#include "toolio/file_identity.h"
 
 namespace workbench {
 

@@ -1,13 +1,12 @@
-#include "pipeline/compile_pipeline.h"
-
-#include "core/device_catalogue.h"
-#include "toolio/file_identity.h"
-#include "toolio/replacing_file.h"
-#include "toolrunner/tool_runner.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+
+#include "core/device_catalogue.h"
+#include "pipeline/compile_pipeline.h"
+#include "toolio/file_identity.h"
+#include "toolio/replacing_file.h"
+#include "toolrunner/tool_runner.h"
 
 namespace workbench {
 

@@ -1,12 +1,11 @@
-#include "pipeline/compile_pipeline.h"
+#include <filesystem>
+#include <optional>
 
 #include "core/device_catalogue.h"
 #include "core/message_catalogue.h"
 #include "core/replacing_file.h"
+#include "pipeline/compile_pipeline.h"
 #include "pipeline/text_file.h"
-
-#include <filesystem>
-#include <optional>
 
 namespace workbench {
 

@@ -1,12 +1,12 @@
 #include "project_menu/project_menu.h"
 
+#include <filesystem>
+
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QUndoStack>
-
-#include <filesystem>
 
 #include "core/prompts.h"
 #include "project_file/project_file.h"

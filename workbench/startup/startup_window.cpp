@@ -1,10 +1,5 @@
 #include "startup/startup_window.h"
 
-#include "core/ini_file.h"
-#include "hidlink/attached_boxes.h"
-#include "hidlink/writer_link.h"
-#include "startup/writer_box_watch.h"
-
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -16,6 +11,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+
+#include "core/ini_file.h"
+#include "hidlink/attached_boxes.h"
+#include "hidlink/writer_link.h"
+#include "startup/writer_box_watch.h"
 
 namespace workbench {
 

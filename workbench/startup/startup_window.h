@@ -6,16 +6,15 @@
 // while it waits so, it watches for a box, and when one is attached it runs the firmware check
 // again by itself (passing emits Passed() as the first run would). RecheckFirmware() runs the
 // firmware check again for a box attached after the main window was shown.
-#ifndef KIT_WORKBENCH_STARTUP_STARTUPWINDOW_H
-#define KIT_WORKBENCH_STARTUP_STARTUPWINDOW_H
-
-#include "startup/startup_checks.h"
-
-#include <QWidget>
+#pragma once
 
 #include <chrono>
 #include <memory>
 #include <string>
+
+#include <QWidget>
+
+#include "startup/startup_checks.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -86,5 +85,3 @@ class StartupWindow : public QWidget, public StartupView {
 };
 
 }  // namespace workbench
-
-#endif

@@ -1,14 +1,13 @@
 // Polls for a writer box while the workbench runs without one: `present` is asked every
 // `interval`; the first time it answers true the watch stops and emits Attached().
-#ifndef KIT_WORKBENCH_STARTUP_WRITERBOXWATCH_H
-#define KIT_WORKBENCH_STARTUP_WRITERBOXWATCH_H
-
-#include <QObject>
-#include <QTimer>
+#pragma once
 
 #include <chrono>
 #include <functional>
 #include <string>
+
+#include <QObject>
+#include <QTimer>
 
 namespace workbench {
 
@@ -46,5 +45,3 @@ class WriterBoxWatch : public QObject {
 };
 
 }  // namespace workbench
-
-#endif

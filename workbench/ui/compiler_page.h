@@ -16,9 +16,9 @@
 // New, Undo, Redo) is shown from the state.
 #pragma once
 
-#include <QWidget>
-
 #include <vector>
+
+#include <QWidget>
 
 #include "core/compile_job.h"
 #include "core/project_state.h"

@@ -1,18 +1,20 @@
 // Compiler page: device, trigger mode and voice output selection, the pin
 // table and the application note. The lists show the project state's setting; a choice in a
 // list is read by its index into the catalogue's lists, never by the list's text.
+#include "ui/compiler_page.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
 #include <QComboBox>
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QTableWidget>
-#include <algorithm>
-#include <filesystem>
-#include <optional>
 
 #include "core/prompts.h"
 #include "core/text_util.h"
-#include "ui/compiler_page.h"
 #include "ui/grid_models.h"
 #include "ui/project_edits.h"
 

@@ -1,9 +1,10 @@
 // Compiler page: Undo and Redo over snapshots of the page, and the Delete key
 // on the file list and the group item table.
+#include "ui/compiler_page.h"
+
 #include <QAction>
 #include <QTableView>
 
-#include "ui/compiler_page.h"
 #include "ui/grid_models.h"
 #include "ui/project_edits.h"
 

@@ -1,5 +1,8 @@
 #include "ui/main_window.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -9,9 +12,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-
-#include <algorithm>
-#include <cmath>
 
 #include "ui/about_page.h"
 #include "ui/anchors.h"

@@ -2,9 +2,10 @@
 // a parent window (none for the boxes shown before the main window exists).
 #pragma once
 
+#include <functional>
+
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 
 #include "core/dialog_folders.h"
 #include "core/prompts.h"

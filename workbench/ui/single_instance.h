@@ -4,11 +4,12 @@
 // (ui/single_instance_message.h).
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include <QLockFile>
 #include <QObject>
 #include <QString>
-#include <memory>
-#include <string>
 
 class QLocalServer;
 

@@ -1,5 +1,9 @@
 #include "ui/writer_page.h"
 
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -14,10 +18,6 @@
 #include "core/message_catalogue.h"
 #include "ui/status_tips.h"
 #include "ui/widget_helpers.h"
-
-#include <algorithm>
-#include <tuple>
-#include <utility>
 
 namespace workbench {
 namespace {

@@ -6,8 +6,7 @@
 // chip voxwriter found in the socket, the loaded DAT file's device, its checksum, the function
 // ("Blank Check", "Program", "Verify"), the result ("passed", "failed", "already programmed"),
 // the reason of a failure, and the DAT file's path.
-#ifndef KIT_WORKBENCH_WRITERPAGE_PRODUCTIONLOG_H
-#define KIT_WORKBENCH_WRITERPAGE_PRODUCTIONLOG_H
+#pragma once
 
 #include <chrono>
 #include <cstdint>
@@ -71,5 +70,3 @@ ProgramCounts CountProgramsOfDay(const std::string& path,
 int LocalDay(std::chrono::system_clock::time_point time);
 
 }  // namespace workbench
-
-#endif

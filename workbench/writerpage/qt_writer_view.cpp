@@ -1,8 +1,9 @@
 #include "writerpage/qt_writer_view.h"
 
-#include "hidlink/attached_boxes.h"
-#include "ui/writer_page.h"
-#include "writerpage/writer_boxes.h"
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
 
 #include <QComboBox>
 #include <QEventLoop>
@@ -11,9 +12,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include <unistd.h>
-#include <cctype>
-#include <filesystem>
+#include "hidlink/attached_boxes.h"
+#include "ui/writer_page.h"
+#include "writerpage/writer_boxes.h"
 
 namespace workbench {
 

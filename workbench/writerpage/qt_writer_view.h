@@ -4,19 +4,18 @@
 // While the page is shown and idle it looks for attached writer boxes every 2 s; when the set
 // changes and two or more are attached, `voxwriter Boxes` (on a worker thread) fills in their
 // firmware and chips.
-#ifndef KIT_WORKBENCH_WRITERPAGE_QTWRITERVIEW_H
-#define KIT_WORKBENCH_WRITERPAGE_QTWRITERVIEW_H
-
-#include "writerpage/writer_page_logic.h"
-
-#include <QObject>
-#include <QTimer>
+#pragma once
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <QObject>
+#include <QTimer>
+
+#include "writerpage/writer_page_logic.h"
 
 namespace workbench {
 
@@ -82,5 +81,3 @@ class QtWriterView : public QObject, public WriterView {
 };
 
 }  // namespace workbench
-
-#endif

@@ -1,7 +1,5 @@
 #include "writerpage/writer_boxes.h"
 
-#include "toolrunner/main_thread_wait.h"
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,6 +8,8 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "toolrunner/main_thread_wait.h"
 
 namespace workbench {
 

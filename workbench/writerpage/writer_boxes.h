@@ -12,15 +12,14 @@
 //   `pacing.interval`, hands `progress` each command's newest counts (of a command with a
 //   progress channel) before that step, and runs `finished` once per command as each ends; a Qt
 //   event loop on that thread keeps processing events meanwhile, as ToolRunner::RunAndWait does.
-#ifndef KIT_WORKBENCH_WRITERPAGE_WRITERBOXES_H
-#define KIT_WORKBENCH_WRITERPAGE_WRITERBOXES_H
-
-#include "toolrunner/tool_runner.h"
+#pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "toolrunner/tool_runner.h"
 
 namespace workbench {
 
@@ -53,5 +52,3 @@ std::vector<WriterRunEnd> RunWritersInParallel(
     const ParallelProgress& progress = {});
 
 }  // namespace workbench
-
-#endif

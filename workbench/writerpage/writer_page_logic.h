@@ -29,16 +29,15 @@
 //   from the log at start); a chip that already held the image counts as neither.
 // - After a run the keyboard focus goes to the button of the operation that ran, so Space or
 //   Enter starts the next one.
-#ifndef KIT_WORKBENCH_WRITERPAGE_WRITERPAGELOGIC_H
-#define KIT_WORKBENCH_WRITERPAGE_WRITERPAGELOGIC_H
-
-#include "writerpage/writer_run_notes.h"
+#pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "writerpage/writer_run_notes.h"
 
 namespace workbench {
 class SystemSound;
@@ -191,5 +190,3 @@ class WriterPageLogic {
 };
 
 }  // namespace workbench
-
-#endif

@@ -1,9 +1,9 @@
 #include "writerpage/writer_run_notes.h"
 
+#include <string_view>
+
 #include "kitfiles/tool_exit_codes.h"
 #include "toolrunner/tool_runner.h"
-
-#include <string_view>
 
 namespace workbench {
 

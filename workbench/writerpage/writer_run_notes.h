@@ -2,8 +2,7 @@
 // progress channel ("chip eVOX21", "result already programmed", "reason ..."), and the words the
 // page and the production log use for its outcome. The workbench never reads the tool's
 // console.
-#ifndef KIT_WORKBENCH_WRITERPAGE_WRITERRUNNOTES_H
-#define KIT_WORKBENCH_WRITERPAGE_WRITERRUNNOTES_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -36,5 +35,3 @@ std::string OutcomeWord(const WriterRunEnding& ending);
 std::string FailureReason(const WriterRunEnding& ending);
 
 }  // namespace workbench
-
-#endif

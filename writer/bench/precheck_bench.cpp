@@ -5,15 +5,15 @@
 //   build/writer/bench/writer_precheck_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
-#include "protocol/box_commands.h"
-#include "test_image.h"
-#include "tool/run_context.h"
-#include "voxbox/voxbox_process.h"
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+
+#include "protocol/box_commands.h"
+#include "test_image.h"
+#include "tool/run_context.h"
+#include "voxbox/voxbox_process.h"
 
 namespace {
 

@@ -1,21 +1,21 @@
 // voxwriter against the box emulator on the paths that could ruin a one-time chip: an image of
 // another family, a chip that already holds data, two runs on one box. Every refused run must
 // leave the chip file byte for byte as it was, and every failure must say why.
-#include "test_image.h"
-#include "tool_process.h"
-#include "voxbox/voxbox_process.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "test_image.h"
+#include "tool_process.h"
+#include "voxbox/voxbox_process.h"
 
 namespace writer {
 namespace {

@@ -1,10 +1,10 @@
 #include "tool/otp_image_file.h"
 
+#include <array>
+
 #include "cipher/cipher.h"
 #include "image/image_format.h"
 #include "kitfiles/chip_families.h"
-
-#include <array>
 
 namespace writer {
 namespace {

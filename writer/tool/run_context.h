@@ -1,16 +1,16 @@
 // State of one writer run shared by its steps (connection, chip selection, functions, report).
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <string>
+
 #include "chips/chip_table.h"
 #include "hidlink/box_lock.h"
 #include "hidlink/writer_link.h"
 #include "tool/otp_image_file.h"
 #include "tool/writer_functions.h"
 #include "transfer/pipelined_transfer.h"
-
-#include <chrono>
-#include <cstdint>
-#include <string>
 
 namespace writer {
 

@@ -1,10 +1,9 @@
-#include "tool/run_context.h"
-
-#include "protocol/box_commands.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
+
+#include "protocol/box_commands.h"
+#include "tool/run_context.h"
 
 namespace writer {
 namespace {

@@ -1,10 +1,5 @@
 #include "tool/writer_run.h"
 
-#include "cipher/cipher.h"
-#include "protocol/box_commands.h"
-#include "tool/box_listing.h"
-#include "tool/run_context.h"
-
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +7,11 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "cipher/cipher.h"
+#include "protocol/box_commands.h"
+#include "tool/box_listing.h"
+#include "tool/run_context.h"
 
 namespace writer {
 namespace {

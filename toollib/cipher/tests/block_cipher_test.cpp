@@ -1,13 +1,11 @@
-#include "cipher/cipher.h"
-
+#include <gtest/gtest.h>
 #include <nettle/des.h>
 
 #include <array>
 #include <cstring>
 #include <utility>
 
-#include <gtest/gtest.h>
-
+#include "cipher/cipher.h"
 #include "test_key.h"
 
 namespace {

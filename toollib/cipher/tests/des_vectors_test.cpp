@@ -1,12 +1,11 @@
 // Published DES known-answer vectors (FIPS 81 / NBS SP 500-20 tables) through nettle, in both
 // directions: the kit's cipher rests on nettle being a conforming DES.
+#include <gtest/gtest.h>
 #include <nettle/des.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "protocol/box_commands.h"
-
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include "protocol/box_commands.h"
 
 namespace box {
 

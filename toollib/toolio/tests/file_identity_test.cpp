@@ -2,14 +2,13 @@
 // which lets "./a.wav" or a link replace a.wav.
 #include "toolio/file_identity.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -4,7 +4,6 @@
 // the smallest-chip search over the whole catalogue against one fit. Run on one core:
 //   taskset -c 0 build/workbench/fit/workbench_fit_bench
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdio>

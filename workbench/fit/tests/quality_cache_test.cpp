@@ -3,7 +3,6 @@
 #include "fit/quality_cache.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>

@@ -4,7 +4,6 @@
 #include "headless/fit_command.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>

@@ -1,10 +1,9 @@
-#include "testing/pipeline_fixture.h"
-
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include "core/compile_job.h"
 #include "core/message_catalogue.h"
+#include "testing/pipeline_fixture.h"
 
 namespace workbench {
 namespace {

@@ -3,8 +3,8 @@
 #include "preview/chip_preview.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>

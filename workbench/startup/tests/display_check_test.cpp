@@ -1,15 +1,15 @@
 // The start without a display: said in words with exit 1, instead of Qt's abort (exit 134).
 #include "startup/display_check.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 namespace workbench {
 namespace {

@@ -3,12 +3,13 @@
 #include "ui/single_instance.h"
 
 #include <gtest/gtest.h>
-#include <QDir>
-#include <QLocalSocket>
-#include <QSignalSpy>
 
 #include <filesystem>
 #include <fstream>
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QSignalSpy>
 
 #include "testing/ui_test_support.h"
 #include "ui/single_instance_message.h"

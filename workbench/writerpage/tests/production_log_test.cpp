@@ -1,10 +1,11 @@
 // The production log's lines and file, and reading voxwriter's box listing: no Qt, no tools.
 #include "writerpage/production_log.h"
+
+#include <gtest/gtest.h>
+
 #include "testing/test_support.h"
 #include "writerpage/writer_boxes.h"
 #include "writerpage/writer_run_notes.h"
-
-#include <gtest/gtest.h>
 
 namespace workbench {
 namespace {

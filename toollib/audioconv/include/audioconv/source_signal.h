@@ -1,8 +1,7 @@
 // A sound file's signal before it becomes a voice, for measuring what a conversion and the chip
 // lose: the mono mix exactly as the conversion reads it, at the file's own rate, with the
 // conversion's trim applied; and one-shot resampling of a whole signal at very high quality.
-#ifndef KIT_AUDIOCONV_SOURCE_SIGNAL_H
-#define KIT_AUDIOCONV_SOURCE_SIGNAL_H
+#pragma once
 
 #include <cstdint>
 #include <optional>
@@ -36,5 +35,3 @@ bool ResampleSignal(std::span<const float> input, double input_rate, double outp
                     std::vector<float>& output, std::string& error);
 
 }  // namespace audioconv
-
-#endif  // KIT_AUDIOCONV_SOURCE_SIGNAL_H

@@ -6,8 +6,7 @@
 // velmora-kit (created 0700), /run/lock, the system's temporary folder. They are never removed
 // (removing a lock file lets two processes lock two different files of one name). A file holds
 // the holder's process ID, so a refused run can say who has the box.
-#ifndef HIDLINK_BOX_LOCK_H
-#define HIDLINK_BOX_LOCK_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -46,5 +45,3 @@ class BoxLock {
 std::string BoxLockFileName(std::string_view serial);
 
 }  // namespace hidlink
-
-#endif

@@ -11,8 +11,7 @@
 // Failures are reported only through results (false, 0); the link prints nothing. After a failed
 // open, OpenFailureHint() gives a text a tool may print beside its own failure text (for instance
 // the udev rule to install when a box is present but not accessible).
-#ifndef HIDLINK_WRITER_LINK_H
-#define HIDLINK_WRITER_LINK_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -141,5 +140,3 @@ class WriterLink {
 };
 
 }  // namespace hidlink
-
-#endif

@@ -9,8 +9,7 @@
 // once, recording the time-out it was given. RUN_APPLICATION and ENTER_BOOT make the device
 // vanish: its open handle fails every later call (-1), and it is missing from the next
 // `gone_enumerations` enumerations before it is listed again, running the other code.
-#ifndef HIDLINK_TESTS_STANDIN_HIDAPI_STANDIN_H
-#define HIDLINK_TESTS_STANDIN_HIDAPI_STANDIN_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -51,5 +50,3 @@ void ClearLog();
 std::vector<std::uint8_t> ChipBytes(const std::string& path, std::size_t length);
 
 }  // namespace hidapi_standin
-
-#endif

@@ -1,8 +1,7 @@
 // Which file a path names, by device and inode rather than by spelling, so that a tool can
 // refuse an output that is one of its inputs ("a.wav", "./a.wav", a link to it or a hard link
 // are all the same file) before it writes anything.
-#ifndef KIT_TOOLIO_FILE_IDENTITY_H
-#define KIT_TOOLIO_FILE_IDENTITY_H
+#pragma once
 
 #include <sys/types.h>
 
@@ -39,5 +38,3 @@ const std::string* InputAtOutput(const std::string& output, const std::vector<st
 std::string OutputIsInputText(const std::string& output, const std::string& input);
 
 }  // namespace toolio
-
-#endif  // KIT_TOOLIO_FILE_IDENTITY_H

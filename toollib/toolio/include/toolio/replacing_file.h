@@ -7,8 +7,7 @@
 //
 // The temporary is registered with RemoveTemporariesOnSignals (signal_cleanup.h): in a tool
 // that turned that on, SIGTERM, SIGINT or SIGHUP remove it too.
-#ifndef KIT_TOOLIO_REPLACING_FILE_H
-#define KIT_TOOLIO_REPLACING_FILE_H
+#pragma once
 
 #include <cstdio>
 #include <string>
@@ -64,5 +63,3 @@ class ReplacingFile {
 };
 
 }  // namespace toolio
-
-#endif  // KIT_TOOLIO_REPLACING_FILE_H

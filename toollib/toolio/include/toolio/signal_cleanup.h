@@ -2,8 +2,7 @@
 // on any failure: a tool stopped by the workbench's time bound or by Ctrl+C leaves nothing
 // behind. ReplacingFile registers its temporary here; a tool turns the removal on once, at
 // its start.
-#ifndef KIT_TOOLIO_SIGNAL_CLEANUP_H
-#define KIT_TOOLIO_SIGNAL_CLEANUP_H
+#pragma once
 
 #include <signal.h>
 
@@ -36,5 +35,3 @@ class BlockedTerminationSignals {
 };
 
 }  // namespace toolio
-
-#endif  // KIT_TOOLIO_SIGNAL_CLEANUP_H

@@ -1,8 +1,7 @@
 // Output channels of the console tools: every message goes to the console and, while a log
 // (or report) file is open, to that file as well. Log files are opened for appending and get
 // CR LF line ends, so they are the same files on every system.
-#ifndef KIT_TOOLIO_TOOL_OUTPUT_H
-#define KIT_TOOLIO_TOOL_OUTPUT_H
+#pragma once
 
 #include <cstdio>
 #include <string>
@@ -57,5 +56,3 @@ class ToolOutput {
 };
 
 }  // namespace toolio
-
-#endif  // KIT_TOOLIO_TOOL_OUTPUT_H

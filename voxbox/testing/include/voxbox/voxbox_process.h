@@ -7,10 +7,10 @@
 // so a test may stop and start again to see what a chip kept. A test process that has no
 // XDG_RUNTIME_DIR gets a private one at the first Start, so the tools' box locks of tests that
 // run side by side with the same serial numbers do not meet.
-#ifndef VOXBOX_VOXBOX_PROCESS_H
-#define VOXBOX_VOXBOX_PROCESS_H
+#pragma once
 
 #include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -44,5 +44,3 @@ class VoxboxProcess {
 };
 
 }  // namespace voxbox::testing
-
-#endif
