@@ -1,5 +1,5 @@
-// Extraction: every group entry's voice, decoded, as an 8-bit mono WAV file with the canonical
-// 44-byte header at its playback rate (Rck / 8 / divider, rounded to whole Hz).
+// Extraction: every group entry's voice, decoded, as the kit's canonical 8-bit mono WAV file
+// at its playback rate (Rck / 8 / divider, rounded to whole Hz).
 #ifndef KIT_DUMPER_VOICE_WAVES_H
 #define KIT_DUMPER_VOICE_WAVES_H
 
@@ -14,9 +14,6 @@ namespace dumper {
 
 // "section0001-entry001.wav": the entry's place, so a voice listed twice is written twice.
 std::string WaveName(int section, std::size_t entry);
-
-// The file bytes of a canonical 8-bit mono WAV file.
-std::vector<std::uint8_t> WaveBytes(const std::vector<std::uint8_t>& samples, std::uint32_t rate);
 
 // Creates folder when needed and writes one file per entry; names receives them in listing
 // order. An entry with rate divider 0 has no playback rate: it is not written, its name is
