@@ -1,27 +1,40 @@
-#include "kitfiles/chip_families.h"
+#include "kitfiles/chip_table.h"
 
 namespace kitfiles {
 
-const ChipFamily* FamilyOfCode(std::string_view code) {
-  for (const ChipFamily& family : kChipFamilies) {
-    if (family.code == code)
-      return &family;
+const Chip* ChipForDetectionByte(std::uint8_t detection_byte) {
+  for (const Chip& chip : kChips) {
+    if (chip.detection_byte == detection_byte)
+      return &chip;
   }
   return nullptr;
 }
 
-const ChipFamily* FamilyOfSection(std::string_view section) {
-  for (const ChipFamily& family : kChipFamilies) {
-    if (family.section == section)
-      return &family;
+const Chip* ChipOfFamilyCode(std::string_view code) {
+  for (const Chip& chip : kChips) {
+    if (!chip.family_code.empty() && chip.family_code == code)
+      return &chip;
   }
   return nullptr;
 }
 
-const ChipFamily* FamilyAtStartOf(std::string_view text) {
-  for (const ChipFamily& family : kChipFamilies) {
-    if (text.substr(0, family.code.size()) == family.code)
-      return &family;
+const Chip* FamilyOfCode(std::string_view code) {
+  const Chip* chip = ChipOfFamilyCode(code);
+  return chip != nullptr && !chip->section.empty() ? chip : nullptr;
+}
+
+const Chip* FamilyOfSection(std::string_view section) {
+  for (const Chip& chip : kChips) {
+    if (!chip.section.empty() && chip.section == section)
+      return &chip;
+  }
+  return nullptr;
+}
+
+const Chip* FamilyAtStartOf(std::string_view text) {
+  for (const Chip& chip : kChips) {
+    if (!chip.section.empty() && text.substr(0, chip.family_code.size()) == chip.family_code)
+      return &chip;
   }
   return nullptr;
 }

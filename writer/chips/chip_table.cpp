@@ -1,48 +1,8 @@
 #include "chips/chip_table.h"
 
-#include <array>
 #include <cctype>
 
 namespace writer {
-namespace {
-
-struct ChipRow {
-  ChipRecord record;
-  bool detectable;
-  uint8_t detection_byte;
-};
-
-// Row 1 is kept although no detection byte or name reaches it.
-constexpr std::array<ChipRow, 8> kChipRows{{
-    {{"EVX1004", 0x80, 0xFFF, "   _Nzz1004   "}, false, 0},
-    {{"EVX1032", 0x81, 0x7FFF, "   _Nzz1004   "}, true, 0xFF},
-    {{"EVX2104", 0x82, 0xFFFF, "   _Nzz2104   "}, true, 0x00},
-    {{"EVX4208", 0x83, 0x1FFFF, "   _Nzz4208   "}, true, 0x18},
-    {{"EVX8511", 0x84, 0x3FFFF, "   _Nzz8511   "}, true, 0x28},
-    {{"EVX1700", 0x85, 0x7FFFF, "   _Nzz170??  "}, true, 0x4A},
-    {{"EVX3411", 0x86, 0xFFFFF, "   _Nzz34112  "}, true, 0x8C},
-    {{"", 0, 0, ""}, false, 0},
-}};
-
-constexpr size_t kDefaultRow = 6;
-
-struct ChipName {
-  std::string_view name;
-  uint8_t detection_byte;
-};
-
-// Searched in order, so "_Nzz10" wins over "_Nzz170" for arguments that begin with it.
-constexpr std::array<ChipName, 7> kChipNames{{
-    {"_Nzz777", 0x62},
-    {"_Nzz10", 0xFF},
-    {"_Nzz21", 0x00},
-    {"_Nzz42", 0x18},
-    {"_Nzz85", 0x28},
-    {"_Nzz170", 0x4A},
-    {"_Nzz341", 0x8C},
-}};
-
-}  // namespace
 
 bool BeginsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size())
@@ -55,36 +15,34 @@ bool BeginsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-const ChipRecord& DefaultChip() { return kChipRows[kDefaultRow].record; }
+const ChipRecord& DefaultChip() { return kitfiles::kDefaultChip; }
 
+// "_Nzz10" is searched before "_Nzz170", so it wins for arguments that begin with it.
 ChipNameMatch MatchChipName(std::string_view argument) {
-  for (const ChipName& chip_name : kChipNames) {
-    if (BeginsWithIgnoringCase(argument, chip_name.name))
-      return {chip_name.detection_byte, true};
+  if (BeginsWithIgnoringCase(argument, kitfiles::kUnlistedChipName))
+    return {kitfiles::kUnlistedChipDetectionByte, true};
+  for (const ChipRecord& chip : kitfiles::kChips) {
+    if (!chip.family_code.empty() && chip.detection_byte &&
+        BeginsWithIgnoringCase(argument, chip.family_code))
+      return {*chip.detection_byte, true};
   }
   return {kNoChipDetectionByte, false};
 }
 
 const ChipRecord* ChipForDetectionByte(uint8_t detection_byte) {
-  for (const ChipRow& row : kChipRows) {
-    if (row.detectable && row.detection_byte == detection_byte)
-      return &row.record;
-  }
-  return nullptr;
+  return kitfiles::ChipForDetectionByte(detection_byte);
 }
 
 bool LookUpChip(const ChipRecord& chip, uint32_t start, uint32_t& end, ChipLookup& lookup) {
-  for (const ChipRow& row : kChipRows) {
-    if (row.record.part_code.empty())
-      return false;
-    if (row.record.part_code != chip.part_code)
+  for (const ChipRecord& row : kitfiles::kChips) {
+    if (row.part_code != chip.part_code)
       continue;
-    lookup.command_id = row.record.command_id;
-    lookup.size = row.record.highest_address + 1;
-    lookup.label = row.record.label;
-    if (end > row.record.highest_address)
-      end = row.record.highest_address;
-    return start <= row.record.highest_address && start <= end;
+    lookup.command_id = row.command_id;
+    lookup.size = row.Size();
+    lookup.label = row.label;
+    if (end > row.highest_address)
+      end = row.highest_address;
+    return start <= row.highest_address && start <= end;
   }
   return false;
 }
