@@ -4,20 +4,6 @@
 
 namespace qv7 {
 
-int KindCode(VoiceKind kind) {
-  switch (kind) {
-    case VoiceKind::kSilence:
-      return 0;
-    case VoiceKind::kPcm:
-      return 1;
-    case VoiceKind::kAdpcm:
-      return 2;
-    case VoiceKind::kEq01:
-      return 4;
-  }
-  return -1;
-}
-
 const char* KindLabel(VoiceKind kind) {
   switch (kind) {
     case VoiceKind::kSilence:
@@ -33,31 +19,7 @@ const char* KindLabel(VoiceKind kind) {
 }
 
 int64_t EncodedSize(VoiceKind kind, int64_t samples) {
-  switch (kind) {
-    case VoiceKind::kSilence:
-      return 0;
-    case VoiceKind::kPcm:
-      return samples;
-    case VoiceKind::kAdpcm:
-      return (samples + 1) / 2;
-    case VoiceKind::kEq01:
-      return (samples + 7) / 8 * 5;
-  }
-  return 0;
-}
-
-int64_t EntrySampleCount(const Voice& voice) {
-  int64_t bytes = voice.end - voice.start + 1;
-  switch (voice.kind) {
-    case VoiceKind::kSilence:
-    case VoiceKind::kPcm:
-      return bytes;
-    case VoiceKind::kAdpcm:
-      return bytes * 2;
-    case VoiceKind::kEq01:
-      return bytes / 5 * 8;
-  }
-  return 0;
+  return static_cast<int64_t>(chipdecode::EncodedSize(kind, static_cast<uint64_t>(samples)));
 }
 
 const Voice* VoiceList::Find(std::string_view name) const {

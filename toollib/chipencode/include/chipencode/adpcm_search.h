@@ -4,14 +4,15 @@
 // closest to the source (sum of squared errors). Same codes, same data size, same decoder.
 //
 // Plain computation over sample buffers, no globals: callable by any tool.
-#pragma once
+#ifndef KIT_CHIPENCODE_ADPCM_SEARCH_H
+#define KIT_CHIPENCODE_ADPCM_SEARCH_H
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-namespace qv7 {
+namespace chipencode {
 
 // States kept per sample: 1 up to every decoder state (256 predicted values x 4 steps).
 inline constexpr int kMinSearchStates = 1;
@@ -78,4 +79,6 @@ uint64_t AdpcmSquaredError(std::span<const uint8_t> samples, std::span<const uin
 // search's, or the standard encoder's where the search would be worse.
 std::vector<uint8_t> EncodeAdpcmCodes(std::span<const uint8_t> samples, int search_states);
 
-}  // namespace qv7
+}  // namespace chipencode
+
+#endif  // KIT_CHIPENCODE_ADPCM_SEARCH_H
