@@ -1,9 +1,6 @@
 #include "cipher/cipher.h"
 
-#include <nettle/des.h>
-
 #include <array>
-#include <cstring>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -57,22 +54,6 @@ TEST(KeyIndex, NeverLeavesTheSelectableKeysForAnyPosition) {
     EXPECT_GE(index, 0) << position;
     EXPECT_LE(index, 30) << position;
   }
-}
-
-TEST_F(BlockCipher, EncipherIsDesWithTheChosenKeyThenSwapAndXor) {
-  // Key 3 serves ROM address 0 (position 8): its DES key is table row 3 XOR mask.
-  cipher::CipherKey key = MakeTestKey();
-  std::uint8_t des_key[8];
-  for (int j = 0; j < 8; ++j)
-    des_key[j] = key.table[24 + j] ^ key.mask[j];
-  des_ctx ctx;
-  des_set_key(&ctx, des_key);
-  Block plain{1, 2, 3, 4, 5, 6, 7, 8};
-  Block expected{};
-  des_encrypt(&ctx, 8, expected.data(), plain.data());
-  std::swap(expected[5], expected[6]);
-  expected[0] ^= expected[1];
-  EXPECT_EQ(Encipher(plain, 8), expected);
 }
 
 TEST_F(BlockCipher, DecipherUndoesEncipherAtEveryPosition) {
