@@ -1,6 +1,5 @@
 // The header text part of the checker's report.
-#ifndef KIT_CHECKER_HEADER_DUMP_H
-#define KIT_CHECKER_HEADER_DUMP_H
+#pragma once
 
 #include <cstdio>
 
@@ -15,5 +14,3 @@ namespace checker {
 void DumpHeaderText(toolio::ToolOutput& out, std::FILE* image_file);
 
 }  // namespace checker
-
-#endif  // KIT_CHECKER_HEADER_DUMP_H

@@ -1,8 +1,7 @@
 // The listing of a chip file, as text for people or as JSON for scripts; both show the same
 // fields. wave_names, when not empty, holds the extracted file name of each entry in listing
 // order (sections, then entries).
-#ifndef KIT_DUMPER_LISTING_H
-#define KIT_DUMPER_LISTING_H
+#pragma once
 
 #include <cstdio>
 #include <string>
@@ -21,5 +20,3 @@ void WriteJsonListing(std::FILE* out, const std::string& path, const chipdecode:
 double EntryDurationSeconds(const chipdecode::GroupEntry& entry);
 
 }  // namespace dumper
-
-#endif  // KIT_DUMPER_LISTING_H

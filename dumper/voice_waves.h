@@ -1,7 +1,6 @@
 // Extraction: every group entry's voice, decoded, as the kit's canonical 8-bit mono WAV file
 // at its playback rate (Rck / 8 / divider, rounded to whole Hz).
-#ifndef KIT_DUMPER_VOICE_WAVES_H
-#define KIT_DUMPER_VOICE_WAVES_H
+#pragma once
 
 #include <cstdint>
 #include <filesystem>
@@ -22,5 +21,3 @@ bool ExtractVoices(const chipdecode::CompiledSection& section, const std::filesy
                    std::vector<std::string>& names, int& skipped, std::string& error);
 
 }  // namespace dumper
-
-#endif  // KIT_DUMPER_VOICE_WAVES_H

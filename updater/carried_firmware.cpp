@@ -1,5 +1,4 @@
 #include "firmware.h"
-
 #include "kitdata/firmware_image.h"
 
 namespace updater {

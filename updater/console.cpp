@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <unistd.h>
+
 #include <cstdio>
 
 #include "keystroke.h"

@@ -1,5 +1,7 @@
 // voxdump end to end through run_voxdump: the command line and its exit codes, the listing in
 // both forms, and the extracted WAV files.
+#include "dumper/voxdump.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "dumper/voxdump.h"
 #include "image_test_files.h"
 #include "section_bytes.h"
 #include "voice_waves.h"

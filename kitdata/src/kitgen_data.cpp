@@ -1,12 +1,11 @@
 // The catalogue-driven commands: texts and device program files.
-#include "kitgen_commands.h"
-
 #include <filesystem>
 
 #include "device_table.h"
 #include "file_output.h"
 #include "kit_cipher_link.h"
 #include "kit_text.h"
+#include "kitgen_commands.h"
 #include "program_file.h"
 
 namespace kitdata {

@@ -1,6 +1,4 @@
 // The commands that need no catalogue: sounds, the updater's firmware image, the check list.
-#include "kitgen_commands.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include "firmware_image.h"
 #include "kit_cipher_link.h"
 #include "kitfiles/ini_file.h"
+#include "kitgen_commands.h"
 #include "sounds.h"
 
 namespace kitdata {

@@ -1,8 +1,8 @@
 // kitgen: writes the kit's data files at build time from the readable sources in kitdata/.
-#include "kitgen_commands.h"
-
 #include <iostream>
 #include <string_view>
+
+#include "kitgen_commands.h"
 
 int kitdata::ReportFailure(const std::string& message) {
   std::cerr << "kitgen: " << message << "\n";

@@ -1,17 +1,17 @@
 // kitnote: writes each device folder's application note (Z<n>x<p>.pdf) from the kit's own
 // setup.ini and description files, so a note always shows what the kit ships.
 // Usage: kitnote <kit dir>   (run with QT_QPA_PLATFORM=offscreen where no display exists)
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QString>
-
-#include <cstdio>
-#include <filesystem>
-#include <string>
-#include <vector>
 
 #include "device_table.h"
 #include "kitfiles/ini_file.h"

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

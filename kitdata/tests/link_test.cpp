@@ -2,7 +2,6 @@
 // voxgen appends it and a section file, patches a parameter byte and stores the checksum;
 // voxchk verifies the result and reports the device's family code in the header text.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 

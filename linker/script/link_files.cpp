@@ -1,7 +1,6 @@
 // OutFile@, DupFile@, RomSize@ and AddFile@: creating the images and appending input files.
-#include "link_state.h"
-
 #include "image/image_format.h"
+#include "link_state.h"
 #include "link_values.h"
 
 namespace linker {

@@ -1,11 +1,10 @@
 // SetParm@, InfoDup@, RomCopy@ and CheckSum@: changes to the images once their content is in.
-#include "link_state.h"
-
 #include <algorithm>
 #include <climits>
 
 #include "cipher/cipher.h"
 #include "image/image_format.h"
+#include "link_state.h"
 #include "link_values.h"
 
 namespace linker {

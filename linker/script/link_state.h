@@ -1,6 +1,5 @@
 // The link run's state and its keyword handlers (inside voxgen only).
-#ifndef KIT_LINKER_LINK_STATE_H
-#define KIT_LINKER_LINK_STATE_H
+#pragma once
 
 #include <cstdint>
 #include <cstdio>
@@ -58,5 +57,3 @@ bool LinkRomCopy(LinkState& state, std::string_view value);
 bool LinkChecksum(LinkState& state, std::string_view value);
 
 }  // namespace linker
-
-#endif  // KIT_LINKER_LINK_STATE_H

@@ -1,6 +1,5 @@
 // Reading the values of link-script lines: `="text"`, hexadecimal numbers and ranges.
-#ifndef KIT_LINKER_LINK_VALUES_H
-#define KIT_LINKER_LINK_VALUES_H
+#pragma once
 
 #include <cstdint>
 #include <optional>
@@ -44,5 +43,3 @@ inline constexpr std::uint32_t kMaxCopySpan = 1024;
 bool CopyRangesAcceptable(const CopyRanges& ranges);
 
 }  // namespace linker
-
-#endif  // KIT_LINKER_LINK_VALUES_H

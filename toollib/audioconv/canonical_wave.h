@@ -1,7 +1,6 @@
 // The kit's voice file (wavefile's canonical 8-bit mono WAV file) written as the conversion
 // streams its samples, whole or not at all through toolio::ReplacingFile.
-#ifndef KIT_AUDIOCONV_CANONICAL_WAVE_H
-#define KIT_AUDIOCONV_CANONICAL_WAVE_H
+#pragma once
 
 #include <cstdint>
 #include <span>
@@ -30,5 +29,3 @@ class CanonicalWaveFile {
 };
 
 }  // namespace audioconv
-
-#endif  // KIT_AUDIOCONV_CANONICAL_WAVE_H

@@ -1,8 +1,7 @@
 // The one place that talks to libebur128: the integrated loudness (EBU R 128 / ITU-R BS.1770)
 // of a mono signal fed in blocks. Its block energies are kept in a histogram, so memory does
 // not grow with the signal's length.
-#ifndef KIT_AUDIOCONV_LOUDNESS_METER_H
-#define KIT_AUDIOCONV_LOUDNESS_METER_H
+#pragma once
 
 #include <ebur128.h>
 
@@ -29,5 +28,3 @@ class LoudnessMeter {
 };
 
 }  // namespace audioconv
-
-#endif  // KIT_AUDIOCONV_LOUDNESS_METER_H

@@ -2,8 +2,7 @@
 // triangular (TPDF) dither of one step peak from a generator with a fixed seed, so the same
 // samples always give the same bytes, or by plain rounding. A sample that lies exactly on a
 // level (digital silence, an 8-bit source at its own rate) is taken as it is, undithered.
-#ifndef KIT_AUDIOCONV_QUANTISER_H
-#define KIT_AUDIOCONV_QUANTISER_H
+#pragma once
 
 #include <cstdint>
 #include <span>
@@ -30,5 +29,3 @@ class Quantiser {
 };
 
 }  // namespace audioconv
-
-#endif  // KIT_AUDIOCONV_QUANTISER_H

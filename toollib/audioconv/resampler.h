@@ -1,8 +1,7 @@
 // The one place that talks to libsoxr: a streaming mono resampler at high quality (SOXR_HQ,
 // linear phase). Fed in blocks, it gives the same samples whatever the block sizes, and in all
 // round(frames * output rate / input rate) of them once flushed.
-#ifndef KIT_AUDIOCONV_RESAMPLER_H
-#define KIT_AUDIOCONV_RESAMPLER_H
+#pragma once
 
 #include <soxr.h>
 
@@ -35,5 +34,3 @@ class Resampler {
 };
 
 }  // namespace audioconv
-
-#endif  // KIT_AUDIOCONV_RESAMPLER_H

@@ -1,7 +1,6 @@
 // The one place that talks to libsndfile: a sound file opened from a path or from bytes in
 // memory (through libsndfile's virtual I/O), checked, and read as mono blocks.
-#ifndef KIT_AUDIOCONV_SOUND_SOURCE_H
-#define KIT_AUDIOCONV_SOUND_SOURCE_H
+#pragma once
 
 #include <sndfile.h>
 
@@ -60,5 +59,3 @@ class SoundSource {
 };
 
 }  // namespace audioconv
-
-#endif  // KIT_AUDIOCONV_SOUND_SOURCE_H

@@ -1,10 +1,9 @@
-#include "cipher/cipher.h"
+#include <nettle/des.h>
 
 #include <cassert>
 #include <utility>
 
-#include <nettle/des.h>
-
+#include "cipher/cipher.h"
 #include "key_state.h"
 
 namespace cipher {

@@ -1,8 +1,7 @@
-#include "cipher/cipher.h"
-
 #include <algorithm>
 #include <cstring>
 
+#include "cipher/cipher.h"
 #include "key_state.h"
 
 namespace cipher {

@@ -1,11 +1,10 @@
 // The process-wide key state of the cipher and the block deciphering step, shared by the block
 // operations and the image reader (inside kit_cipher only).
-#ifndef KIT_CIPHER_KEY_STATE_H
-#define KIT_CIPHER_KEY_STATE_H
-
-#include <utility>
+#pragma once
 
 #include <nettle/des.h>
+
+#include <utility>
 
 #include "cipher/cipher.h"
 
@@ -32,5 +31,3 @@ inline void DecipherPrepared(std::uint8_t input[8], std::uint8_t output[8], std:
 }
 
 }  // namespace cipher::detail
-
-#endif  // KIT_CIPHER_KEY_STATE_H

@@ -1,8 +1,7 @@
-#include "image/image_format.h"
-
 #include <algorithm>
 
 #include "cipher/cipher.h"
+#include "image/image_format.h"
 
 namespace image {
 namespace {

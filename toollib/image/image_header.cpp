@@ -1,6 +1,6 @@
-#include "image/image_format.h"
-
 #include <algorithm>
+
+#include "image/image_format.h"
 
 namespace image {
 namespace {

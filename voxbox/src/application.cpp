@@ -1,8 +1,7 @@
 // The application's chip commands: select, power, access, address and the data chunks.
-#include "box.h"
-
 #include <algorithm>
 
+#include "box.h"
 #include "protocol/box_commands.h"
 
 namespace voxbox {

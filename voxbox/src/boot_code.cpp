@@ -1,8 +1,7 @@
 // The boot code's commands: erase and program the application's firmware area, read it back.
-#include "box.h"
-
 #include <algorithm>
 
+#include "box.h"
 #include "protocol/box_commands.h"
 
 namespace voxbox {

@@ -1,7 +1,6 @@
 // The box's firmware: the application's command set and the boot code, over the chip socket and
 // the firmware area. Each request is executed at once; its result goes out with the next reply.
-#ifndef VOXBOX_BOX_H
-#define VOXBOX_BOX_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -58,5 +57,3 @@ class Box {
 };
 
 }  // namespace voxbox
-
-#endif

@@ -1,11 +1,11 @@
 #include "box_options.h"
 
-#include "hidlink/emulator_wire.h"
-
 #include <charconv>
 #include <cstdio>
 #include <functional>
 #include <map>
+
+#include "hidlink/emulator_wire.h"
 
 namespace voxbox {
 namespace {

@@ -1,6 +1,5 @@
 // voxbox's settings, read from its command line.
-#ifndef VOXBOX_BOX_OPTIONS_H
-#define VOXBOX_BOX_OPTIONS_H
+#pragma once
 
 #include <cstdint>
 #include <optional>
@@ -73,5 +72,3 @@ const char* UsageText();
 std::string DefaultSerial(std::string_view socket_path);
 
 }  // namespace voxbox
-
-#endif

@@ -3,8 +3,7 @@
 // requests to the box,
 // sends one reply per request carrying the result of the request before, and leaves and rejoins
 // the bus when the box switches between application and boot code.
-#ifndef VOXBOX_BOX_SERVER_H
-#define VOXBOX_BOX_SERVER_H
+#pragma once
 
 #include <csignal>
 #include <optional>
@@ -58,5 +57,3 @@ class BoxServer {
 };
 
 }  // namespace voxbox
-
-#endif

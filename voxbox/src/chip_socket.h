@@ -1,7 +1,6 @@
 // The chip socket: which OTP chip sits in it, and the chip's memory, kept in a file so that a
 // chip programmed by one run is read by the next. Programming only turns bits from 1 to 0.
-#ifndef VOXBOX_CHIP_SOCKET_H
-#define VOXBOX_CHIP_SOCKET_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -40,5 +39,3 @@ class ChipSocket {
 };
 
 }  // namespace voxbox
-
-#endif

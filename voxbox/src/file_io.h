@@ -1,6 +1,5 @@
 // Whole-range positioned reads and writes on the emulator's data files.
-#ifndef VOXBOX_FILE_IO_H
-#define VOXBOX_FILE_IO_H
+#pragma once
 
 #include <sys/types.h>
 
@@ -19,5 +18,3 @@ std::size_t ReadAt(int fd, std::uint8_t* data, std::size_t length, off_t offset)
 bool WriteAt(int fd, const std::uint8_t* data, std::size_t length, off_t offset);
 
 }  // namespace voxbox
-
-#endif

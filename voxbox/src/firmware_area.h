@@ -1,7 +1,6 @@
 // The box's application firmware area (box addresses 0x2000..0x7FFF) that the boot code erases
 // and programs; in memory, or mirrored to a file (0x6000 bytes) that every change reaches at once.
-#ifndef VOXBOX_FIRMWARE_AREA_H
-#define VOXBOX_FIRMWARE_AREA_H
+#pragma once
 
 #include <cstdint>
 #include <optional>
@@ -44,5 +43,3 @@ class FirmwareArea {
 };
 
 }  // namespace voxbox
-
-#endif

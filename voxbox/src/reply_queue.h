@@ -1,8 +1,7 @@
 // Report timing and ordering: each report takes `report_us` to travel in each direction, one
 // after another on each direction's line, and at most `capacity` replies may be in flight (sent
 // but not yet taken by the host) before the box loses the order of its answers.
-#ifndef VOXBOX_REPLY_QUEUE_H
-#define VOXBOX_REPLY_QUEUE_H
+#pragma once
 
 #include <chrono>
 #include <deque>
@@ -47,5 +46,3 @@ class ReplyQueue {
 };
 
 }  // namespace voxbox
-
-#endif

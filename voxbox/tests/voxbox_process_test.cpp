@@ -1,11 +1,12 @@
 // voxbox as a program: it stops cleanly on SIGTERM, and a chip keeps what one run programmed.
+#include "voxbox/voxbox_process.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "hidlink/writer_link.h"
 #include "protocol/box_commands.h"
-#include "voxbox/voxbox_process.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // voxconv end to end through run_voxconv: the command line, its exit codes and messages, and
 // the file it writes.
+#include "voxconv/voxconv.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "sound_files.h"
-#include "voxconv/voxconv.h"
 
 namespace voxconv {
 namespace {

@@ -2,14 +2,14 @@
 // window is built hidden and shown when the start-up window's checks pass, then opens the
 // project named on the command line, if any. With --build (or --help) it compiles a saved
 // voice project without a window instead.
+#include <iostream>
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-
-#include <iostream>
-#include <string>
-#include <vector>
 
 #include "compile/compile_controller.h"
 #include "headless/headless_build.h"

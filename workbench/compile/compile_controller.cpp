@@ -1,5 +1,7 @@
 #include "compile/compile_controller.h"
 
+#include <unistd.h>
+
 #include <QStatusBar>
 
 #include "compile/compile_summary.h"
@@ -9,8 +11,6 @@
 #include "ui/compiler_page.h"
 #include "ui/main_window.h"
 #include "userfolders/user_folders.h"
-
-#include <unistd.h>
 
 namespace workbench {
 

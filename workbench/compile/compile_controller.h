@@ -5,10 +5,10 @@
 // through the prompts.
 #pragma once
 
-#include <QObject>
-
 #include <functional>
 #include <string>
+
+#include <QObject>
 
 #include "core/prompts.h"
 #include "core/system_sound.h"

@@ -1,9 +1,9 @@
 #include "core/text_util.h"
 
-#include "kitfiles/ini_file.h"
-
 #include <cctype>
 #include <cstdio>
+
+#include "kitfiles/ini_file.h"
 
 namespace workbench {
 

@@ -1,9 +1,9 @@
 #include "pipeline/compile_click.h"
 
-#include "core/message_catalogue.h"
-
 #include <filesystem>
 #include <system_error>
+
+#include "core/message_catalogue.h"
 
 namespace workbench {
 

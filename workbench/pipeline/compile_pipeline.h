@@ -15,8 +15,7 @@
 //     be the DAT file itself, -2 temp/Table.txt cannot be read, -3 the image check failed. The
 //     log replaces its path only when it is whole: after any failure the path holds what it
 //     held before.
-#ifndef KIT_WORKBENCH_PIPELINE_COMPILEPIPELINE_H
-#define KIT_WORKBENCH_PIPELINE_COMPILEPIPELINE_H
+#pragma once
 
 #include <array>
 #include <chrono>
@@ -122,5 +121,3 @@ class CompilePipeline {
 };
 
 }  // namespace workbench
-
-#endif

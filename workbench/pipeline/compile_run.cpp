@@ -1,11 +1,10 @@
-#include "pipeline/compile_pipeline.h"
-
-#include "core/device_catalogue.h"
-#include "toolrunner/tool_runner.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+
+#include "core/device_catalogue.h"
+#include "pipeline/compile_pipeline.h"
+#include "toolrunner/tool_runner.h"
 
 namespace workbench {
 

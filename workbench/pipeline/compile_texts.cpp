@@ -1,11 +1,10 @@
-#include "pipeline/compile_pipeline.h"
-
-#include "core/message_catalogue.h"
-#include "toolrunner/tool_runner.h"
-
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "core/message_catalogue.h"
+#include "pipeline/compile_pipeline.h"
+#include "toolrunner/tool_runner.h"
 
 namespace workbench {
 

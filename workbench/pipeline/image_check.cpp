@@ -1,15 +1,14 @@
-#include "pipeline/compile_pipeline.h"
-
-#include "core/message_catalogue.h"
-#include "image/image_format.h"
-#include "kitfiles/chip_table.h"
-#include "pipeline/text_file.h"
-#include "toolrunner/tool_runner.h"
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+
+#include "core/message_catalogue.h"
+#include "image/image_format.h"
+#include "kitfiles/chip_table.h"
+#include "pipeline/compile_pipeline.h"
+#include "pipeline/text_file.h"
+#include "toolrunner/tool_runner.h"
 
 namespace workbench {
 

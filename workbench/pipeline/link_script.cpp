@@ -1,12 +1,11 @@
-#include "pipeline/compile_pipeline.h"
-
-#include "core/device_catalogue.h"
-#include "pipeline/text_file.h"
-
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <vector>
+
+#include "core/device_catalogue.h"
+#include "pipeline/compile_pipeline.h"
+#include "pipeline/text_file.h"
 
 namespace workbench {
 

@@ -1,9 +1,8 @@
-#include "pipeline/compile_pipeline.h"
-
 #include <optional>
 
 #include "core/device_catalogue.h"
 #include "core/message_catalogue.h"
+#include "pipeline/compile_pipeline.h"
 #include "pipeline/text_file.h"
 #include "toolio/replacing_file.h"
 

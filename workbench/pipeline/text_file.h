@@ -1,6 +1,5 @@
 // Small file helpers of the pipeline. Internal.
-#ifndef KIT_WORKBENCH_PIPELINE_TEXTFILE_H
-#define KIT_WORKBENCH_PIPELINE_TEXTFILE_H
+#pragma once
 
 #include <optional>
 #include <string>
@@ -19,5 +18,3 @@ std::string UpperHex(uint32_t value, int digits);
 bool HasControlCharacter(const std::string& text);
 
 }  // namespace workbench
-
-#endif

@@ -1,6 +1,4 @@
 // Between a project document and the voice project of the Compiler page.
-#include "project_file/project_file.h"
-
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -8,6 +6,7 @@
 #include "core/converted_voice.h"
 #include "core/item_texts.h"
 #include "core/wave_header.h"
+#include "project_file/project_file.h"
 
 namespace workbench {
 

@@ -1,5 +1,7 @@
 #include "project_menu/project_menu.h"
 
+#include <filesystem>
+
 #include <QAbstractItemModel>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -10,8 +12,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QUndoStack>
-
-#include <filesystem>
 
 #include "core/prompts.h"
 #include "project_file/project_file.h"

@@ -13,10 +13,10 @@
 // While a compile runs (page selector disabled) the menu does nothing.
 #pragma once
 
+#include <string>
+
 #include <QObject>
 #include <QStringList>
-
-#include <string>
 
 class QAction;
 class QMenu;

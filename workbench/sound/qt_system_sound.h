@@ -2,13 +2,12 @@
 // "SYSTEMHAND" bin/SystemHand.wav of the program folder, asynchronously. A missing file or a
 // machine without an audio device makes the sound silent; it is never reported as a failure.
 // Lives on the thread of the Qt application (the main thread).
-#ifndef KIT_WORKBENCH_SOUND_QTSYSTEMSOUND_H
-#define KIT_WORKBENCH_SOUND_QTSYSTEMSOUND_H
-
-#include "core/system_sound.h"
+#pragma once
 
 #include <memory>
 #include <string>
+
+#include "core/system_sound.h"
 
 class QSoundEffect;
 
@@ -35,5 +34,3 @@ class QtSystemSound : public SystemSound {
 };
 
 }  // namespace workbench
-
-#endif

@@ -1,5 +1,10 @@
 #include "startup/startup_checks.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
 #include "core/ini_file.h"
 #include "core/message_catalogue.h"
 #include "core/prompts.h"
@@ -7,11 +12,6 @@
 #include "kitfiles/file_sum.h"
 #include "kitfiles/tool_exit_codes.h"
 #include "toolrunner/tool_runner.h"
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <fstream>
 
 namespace workbench {
 

@@ -19,8 +19,7 @@
 //   its box. With one box or none the updater runs as it always did.
 // - Every failure: red reason (none for unusable check list entries besides "System Files
 //   Missed!"), the "SYSTEMHAND" sound, Cancel enabled, window brought to the front.
-#ifndef KIT_WORKBENCH_STARTUP_STARTUPCHECKS_H
-#define KIT_WORKBENCH_STARTUP_STARTUPCHECKS_H
+#pragma once
 
 #include <cstdint>
 #include <functional>
@@ -115,5 +114,3 @@ class StartupChecks {
 };
 
 }  // namespace workbench
-
-#endif

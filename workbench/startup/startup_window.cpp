@@ -1,8 +1,5 @@
 #include "startup/startup_window.h"
 
-#include "core/ini_file.h"
-#include "hidlink/attached_boxes.h"
-
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -14,6 +11,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+
+#include "core/ini_file.h"
+#include "hidlink/attached_boxes.h"
 
 namespace workbench {
 

@@ -1,13 +1,12 @@
 // Polls for a writer box while the workbench runs without one: `present` is asked every
 // `interval`; the first time it answers true the watch stops and emits Attached().
-#ifndef KIT_WORKBENCH_STARTUP_WRITERBOXWATCH_H
-#define KIT_WORKBENCH_STARTUP_WRITERBOXWATCH_H
-
-#include <QObject>
-#include <QTimer>
+#pragma once
 
 #include <chrono>
 #include <functional>
+
+#include <QObject>
+#include <QTimer>
 
 namespace workbench {
 
@@ -34,5 +33,3 @@ class WriterBoxWatch : public QObject {
 };
 
 }  // namespace workbench
-
-#endif

@@ -1,18 +1,16 @@
 // A program folder for compiles through the kit's real tools: its path holds blanks, a double
 // quote and non-ASCII letters; bin/ links the built qv7gen, voxgen and voxchk (they find their
 // cipher key beside their real files) and the kit's device folders; setup.ini is the kit's.
-#ifndef KIT_WORKBENCH_PIPELINE_TESTS_REALTOOLSFIXTURE_H
-#define KIT_WORKBENCH_PIPELINE_TESTS_REALTOOLSFIXTURE_H
-
-#include "pipeline/compile_pipeline.h"
-#include "toolrunner/tool_runner.h"
-
-#include "core/voice_project.h"
-#include "core/workbench_settings.h"
+#pragma once
 
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include "core/voice_project.h"
+#include "core/workbench_settings.h"
+#include "pipeline/compile_pipeline.h"
+#include "toolrunner/tool_runner.h"
 
 namespace workbench {
 
@@ -40,5 +38,3 @@ class RealCompile {
 };
 
 }  // namespace workbench
-
-#endif

@@ -3,12 +3,12 @@
 // main window, and access to the grids by their control names.
 #pragma once
 
+#include <memory>
+
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QTableView>
-
-#include <memory>
 
 #include "testing/test_support.h"
 #include "ui/compiler_page.h"

@@ -1,7 +1,6 @@
 // How the waiting thread sleeps until the tool ends: a Qt event loop when the thread runs one,
 // a condition variable otherwise. Internal to the tool runner.
-#ifndef KIT_WORKBENCH_TOOLRUNNER_MAINTHREADWAIT_H
-#define KIT_WORKBENCH_TOOLRUNNER_MAINTHREADWAIT_H
+#pragma once
 
 #include <chrono>
 #include <condition_variable>
@@ -30,5 +29,3 @@ class MainThreadWait {
 };
 
 }  // namespace workbench
-
-#endif

@@ -1,6 +1,7 @@
 #include "toolrunner/progress_reader.h"
 
 #include <unistd.h>
+
 #include <charconv>
 
 namespace workbench {

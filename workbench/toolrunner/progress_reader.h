@@ -1,7 +1,6 @@
 // The reading end of a tool's progress channel: "DONE/TOTAL" lines (decimal), as the kit's
 // tools write them. Internal to the tool runner; hostile input is dropped line by line.
-#ifndef KIT_WORKBENCH_TOOLRUNNER_PROGRESSREADER_H
-#define KIT_WORKBENCH_TOOLRUNNER_PROGRESSREADER_H
+#pragma once
 
 #include <cstdint>
 #include <optional>
@@ -35,5 +34,3 @@ class ProgressLines {
 std::optional<ProgressCounts> DrainProgress(int fd, ProgressLines& lines);
 
 }  // namespace workbench
-
-#endif

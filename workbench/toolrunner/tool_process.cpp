@@ -1,17 +1,18 @@
 #include "toolrunner/tool_process.h"
 
-#include "toolrunner/tool_runner.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <thread>
+
+#include "toolrunner/tool_runner.h"
 
 extern char** environ;
 

@@ -1,6 +1,5 @@
 // Starting one tool process and waiting for it (POSIX). Internal to the tool runner.
-#ifndef KIT_WORKBENCH_TOOLRUNNER_TOOLPROCESS_H
-#define KIT_WORKBENCH_TOOLRUNNER_TOOLPROCESS_H
+#pragma once
 
 #include <chrono>
 #include <cstdint>
@@ -27,5 +26,3 @@ ToolProcessEnd RunToolProcess(const std::vector<std::string>& arguments, const T
                               std::chrono::milliseconds time_limit);
 
 }  // namespace workbench
-
-#endif

@@ -1,14 +1,15 @@
 #include "toolrunner/tool_runner.h"
 
-#include "toolrunner/main_thread_wait.h"
-#include "toolrunner/progress_reader.h"
-#include "toolrunner/tool_process.h"
-
 #include <fcntl.h>
 #include <unistd.h>
+
 #include <memory>
 #include <system_error>
 #include <thread>
+
+#include "toolrunner/main_thread_wait.h"
+#include "toolrunner/progress_reader.h"
+#include "toolrunner/tool_process.h"
 
 namespace workbench {
 

@@ -28,8 +28,7 @@
 //   verdict: lines that are missing or malformed change nothing but the progress shown.
 // - One run at a time per runner: `RunAndWait` called again while a run is in progress (from an
 //   event handled during the wait) returns kToolNotStarted and leaves the running tool alone.
-#ifndef KIT_WORKBENCH_TOOLRUNNER_TOOLRUNNER_H
-#define KIT_WORKBENCH_TOOLRUNNER_TOOLRUNNER_H
+#pragma once
 
 #include <atomic>
 #include <chrono>
@@ -144,5 +143,3 @@ class ToolRunner {
 };
 
 }  // namespace workbench
-
-#endif

@@ -1,9 +1,9 @@
 #include "ui/anchors.h"
 
-#include <QEvent>
-
 #include <algorithm>
 #include <cmath>
+
+#include <QEvent>
 
 namespace workbench {
 

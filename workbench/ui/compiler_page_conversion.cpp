@@ -1,10 +1,11 @@
 // Compiler page: "Conversion..." of the file list's pop-up, for an item converted from a sound
 // file that is not an 8-bit mono WAV file.
+#include "ui/compiler_page.h"
+
 #include <QAction>
 
 #include "core/converted_voice.h"
 #include "core/prompts.h"
-#include "ui/compiler_page.h"
 #include "ui/conversion_dialog.h"
 #include "ui/project_edits.h"
 

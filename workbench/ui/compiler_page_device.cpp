@@ -1,15 +1,17 @@
 // Compiler page: device, trigger mode and voice output selection, the pin
 // table and the application note.
+#include "ui/compiler_page.h"
+
+#include <filesystem>
+
 #include <QComboBox>
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QTableWidget>
-#include <filesystem>
 
 #include "core/prompts.h"
 #include "core/text_util.h"
-#include "ui/compiler_page.h"
 #include "ui/grid_models.h"
 #include "ui/project_edits.h"
 

@@ -1,12 +1,13 @@
 // Compiler page: Undo and Redo over snapshots of the page, and the Delete key
 // on the file list and the group item table.
+#include "ui/compiler_page.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QSignalBlocker>
 #include <QTableView>
 
-#include "ui/compiler_page.h"
 #include "ui/grid_models.h"
 #include "ui/project_edits.h"
 

@@ -1,5 +1,7 @@
 // Compiler page: the voice item list, its buttons and pop-up, the mute box
 // and the compression format.
+#include "ui/compiler_page.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -12,7 +14,6 @@
 #include "core/project_editing.h"
 #include "core/text_util.h"
 #include "core/wave_header.h"
-#include "ui/compiler_page.h"
 #include "ui/duration_column.h"
 #include "ui/grid_models.h"
 #include "ui/project_edits.h"

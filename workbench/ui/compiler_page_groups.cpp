@@ -1,5 +1,7 @@
 // Compiler page: the group list, the group settings panel and the group item
 // table with its pop-up.
+#include "ui/compiler_page.h"
+
 #include <QAction>
 #include <QFrame>
 #include <QGroupBox>
@@ -9,7 +11,6 @@
 #include <QRadioButton>
 #include <QTableView>
 
-#include "ui/compiler_page.h"
 #include "ui/grid_models.h"
 #include "ui/project_edits.h"
 

@@ -1,5 +1,7 @@
 // Compiler page: growing with the window, the waveform of the selected item, and sound files
 // dropped onto the file list.
+#include "ui/compiler_page.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -8,7 +10,6 @@
 #include "audioconv/audio_conversion.h"
 #include "core/item_texts.h"
 #include "ui/anchors.h"
-#include "ui/compiler_page.h"
 #include "ui/duration_column.h"
 #include "ui/file_drops.h"
 #include "ui/memory_gauge.h"

@@ -1,10 +1,11 @@
 // Compiler page: replacing the whole project, for "New" and "Open..." of the
 // File menu.
+#include "ui/compiler_page.h"
+
 #include <QComboBox>
 #include <QFrame>
 #include <QSignalBlocker>
 
-#include "ui/compiler_page.h"
 #include "ui/grid_models.h"
 #include "ui/project_edits.h"
 

@@ -1,5 +1,7 @@
 #include "ui/conversion_dialog.h"
 
+#include <filesystem>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -9,8 +11,6 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-#include <filesystem>
 
 namespace workbench {
 namespace {

@@ -3,9 +3,9 @@
 // settings; the caller applies them with SetItemConversion (core/converted_voice.h).
 #pragma once
 
-#include <QDialog>
-
 #include <string>
+
+#include <QDialog>
 
 #include "audioconv/audio_conversion.h"
 

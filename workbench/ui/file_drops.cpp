@@ -1,12 +1,12 @@
 #include "ui/file_drops.h"
 
+#include <cctype>
+
 #include <QDropEvent>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
-
-#include <cctype>
 
 namespace workbench {
 

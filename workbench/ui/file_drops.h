@@ -3,12 +3,12 @@
 // as File > Open does. Only local files count; a drop of anything else is refused.
 #pragma once
 
-#include <QObject>
-#include <QStringList>
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <QObject>
+#include <QStringList>
 
 class QMimeData;
 class QWidget;

@@ -1,8 +1,8 @@
 #include "ui/memory_gauge.h"
 
-#include <QPainter>
-
 #include <algorithm>
+
+#include <QPainter>
 
 #include "core/size_texts.h"
 

@@ -16,11 +16,11 @@
 //   kUndoLimit steps.
 #pragma once
 
-#include <QObject>
-#include <QString>
-
 #include <functional>
 #include <memory>
+
+#include <QObject>
+#include <QString>
 
 #include "core/project_snapshot.h"
 

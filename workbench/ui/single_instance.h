@@ -2,9 +2,10 @@
 // user's runtime folder. The lock is held for the life of the object.
 #pragma once
 
+#include <memory>
+
 #include <QLockFile>
 #include <QString>
-#include <memory>
 
 namespace workbench {
 

@@ -1,11 +1,11 @@
 #include "ui/snr_column.h"
 
+#include <cmath>
+#include <utility>
+
 #include <QBrush>
 #include <QColor>
 #include <QMetaObject>
-
-#include <cmath>
-#include <utility>
 
 #include "chipsound/project_voices.h"
 #include "chipsound/voice_snr.h"

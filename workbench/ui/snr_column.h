@@ -9,8 +9,6 @@
 // already measured.
 #pragma once
 
-#include <QString>
-
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -19,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <QString>
 
 #include "chipsound/snr_table.h"
 #include "ui/grid_models.h"

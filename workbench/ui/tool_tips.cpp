@@ -1,11 +1,11 @@
 #include "ui/tool_tips.h"
 
+#include <utility>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QTabWidget>
 #include <QWidget>
-
-#include <utility>
 
 #include "core/device_catalogue.h"
 #include "core/size_texts.h"

@@ -2,12 +2,12 @@
 // sample of its slice of the voice (core/voice_envelope.h), drawn around the silence line 128.
 #pragma once
 
-#include <QString>
-#include <QWidget>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <QString>
+#include <QWidget>
 
 #include "core/voice_envelope.h"
 

@@ -1,5 +1,8 @@
 #include "ui/writer_page.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -13,9 +16,6 @@
 #include "core/message_catalogue.h"
 #include "ui/status_tips.h"
 #include "ui/widget_helpers.h"
-
-#include <algorithm>
-#include <utility>
 
 namespace workbench {
 namespace {

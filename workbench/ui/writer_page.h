@@ -4,11 +4,11 @@
 // table of them takes the lower part of the status panel; with one or none the page is unchanged.
 #pragma once
 
+#include <vector>
+
 #include <QColor>
 #include <QStringList>
 #include <QWidget>
-
-#include <vector>
 
 class QComboBox;
 class QGroupBox;

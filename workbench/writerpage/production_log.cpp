@@ -1,12 +1,12 @@
 #include "writerpage/production_log.h"
 
-#include "userfolders/user_folders.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+
+#include "userfolders/user_folders.h"
 
 namespace workbench {
 

@@ -1,7 +1,6 @@
 // The production log: one CSV line per chip operation (Blank Check, Program, Verify on one box),
 // appended to a file in the user's data folder so a production run can be traced chip by chip.
-#ifndef KIT_WORKBENCH_WRITERPAGE_PRODUCTIONLOG_H
-#define KIT_WORKBENCH_WRITERPAGE_PRODUCTIONLOG_H
+#pragma once
 
 #include <chrono>
 #include <string>
@@ -40,5 +39,3 @@ std::string ProductionLogLine(const ProductionRecord& record);
 bool AppendProductionRecord(const std::string& path, const ProductionRecord& record);
 
 }  // namespace workbench
-
-#endif

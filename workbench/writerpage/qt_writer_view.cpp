@@ -1,8 +1,8 @@
 #include "writerpage/qt_writer_view.h"
 
-#include "hidlink/attached_boxes.h"
-#include "ui/writer_page.h"
-#include "writerpage/writer_boxes.h"
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <QComboBox>
 #include <QEventLoop>
@@ -11,8 +11,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include <unistd.h>
-#include <filesystem>
+#include "hidlink/attached_boxes.h"
+#include "ui/writer_page.h"
+#include "writerpage/writer_boxes.h"
 
 namespace workbench {
 

@@ -1,8 +1,7 @@
 // What the Writer page's progress bar shows of a running transfer: the tool's counts of bytes
 // done of the total turned into a percentage and a line of text with the time left. Plain C++,
 // no widgets; the clock is the caller's.
-#ifndef KIT_WORKBENCH_WRITERPAGE_TRANSFERMETER_H
-#define KIT_WORKBENCH_WRITERPAGE_TRANSFERMETER_H
+#pragma once
 
 #include <chrono>
 #include <cstdint>
@@ -37,5 +36,3 @@ std::string GroupedDigits(uint64_t value);
 std::string DurationWords(int64_t seconds);
 
 }  // namespace workbench
-
-#endif

@@ -1,13 +1,13 @@
 #include "writerpage/writer_boxes.h"
 
-#include "toolrunner/main_thread_wait.h"
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include "toolrunner/main_thread_wait.h"
 
 namespace workbench {
 

@@ -11,15 +11,14 @@
 //   thread, and returns when all have ended. On the calling thread it runs `pacing.step` every
 //   `pacing.interval` and `finished` once per command as each ends; a Qt event loop on that thread
 //   keeps processing events meanwhile, as ToolRunner::RunAndWait does.
-#ifndef KIT_WORKBENCH_WRITERPAGE_WRITERBOXES_H
-#define KIT_WORKBENCH_WRITERPAGE_WRITERBOXES_H
-
-#include "toolrunner/tool_runner.h"
+#pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "toolrunner/tool_runner.h"
 
 namespace workbench {
 
@@ -48,5 +47,3 @@ std::vector<WriterRunEnd> RunWritersInParallel(
     const PacingStep& pacing, const std::function<void(size_t, const WriterRunEnd&)>& finished);
 
 }  // namespace workbench
-
-#endif

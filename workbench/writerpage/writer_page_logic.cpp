@@ -1,5 +1,10 @@
 #include "writerpage/writer_page_logic.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
 #include "core/device_catalogue.h"
 #include "core/message_catalogue.h"
 #include "core/prompts.h"
@@ -11,11 +16,6 @@
 #include "writerpage/production_log.h"
 #include "writerpage/transfer_meter.h"
 #include "writerpage/writer_boxes.h"
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
 
 namespace workbench {
 

@@ -22,8 +22,7 @@
 //   or none the page works as it always did.
 // - Every chip operation appends a line to the production log; Program results are counted
 //   (passed, failed) from the last Load File on.
-#ifndef KIT_WORKBENCH_WRITERPAGE_WRITERPAGELOGIC_H
-#define KIT_WORKBENCH_WRITERPAGE_WRITERPAGELOGIC_H
+#pragma once
 
 #include <chrono>
 #include <cstdint>
@@ -163,5 +162,3 @@ class WriterPageLogic {
 };
 
 }  // namespace workbench
-
-#endif

@@ -2,13 +2,13 @@
 // address counter, the one-reply-late rule, and faults for tests.
 #pragma once
 
-#include "transfer/pipelined_transfer.h"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <deque>
 #include <vector>
+
+#include "transfer/pipelined_transfer.h"
 
 namespace writer::testing_support {
 

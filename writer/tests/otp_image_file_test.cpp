@@ -1,11 +1,11 @@
 #include "tool/otp_image_file.h"
 
-#include "test_image.h"
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
+
 #include <filesystem>
+
+#include "test_image.h"
 
 namespace writer {
 namespace {

@@ -1,10 +1,10 @@
 #include "transfer/pipelined_transfer.h"
 
-#include "fake_box_link.h"
-
 #include <gtest/gtest.h>
 
 #include <numeric>
+
+#include "fake_box_link.h"
 
 namespace writer {
 namespace {

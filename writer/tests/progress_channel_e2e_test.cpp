@@ -1,17 +1,17 @@
 // voxwriter's progress channel against the box emulator: counts that follow the transfer, a
 // console and exit code that do not change, and descriptors refused before a box is touched.
-#include "test_image.h"
-#include "tool_process.h"
-#include "voxbox/voxbox_process.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+
+#include "test_image.h"
+#include "tool_process.h"
+#include "voxbox/voxbox_process.h"
 
 namespace writer {
 namespace {

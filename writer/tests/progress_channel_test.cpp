@@ -1,15 +1,14 @@
-#include "transfer/pipelined_transfer.h"
-#include "transfer/transfer_progress.h"
-
-#include "fake_box_link.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
+
 #include <numeric>
 #include <string>
 #include <vector>
+
+#include "fake_box_link.h"
+#include "transfer/pipelined_transfer.h"
+#include "transfer/transfer_progress.h"
 
 namespace writer {
 namespace {

@@ -1,6 +1,6 @@
-#include "transfer/pipelined_transfer.h"
-
 #include <gtest/gtest.h>
+
+#include "transfer/pipelined_transfer.h"
 
 namespace writer {
 namespace {

@@ -1,9 +1,5 @@
 // voxwriter with several writer boxes attached (one voxbox per socket): choosing a box by serial,
 // refusing to guess, and listing the boxes.
-#include "test_image.h"
-#include "tool_process.h"
-#include "voxbox/voxbox_process.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +7,10 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "test_image.h"
+#include "tool_process.h"
+#include "voxbox/voxbox_process.h"
 
 namespace writer {
 namespace {

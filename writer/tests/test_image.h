@@ -2,12 +2,12 @@
 // block, written as a DAT file with its enciphered region enciphered under the kit's key.
 #pragma once
 
-#include "cipher/cipher.h"
-#include "image_test_files.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "cipher/cipher.h"
+#include "image_test_files.h"
 
 namespace writer::testing_support {
 

@@ -1,16 +1,16 @@
 // voxwriter against the box emulator: every function, the exit code of each path, faults in
 // the middle of a transfer and hostile images.
-#include "test_image.h"
-#include "tool_process.h"
-#include "voxbox/voxbox_process.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+
+#include "test_image.h"
+#include "tool_process.h"
+#include "voxbox/voxbox_process.h"
 
 namespace writer {
 namespace {

@@ -1,8 +1,8 @@
 #include "tool/writer_functions.h"
 
-#include "transfer/pipelined_transfer.h"
-
 #include <gtest/gtest.h>
+
+#include "transfer/pipelined_transfer.h"
 
 namespace writer {
 namespace {

@@ -1,12 +1,11 @@
-#include "tool/run_context.h"
-
-#include "hidlink/attached_boxes.h"
-#include "protocol/box_commands.h"
-#include "tool/writer_run.h"
-
 #include <chrono>
 #include <cstdio>
 #include <thread>
+
+#include "hidlink/attached_boxes.h"
+#include "protocol/box_commands.h"
+#include "tool/run_context.h"
+#include "tool/writer_run.h"
 
 namespace writer {
 namespace {

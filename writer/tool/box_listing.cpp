@@ -1,13 +1,13 @@
 #include "tool/box_listing.h"
 
+#include <cstdio>
+#include <vector>
+
 #include "chips/chip_table.h"
 #include "hidlink/attached_boxes.h"
 #include "hidlink/writer_link.h"
 #include "protocol/box_commands.h"
 #include "tool/writer_run.h"
-
-#include <cstdio>
-#include <vector>
 
 namespace writer {
 namespace {

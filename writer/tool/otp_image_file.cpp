@@ -1,9 +1,9 @@
 #include "tool/otp_image_file.h"
 
+#include <array>
+
 #include "cipher/cipher.h"
 #include "image/image_format.h"
-
-#include <array>
 
 namespace writer {
 

@@ -3,11 +3,11 @@
 // content served through the cipher library's reader.
 #pragma once
 
-#include "transfer/pipelined_transfer.h"
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "transfer/pipelined_transfer.h"
 
 namespace writer {
 

@@ -1,14 +1,14 @@
 // State of one writer run shared by its steps (connection, chip selection, functions, report).
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "chips/chip_table.h"
 #include "hidlink/writer_link.h"
 #include "tool/otp_image_file.h"
 #include "tool/writer_functions.h"
 #include "transfer/pipelined_transfer.h"
-
-#include <cstdint>
-#include <string>
 
 namespace writer {
 

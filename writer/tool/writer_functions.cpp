@@ -1,9 +1,9 @@
 #include "tool/writer_functions.h"
 
+#include <array>
+
 #include "chips/chip_table.h"
 #include "transfer/pipelined_transfer.h"
-
-#include <array>
 
 namespace writer {
 namespace {

@@ -1,9 +1,8 @@
-#include "tool/run_context.h"
-
-#include "protocol/box_commands.h"
-
 #include <array>
 #include <cstdio>
+
+#include "protocol/box_commands.h"
+#include "tool/run_context.h"
 
 namespace writer {
 namespace {

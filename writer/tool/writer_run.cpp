@@ -1,16 +1,16 @@
 #include "tool/writer_run.h"
 
-#include "cipher/cipher.h"
-#include "protocol/box_commands.h"
-#include "tool/box_listing.h"
-#include "tool/run_context.h"
-
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include "cipher/cipher.h"
+#include "protocol/box_commands.h"
+#include "tool/box_listing.h"
+#include "tool/run_context.h"
 
 namespace writer {
 namespace {

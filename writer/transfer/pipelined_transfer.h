@@ -7,11 +7,11 @@
 // before a run; the engine sends no address. `end` is inclusive and not below `start`.
 #pragma once
 
-#include "protocol/box_commands.h"
-#include "transfer/transfer_progress.h"
-
 #include <cstdint>
 #include <string>
+
+#include "protocol/box_commands.h"
+#include "transfer/transfer_progress.h"
 
 namespace writer {
 

@@ -1,11 +1,12 @@
-#include "transfer/transfer_progress.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+
+#include "transfer/transfer_progress.h"
 
 namespace writer {
 namespace {

@@ -1,7 +1,7 @@
-#include "transfer/pipelined_transfer.h"
-
 #include <array>
 #include <cstdio>
+
+#include "transfer/pipelined_transfer.h"
 
 namespace writer {
 namespace {

@@ -13,8 +13,7 @@
 // The workbench takes the four digits at the first "Check Sum:" + 12 (1-based). The report
 // file changes only once the whole report is written (it is written beside it and renamed);
 // when it cannot be written completely it keeps what it held and a verified image exits -2.
-#ifndef KIT_CHECKER_VOXCHK_H
-#define KIT_CHECKER_VOXCHK_H
+#pragma once
 
 #include <cstdio>
 
@@ -32,5 +31,3 @@ inline constexpr int kCheckMismatch = -5;
 int RunVoxchk(int argc, const char* const* argv, std::FILE* console);
 
 }  // namespace checker
-
-#endif  // KIT_CHECKER_VOXCHK_H

@@ -4,8 +4,7 @@
 //
 // Exit codes: 0 done; 1 bad command line; 2 FILE cannot be read or holds no valid compiled
 // section; 3 a WAV file could not be written under DIR. The reason goes to err, naming the file.
-#ifndef KIT_DUMPER_VOXDUMP_H
-#define KIT_DUMPER_VOXDUMP_H
+#pragma once
 
 #include <cstdio>
 
@@ -21,5 +20,3 @@ inline constexpr int kDumpWriteFailed = 3;
 int RunVoxdump(int argc, const char* const argv[], std::FILE* out, std::FILE* err);
 
 }  // namespace dumper
-
-#endif  // KIT_DUMPER_VOXDUMP_H

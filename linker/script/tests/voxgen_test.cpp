@@ -1,9 +1,11 @@
 #include "linker/voxgen.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <csignal>
@@ -14,8 +16,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cipher/cipher.h"
 #include "image/image_format.h"

@@ -1,7 +1,6 @@
 // Test helper: sound files of any format libsndfile writes, made at test time in a folder of
 // their own that is removed afterwards.
-#ifndef KIT_AUDIOCONV_TESTING_SOUND_FILES_H
-#define KIT_AUDIOCONV_TESTING_SOUND_FILES_H
+#pragma once
 
 #include <sndfile.h>
 #include <stdlib.h>
@@ -92,5 +91,3 @@ class TempFolder {
 };
 
 }  // namespace audioconv_testing
-
-#endif  // KIT_AUDIOCONV_TESTING_SOUND_FILES_H

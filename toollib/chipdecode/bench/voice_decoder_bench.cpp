@@ -1,12 +1,12 @@
 // Decoding speed per kind, in samples per second (items_per_second), one core. The goal is at
 // least 50 M samples/s for every kind.
+#include "chipdecode/voice_decoder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
-
-#include "chipdecode/voice_decoder.h"
 
 namespace {
 

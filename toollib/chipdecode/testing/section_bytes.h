@@ -1,7 +1,6 @@
 // Test helper: compiled-section bytes laid out the way qv7gen lays them out, from a short
 // description, so tests and fuzz seeds need no compiler run.
-#ifndef KIT_CHIPDECODE_TESTING_SECTION_BYTES_H
-#define KIT_CHIPDECODE_TESTING_SECTION_BYTES_H
+#pragma once
 
 #include <cstdint>
 #include <vector>
@@ -97,5 +96,3 @@ inline chipdecode::Eq01DecodeTable StandardEq01Table() {
 }
 
 }  // namespace chipdecode_testing
-
-#endif  // KIT_CHIPDECODE_TESTING_SECTION_BYTES_H

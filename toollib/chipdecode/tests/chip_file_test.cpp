@@ -1,11 +1,12 @@
 // Reading a compiled section from a file: from a DAT image (through the cipher reader, at
 // whatever Offset the device uses) or from a compiled-section file, and the errors, each naming
 // the file.
+#include "chipdecode/chip_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "chipdecode/chip_file.h"
 #include "image_test_files.h"
 #include "section_bytes.h"
 #include "test_key.h"

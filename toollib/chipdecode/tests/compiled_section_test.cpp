@@ -1,13 +1,14 @@
 // Reading compiled sections: a two-section example byte for byte, the address widths the
 // compiler can choose, and hostile bytes that must give an error instead of a read outside
 // the section.
+#include "chipdecode/compiled_section.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "chipdecode/compiled_section.h"
 #include "section_bytes.h"
 
 namespace chipdecode {

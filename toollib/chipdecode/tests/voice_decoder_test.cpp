@@ -1,11 +1,12 @@
 // Voice decoding against samples worked out by hand: a wrong nibble order, step rule, clamp, EQ01
 // bit position or padding changes these samples.
+#include "chipdecode/voice_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "chipdecode/adpcm_state.h"
-#include "chipdecode/voice_decoder.h"
 #include "section_bytes.h"
 
 namespace chipdecode {

@@ -1,14 +1,13 @@
 // Throughput of read_image_bytes over a 256 KiB enciphered region, beside raw nettle DES-ECB
 // decryption with the same per-block key choice over the same bytes: the reader's own cost
 // (reads, key choice, byte shuffle) must stay small against DES itself.
-#include "cipher/cipher.h"
-
+#include <benchmark/benchmark.h>
 #include <nettle/des.h>
 
 #include <cstdio>
 #include <vector>
 
-#include <benchmark/benchmark.h>
+#include "cipher/cipher.h"
 
 namespace {
 

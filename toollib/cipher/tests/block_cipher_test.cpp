@@ -1,10 +1,9 @@
-#include "cipher/cipher.h"
+#include <gtest/gtest.h>
 
 #include <array>
 #include <utility>
 
-#include <gtest/gtest.h>
-
+#include "cipher/cipher.h"
 #include "test_key.h"
 
 namespace {

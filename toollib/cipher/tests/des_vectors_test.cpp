@@ -1,13 +1,12 @@
 // Published DES known-answer vectors (FIPS 81 / NBS SP 500-20 tables), in both directions:
 // through nettle, on which the kit's cipher rests, and through the kit's block operations.
+#include <gtest/gtest.h>
 #include <nettle/des.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "cipher/cipher.h"
 #include "test_key.h"

@@ -1,13 +1,11 @@
-#include "cipher/cipher.h"
-
+#include <gtest/gtest.h>
 #include <unistd.h>
-#include <cstdio>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "cipher/cipher.h"
 #include "test_key.h"
 
 namespace {

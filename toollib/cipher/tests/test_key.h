@@ -1,6 +1,5 @@
 // A fixed cipher key for tests: every byte differs so that a wrong row or mask shows.
-#ifndef KIT_CIPHER_TESTS_TEST_KEY_H
-#define KIT_CIPHER_TESTS_TEST_KEY_H
+#pragma once
 
 #include "cipher/cipher.h"
 
@@ -17,5 +16,3 @@ inline void InstallTestKey() {
   cipher::InstallCipherKey(MakeTestKey());
   cipher::prepare_keys();
 }
-
-#endif

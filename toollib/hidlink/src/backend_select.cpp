@@ -1,7 +1,6 @@
-#include "hid_device.h"
-
 #include <cstdlib>
 
+#include "hid_device.h"
 #include "hidlink/writer_link.h"
 
 namespace hidlink {

@@ -1,6 +1,4 @@
 // Emulator backend: the box is the `voxbox` process behind a Unix-domain seqpacket socket.
-#include "hid_device.h"
-
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -10,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hid_device.h"
 #include "hidlink/attached_boxes.h"
 #include "hidlink/emulator_wire.h"
 #include "hidlink/writer_link.h"

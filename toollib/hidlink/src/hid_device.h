@@ -1,6 +1,5 @@
 // The small device interface below the writer link, and the backends that provide it.
-#ifndef HIDLINK_HID_DEVICE_H
-#define HIDLINK_HID_DEVICE_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -55,5 +54,3 @@ std::unique_ptr<DeviceBackend> MakeEmulatorBackend(const std::string& socket_lis
 std::unique_ptr<DeviceBackend> MakeBackendFromEnvironment();
 
 }  // namespace hidlink
-
-#endif

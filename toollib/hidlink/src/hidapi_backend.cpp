@@ -1,12 +1,12 @@
 // hidapi backend: a real writer box on hidraw.
-#include "hid_device.h"
-
 #include <hidapi/hidapi.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include "hid_device.h"
 
 namespace hidlink {
 namespace {

@@ -1,6 +1,6 @@
-#include "hidlink/writer_link.h"
-
 #include <sys/utsname.h>
+
+#include "hidlink/writer_link.h"
 
 namespace hidlink {
 

@@ -1,7 +1,6 @@
 // Test helpers: build image files (header, header text, ROM with an enciphered region) in a
 // private temporary folder. Enciphers with whatever cipher key is installed.
-#ifndef KIT_IMAGE_TESTING_IMAGE_TEST_FILES_H
-#define KIT_IMAGE_TESTING_IMAGE_TEST_FILES_H
+#pragma once
 
 #include <algorithm>
 #include <cstdint>
@@ -125,5 +124,3 @@ class TempDir {
 };
 
 }  // namespace image_testing
-
-#endif  // KIT_IMAGE_TESTING_IMAGE_TEST_FILES_H

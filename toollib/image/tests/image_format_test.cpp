@@ -1,10 +1,10 @@
 #include "image/image_format.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cipher/cipher.h"
 #include "test_key.h"

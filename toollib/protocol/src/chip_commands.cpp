@@ -1,7 +1,7 @@
 // Commands about the chip in the socket: identification, check, access and address, release.
-#include "protocol/box_commands.h"
-
 #include <cstdio>
+
+#include "protocol/box_commands.h"
 
 namespace box {
 namespace {

@@ -1,8 +1,8 @@
 // Commands about the link and the box's firmware: link test, version, boot code switches.
-#include "protocol/box_commands.h"
-
 #include <cstdio>
 #include <cstring>
+
+#include "protocol/box_commands.h"
 
 namespace box {
 namespace {

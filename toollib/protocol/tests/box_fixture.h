@@ -1,6 +1,5 @@
 // A writer link opened on a fresh box emulator, for the command tests.
-#ifndef PROTOCOL_TESTS_BOX_FIXTURE_H
-#define PROTOCOL_TESTS_BOX_FIXTURE_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -38,5 +37,3 @@ class BoxFixture : public ::testing::Test {
   voxbox::testing::VoxboxProcess box_;
   hidlink::WriterLink link_{30};
 };
-
-#endif

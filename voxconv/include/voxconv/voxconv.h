@@ -6,8 +6,7 @@
 // Exit codes: 0 converted; 1 bad command line; 2 IN cannot be read or converted; 3 OUT.wav
 // could not be written. The reason goes to err, naming the file; OUT.wav is left as it was on
 // every failure.
-#ifndef KIT_VOXCONV_VOXCONV_H
-#define KIT_VOXCONV_VOXCONV_H
+#pragma once
 
 #include <cstdio>
 
@@ -22,5 +21,3 @@ inline constexpr int kConvWriteFailed = 3;
 int run_voxconv(int argc, const char* const argv[], std::FILE* out, std::FILE* err);
 
 }  // namespace voxconv
-
-#endif  // KIT_VOXCONV_VOXCONV_H

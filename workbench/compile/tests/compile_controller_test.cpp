@@ -2,6 +2,11 @@
 #include "compile/compile_controller.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include "compile/compile_summary.h"
 #include "testing/real_tools_fixture.h"
@@ -10,12 +15,6 @@
 #include "ui/compile_notice.h"
 #include "ui/compiler_page.h"
 #include "ui/main_window.h"
-
-#include <QPushButton>
-#include <QTabBar>
-#include <QTabWidget>
-
-#include <unistd.h>
 
 namespace workbench {
 namespace {

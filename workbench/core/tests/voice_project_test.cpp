@@ -1,8 +1,8 @@
 #include "core/voice_project.h"
 
-#include "core/item_texts.h"
-
 #include <gtest/gtest.h>
+
+#include "core/item_texts.h"
 
 namespace workbench {
 namespace {

@@ -3,9 +3,6 @@
 #include "headless/headless_build.h"
 
 #include <gtest/gtest.h>
-
-#include <QProcess>
-
 #include <sys/stat.h>
 
 #include <chrono>
@@ -14,6 +11,8 @@
 #include <limits>
 #include <map>
 #include <sstream>
+
+#include <QProcess>
 
 #include "compile/compile_controller.h"
 #include "project_file/project_file.h"

@@ -2,18 +2,19 @@
 // files, for a project that fills the 1 MB device eVOX341. Usage: pipeline_compile_speed
 // [rounds] [format index: 0 ADPCM, 1 EQ01, -1 raw only]. Prints the median and best wall times of
 // both.
-#include "testing/real_tools_fixture.h"
-#include "testing/test_support.h"
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "testing/real_tools_fixture.h"
+#include "testing/test_support.h"
 
 extern char** environ;
 

@@ -2,21 +2,20 @@
 // into a DAT file, then decoded by the chip decoder, gives every PCM voice's source samples
 // exactly and every ADPCM or EQ01 voice the samples the encoder itself reconstructed; and
 // voxdump lists and extracts every voice of the kit's sample project.
-#include "testing/pipeline_fixture.h"
-#include "testing/real_tools_fixture.h"
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "chipdecode/adpcm_state.h"
 #include "chipdecode/chip_file.h"
 #include "chipencode/encoders.h"
 #include "cipher/cipher.h"
 #include "core/project_editing.h"
+#include "testing/pipeline_fixture.h"
+#include "testing/real_tools_fixture.h"
 #include "testing/test_support.h"
-
-#include <unistd.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
 
 namespace workbench {
 namespace {

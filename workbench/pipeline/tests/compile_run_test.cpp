@@ -1,7 +1,6 @@
-#include "testing/pipeline_fixture.h"
-
 #include "core/compile_job.h"
 #include "core/message_catalogue.h"
+#include "testing/pipeline_fixture.h"
 
 namespace workbench {
 namespace {

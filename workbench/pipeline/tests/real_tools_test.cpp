@@ -1,9 +1,9 @@
 // Compiles through the kit's real qv7gen, voxgen and voxchk.
+#include <unistd.h>
+
 #include "testing/pipeline_fixture.h"
 #include "testing/real_tools_fixture.h"
 #include "testing/test_support.h"
-
-#include <unistd.h>
 
 namespace workbench {
 namespace {

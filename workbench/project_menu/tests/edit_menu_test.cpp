@@ -4,6 +4,8 @@
 // Ctrl+Shift+Z, Ctrl+Y, Delete, Ctrl+Shift+S, Ctrl+Q) reach the actions they name.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,8 +13,6 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QUndoStack>
-
-#include <functional>
 
 #include "project_menu/project_menu.h"
 #include "testing/ui_test_support.h"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QComboBox>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -11,8 +13,6 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QUrl>
-
-#include <filesystem>
 
 #include "project_file/project_file.h"
 #include "testing/ui_test_support.h"

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-
-#include <filesystem>
 
 namespace workbench {
 namespace {

@@ -1,25 +1,26 @@
 // The start-up window under the offscreen platform: the system file check over a check list,
 // and the firmware check through the kit's real Update against the box emulator.
 #include "startup/startup_window.h"
-#include "hidlink/writer_link.h"
-#include "startup/writer_box_watch.h"
-
-#include "core/ini_file.h"
-#include "core/message_catalogue.h"
-#include "core/system_sound.h"
-#include "testing/test_support.h"
-#include "toolrunner/tool_runner.h"
-#include "voxbox/voxbox_process.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 
-#include <cstdlib>
-#include <filesystem>
+#include "core/ini_file.h"
+#include "core/message_catalogue.h"
+#include "core/system_sound.h"
+#include "hidlink/writer_link.h"
+#include "startup/writer_box_watch.h"
+#include "testing/test_support.h"
+#include "toolrunner/tool_runner.h"
+#include "voxbox/voxbox_process.h"
 
 namespace workbench {
 namespace {

@@ -1,9 +1,8 @@
 // The label tables of the firmware check.
-#include "startup/startup_checks.h"
-
-#include "testing/test_support.h"
-
 #include <gtest/gtest.h>
+
+#include "startup/startup_checks.h"
+#include "testing/test_support.h"
 
 namespace workbench {
 namespace {

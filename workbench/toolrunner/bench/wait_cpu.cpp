@@ -1,14 +1,15 @@
 // Measures what the workbench spends while it waits for a long tool run: runs `/bin/sleep 2`
 // (or the given program and arguments) through the tool runner inside a Qt event loop and
 // prints the waiting thread's and the whole process's CPU time against the wall time.
-#include "toolrunner/tool_runner.h"
-
-#include <QCoreApplication>
-
 #include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+
+#include <QCoreApplication>
+
+#include "toolrunner/tool_runner.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 //                    apart, then ends with 0 (the progress channel a runner passes in front)
 #include <fcntl.h>
 #include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "toolrunner/tool_runner.h"
-
 #include <gtest/gtest.h>
+
+#include "toolrunner/tool_runner.h"
 
 namespace workbench {
 namespace {

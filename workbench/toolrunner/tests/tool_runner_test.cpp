@@ -1,19 +1,19 @@
 #include "toolrunner/tool_runner.h"
 
-#include <gtest/gtest.h>
-
-#include "testing/test_support.h"
-
-#include <QCoreApplication>
-#include <QTimer>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
+
 #include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "testing/test_support.h"
 
 namespace workbench {
 namespace {

@@ -2,6 +2,7 @@
 // each edit refreshes the grids and the memory gauge and records an undo step.
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>

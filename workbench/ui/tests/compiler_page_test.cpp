@@ -1,6 +1,7 @@
 #include "ui/compiler_page.h"
 
 #include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>

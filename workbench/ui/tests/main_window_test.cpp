@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>

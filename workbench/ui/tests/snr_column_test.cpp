@@ -3,6 +3,10 @@
 #include "ui/snr_column.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,9 +16,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
-
-#include <cmath>
-#include <limits>
 
 #include "chipsound/voice_snr.h"
 #include "test_voices.h"

@@ -2,6 +2,7 @@
 // layout, the duration column and waveform, the gauge's byte counts, remembered column widths
 // and tooltips.
 #include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDropEvent>

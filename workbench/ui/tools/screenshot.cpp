@@ -8,6 +8,14 @@
 // QT_QPA_PLATFORM says otherwise; with WORKBENCH_SCREENSHOT_HOLD_MS set the Compiler page stays
 // on screen that long first, for a picture of the whole screen. Exit code 0 when every picture
 // was saved. The window is also saved at its smallest size and maximised.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -25,14 +33,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
-
-#include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "compile/compile_summary.h"
 #include "core/project_editing.h"

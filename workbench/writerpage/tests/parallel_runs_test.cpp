@@ -1,12 +1,11 @@
 // Running several tools at once with a stand-in tool: each end reaches its own index, whatever
 // the others do, and the calling thread keeps its pacing.
-#include "writerpage/writer_boxes.h"
-
-#include "testing/test_support.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include "testing/test_support.h"
+#include "writerpage/writer_boxes.h"
 
 namespace workbench {
 namespace {

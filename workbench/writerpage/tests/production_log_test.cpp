@@ -1,9 +1,10 @@
 // The production log's lines and file, and reading voxwriter's box listing: no Qt, no tools.
 #include "writerpage/production_log.h"
-#include "testing/test_support.h"
-#include "writerpage/writer_boxes.h"
 
 #include <gtest/gtest.h>
+
+#include "testing/test_support.h"
+#include "writerpage/writer_boxes.h"
 
 namespace workbench {
 namespace {

@@ -1,18 +1,18 @@
 // The Writer page with several emulated writer boxes through the kit's real voxwriter: the boxes
 // table, runs on the ticked boxes at once with a verdict per row, and the production log.
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+
+#include <QTableWidget>
+#include <QTimer>
+
 #include "testing/real_tools_fixture.h"
 #include "testing/test_support.h"
 #include "voxbox/voxbox_process.h"
 #include "writerpage/production_log.h"
 #include "writerpage/tests/writer_page_fixture.h"
-
-#include <QTableWidget>
-#include <QTimer>
-
-#include <algorithm>
-#include <array>
-#include <cstdlib>
-#include <filesystem>
 
 namespace workbench {
 namespace {

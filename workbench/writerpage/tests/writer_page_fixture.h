@@ -1,11 +1,16 @@
 // The Writer page widget with its handlers attached, over a program folder, with scripted
 // message boxes and dialogs and a recording system sound.
-#ifndef KIT_WORKBENCH_WRITERPAGE_TESTS_WRITERPAGEFIXTURE_H
-#define KIT_WORKBENCH_WRITERPAGE_TESTS_WRITERPAGEFIXTURE_H
-
-#include "writerpage/qt_writer_view.h"
+#pragma once
 
 #include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 
 #include "core/device_catalogue.h"
 #include "core/ini_file.h"
@@ -15,14 +20,7 @@
 #include "testing/ui_test_support.h"
 #include "toolrunner/tool_runner.h"
 #include "ui/writer_page.h"
-
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
-
-#include <memory>
+#include "writerpage/qt_writer_view.h"
 
 namespace workbench::testing {
 
@@ -72,5 +70,3 @@ class WriterPageHarness {
 };
 
 }  // namespace workbench::testing
-
-#endif

@@ -1,14 +1,15 @@
 // The Writer page against the box emulator through the kit's real voxchk and voxwriter: a DAT
 // file compiled by the real tools is loaded, blank-checked, programmed and verified, and the
 // failures a user meets (a chip of another kind, no writer box) show their texts.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
 #include "testing/real_tools_fixture.h"
 #include "testing/test_support.h"
 #include "voxbox/voxbox_process.h"
 #include "writerpage/tests/writer_page_fixture.h"
-
-#include <unistd.h>
-#include <cstdlib>
-#include <filesystem>
 
 namespace workbench {
 namespace {

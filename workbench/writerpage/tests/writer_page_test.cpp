@@ -1,10 +1,10 @@
 // The Writer page with stand-in tools: what Load File selects and shows, what Program and
 // Verify refuse, the command lines given to voxwriter, and the outcome of each writer result.
-#include "writerpage/tests/writer_page_fixture.h"
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+
+#include "writerpage/tests/writer_page_fixture.h"
 
 namespace workbench {
 namespace {

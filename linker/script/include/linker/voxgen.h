@@ -11,8 +11,7 @@
 // Images are written to temporary files beside their paths and renamed into place only when
 // the whole script has run, so a run that fails or is killed leaves each path holding what it
 // held before (or nothing).
-#ifndef KIT_LINKER_VOXGEN_H
-#define KIT_LINKER_VOXGEN_H
+#pragma once
 
 #include <cstdio>
 #include <functional>
@@ -43,5 +42,3 @@ LinkerEnvironment DefaultLinkerEnvironment();
 int RunVoxgen(int argc, const char* const* argv, const LinkerEnvironment& environment);
 
 }  // namespace linker
-
-#endif  // KIT_LINKER_VOXGEN_H

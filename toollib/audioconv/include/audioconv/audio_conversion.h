@@ -13,8 +13,7 @@
 // length: the file is read in blocks, once for the conversion and, when trimming or
 // normalising, once or twice more before it to measure it. Nothing here throws; every failure
 // comes back in the result with one line that names the file.
-#ifndef KIT_AUDIOCONV_AUDIO_CONVERSION_H
-#define KIT_AUDIOCONV_AUDIO_CONVERSION_H
+#pragma once
 
 #include <cstdint>
 #include <optional>
@@ -133,5 +132,3 @@ ConversionReport ConvertToWaveFile(const std::string& source, const std::string&
                                    const Settings& settings);
 
 }  // namespace audioconv
-
-#endif  // KIT_AUDIOCONV_AUDIO_CONVERSION_H

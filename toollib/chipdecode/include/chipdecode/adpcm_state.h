@@ -5,8 +5,7 @@
 // prediction by step * m + step / 2 in the sign's direction, limits it to 0..255, then adapts
 // the step: doubled after m > 4 while it is at most 7, halved after m = 0 while above 1, so the
 // step is always 1, 2, 4 or 8. Every voice starts at prediction 128, step 1.
-#ifndef KIT_CHIPDECODE_ADPCM_STATE_H
-#define KIT_CHIPDECODE_ADPCM_STATE_H
+#pragma once
 
 #include <cstdint>
 
@@ -36,5 +35,3 @@ constexpr std::uint8_t ApplyAdpcmCode(AdpcmState& state, std::uint8_t code) {
 }
 
 }  // namespace chipdecode
-
-#endif  // KIT_CHIPDECODE_ADPCM_STATE_H

@@ -2,8 +2,7 @@
 // byte at ROM address section table address - 48) or a DAT image, whose ROM is read through
 // the cipher reader and searched for the section header (the compiled section lies at the
 // device's Offset, which the image does not store; its header names its own address).
-#ifndef KIT_CHIPDECODE_CHIP_FILE_H
-#define KIT_CHIPDECODE_CHIP_FILE_H
+#pragma once
 
 #include <cstdint>
 #include <cstdio>
@@ -44,5 +43,3 @@ bool ReadChipFile(std::FILE* file, ChipFile& chip, std::string& error);
 bool ReadChipFile(const std::string& path, ChipFile& chip, std::string& error);
 
 }  // namespace chipdecode
-
-#endif  // KIT_CHIPDECODE_CHIP_FILE_H

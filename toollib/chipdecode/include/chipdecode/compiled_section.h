@@ -16,8 +16,7 @@
 // every table divides into whole entries, the last entry of each table alone carries bit 7,
 // every kind code is known and every voice's data lies inside the voice data. The default 3 is
 // tried first.
-#ifndef KIT_CHIPDECODE_COMPILED_SECTION_H
-#define KIT_CHIPDECODE_COMPILED_SECTION_H
+#pragma once
 
 #include <cstdint>
 #include <span>
@@ -96,5 +95,3 @@ bool DecodeEntry(const CompiledSection& section, const GroupEntry& entry,
                  std::vector<std::uint8_t>& samples, std::string& error);
 
 }  // namespace chipdecode
-
-#endif  // KIT_CHIPDECODE_COMPILED_SECTION_H

@@ -8,8 +8,7 @@
 //           1-4 in the low (even k) or high (odd k) nibble of byte 1 + k / 2; each 5-bit code
 //           is looked up in the decode table the compiled section carries
 //   silence no data, every sample 128
-#ifndef KIT_CHIPDECODE_VOICE_DECODER_H
-#define KIT_CHIPDECODE_VOICE_DECODER_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -40,5 +39,3 @@ bool DecodeVoice(VoiceKind kind, std::span<const std::uint8_t> data,
                  const Eq01DecodeTable& eq01_table, std::span<std::uint8_t> samples);
 
 }  // namespace chipdecode
-
-#endif  // KIT_CHIPDECODE_VOICE_DECODER_H

@@ -4,8 +4,7 @@
 // closest to the source (sum of squared errors). Same codes, same data size, same decoder.
 //
 // Plain computation over sample buffers, no globals: callable by any tool.
-#ifndef KIT_CHIPENCODE_ADPCM_SEARCH_H
-#define KIT_CHIPENCODE_ADPCM_SEARCH_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -80,5 +79,3 @@ uint64_t AdpcmSquaredError(std::span<const uint8_t> samples, std::span<const uin
 std::vector<uint8_t> EncodeAdpcmCodes(std::span<const uint8_t> samples, int search_states);
 
 }  // namespace chipencode
-
-#endif  // KIT_CHIPENCODE_ADPCM_SEARCH_H

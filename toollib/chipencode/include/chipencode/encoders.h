@@ -1,8 +1,7 @@
 // Sample encoders of the chip's voice formats: 4-bit ADPCM, the EQ01 companding tables and the
 // EQ01 5-byte block packer. Pure computation over samples, shared by qv7gen (which writes the
 // codes into its output) and the workbench (which plays them back as the chip would).
-#ifndef KIT_CHIPENCODE_ENCODERS_H
-#define KIT_CHIPENCODE_ENCODERS_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -70,5 +69,3 @@ class Eq01Packer {
 };
 
 }  // namespace chipencode
-
-#endif  // KIT_CHIPENCODE_ENCODERS_H

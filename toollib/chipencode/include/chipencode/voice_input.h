@@ -1,7 +1,6 @@
 // Reading a voice's WAV file the way qv7gen does: opened only when it is a regular file, and
 // accepted only with the header checks the compiler makes.
-#ifndef KIT_CHIPENCODE_VOICE_INPUT_H
-#define KIT_CHIPENCODE_VOICE_INPUT_H
+#pragma once
 
 #include <cstdio>
 #include <string>
@@ -21,5 +20,3 @@ std::FILE* OpenRegularInput(const std::string& path);
 bool IsVoiceWave(const wavefile::WaveLayout& layout);
 
 }  // namespace chipencode
-
-#endif  // KIT_CHIPENCODE_VOICE_INPUT_H

@@ -8,8 +8,7 @@
 //
 // Single-threaded: the installed key, the 32 schedules and the prepared flag are process-wide.
 // Nothing in this library prints or ends the process.
-#ifndef KIT_CIPHER_CIPHER_H
-#define KIT_CIPHER_CIPHER_H
+#pragma once
 
 #include <array>
 #include <cstddef>
@@ -85,5 +84,3 @@ std::size_t read_image_bytes(std::uint8_t* destination, std::size_t count, std::
                              std::int32_t* started_at = nullptr);
 
 }  // namespace cipher
-
-#endif  // KIT_CIPHER_CIPHER_H

@@ -4,8 +4,7 @@
 // A real box's serial number comes from the USB enumeration; an emulated box (each socket that
 // VOXBOX_SOCKET lists, separated by ':') states it in its greeting, which is read without taking
 // the box from a host that is using it. Nothing here sends a report to a box.
-#ifndef HIDLINK_ATTACHED_BOXES_H
-#define HIDLINK_ATTACHED_BOXES_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -39,5 +38,3 @@ struct BoxChoice {
 BoxChoice ChooseBox(std::string_view requested_serial, int vendor_id, int product_id);
 
 }  // namespace hidlink
-
-#endif

@@ -10,8 +10,7 @@
 //   has read the reply to every report it sent knows that nothing more can come.
 // - After consuming a reply the host sends the one-byte message kReplyTaken, so the emulator
 //   knows how many replies are in flight (its ordering queue is bounded).
-#ifndef HIDLINK_EMULATOR_WIRE_H
-#define HIDLINK_EMULATOR_WIRE_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -27,5 +26,3 @@ inline constexpr std::size_t kMaxHelloSize =
 inline constexpr std::uint8_t kReplyTaken = 'A';
 
 }  // namespace hidlink::wire
-
-#endif

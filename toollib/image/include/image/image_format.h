@@ -27,8 +27,7 @@
 //
 // All functions take an open binary FILE* and report failure through their result; none prints
 // or ends the process.
-#ifndef KIT_IMAGE_IMAGE_FORMAT_H
-#define KIT_IMAGE_IMAGE_FORMAT_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -107,5 +106,3 @@ std::uint16_t ReadStoredChecksum(std::FILE* file, const ImageHeader& header, std
 std::vector<std::uint8_t> BuildSysInfoBlock(std::uint16_t length, int frequency_tenths_mhz = -1);
 
 }  // namespace image
-
-#endif  // KIT_IMAGE_IMAGE_FORMAT_H

@@ -2,8 +2,7 @@
 // the kit data generator and the workbench read: how the box addresses each chip, how it
 // identifies it, how big it is, what the writer prints for it, and the family code that
 // begins the header text of its DAT files and device program files.
-#ifndef KIT_KITFILES_CHIP_TABLE_H
-#define KIT_KITFILES_CHIP_TABLE_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -66,5 +65,3 @@ const Chip* FamilyOfSection(std::string_view section);
 const Chip* FamilyAtStartOf(std::string_view text);
 
 }  // namespace kitfiles
-
-#endif  // KIT_KITFILES_CHIP_TABLE_H

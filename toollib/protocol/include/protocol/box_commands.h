@@ -7,8 +7,7 @@
 //
 // Results: only GetVersion, IdentifyChip, CheckChip and LinkTest look at replies; a failed write
 // or a missing reply never stops a sequence early. Printed texts go to standard output.
-#ifndef PROTOCOL_BOX_COMMANDS_H
-#define PROTOCOL_BOX_COMMANDS_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -133,5 +132,3 @@ bool Exchange(hidlink::WriterLink& link, const Payload& request, int reply_timeo
               int pause_ms = 0, Payload* reply = nullptr);
 
 }  // namespace box
-
-#endif

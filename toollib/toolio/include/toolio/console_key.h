@@ -1,6 +1,5 @@
 // One keystroke from the console without waiting for Enter (the tools' yes/no questions).
-#ifndef KIT_TOOLIO_CONSOLE_KEY_H
-#define KIT_TOOLIO_CONSOLE_KEY_H
+#pragma once
 
 #include <cstdio>
 
@@ -13,5 +12,3 @@ namespace toolio {
 int ReadConsoleKey(std::FILE* echo);
 
 }  // namespace toolio
-
-#endif  // KIT_TOOLIO_CONSOLE_KEY_H

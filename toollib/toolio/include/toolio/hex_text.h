@@ -1,7 +1,6 @@
 // Hexadecimal numbers as the tools' command lines, scripts and key files write them: digits
 // without prefix, read up to the first other character.
-#ifndef KIT_TOOLIO_HEX_TEXT_H
-#define KIT_TOOLIO_HEX_TEXT_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -17,5 +16,3 @@ int HexDigit(char c);
 std::uint32_t ParseHex(std::string_view text, std::size_t* digits = nullptr);
 
 }  // namespace toolio
-
-#endif  // KIT_TOOLIO_HEX_TEXT_H

@@ -5,8 +5,7 @@
 // A path naming something other than a regular file (a device, a pipe) is written in place
 // (there is nothing to rename, and Discard() leaves it alone), or refused when the caller asks
 // for that: a file the user keeps must never be a pipe that blocks the writer.
-#ifndef KIT_TOOLIO_REPLACING_FILE_H
-#define KIT_TOOLIO_REPLACING_FILE_H
+#pragma once
 
 #include <cstdio>
 #include <string>
@@ -77,5 +76,3 @@ class ReplacingFile {
 std::string WriteWholeFile(const std::string& path, std::string_view bytes);
 
 }  // namespace toolio
-
-#endif  // KIT_TOOLIO_REPLACING_FILE_H

@@ -2,8 +2,7 @@
 // mono WAV file with the 44-byte header (PCM format 1, the samples from byte 44) that qv7gen
 // reads. RIFF keeps chunks word aligned, so after an odd number of samples one pad byte 0
 // follows the data; the RIFF size counts it, the data size does not.
-#ifndef KIT_WAVEFILE_CANONICAL_WAVE_H
-#define KIT_WAVEFILE_CANONICAL_WAVE_H
+#pragma once
 
 #include <array>
 #include <cstddef>
@@ -29,5 +28,3 @@ std::vector<std::uint8_t> CanonicalWaveBytes(std::span<const std::uint8_t> sampl
                                              std::uint32_t rate_hz);
 
 }  // namespace wavefile
-
-#endif  // KIT_WAVEFILE_CANONICAL_WAVE_H

@@ -5,10 +5,10 @@
 // Defaults added unless the arguments name them: --chip _Nzz341, --chip-file <folder>/chip.bin,
 // --report-us 0, --reenumerate-ms 50. The folder and its files are removed by the destructor,
 // so a test may stop and start again to see what a chip kept.
-#ifndef VOXBOX_VOXBOX_PROCESS_H
-#define VOXBOX_VOXBOX_PROCESS_H
+#pragma once
 
 #include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -42,5 +42,3 @@ class VoxboxProcess {
 };
 
 }  // namespace voxbox::testing
-
-#endif
