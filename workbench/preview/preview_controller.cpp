@@ -1,12 +1,12 @@
 #include "preview/preview_controller.h"
 
-#include "core/converted_voice.h"
-#include "preview/chip_preview.h"
-#include "ui/compiler_page.h"
-#include "userfolders/user_folders.h"
-
 #include <QAudioDevice>
 #include <QMediaDevices>
+
+#include "chipsound/chip_preview.h"
+#include "core/converted_voice.h"
+#include "ui/compiler_page.h"
+#include "userfolders/user_folders.h"
 
 namespace workbench {
 

@@ -1,17 +1,15 @@
 // The Compiler page's "Play" (button and both pop-up entries) wired to the sound preview: a
 // file or group preview starts with the lead-in bin/Play.wav of the program folder, "Stop" ends
 // it, and the three captions follow the preview's state.
-#ifndef KIT_WORKBENCH_PREVIEW_PREVIEWCONTROLLER_H
-#define KIT_WORKBENCH_PREVIEW_PREVIEWCONTROLLER_H
+#pragma once
 
-#include "preview/qt_media_player.h"
-#include "preview/sound_preview.h"
+#include <functional>
+#include <string>
 
 #include <QObject>
 
-#include <functional>
-
-#include <string>
+#include "preview/qt_media_player.h"
+#include "preview/sound_preview.h"
 
 namespace workbench {
 
@@ -34,5 +32,3 @@ class PreviewController : public QObject {
 };
 
 }  // namespace workbench
-
-#endif

@@ -3,16 +3,15 @@
 // `stall_timeout` counts as its end too, so the preview goes on (or ends) and never hangs. Where
 // no audio device exists the backend plays silently or fails; both end the sound.
 // Lives on the thread of the Qt application.
-#ifndef KIT_WORKBENCH_PREVIEW_QTMEDIAPLAYER_H
-#define KIT_WORKBENCH_PREVIEW_QTMEDIAPLAYER_H
+#pragma once
 
-#include "preview/sound_preview.h"
+#include <chrono>
+#include <cstdint>
 
 #include <QObject>
 #include <QTimer>
 
-#include <chrono>
-#include <cstdint>
+#include "preview/sound_preview.h"
 
 class QAudioOutput;
 class QMediaPlayer;
@@ -41,5 +40,3 @@ class QtMediaPlayer : public QObject, public MediaPlayer {
 };
 
 }  // namespace workbench
-
-#endif

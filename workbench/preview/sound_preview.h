@@ -9,8 +9,7 @@
 // - Stop() ends the whole preview: the player stops, the queue is dropped, captions "Play".
 // - A file that cannot be played counts as a sound that ended, so a broken or missing file never
 //   leaves the preview hanging; the player reports it as an end.
-#ifndef KIT_WORKBENCH_PREVIEW_SOUNDPREVIEW_H
-#define KIT_WORKBENCH_PREVIEW_SOUNDPREVIEW_H
+#pragma once
 
 #include <deque>
 #include <functional>
@@ -69,5 +68,3 @@ class SoundPreview {
 };
 
 }  // namespace workbench
-
-#endif

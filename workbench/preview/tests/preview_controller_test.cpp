@@ -3,15 +3,16 @@
 #include "preview/preview_controller.h"
 
 #include <gtest/gtest.h>
-#include <QStatusBar>
-#include <filesystem>
 
-#include "testing/ui_test_support.h"
+#include <filesystem>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QStatusBar>
+
+#include "testing/ui_test_support.h"
 
 namespace workbench {
 namespace {

@@ -3,16 +3,16 @@
 #include "preview/qt_media_player.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include "testing/test_support.h"
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <unistd.h>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include "testing/test_support.h"
 
 namespace workbench {
 namespace {

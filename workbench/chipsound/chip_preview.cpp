@@ -1,4 +1,4 @@
-#include "preview/chip_preview.h"
+#include "chipsound/chip_preview.h"
 
 #include <cmath>
 #include <cstdint>

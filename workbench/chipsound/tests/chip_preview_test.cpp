@@ -1,10 +1,10 @@
 // "As the chip": what the player gets must be the chip's sound, not the source's, wherever the
 // chip's encoding loses something, and the source itself where it loses nothing.
-#include "preview/chip_preview.h"
+#include "chipsound/chip_preview.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
