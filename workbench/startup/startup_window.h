@@ -4,14 +4,13 @@
 // emits cancelled() and closes. When only the writer box is missing it also offers
 // "Continue without writer" (B_Ini_NoWriter), which emits PassedWithoutWriter() and closes;
 // RecheckFirmware() runs the firmware check again once a box is attached.
-#ifndef KIT_WORKBENCH_STARTUP_STARTUPWINDOW_H
-#define KIT_WORKBENCH_STARTUP_STARTUPWINDOW_H
+#pragma once
 
-#include "startup/startup_checks.h"
+#include <memory>
 
 #include <QWidget>
 
-#include <memory>
+#include "startup/startup_checks.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -23,7 +22,8 @@ namespace workbench {
 class StartupWindow : public QWidget, public StartupView {
   Q_OBJECT
  public:
-  // The references must outlive the window. `check_list_path` is bin/ChkList.ini.
+  // The references must outlive the window. The system files are checked against
+  // bin/ChkList.ini of `program_folder`.
   StartupWindow(Prompts& prompts, workbench::SystemSound& sound, workbench::ToolRunner& runner,
                 const IniFile& setup, const MessageCatalogue& messages,
                 const std::string& program_folder, QWidget* parent = nullptr);
@@ -72,5 +72,3 @@ class StartupWindow : public QWidget, public StartupView {
 };
 
 }  // namespace workbench
-
-#endif

@@ -4,19 +4,18 @@
 // While the page is shown and idle it looks for attached writer boxes every 2 s; when the set
 // changes and two or more are attached, `voxwriter Boxes` (on a worker thread) fills in their
 // firmware and chips.
-#ifndef KIT_WORKBENCH_WRITERPAGE_QTWRITERVIEW_H
-#define KIT_WORKBENCH_WRITERPAGE_QTWRITERVIEW_H
-
-#include "writerpage/writer_page_logic.h"
-
-#include <QObject>
-#include <QTimer>
+#pragma once
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <QObject>
+#include <QTimer>
+
+#include "writerpage/writer_page_logic.h"
 
 namespace workbench {
 
@@ -37,7 +36,7 @@ class QtWriterView : public QObject, public WriterView {
   void SetBoxSerialLister(std::function<std::vector<std::string>()> lister) {
     box_serials_ = std::move(lister);
   }
-  // Lists the attached boxes now (unless a run is in progress). `details` waits for the
+  // Lists the attached boxes now (unless a run is in progress). `details_now` waits for the
   // firmware and chips of two or more boxes instead of filling them in later.
   void RefreshBoxes(bool details_now = false);
 
@@ -80,5 +79,3 @@ class QtWriterView : public QObject, public WriterView {
 };
 
 }  // namespace workbench
-
-#endif

@@ -1,7 +1,6 @@
 // Test helper: a tiny file system of its own (tmpfs) for tests of a full disk. Mounting needs
-// privileges; where it is not permitted, available() is false and the test skips.
-#ifndef KIT_TOOLIO_TESTING_SMALL_DISK_H
-#define KIT_TOOLIO_TESTING_SMALL_DISK_H
+// privileges; where it is not permitted, Available() is false and the test skips.
+#pragma once
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -68,5 +67,3 @@ class SmallDisk {
 };
 
 }  // namespace toolio_testing
-
-#endif  // KIT_TOOLIO_TESTING_SMALL_DISK_H
