@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <new>
 
 #include "chipdecode/compiled_section.h"
