@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "chipencode/adpcm_search.h"
 #include "layout.h"
 #include "names.h"
 #include "settings.h"

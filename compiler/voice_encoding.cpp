@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "chipencode/adpcm_search.h"
+
 namespace qv7 {
 namespace {
 
@@ -140,7 +142,7 @@ int encode_voice(RunState& state, std::string_view name) {
   bool adpcm = voice->kind == VoiceKind::kAdpcm;
   if (!adpcm && !state.settings.eq01_configured)
     return kOk;
-  if (EncodedSize(voice->kind, header.sample_count) != reserved)
+  if (EncodedBytes(voice->kind, header.sample_count) != reserved)
     return kInternal;
   WriteSamplesText(state, adpcm ? "ADPCM" : "EQ01 ", header.sample_count, *voice);
   if (!state.output.Seek(position))

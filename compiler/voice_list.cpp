@@ -18,10 +18,6 @@ const char* KindLabel(VoiceKind kind) {
   return "";
 }
 
-int64_t EncodedSize(VoiceKind kind, int64_t samples) {
-  return static_cast<int64_t>(chipdecode::EncodedSize(kind, static_cast<uint64_t>(samples)));
-}
-
 const Voice* VoiceList::Find(std::string_view name) const {
   auto found = index_.find(name);
   return found == index_.end() ? nullptr : &voices_[found->second];
@@ -63,7 +59,7 @@ int VoiceList::DefineWaveVoice(std::string_view name, VoiceKind kind, std::strin
   result = read_wave_header(file, voice.path, rates, diagnostics, header);
   if (result != kOk)
     return result;
-  data_size_ += EncodedSize(kind, header.sample_count);
+  data_size_ += EncodedBytes(kind, header.sample_count);
   voice.end = data_size_ - 1;
   return kOk;
 }

@@ -30,7 +30,9 @@ struct Voice {
 const char* KindLabel(VoiceKind kind);
 
 // Bytes a voice of `samples` samples (at least 0) takes in the output.
-int64_t EncodedSize(VoiceKind kind, int64_t samples);
+inline int64_t EncodedBytes(VoiceKind kind, int32_t samples) {
+  return static_cast<int64_t>(chipdecode::EncodedSize(kind, static_cast<uint64_t>(samples)));
+}
 
 class VoiceList {
  public:
