@@ -21,22 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-VoiceItem Item(VoiceKind kind, uint32_t rate, const std::string& path, const std::string& name) {
-  VoiceItem item;
-  item.kind = kind;
-  item.name = name;
-  item.sample_rate = rate;
-  item.size = 100;
-  item.path = path;
-  return item;
-}
-
-VoiceItem Mute(const std::string& time) {
-  VoiceItem item;
-  item.kind = VoiceKind::kMute;
-  item.mute_time = time;
-  return item;
-}
+using testing::Item;
+using testing::Mute;
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

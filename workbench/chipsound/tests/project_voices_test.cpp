@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "core/script_writer.h"
+#include "test_voices.h"
 
 namespace workbench {
 namespace {
@@ -17,23 +18,8 @@ struct ProjectCase {
   int encoder_index;
 };
 
-VoiceItem Item(VoiceKind kind, uint32_t rate, const std::string& path,
-               const std::string& name = "voice.wav") {
-  VoiceItem item;
-  item.kind = kind;
-  item.name = name;
-  item.sample_rate = rate;
-  item.size = 100;
-  item.path = path;
-  return item;
-}
-
-VoiceItem Mute(const std::string& time) {
-  VoiceItem item;
-  item.kind = VoiceKind::kMute;
-  item.mute_time = time;
-  return item;
-}
+using testing::Item;
+using testing::Mute;
 
 // The statement the script gives an item id (".PCM", ".ADPCM", ".EQ01", ".Silence"), or "".
 std::string StatementOf(const std::string& script, const std::string& id) {
