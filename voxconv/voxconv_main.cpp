@@ -1,3 +1,3 @@
 #include "voxconv/voxconv.h"
 
-int main(int argc, char** argv) { return voxconv::run_voxconv(argc, argv, stdout, stderr); }
+int main(int argc, char** argv) { return voxconv::RunVoxconv(argc, argv, stdout, stderr); }

@@ -1,4 +1,4 @@
-// voxconv end to end through run_voxconv: the command line, its exit codes and messages, and
+// voxconv end to end through RunVoxconv: the command line, its exit codes and messages, and
 // the file it writes.
 #include "voxconv/voxconv.h"
 
@@ -62,7 +62,7 @@ class VoxconvTest : public testing::Test {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     ToolRun result;
-    result.code = run_voxconv(static_cast<int>(argv.size()), argv.data(), out, err);
+    result.code = RunVoxconv(static_cast<int>(argv.size()), argv.data(), out, err);
     result.out = ReadStream(out);
     result.err = ReadStream(err);
     std::fclose(out);
