@@ -1,7 +1,7 @@
 // Console output and the error counter of one qv7gen run.
 //
 // Every message of the compiler goes through here: report_error() decides from the code and the
-// pass whether a diagnostic is printed and counted; print_line() and write_text() are the two
+// pass whether a diagnostic is printed and counted; PrintLine() and WriteText() are the two
 // ways text reaches the console (a line gets its own line end, a text carries its own).
 #pragma once
 

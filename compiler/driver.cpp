@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "chipencode/voice_input.h"
 #include "diagnostics.h"
-#include "input_files.h"
 #include "run_state.h"
 #include "script_scanner.h"
 #include "toolio/file_identity.h"
@@ -101,7 +101,7 @@ int RunQv7gen(int argc, const char* const* argv, std::FILE* console, std::FILE* 
   const std::string& script_path = state->arguments.values[1];
   const std::string& output_path = state->arguments.values[2];
 
-  std::unique_ptr<std::FILE, FileCloser> script(OpenRegularInput(script_path));
+  std::unique_ptr<std::FILE, FileCloser> script(chipencode::OpenRegularInput(script_path));
   if (!script) {
     std::string line = "script-file " + script_path + " open error\n";
     PrintLine(state->diagnostics, line);

@@ -71,7 +71,9 @@ int lay_out(RunState& state) {
   head.push_back(0xFF);
   written = state.output.WriteAt(0, head.data(), head.size()) && written;
 
-  build_eq01_tables(settings.encoder_bits, settings.eq01_parameter, state.eq01, state.diagnostics);
+  if (chipencode::build_eq01_tables(settings.encoder_bits, settings.eq01_parameter, state.eq01) !=
+      0)
+    PrintLine(state.diagnostics, "Internal error");
   written = state.output.WriteAt(kDecodeTablePosition, state.eq01.decode.data(), 32) && written;
 
   FixAddresses(state);
@@ -99,7 +101,7 @@ int write_group_entry(RunState& state, int32_t section, std::string_view name, i
   const Voice* voice = state.voices.Find(name);
   if (voice == nullptr)
     return kGroupUndefined;
-  int code = KindCode(voice->kind);
+  int code = static_cast<int>(voice->kind);
   if (code < 0 || !SectionTable::ValidNumber(section))
     return kInternal;
   SectionTable& sections = state.sections;
@@ -118,7 +120,7 @@ int write_group_entry(RunState& state, int32_t section, std::string_view name, i
             KindLabel(voice->kind), voice->name.c_str(), flags, last ? "*" : " ");
 
   int64_t start_address = state.addresses.voice_data + voice->start;
-  int64_t sample_count = EntrySampleCount(*voice);
+  int64_t sample_count = chipdecode::EntrySampleCount(voice->kind, voice->end - voice->start + 1);
   // A rate of 0 is refused in pass 1; the guard keeps the division defined regardless.
   int32_t divider = rate == 0 ? 0 : Divide(settings.rck / 8, rate);
   if (flag != 0)

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "arguments.h"
+#include "chipencode/encoders.h"
 #include "diagnostics.h"
-#include "encoders.h"
 #include "expressions.h"
 #include "output_file.h"
 #include "sections.h"
@@ -23,7 +23,7 @@ struct RunState {
   SectionTable sections;
   LayoutAddresses addresses;
   SampleRateMemory rates;
-  Eq01Tables eq01;
+  chipencode::Eq01Tables eq01;
   OutputFile output;
 
   // Defaults of the settings and empty pass-1 tables (the constants stay).
@@ -33,7 +33,7 @@ struct RunState {
     sections = SectionTable{};
     addresses = LayoutAddresses{};
     rates = SampleRateMemory{};
-    eq01 = Eq01Tables{};
+    eq01 = chipencode::Eq01Tables{};
   }
 
   ExpressionScope Expressions() { return {diagnostics, constants, arguments}; }

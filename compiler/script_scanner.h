@@ -46,7 +46,7 @@ class ScriptScanner {
   ScannerState state_;
 };
 
-// Saves a token's text for its statement; returns its index for token_text().
+// Saves a token's text for its statement; returns its index for TokenText().
 int SaveTokenText(ScannerState& state, const char* text, size_t length);
 std::string_view TokenText(void* scanner, int index);
 

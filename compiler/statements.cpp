@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "adpcm_search.h"
+#include "chipencode/adpcm_search.h"
 #include "layout.h"
 #include "names.h"
 #include "settings.h"
@@ -131,7 +131,7 @@ void SetEncoder(RunState& state, int line, int32_t bits, std::string_view litera
 void SetSearch(RunState& state, int line, int32_t states) {
   if (!InPass1(state))
     return;
-  if (states < 0 || states > kMaxSearchStates) {
+  if (states < 0 || states > chipencode::kMaxSearchStates) {
     Report(state, kInvalidSearch, line);
     return;
   }

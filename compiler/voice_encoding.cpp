@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "adpcm_search.h"
+#include "chipencode/adpcm_search.h"
 
 namespace qv7 {
 namespace {
@@ -26,8 +26,8 @@ int CopyPcm(WaveFile& wave, OutputFile& output, int64_t count) {
 }
 
 int EncodeAdpcm(WaveFile& wave, OutputFile& output, int64_t samples) {
-  AdpcmEncoder encoder;
-  AdpcmPacker packer;
+  chipencode::AdpcmEncoder encoder;
+  chipencode::AdpcmPacker packer;
   uint8_t byte = 0;
   for (int64_t i = 0; i < samples; ++i) {
     int sample = wave.ReadSample();
@@ -41,7 +41,8 @@ int EncodeAdpcm(WaveFile& wave, OutputFile& output, int64_t samples) {
   return kOk;
 }
 
-bool WriteCodes(AdpcmPacker& packer, const std::vector<uint8_t>& codes, OutputFile& output) {
+bool WriteCodes(chipencode::AdpcmPacker& packer, const std::vector<uint8_t>& codes,
+                OutputFile& output) {
   uint8_t byte = 0;
   for (uint8_t code : codes) {
     if (packer.Add(code, byte) && !output.WriteByte(byte))
@@ -55,10 +56,10 @@ bool WriteCodes(AdpcmPacker& packer, const std::vector<uint8_t>& codes, OutputFi
 // in principle), the voice is read and encoded again the standard way: never worse.
 int EncodeAdpcmSearch(RunState& state, WaveFile& wave, const Voice& voice, int64_t position,
                       int64_t samples) {
-  AdpcmSearchEncoder search(state.settings.search_states);
-  AdpcmEncoder standard;
+  chipencode::AdpcmSearchEncoder search(state.settings.search_states);
+  chipencode::AdpcmEncoder standard;
   uint64_t standard_error = 0;
-  AdpcmPacker packer;
+  chipencode::AdpcmPacker packer;
   std::vector<uint8_t> codes;
   std::array<uint8_t, kCopyBlock> block{};
   for (int64_t left = samples; left > 0;) {
@@ -94,17 +95,19 @@ int EncodeAdpcmSearch(RunState& state, WaveFile& wave, const Voice& voice, int64
   return EncodeAdpcm(again, state.output, samples);
 }
 
-int EncodeEq01(WaveFile& wave, OutputFile& output, int64_t samples, const Eq01Tables& tables) {
-  Eq01Packer packer;
+int EncodeEq01(WaveFile& wave, OutputFile& output, int64_t samples,
+               const chipencode::Eq01Tables& tables) {
+  chipencode::Eq01Packer packer;
   for (int64_t i = 0; i < samples; ++i) {
     int sample = wave.ReadSample();
     if (sample < 0)
       return kReadFailed;
     if (packer.Add(tables.encode[static_cast<uint8_t>(sample)]) &&
-        !output.Write(packer.Block().data(), Eq01Packer::kBlockSize))
+        !output.Write(packer.Block().data(), chipencode::Eq01Packer::kBlockSize))
       return kWriteFailed;
   }
-  if (packer.HasPartialBlock() && !output.Write(packer.Block().data(), Eq01Packer::kBlockSize))
+  if (packer.HasPartialBlock() &&
+      !output.Write(packer.Block().data(), chipencode::Eq01Packer::kBlockSize))
     return kWriteFailed;
   return kOk;
 }
@@ -139,7 +142,7 @@ int encode_voice(RunState& state, std::string_view name) {
   bool adpcm = voice->kind == VoiceKind::kAdpcm;
   if (!adpcm && !state.settings.eq01_configured)
     return kOk;
-  if (EncodedSize(voice->kind, header.sample_count) != reserved)
+  if (EncodedBytes(voice->kind, header.sample_count) != reserved)
     return kInternal;
   WriteSamplesText(state, adpcm ? "ADPCM" : "EQ01 ", header.sample_count, *voice);
   if (!state.output.Seek(position))

@@ -4,20 +4,6 @@
 
 namespace qv7 {
 
-int KindCode(VoiceKind kind) {
-  switch (kind) {
-    case VoiceKind::kSilence:
-      return 0;
-    case VoiceKind::kPcm:
-      return 1;
-    case VoiceKind::kAdpcm:
-      return 2;
-    case VoiceKind::kEq01:
-      return 4;
-  }
-  return -1;
-}
-
 const char* KindLabel(VoiceKind kind) {
   switch (kind) {
     case VoiceKind::kSilence:
@@ -30,34 +16,6 @@ const char* KindLabel(VoiceKind kind) {
       return "Mapper ";
   }
   return "";
-}
-
-int64_t EncodedSize(VoiceKind kind, int64_t samples) {
-  switch (kind) {
-    case VoiceKind::kSilence:
-      return 0;
-    case VoiceKind::kPcm:
-      return samples;
-    case VoiceKind::kAdpcm:
-      return (samples + 1) / 2;
-    case VoiceKind::kEq01:
-      return (samples + 7) / 8 * 5;
-  }
-  return 0;
-}
-
-int64_t EntrySampleCount(const Voice& voice) {
-  int64_t bytes = voice.end - voice.start + 1;
-  switch (voice.kind) {
-    case VoiceKind::kSilence:
-    case VoiceKind::kPcm:
-      return bytes;
-    case VoiceKind::kAdpcm:
-      return bytes * 2;
-    case VoiceKind::kEq01:
-      return bytes / 5 * 8;
-  }
-  return 0;
 }
 
 const Voice* VoiceList::Find(std::string_view name) const {
@@ -101,7 +59,7 @@ int VoiceList::DefineWaveVoice(std::string_view name, VoiceKind kind, std::strin
   result = read_wave_header(file, voice.path, rates, diagnostics, header);
   if (result != kOk)
     return result;
-  data_size_ += EncodedSize(kind, header.sample_count);
+  data_size_ += EncodedBytes(kind, header.sample_count);
   voice.end = data_size_ - 1;
   return kOk;
 }

@@ -8,13 +8,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "chipdecode/voice_decoder.h"
 #include "diagnostics.h"
 #include "names.h"
 #include "wave.h"
 
 namespace qv7 {
 
-enum class VoiceKind { kSilence, kAdpcm, kPcm, kEq01 };
+// The chip's voice kinds; each one's value is its group-entry kind code.
+using VoiceKind = chipdecode::VoiceKind;
 
 struct Voice {
   std::string name;  // as its statement spelled it
@@ -24,15 +26,13 @@ struct Voice {
   int64_t end = -1;   // start + reserved bytes - 1; for a silence, length - 1
 };
 
-// Group-entry kind code and its 7-character label.
-int KindCode(VoiceKind kind);
+// The kind's 7-character label.
 const char* KindLabel(VoiceKind kind);
 
-// Bytes a voice of `samples` samples takes in the output.
-int64_t EncodedSize(VoiceKind kind, int64_t samples);
-
-// Sample count a group entry carries for the voice (from its reserved bytes).
-int64_t EntrySampleCount(const Voice& voice);
+// Bytes a voice of `samples` samples (at least 0) takes in the output.
+inline int64_t EncodedBytes(VoiceKind kind, int32_t samples) {
+  return static_cast<int64_t>(chipdecode::EncodedSize(kind, static_cast<uint64_t>(samples)));
+}
 
 class VoiceList {
  public:

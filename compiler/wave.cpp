@@ -1,6 +1,6 @@
 #include "wave.h"
 
-#include "input_files.h"
+#include "chipencode/voice_input.h"
 #include "wavefile/wave_layout.h"
 
 namespace qv7 {
@@ -12,7 +12,7 @@ constexpr size_t kStreamBuffer = 1 << 16;
 
 bool WaveFile::Open(const std::string& path) {
   Close();
-  stream_ = OpenRegularInput(path);
+  stream_ = chipencode::OpenRegularInput(path);
   if (stream_ == nullptr)
     return false;
   std::setvbuf(stream_, nullptr, _IOFBF, kStreamBuffer);
@@ -35,8 +35,7 @@ int read_wave_header(WaveFile& file, const std::string& path, SampleRateMemory& 
   header.sample_count = static_cast<int32_t>(layout.data_size);
   // A negative count would give a negative reservation that later voices overlap. Samples
   // missing at the end are left to the encoder, which reports the short read.
-  if (!layout.riff || !layout.has_format || layout.channels != 1 || layout.bits_per_sample != 8 ||
-      !layout.has_data || header.sample_count < 0)
+  if (!chipencode::IsVoiceWave(layout))
     return kInvalidWave;
   if (std::fseek(file.Stream(), static_cast<long>(layout.data_offset), SEEK_SET) != 0)
     return kInvalidWave;

@@ -1,26 +1,14 @@
 #include "voice_waves.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "toolio/file_identity.h"
 #include "toolio/replacing_file.h"
+#include "wavefile/canonical_wave.h"
 
 namespace dumper {
 namespace {
-
-constexpr std::size_t kWaveHeaderSize = 44;
-
-void PutLe(std::vector<std::uint8_t>& bytes, std::size_t position, std::uint32_t value, int width) {
-  for (int i = 0; i < width; ++i)
-    bytes[position + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void PutTag(std::vector<std::uint8_t>& bytes, std::size_t position, const char* tag) {
-  for (std::size_t i = 0; i < 4; ++i)
-    bytes[position + i] = static_cast<std::uint8_t>(tag[i]);
-}
 
 // Whole or not at all: a full disk or a kill leaves the path as it was, never a file whose
 // header promises more samples than it holds.
@@ -47,26 +35,6 @@ std::string WaveName(int section, std::size_t entry) {
   char name[64];
   std::snprintf(name, sizeof name, "section%04d-entry%03zu.wav", section, entry);
   return name;
-}
-
-std::vector<std::uint8_t> WaveBytes(const std::vector<std::uint8_t>& samples, std::uint32_t rate) {
-  const auto size = static_cast<std::uint32_t>(samples.size());
-  std::vector<std::uint8_t> bytes(kWaveHeaderSize + samples.size());
-  PutTag(bytes, 0, "RIFF");
-  PutLe(bytes, 4, 36 + size, 4);
-  PutTag(bytes, 8, "WAVE");
-  PutTag(bytes, 12, "fmt ");
-  PutLe(bytes, 16, 16, 4);  // format chunk size
-  PutLe(bytes, 20, 1, 2);   // integer PCM
-  PutLe(bytes, 22, 1, 2);   // mono
-  PutLe(bytes, 24, rate, 4);
-  PutLe(bytes, 28, rate, 4);  // bytes per second: one byte per sample
-  PutLe(bytes, 32, 1, 2);     // block align
-  PutLe(bytes, 34, 8, 2);     // bits per sample
-  PutTag(bytes, 36, "data");
-  PutLe(bytes, 40, size, 4);
-  std::copy(samples.begin(), samples.end(), bytes.begin() + kWaveHeaderSize);
-  return bytes;
 }
 
 std::string WaveAtInput(const chipdecode::CompiledSection& section,
@@ -110,7 +78,7 @@ bool ExtractVoices(const chipdecode::CompiledSection& section, const std::filesy
       }
       const auto rate =
           static_cast<std::uint32_t>(std::lround(chipdecode::PlaybackRateHz(entry.rate_divider)));
-      if (!WriteFile(path, WaveBytes(samples, rate))) {
+      if (!WriteFile(path, wavefile::CanonicalWaveBytes(samples, rate))) {
         error = path.string() + ": cannot be written";
         return false;
       }

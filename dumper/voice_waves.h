@@ -1,5 +1,5 @@
-// Extraction: every group entry's voice, decoded, as an 8-bit mono WAV file with the canonical
-// 44-byte header at its playback rate (Rck / 8 / divider, rounded to whole Hz).
+// Extraction: every group entry's voice, decoded, as the kit's canonical 8-bit mono WAV file
+// at its playback rate (Rck / 8 / divider, rounded to whole Hz).
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,6 @@ namespace dumper {
 
 // "section0001-entry001.wav": the entry's place, so a voice listed twice is written twice.
 std::string WaveName(int section, std::size_t entry);
-
-// The file bytes of a canonical 8-bit mono WAV file.
-std::vector<std::uint8_t> WaveBytes(const std::vector<std::uint8_t>& samples, std::uint32_t rate);
 
 // The WAV file of ExtractVoices that would be `input` itself (the same file by device and
 // inode), or empty text.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the tree's own C++ sources against the house style: clang-format in check mode
-# (.clang-format) and clang-tidy (.clang-tidy) with the build's compile_commands.json.
+# (.clang-format: layout and include order), one header guard (#pragma once as every header's
+# first directive) and clang-tidy (.clang-tidy) with the build's compile_commands.json.
 #   scripts/lint.sh [build-dir]   (default: build; build it first: clang-tidy reads the
 #                                  generated parser and moc headers)
 # KIT_LINT_JOBS sets how many clang-tidy processes run at once (default: the number of cores).
@@ -23,12 +24,22 @@ if ! printf '%s\0' "${sources[@]}" | xargs -0 -P"$jobs" -n20 clang-format-14 --d
   status=1
 fi
 
+# One header guard style: #pragma once as every header's first directive (clang-tidy 14's
+# llvm-header-guard would want path-named #ifndef guards instead).
+echo "lint: header guards"
+while IFS= read -r header; do
+  if [ "$(grep -m1 '^#' "$header")" != "#pragma once" ]; then
+    echo "$header: the first directive is not #pragma once"
+    status=1
+  fi
+done < <(git ls-files '*.h')
+
 # clang-tidy reads the translation units of the build's own source folders (not the generated
 # parser, scanner and moc files); headers are checked through the files that include them.
 # Its database is the build's with gcc's precompiled-header options taken out (clang cannot read
 # a gcc .gch; the headers behind it are included by the sources anyway) and each source once
 # (test fixtures compiled into several test programs need reading only once).
-modules='toollib|linker|checker|compiler|dumper|writer|updater|voxbox|kitdata|workbench'
+modules='toollib|linker|checker|compiler|dumper|voxconv|writer|updater|voxbox|kitdata|workbench'
 lint_dir="$build_dir/lint"
 mkdir -p "$lint_dir"
 python3 - "$build_dir/compile_commands.json" "$lint_dir/compile_commands.json" <<'EOF'

@@ -5,5 +5,5 @@
 int main(int argc, char** argv) {
   // OUT.wav being written when the run is stopped goes with it.
   toolio::RemoveTemporariesOnSignals();
-  return voxconv::run_voxconv(argc, argv, stdout, stderr);
+  return voxconv::RunVoxconv(argc, argv, stdout, stderr);
 }

@@ -150,7 +150,7 @@ int ExitCode(audioconv::Failure failure) {
 
 }  // namespace
 
-int run_voxconv(int argc, const char* const argv[], std::FILE* out, std::FILE* err) {
+int RunVoxconv(int argc, const char* const argv[], std::FILE* out, std::FILE* err) {
   Options options;
   const std::string reason = ParseOptions(argc, argv, options);
   if (options.help) {

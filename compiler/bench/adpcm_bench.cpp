@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "adpcm_search.h"
-#include "encoders.h"
+#include "chipencode/adpcm_search.h"
+#include "chipencode/encoders.h"
 #include "tests/test_signals.h"
 #include "wave.h"
 
@@ -46,7 +46,7 @@ double SnrDb(const std::vector<uint8_t>& samples, const std::vector<uint8_t>& co
   double signal = 0;
   for (uint8_t sample : samples)
     signal += (sample - 128.0) * (sample - 128.0);
-  auto noise = static_cast<double>(qv7::AdpcmSquaredError(samples, codes));
+  auto noise = static_cast<double>(chipencode::AdpcmSquaredError(samples, codes));
   return 10.0 * std::log10(signal / std::max(noise, 1.0));
 }
 
@@ -57,10 +57,11 @@ void PrintQuality(const std::vector<Sound>& sounds) {
   std::printf("   (SNR in dB, decoded vs source)\n");
   std::vector<double> total_gain(std::size(kStateCounts), 0.0);
   for (const Sound& sound : sounds) {
-    double standard = SnrDb(sound.samples, qv7::EncodeAdpcmCodes(sound.samples, 0));
+    double standard = SnrDb(sound.samples, chipencode::EncodeAdpcmCodes(sound.samples, 0));
     std::printf("%-14s %8zu %9.2f", sound.name.c_str(), sound.samples.size(), standard);
     for (size_t i = 0; i < std::size(kStateCounts); ++i) {
-      double searched = SnrDb(sound.samples, qv7::EncodeAdpcmCodes(sound.samples, kStateCounts[i]));
+      double searched =
+          SnrDb(sound.samples, chipencode::EncodeAdpcmCodes(sound.samples, kStateCounts[i]));
       total_gain[i] += searched - standard;
       std::printf("  %10.2f %5.2f", searched, searched - standard);
     }
@@ -80,7 +81,7 @@ const std::vector<uint8_t>& TimedSignal() {
 void BmStandardEncoder(benchmark::State& state) {
   const std::vector<uint8_t>& samples = TimedSignal();
   for (auto _ : state) {
-    qv7::AdpcmEncoder encoder;
+    chipencode::AdpcmEncoder encoder;
     unsigned sum = 0;
     for (uint8_t sample : samples)
       sum += encoder.Encode(sample);
@@ -96,7 +97,7 @@ void BmSearchEncoder(benchmark::State& state) {
   codes.reserve(samples.size());
   for (auto _ : state) {
     codes.clear();
-    qv7::AdpcmSearchEncoder search(static_cast<int>(state.range(0)));
+    chipencode::AdpcmSearchEncoder search(static_cast<int>(state.range(0)));
     search.Encode(samples, codes);
     search.Finish(codes);
     benchmark::DoNotOptimize(codes.data());

@@ -3,18 +3,20 @@
 // own error would then differ from the decoded one), a result worse than the standard codes,
 // a traceback that loses or reorders codes at block boundaries, and state leaking between
 // calls.
-#include "adpcm_search.h"
+#include "chipencode/adpcm_search.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 
-#include "encoders.h"
+#include "chipencode/encoders.h"
 #include "test_signals.h"
 
-namespace qv7 {
+namespace chipencode {
 namespace {
+
+namespace test = qv7::test;
 
 using test::ClippedNoiseSignal;
 
@@ -117,4 +119,4 @@ TEST(AdpcmSearch, OutOfRangeStateCountsAreClamped) {
 }
 
 }  // namespace
-}  // namespace qv7
+}  // namespace chipencode

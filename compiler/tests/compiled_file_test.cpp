@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "adpcm_search.h"
+#include "chipencode/adpcm_search.h"
 #include "test_signals.h"
 #include "test_support.h"
 
@@ -240,10 +240,10 @@ TEST(CompiledFile, SearchChangesOnlyTheAdpcmCodesAndBringsThemCloser) {
       codes.push_back((output[data_start + i / 2] >> (i % 2 ? 4 : 0)) & 0x0F);
     return codes;
   };
-  EXPECT_EQ(codes_of(standard.output), EncodeAdpcmCodes(samples, 0));
-  EXPECT_EQ(codes_of(searched.output), EncodeAdpcmCodes(samples, 16));
-  EXPECT_LT(AdpcmSquaredError(samples, codes_of(searched.output)),
-            AdpcmSquaredError(samples, codes_of(standard.output)));
+  EXPECT_EQ(codes_of(standard.output), chipencode::EncodeAdpcmCodes(samples, 0));
+  EXPECT_EQ(codes_of(searched.output), chipencode::EncodeAdpcmCodes(samples, 16));
+  EXPECT_LT(chipencode::AdpcmSquaredError(samples, codes_of(searched.output)),
+            chipencode::AdpcmSquaredError(samples, codes_of(standard.output)));
 }
 
 }  // namespace

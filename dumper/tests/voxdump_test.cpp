@@ -13,6 +13,7 @@
 #include "section_bytes.h"
 #include "small_disk.h"
 #include "voice_waves.h"
+#include "wavefile/canonical_wave.h"
 
 namespace dumper {
 namespace {
@@ -169,10 +170,6 @@ TEST_F(VoxdumpTest, JsonListingShowsTheSameFields) {
     EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
 }
 
-std::vector<std::uint8_t> Wave(const std::vector<std::uint8_t>& samples, std::uint32_t rate) {
-  return WaveBytes(samples, rate);
-}
-
 // Each entry becomes a WAV file of the samples the chip plays, at its own rate.
 TEST_F(VoxdumpTest, ExtractWritesEveryVoiceDecoded) {
   const std::string path = WriteSection(SampleSection());
@@ -190,7 +187,7 @@ TEST_F(VoxdumpTest, ExtractWritesEveryVoiceDecoded) {
         Expected{"section0001-entry003.wav", {0, 255, 128, 127, 129, 54, 199, 99}, 16129},
         Expected{"section0001-entry004.wav", {128, 128}, 4000}}) {
     EXPECT_EQ(image_testing::ReadBytes(target + "/" + expected.name),
-              Wave(expected.samples, expected.rate))
+              wavefile::CanonicalWaveBytes(expected.samples, expected.rate))
         << expected.name;
     EXPECT_NE(result.out.find(expected.name), std::string::npos) << "the listing names each file";
   }
@@ -200,6 +197,10 @@ TEST_F(VoxdumpTest, ExtractWritesEveryVoiceDecoded) {
   EXPECT_EQ(header[22] | header[23] << 8, 1) << "mono";
   EXPECT_EQ(header[34], 8) << "8 bits";
   EXPECT_EQ(header[40], 3) << "data size is the sample count";
+  // Three samples are odd: RIFF's pad byte follows them and the RIFF size counts it.
+  EXPECT_EQ(header.size(), 48u);
+  EXPECT_EQ(header[4], 40) << "RIFF size";
+  EXPECT_EQ(header[47], 0) << "pad byte";
 }
 
 // Without a rate divider there is no playback rate: the entry is listed but not extracted.
@@ -265,7 +266,7 @@ TEST_F(VoxdumpTest, FullDiskLeavesNoCutWave) {
     left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"section0001-entry001.wav"});
   EXPECT_EQ(image_testing::ReadBytes(disk.File("voices/section0001-entry001.wav")),
-            Wave({0x55, 0x55, 0x55, 0x55}, 8000));
+            wavefile::CanonicalWaveBytes(std::vector<std::uint8_t>{0x55, 0x55, 0x55, 0x55}, 8000));
 }
 
 }  // namespace

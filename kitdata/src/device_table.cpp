@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "kitfiles/chip_families.h"
+#include "kitfiles/chip_table.h"
 
 namespace kitdata {
 namespace {

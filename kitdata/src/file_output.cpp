@@ -4,6 +4,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "toolio/replacing_file.h"
+
 namespace kitdata {
 
 bool WriteWholeFile(const std::filesystem::path& path, std::string_view content,
@@ -11,23 +13,8 @@ bool WriteWholeFile(const std::filesystem::path& path, std::string_view content,
   std::error_code code;
   if (path.has_parent_path())
     std::filesystem::create_directories(path.parent_path(), code);
-  std::filesystem::path partial = path;
-  partial += ".part";
-  {
-    std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-    file.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!file.flush()) {
-      error = "cannot write " + partial.string();
-      return false;
-    }
-  }
-  std::filesystem::rename(partial, path, code);
-  if (code) {
-    error = "cannot replace " + path.string() + ": " + code.message();
-    std::filesystem::remove(partial, code);
-    return false;
-  }
-  return true;
+  error = toolio::WriteWholeFile(path.string(), content);
+  return error.empty();
 }
 
 bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& content,

@@ -4,17 +4,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "wavefile/canonical_wave.h"
+
 namespace kitdata {
-namespace {
-
-void PutLe(std::uint8_t* at, std::uint32_t value, int count) {
-  for (int i = 0; i < count; ++i)
-    at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void PutTag(std::uint8_t* at, const char* tag) { std::copy(tag, tag + 4, at); }
-
-}  // namespace
 
 std::vector<std::uint8_t> SynthesiseWav(const std::vector<Tone>& tones) {
   double total = 0;
@@ -33,27 +25,12 @@ std::vector<std::uint8_t> SynthesiseWav(const std::vector<Tone>& tones) {
                         std::sin(2 * std::numbers::pi * tone.frequency_hz * t);
     }
   }
-  const std::uint32_t data_size = count + (count % 2);  // RIFF chunks are word aligned
-  std::vector<std::uint8_t> wav(44 + data_size, 0x80);
-  std::uint8_t* header = wav.data();
-  PutTag(header, "RIFF");
-  PutLe(header + 4, 36 + data_size, 4);
-  PutTag(header + 8, "WAVE");
-  PutTag(header + 12, "fmt ");
-  PutLe(header + 16, 16, 4);
-  PutLe(header + 20, 1, 2);  // PCM
-  PutLe(header + 22, 1, 2);  // mono
-  PutLe(header + 24, kSoundRate, 4);
-  PutLe(header + 28, kSoundRate, 4);  // bytes per second
-  PutLe(header + 32, 1, 2);           // block align
-  PutLe(header + 34, 8, 2);           // bits per sample
-  PutTag(header + 36, "data");
-  PutLe(header + 40, count, 4);
+  std::vector<std::uint8_t> samples(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     const double clipped = std::clamp(mix[i], -1.0, 1.0);
-    wav[44 + i] = static_cast<std::uint8_t>(std::lround(128 + 127 * clipped));
+    samples[i] = static_cast<std::uint8_t>(std::lround(128 + 127 * clipped));
   }
-  return wav;
+  return wavefile::CanonicalWaveBytes(samples, kSoundRate);
 }
 
 std::vector<Tone> LeadInChime() {

@@ -28,6 +28,9 @@ void ExpectCanonical8BitMono(const std::vector<std::uint8_t>& wav) {
   EXPECT_GT(data, 0);
   EXPECT_EQ(Le32(wav, 4), 36 + data + data % 2);
   EXPECT_EQ(wav.size(), static_cast<size_t>(44 + data + data % 2));
+  if (data % 2 != 0) {
+    EXPECT_EQ(wav.back(), 0) << "RIFF's pad byte";
+  }
 }
 
 TEST(Sounds, SynthesisedSoundsAreShortAudible8BitWavFiles) {

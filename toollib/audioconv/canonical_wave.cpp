@@ -1,41 +1,12 @@
 #include "canonical_wave.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
+#include "wavefile/canonical_wave.h"
+
 namespace audioconv {
-namespace {
-
-void PutLe16(std::uint8_t* at, std::uint32_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void PutLe32(std::uint8_t* at, std::uint32_t value) {
-  PutLe16(at, value & 0xFFFF);
-  PutLe16(at + 2, value >> 16);
-}
-
-}  // namespace
-
-std::array<std::uint8_t, kCanonicalHeaderSize> CanonicalWaveHeader(std::uint32_t samples,
-                                                                   int rate_hz) {
-  std::array<std::uint8_t, kCanonicalHeaderSize> header{};
-  std::uint8_t* bytes = header.data();
-  std::memcpy(bytes, "RIFF", 4);
-  PutLe32(bytes + 4, 36 + samples);
-  std::memcpy(bytes + 8, "WAVEfmt ", 8);
-  PutLe32(bytes + 16, 16);  // format chunk size
-  PutLe16(bytes + 20, 1);   // PCM
-  PutLe16(bytes + 22, 1);   // mono
-  PutLe32(bytes + 24, static_cast<std::uint32_t>(rate_hz));
-  PutLe32(bytes + 28, static_cast<std::uint32_t>(rate_hz));  // bytes per second
-  PutLe16(bytes + 32, 1);                                    // bytes per frame
-  PutLe16(bytes + 34, 8);                                    // bits per sample
-  std::memcpy(bytes + 36, "data", 4);
-  PutLe32(bytes + 40, samples);
-  return header;
-}
 
 std::string CanonicalWaveFile::Failure(const char* what, int error_number) const {
   return file_.Path() + " " + what + ": " + std::strerror(error_number != 0 ? error_number : EIO);
@@ -49,7 +20,8 @@ bool CanonicalWaveFile::Open(const std::string& path, std::string& error) {
 }
 
 bool CanonicalWaveFile::WriteHeader(std::uint32_t samples, int rate_hz, std::string& error) {
-  const auto header = CanonicalWaveHeader(samples, rate_hz);
+  samples_ = samples;
+  const auto header = wavefile::CanonicalWaveHeader(samples, static_cast<std::uint32_t>(rate_hz));
   return WriteSamples(header, error);
 }
 
@@ -62,6 +34,9 @@ bool CanonicalWaveFile::WriteSamples(std::span<const std::uint8_t> samples, std:
 }
 
 bool CanonicalWaveFile::Commit(std::string& error) {
+  constexpr std::array<std::uint8_t, 1> kPad{0};
+  if (!WriteSamples(std::span(kPad).first(wavefile::CanonicalPadSize(samples_)), error))
+    return false;
   if (file_.Commit())
     return true;
   error = Failure("could not be written", errno);

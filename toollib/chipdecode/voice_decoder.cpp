@@ -72,6 +72,19 @@ std::uint64_t EncodedSize(VoiceKind kind, std::uint64_t sample_count) {
   return 0;
 }
 
+std::int64_t EntrySampleCount(VoiceKind kind, std::int64_t bytes) {
+  switch (kind) {
+    case VoiceKind::kSilence:
+    case VoiceKind::kPcm:
+      return bytes;
+    case VoiceKind::kAdpcm:
+      return bytes * 2;
+    case VoiceKind::kEq01:
+      return bytes / kEq01BlockBytes * kEq01BlockSamples;
+  }
+  return 0;
+}
+
 bool DecodeVoice(VoiceKind kind, std::span<const std::uint8_t> data,
                  const Eq01DecodeTable& eq01_table, std::span<std::uint8_t> samples) {
   if (data.size() < EncodedSize(kind, samples.size()))

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -48,7 +49,7 @@ std::string ResolvedPath(const std::string& path) {
   return error || resolved.empty() ? path : resolved.string();
 }
 
-bool ReplacingFile::Open(const std::string& path, bool keep_content) {
+bool ReplacingFile::Open(const std::string& path, bool keep_content, OtherFileTypes others) {
   Discard();
   path_ = path;
   failed_ = false;
@@ -60,6 +61,10 @@ bool ReplacingFile::Open(const std::string& path, bool keep_content) {
   if (exists && !S_ISREG(status.st_mode)) {
     if (S_ISDIR(status.st_mode)) {
       error_ = EISDIR;
+      return false;
+    }
+    if (others == OtherFileTypes::kRefuse) {
+      error_ = EINVAL;
       return false;
     }
     in_place_ = true;
@@ -107,6 +112,22 @@ bool ReplacingFile::Open(const std::string& path, bool keep_content) {
   return true;
 }
 
+std::string ReplacingFile::ErrorText() const {
+  const int error = error_ != 0 ? error_ : EIO;
+  return "cannot write " + path_ + ": " +
+         (error == EINVAL ? std::string("not a regular file") : std::strerror(error));
+}
+
+bool ReplacingFile::Write(std::string_view bytes) {
+  if (stream_ == nullptr || failed_)
+    return false;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) == bytes.size())
+    return true;
+  error_ = errno != 0 ? errno : EIO;
+  failed_ = true;
+  return false;
+}
+
 bool ReplacingFile::Close() {
   if (stream_ == nullptr)
     return !failed_;
@@ -116,9 +137,11 @@ bool ReplacingFile::Close() {
     closed = fsync(fileno(stream_)) == 0;
   closed = std::fclose(stream_) == 0 && closed;
   stream_ = nullptr;
-  if (!closed)
+  if (!closed) {
+    error_ = errno != 0 ? errno : EIO;
     failed_ = true;
-  return closed;
+  }
+  return closed && !failed_;
 }
 
 bool ReplacingFile::Commit() {
@@ -128,6 +151,8 @@ bool ReplacingFile::Commit() {
   if (!pending_)
     return false;
   if (!closed || std::rename(written_path_.c_str(), destination_.c_str()) != 0) {
+    if (closed)
+      error_ = errno;
     Discard();
     return false;
   }
@@ -147,6 +172,13 @@ void ReplacingFile::Discard() {
   pending_ = false;
   ForgetTemporary(cleanup_slot_);
   cleanup_slot_ = -1;
+}
+
+std::string WriteWholeFile(const std::string& path, std::string_view bytes) {
+  ReplacingFile file;
+  if (file.Open(path, false, OtherFileTypes::kRefuse) && file.Write(bytes) && file.Commit())
+    return {};
+  return file.ErrorText();
 }
 
 }  // namespace toolio

@@ -39,9 +39,8 @@ void LockStep(benchmark::State& state) {
   auto request = ReadRequest();
   std::uint8_t reply[hidlink::kReportSize + 1];
   for (auto _ : state) {
-    open.link.WriteReport(request.data());
-    if (open.link.ReadReport(reply, 1000) == 0)
-      state.SkipWithError("reply missing");
+    if (!open.link.WriteReport(request.data()) || open.link.ReadReport(reply, 1000) == 0)
+      state.SkipWithError("request or reply lost");
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -55,15 +54,18 @@ void Pipelined(benchmark::State& state) {
   auto request = ReadRequest();
   std::uint8_t reply[hidlink::kReportSize];
   int depth = open.link.PipelineDepth();
-  for (int i = 0; i < depth; ++i)
-    open.link.WriteReport(request.data());
+  for (int i = 0; i < depth; ++i) {
+    if (!open.link.WriteReport(request.data()))
+      state.SkipWithError("request lost");
+  }
   for (auto _ : state) {
-    open.link.WriteReport(request.data());
+    if (!open.link.WriteReport(request.data()) || !open.link.ReadRawReport(reply))
+      state.SkipWithError("request or reply lost");
+  }
+  for (int i = 0; i < depth; ++i) {
     if (!open.link.ReadRawReport(reply))
       state.SkipWithError("reply missing");
   }
-  for (int i = 0; i < depth; ++i)
-    open.link.ReadRawReport(reply);
   state.counters["depth"] = depth;
   state.SetItemsProcessed(state.iterations());
 }

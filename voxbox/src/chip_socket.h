@@ -5,17 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "kitfiles/chip_table.h"
+
 namespace voxbox {
 
-struct ChipKind {
-  const char* family_code;
-  std::uint8_t detection_byte;
-  std::uint8_t second_identification_byte;
-  std::uint32_t size;
-};
+// A chip the socket can hold: a row of the kit's chip table that has a family code.
+using ChipKind = kitfiles::Chip;
 
-// The chip kinds the box knows; nullptr for an unknown family code.
-const ChipKind* FindChipKind(const std::string& family_code);
 // True for a command ID the box can drive a chip with.
 bool IsChipCommandId(std::uint8_t command_id);
 

@@ -1,4 +1,4 @@
-// voxconv end to end through run_voxconv: the command line, its exit codes and messages, and
+// voxconv end to end through RunVoxconv: the command line, its exit codes and messages, and
 // the file it writes.
 #include "voxconv/voxconv.h"
 
@@ -63,7 +63,7 @@ class VoxconvTest : public testing::Test {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     ToolRun result;
-    result.code = run_voxconv(static_cast<int>(argv.size()), argv.data(), out, err);
+    result.code = RunVoxconv(static_cast<int>(argv.size()), argv.data(), out, err);
     result.out = ReadStream(out);
     result.err = ReadStream(err);
     std::fclose(out);
@@ -167,11 +167,13 @@ TEST_F(VoxconvTest, WritesACanonicalEightBitMonoWave) {
   EXPECT_EQ(Le32(file, 24), 16000u);
   EXPECT_EQ(Le32(file, 32), 0x00080001u);  // one byte per frame, 8 bits
   EXPECT_EQ(file.substr(36, 4), "data");
-  EXPECT_EQ(Le32(file, 40), file.size() - 44);
+  const std::size_t samples = Le32(file, 40);
+  EXPECT_EQ(file.size(), 44 + samples + samples % 2) << "RIFF's pad byte follows odd data";
   EXPECT_EQ(Le32(file, 4), file.size() - 8);
-  EXPECT_NEAR(file.size() - 44.0, 8000.0, 2.0);  // 0.5 s; the tone starts at a zero sample
+  // 0.5 s; the tone starts at a zero sample.
+  EXPECT_NEAR(static_cast<double>(samples), 8000.0, 2.0);
   int peak = 0;
-  for (size_t i = 44; i < file.size(); ++i)
+  for (size_t i = 44; i < 44 + samples; ++i)
     peak = std::max(peak, std::abs(static_cast<unsigned char>(file[i]) - 128));
   EXPECT_NEAR(peak, 128 * 0.708, 1.0);  // -3 dBFS, rounded not dithered
   EXPECT_NE(result.out.find(output_ + ": "), std::string::npos) << result.out;

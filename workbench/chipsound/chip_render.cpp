@@ -4,16 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <new>
 
-#include "adpcm_search.h"
 #include "chipdecode/compiled_section.h"
 #include "chipdecode/voice_decoder.h"
-#include "diagnostics.h"
-#include "encoders.h"
-#include "input_files.h"
-#include "voice_list.h"
+#include "chipencode/adpcm_search.h"
+#include "chipencode/encoders.h"
+#include "chipencode/voice_input.h"
 #include "wavefile/wave_layout.h"
 
 namespace workbench {
@@ -26,26 +23,13 @@ namespace {
 constexpr int kEq01Bits = 5;
 constexpr std::int32_t kEq01Mu = 26;
 
-const qv7::Eq01Tables& WorkbenchEq01Tables() {
-  static const qv7::Eq01Tables kTables = [] {
-    qv7::Eq01Tables built;
-    qv7::Diagnostics silent;  // 5 bits never fails, so nothing is printed
-    qv7::build_eq01_tables(kEq01Bits, kEq01Mu, built, silent);
+const chipencode::Eq01Tables& WorkbenchEq01Tables() {
+  static const chipencode::Eq01Tables kTables = [] {
+    chipencode::Eq01Tables built;
+    chipencode::build_eq01_tables(kEq01Bits, kEq01Mu, built);  // 5 bits never fails
     return built;
   }();
   return kTables;
-}
-
-qv7::VoiceKind CompilerKind(ChipCompression compression) {
-  switch (compression) {
-    case ChipCompression::kAdpcm:
-      return qv7::VoiceKind::kAdpcm;
-    case ChipCompression::kEq01:
-      return qv7::VoiceKind::kEq01;
-    case ChipCompression::kPcm:
-      break;
-  }
-  return qv7::VoiceKind::kPcm;
 }
 
 chipdecode::VoiceKind DecoderKind(ChipCompression compression) {
@@ -61,10 +45,10 @@ chipdecode::VoiceKind DecoderKind(ChipCompression compression) {
 }
 
 std::vector<std::uint8_t> PackAdpcm(std::span<const std::uint8_t> source, int search_states) {
-  const std::vector<std::uint8_t> codes = qv7::EncodeAdpcmCodes(source, search_states);
+  const std::vector<std::uint8_t> codes = chipencode::EncodeAdpcmCodes(source, search_states);
   std::vector<std::uint8_t> bytes;
   bytes.reserve(codes.size() / 2 + 1);
-  qv7::AdpcmPacker packer;
+  chipencode::AdpcmPacker packer;
   std::uint8_t byte = 0;
   for (std::uint8_t code : codes) {
     if (packer.Add(code, byte))
@@ -76,10 +60,10 @@ std::vector<std::uint8_t> PackAdpcm(std::span<const std::uint8_t> source, int se
 }
 
 std::vector<std::uint8_t> PackEq01(std::span<const std::uint8_t> source) {
-  const qv7::Eq01Tables& tables = WorkbenchEq01Tables();
+  const chipencode::Eq01Tables& tables = WorkbenchEq01Tables();
   std::vector<std::uint8_t> bytes;
   bytes.reserve(source.size() / 8 * 5 + 5);
-  qv7::Eq01Packer packer;
+  chipencode::Eq01Packer packer;
   for (std::uint8_t sample : source) {
     if (packer.Add(tables.encode[sample]))
       bytes.insert(bytes.end(), packer.Block().begin(), packer.Block().end());
@@ -105,16 +89,13 @@ std::vector<std::uint8_t> EncodeVoice(std::span<const std::uint8_t> source,
 
 // The sample count qv7gen writes into the group entry for `data_size` bytes of voice data.
 std::size_t PlayedSampleCount(ChipCompression compression, std::size_t data_size) {
-  qv7::Voice voice;
-  voice.kind = CompilerKind(compression);
-  voice.start = 0;
-  voice.end = static_cast<std::int64_t>(data_size) - 1;
-  return static_cast<std::size_t>(qv7::EntrySampleCount(voice));
+  return static_cast<std::size_t>(
+      chipdecode::EntrySampleCount(DecoderKind(compression), static_cast<std::int64_t>(data_size)));
 }
 
 chipdecode::Eq01DecodeTable HeaderDecodeTable() {
   chipdecode::Eq01DecodeTable table{};
-  const qv7::Eq01Tables& tables = WorkbenchEq01Tables();
+  const chipencode::Eq01Tables& tables = WorkbenchEq01Tables();
   std::copy_n(tables.decode.begin(), table.size(), table.begin());
   return table;
 }
@@ -197,7 +178,7 @@ bool RenderSilence(std::int64_t length, std::int32_t entry_rate_hz, ChipVoice& v
 
 bool ReadVoiceSamples(const std::string& path, std::vector<std::uint8_t>& samples,
                       std::string& error, VoiceFileStamp* stamp) {
-  const WaveInput input(qv7::OpenRegularInput(path));
+  const WaveInput input(chipencode::OpenRegularInput(path));
   if (input.Stream() == nullptr) {
     error = "<" + path + "> cannot be opened";
     return false;
@@ -208,9 +189,7 @@ bool ReadVoiceSamples(const std::string& path, std::vector<std::uint8_t>& sample
     return false;
   }
   const wavefile::WaveLayout layout = wavefile::ReadWaveLayout(input.Stream());
-  // qv7gen's checks: RIFF, both chunks, mono, 8 bits, a count that fits its 32-bit reading.
-  if (!layout.riff || !layout.has_format || layout.channels != 1 || layout.bits_per_sample != 8 ||
-      !layout.has_data || layout.data_size > std::numeric_limits<std::int32_t>::max()) {
+  if (!chipencode::IsVoiceWave(layout)) {
     error = "<" + path + "> is not an 8-bit mono WAV file";
     return false;
   }

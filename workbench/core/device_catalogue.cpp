@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/text_util.h"
-#include "kitfiles/chip_families.h"
+#include "kitfiles/chip_table.h"
 
 namespace workbench {
 namespace {
@@ -107,12 +107,12 @@ std::string DeviceCatalogue::SupportedList() const {
 }
 
 std::string FamilyOfSection(std::string_view section) {
-  const kitfiles::ChipFamily* family = kitfiles::FamilyOfSection(section);
-  return family ? std::string(family->code) : std::string();
+  const kitfiles::Chip* family = kitfiles::FamilyOfSection(section);
+  return family ? std::string(family->family_code) : std::string();
 }
 
 std::string SectionOfFamily(std::string_view text) {
-  const kitfiles::ChipFamily* family = kitfiles::FamilyAtStartOf(text);
+  const kitfiles::Chip* family = kitfiles::FamilyAtStartOf(text);
   return family ? std::string(family->section) : std::string();
 }
 

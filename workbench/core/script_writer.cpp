@@ -2,8 +2,8 @@
 
 #include "core/item_texts.h"
 #include "core/project_editing.h"
-#include "core/replacing_file.h"
 #include "core/text_util.h"
+#include "toolio/replacing_file.h"
 
 namespace workbench {
 namespace {
@@ -170,9 +170,9 @@ int WriteScriptFiles(const VoiceProject& project, const ScriptSettings& settings
                      const std::string& temp_folder, const std::vector<std::string>& voice_files) {
   const ScriptTexts texts = ComposeScriptTexts(project, settings, voice_files);
   // Each file is replaced whole or not at all: a full disk never leaves half a script.
-  if (!WriteReplacingFile(temp_folder + "/Script.txt", texts.script).empty())
+  if (!toolio::WriteWholeFile(temp_folder + "/Script.txt", texts.script).empty())
     return kScriptCannotCreate;
-  if (!WriteReplacingFile(temp_folder + "/Table.txt", texts.table).empty())
+  if (!toolio::WriteWholeFile(temp_folder + "/Table.txt", texts.table).empty())
     return kTableCannotCreate;
   return texts.result;
 }

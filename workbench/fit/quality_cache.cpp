@@ -12,7 +12,7 @@
 #include <sstream>
 #include <vector>
 
-#include "core/replacing_file.h"
+#include "toolio/replacing_file.h"
 #include "fit/voice_quality.h"
 #include "userfolders/user_folders.h"
 
@@ -147,7 +147,7 @@ bool QualityCache::Store(const std::string& identity, const VoiceMeasures& measu
     text += "q " + std::to_string(key.first) + " " + std::to_string(key.second) + " " +
             QualityText(value.first) + " " + std::to_string(value.second) + "\n";
   text += "end\n";
-  return WriteReplacingFile(PathOf(identity), text).empty();
+  return toolio::WriteWholeFile(PathOf(identity), text).empty();
 }
 
 }  // namespace workbench

@@ -5,7 +5,7 @@
 
 #include "core/message_catalogue.h"
 #include "image/image_format.h"
-#include "kitfiles/chip_families.h"
+#include "kitfiles/chip_table.h"
 #include "pipeline/compile_pipeline.h"
 #include "pipeline/text_file.h"
 #include "toolrunner/tool_runner.h"
@@ -38,9 +38,8 @@ std::string ReadImageFamily(const std::string& dat_path) {
   size_t start = text.find("_Nzz");
   if (start == std::string::npos)
     start = 0;
-  const kitfiles::ChipFamily* family =
-      kitfiles::FamilyAtStartOf(std::string_view(text).substr(start));
-  return family ? std::string(family->code) : std::string();
+  const kitfiles::Chip* family = kitfiles::FamilyAtStartOf(std::string_view(text).substr(start));
+  return family ? std::string(family->family_code) : std::string();
 }
 
 ImageCheck CompilePipeline::CheckImage(const std::string& dat_path, const std::string& rom_size) {

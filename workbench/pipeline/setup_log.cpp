@@ -3,9 +3,9 @@
 
 #include "core/device_catalogue.h"
 #include "core/message_catalogue.h"
-#include "core/replacing_file.h"
 #include "pipeline/compile_pipeline.h"
 #include "pipeline/text_file.h"
+#include "toolio/replacing_file.h"
 
 namespace workbench {
 
@@ -29,8 +29,8 @@ int32_t CompilePipeline::WriteSetupLog(const std::string& device_symbol,
     return -1;
   // The log replaces the path only once it is whole: a failed check or a full disk leaves the
   // path as it was.
-  ReplacingFile log(log_path);
-  if (!log.IsOpen())
+  toolio::ReplacingFile log;
+  if (!log.Open(log_path, false, toolio::OtherFileTypes::kRefuse))
     return -1;
   const std::optional<std::string> table = ReadWholeFile(TempPath("Table.txt"));
   if (!table)

@@ -3,8 +3,8 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 
+#include "chipsound/chip_preview.h"
 #include "core/converted_voice.h"
-#include "preview/chip_preview.h"
 #include "ui/compiler_page.h"
 #include "userfolders/user_folders.h"
 

@@ -11,6 +11,7 @@
 
 #include "core/text_util.h"
 #include "kitfiles/text_lines.h"
+#include "toolio/replacing_file.h"
 
 namespace workbench {
 
@@ -486,26 +487,7 @@ ParsedProject ReadProjectFile(const std::string& path) {
 }
 
 std::string WriteProjectFile(const std::string& path, const ProjectDocument& document) {
-  const std::string temporary = path + ".saving";
-  {
-    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-    if (!stream)
-      return "cannot create " + temporary;
-    const std::string text = SerializeProject(document);
-    stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-    stream.close();
-    if (!stream) {
-      std::remove(temporary.c_str());
-      return "cannot write " + temporary;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::remove(temporary.c_str());
-    return "cannot replace " + path + ": " + error.message();
-  }
-  return {};
+  return toolio::WriteWholeFile(path, SerializeProject(document));
 }
 
 }  // namespace workbench

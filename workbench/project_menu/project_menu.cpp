@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include <QAbstractItemModel>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>

@@ -28,7 +28,8 @@ class WriterBoxWatch;
 class StartupWindow : public QWidget, public StartupView {
   Q_OBJECT
  public:
-  // The references must outlive the window. `check_list_path` is bin/ChkList.ini.
+  // The references must outlive the window. The system files are checked against
+  // bin/ChkList.ini of `program_folder`.
   StartupWindow(Prompts& prompts, workbench::SystemSound& sound, workbench::ToolRunner& runner,
                 const IniFile& setup, const MessageCatalogue& messages,
                 const std::string& program_folder, QWidget* parent = nullptr);

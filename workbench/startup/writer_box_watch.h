@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QTimer>
 
+#include <QObject>
+#include <QTimer>
+
 namespace workbench {
 
 // The Writer page's text while no box is attached.

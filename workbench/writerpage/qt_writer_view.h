@@ -36,7 +36,7 @@ class QtWriterView : public QObject, public WriterView {
   void SetBoxSerialLister(std::function<std::vector<std::string>()> lister) {
     box_serials_ = std::move(lister);
   }
-  // Lists the attached boxes now (unless a run is in progress). `details` waits for the
+  // Lists the attached boxes now (unless a run is in progress). `details_now` waits for the
   // firmware and chips of two or more boxes instead of filling them in later.
   void RefreshBoxes(bool details_now = false);
 

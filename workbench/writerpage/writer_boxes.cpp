@@ -11,6 +11,8 @@
 
 #include "toolrunner/main_thread_wait.h"
 
+#include "toolrunner/main_thread_wait.h"
+
 namespace workbench {
 
 namespace {

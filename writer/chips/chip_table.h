@@ -1,19 +1,16 @@
-// Chip identification table of the writer tool: which OTP chip a detection byte or a chip name
-// stands for, and the address range the tool may work on it.
+// The writer tool's chip identification over the kit's chip table: which OTP chip a detection
+// byte or a chip name stands for, and the address range the tool may work on it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "kitfiles/chip_table.h"
+
 namespace writer {
 
-struct ChipRecord {
-  std::string_view part_code;  // unique per row; the table ends with an empty one
-  uint32_t command_id;         // sent in SELECT_CHIP and POWER_CHIP
-  uint32_t highest_address;    // last valid chip address; size is this plus 1
-  std::string_view label;      // printed by the tool, blanks included
-};
+using ChipRecord = kitfiles::Chip;
 
 struct ChipNameMatch {
   uint8_t detection_byte;  // 0x5A when no chip name matched

@@ -80,7 +80,7 @@ TEST(LookUpChip, FailsForStartBeyondChipOrEnd) {
 }
 
 TEST(LookUpChip, RefusesARecordFromOutsideTheTable) {
-  const ChipRecord stranger{"NOTHERE", 0x99, 0xFF, "x"};
+  const ChipRecord stranger{"NOTHERE", 0x99, 0xFF, "x", 0x99, 0, "", "", ""};
   uint32_t end = 0xFFFFF;
   ChipLookup lookup;
   EXPECT_FALSE(LookUpChip(stranger, 0, end, lookup));

@@ -4,7 +4,7 @@
 
 #include "cipher/cipher.h"
 #include "image/image_format.h"
-#include "kitfiles/chip_families.h"
+#include "kitfiles/chip_table.h"
 
 namespace writer {
 namespace {
@@ -17,9 +17,9 @@ std::string FamilyOfHeaderText(const std::string& text) {
   size_t start = text.find("_Nzz");
   if (start == std::string::npos)
     start = 0;
-  const kitfiles::ChipFamily* family =
+  const kitfiles::Chip* family =
       kitfiles::FamilyAtStartOf(std::string_view(text).substr(start));
-  return family != nullptr ? std::string(family->code) : std::string();
+  return family != nullptr ? std::string(family->family_code) : std::string();
 }
 
 }  // namespace

@@ -82,8 +82,10 @@ bool RunPipeline(TransferLink& link, const PipelineRun& run) {
 
   const int depth = std::max(1, link.PipelineDepth());
   int primed = 0;
+  // A request that could not be sent has no reply to wait for: the run ends at once.
   while (primed < depth && next_chunk() > 0) {
-    link.WriteReport(request.data());
+    if (!link.WriteReport(request.data()))
+      return false;
     ++primed;
   }
   // The first reply belongs to the request sent before the run; with nothing primed there is
@@ -92,8 +94,7 @@ bool RunPipeline(TransferLink& link, const PipelineRun& run) {
     return false;
   if (primed == depth) {
     while (next_chunk() > 0) {
-      link.WriteReport(request.data());
-      if (!take_reply())
+      if (!link.WriteReport(request.data()) || !take_reply())
         return false;
       if (requested % kProgressInterval < box::kMaxChunk)
         PrintProgress(static_cast<uint32_t>(run.start + requested), run.end, kProgressRunning);
@@ -102,7 +103,8 @@ bool RunPipeline(TransferLink& link, const PipelineRun& run) {
 
   request[box::kCommandByte] = box::kNop;
   request[box::kLengthByte] = 1;
-  link.WriteReport(request.data());
+  if (!link.WriteReport(request.data()))
+    return false;
   if (primed == 0 && !link.ReadRawReport(reply.data()))
     return false;
   for (int i = 0; i < primed; ++i) {
@@ -115,11 +117,13 @@ bool RunPipeline(TransferLink& link, const PipelineRun& run) {
     std::array<uint8_t, hidlink::kReportSize> answer{};
     closing[box::kCommandByte] = box::kWriteEnd;
     closing[box::kLengthByte] = 1;
-    link.WriteReport(closing.data());
-    link.ReadReport(answer.data(), kWriteEndTimeoutMs);
+    // Every data reply has come back by now: the closing exchange lets the chip finish, and
+    // its replies, or their absence, decide nothing.
+    static_cast<void>(link.WriteReport(closing.data()));
+    static_cast<void>(link.ReadReport(answer.data(), kWriteEndTimeoutMs));
     closing[box::kCommandByte] = box::kNop;
-    link.WriteReport(closing.data());
-    link.ReadReport(answer.data(), kWriteEndTimeoutMs);
+    static_cast<void>(link.WriteReport(closing.data()));
+    static_cast<void>(link.ReadReport(answer.data(), kWriteEndTimeoutMs));
   }
   return true;
 }

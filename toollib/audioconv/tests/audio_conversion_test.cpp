@@ -10,8 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "canonical_wave.h"
 #include "sound_files.h"
+#include "wavefile/canonical_wave.h"
 
 namespace audioconv {
 namespace {
@@ -197,7 +197,8 @@ TEST_F(ConversionTest, EightBitMonoAtItsOwnRateKeepsItsBytes) {
   std::vector<std::uint8_t> samples;
   for (int i = 0; i < 5000; ++i)
     samples.push_back(static_cast<std::uint8_t>(i < 1000 ? 128 : (i * 37) % 256));
-  const auto header = CanonicalWaveHeader(static_cast<std::uint32_t>(samples.size()), 11025);
+  const auto header =
+      wavefile::CanonicalWaveHeader(static_cast<std::uint32_t>(samples.size()), 11025);
   const std::string path = folder_.File("voice.wav");
   audioconv_testing::WriteBytes(path, std::string(header.begin(), header.end()) +
                                           std::string(samples.begin(), samples.end()));
@@ -405,41 +406,24 @@ INSTANTIATE_TEST_SUITE_P(Files, BadInputs, testing::ValuesIn(kBadInputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Catches a header with a wrong size or rate, a file that differs from the memory conversion,
-// and a destination that is half written when it cannot be created.
+// a missing pad byte after an odd sample count (11029 Hz gives 2757 samples) and a destination
+// that is half written when it cannot be created.
 TEST_F(ConversionTest, WritesACanonicalWaveFile) {
   const std::string source =
       Write("in.flac", Tone(48000, 2, 0.25), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
   Settings settings;
-  settings.rate_hz = 11025;
-  const std::string destination = folder_.File("out.wav");
-  ConversionReport report = ConvertToWaveFile(source, destination, settings);
-  ASSERT_TRUE(report.Ok()) << report.message;
-  const std::string file = audioconv_testing::ReadBytes(destination);
-  const std::vector<std::uint8_t> samples = ConvertToMemory(source, settings).samples;
-  ASSERT_EQ(file.size(), 44 + samples.size());
-  auto le32 = [&file](size_t at) {
-    std::uint32_t value = 0;
-    std::memcpy(&value, file.data() + at, 4);
-    return value;
-  };
-  auto le16 = [&file](size_t at) {
-    std::uint16_t value = 0;
-    std::memcpy(&value, file.data() + at, 2);
-    return value;
-  };
-  EXPECT_EQ(file.substr(0, 4), "RIFF");
-  EXPECT_EQ(le32(4), 36 + samples.size());
-  EXPECT_EQ(file.substr(8, 8), "WAVEfmt ");
-  EXPECT_EQ(le32(16), 16u);
-  EXPECT_EQ(le16(20), 1);  // PCM
-  EXPECT_EQ(le16(22), 1);  // mono
-  EXPECT_EQ(le32(24), 11025u);
-  EXPECT_EQ(le32(28), 11025u);
-  EXPECT_EQ(le16(32), 1);
-  EXPECT_EQ(le16(34), 8);
-  EXPECT_EQ(file.substr(36, 4), "data");
-  EXPECT_EQ(le32(40), samples.size());
-  EXPECT_EQ(file.substr(44), std::string(samples.begin(), samples.end()));
+  for (const int rate_hz : {11025, 11029}) {
+    settings.rate_hz = rate_hz;
+    const std::string destination = folder_.File("out.wav");
+    ConversionReport report = ConvertToWaveFile(source, destination, settings);
+    ASSERT_TRUE(report.Ok()) << report.message;
+    const std::string file = audioconv_testing::ReadBytes(destination);
+    const std::vector<std::uint8_t> samples = ConvertToMemory(source, settings).samples;
+    EXPECT_EQ(samples.size() % 2, rate_hz == 11025 ? 0u : 1u);
+    const std::vector<std::uint8_t> expected =
+        wavefile::CanonicalWaveBytes(samples, static_cast<std::uint32_t>(rate_hz));
+    EXPECT_EQ(file, std::string(expected.begin(), expected.end())) << rate_hz;
+  }
 
   ConversionReport unwritable =
       ConvertToWaveFile(source, folder_.File("no-such-folder/out.wav"), settings);

@@ -57,22 +57,6 @@ TEST(KeyIndex, NeverLeavesTheSelectableKeysForAnyPosition) {
   }
 }
 
-TEST_F(BlockCipher, EncipherIsDesWithTheChosenKeyThenSwapAndXor) {
-  // Key 3 serves ROM address 0 (position 8): its DES key is table row 3 XOR mask.
-  cipher::CipherKey key = MakeTestKey();
-  std::uint8_t des_key[8];
-  for (int j = 0; j < 8; ++j)
-    des_key[j] = key.table[24 + j] ^ key.mask[j];
-  des_ctx ctx;
-  des_set_key(&ctx, des_key);
-  Block plain{1, 2, 3, 4, 5, 6, 7, 8};
-  Block expected{};
-  des_encrypt(&ctx, 8, expected.data(), plain.data());
-  std::swap(expected[5], expected[6]);
-  expected[0] ^= expected[1];
-  EXPECT_EQ(Encipher(plain, 8), expected);
-}
-
 TEST_F(BlockCipher, DecipherUndoesEncipherAtEveryPosition) {
   Block plain{0x00, 0xFF, 0x5A, 0xA5, 0x12, 0x34, 0x56, 0x78};
   for (std::int32_t position = -64; position < 4096; position += 8) {

@@ -160,7 +160,7 @@ void WriterLink::DrainInput() {
     return;
   std::uint8_t reply[kReportSize];
   for (int i = 0; i < kDrainShortReads; ++i)
-    ReadReport(reply, kDrainShortTimeoutMs);
+    static_cast<void>(ReadReport(reply, kDrainShortTimeoutMs));  // whatever came is dropped
   for (int i = 0; i < input_buffer_count_; ++i) {
     if (ReadReport(reply, kDrainLongTimeoutMs) == 0)
       break;

@@ -140,7 +140,7 @@ TEST_F(HidapiStandinTest, DataWrittenThroughTheBackendReadsBack) {
   std::copy(std::begin(data), std::end(data), request.begin() + box::kDataByte);
   std::uint8_t reply[hidlink::kReportSize];
   ASSERT_TRUE(link.WriteReport(request.data()));
-  link.ReadReport(reply, 1000);
+  static_cast<void>(link.ReadReport(reply, 1000));  // the write's own reply is not looked at
   box::RestartAccess(link);
   EXPECT_EQ(hidapi_standin::ChipBytes("/dev/hidraw1", 4),
             (std::vector<std::uint8_t>{0x12, 0x34, 0x56, 0x78}));

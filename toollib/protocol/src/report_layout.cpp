@@ -34,7 +34,9 @@ void PutLittleEndian32(Payload& request, int offset, std::uint32_t value) {
 
 bool Exchange(hidlink::WriterLink& link, const Payload& request, int reply_timeout_ms, int pause_ms,
               Payload* reply) {
-  link.WriteReport(request.data());
+  // A request that was not sent gets no reply of its own; the read still takes whatever comes
+  // within the time-out, so no late reply is left for the next exchange.
+  const bool sent = link.WriteReport(request.data());
   std::uint8_t buffer[hidlink::kReportSize + 1];
   int received = link.ReadReport(buffer, reply_timeout_ms);
   if (reply != nullptr) {
@@ -43,7 +45,7 @@ bool Exchange(hidlink::WriterLink& link, const Payload& request, int reply_timeo
   }
   if (pause_ms > 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
-  return received > 0;
+  return sent && received > 0;
 }
 
 }  // namespace box

@@ -1,5 +1,5 @@
 // Test helper: a tiny file system of its own (tmpfs) for tests of a full disk. Mounting needs
-// privileges; where it is not permitted, available() is false and the test skips.
+// privileges; where it is not permitted, Available() is false and the test skips.
 #pragma once
 
 #include <sys/mount.h>

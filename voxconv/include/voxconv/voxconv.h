@@ -18,6 +18,6 @@ inline constexpr int kConvBadInput = 2;
 inline constexpr int kConvWriteFailed = 3;
 
 // The whole tool: a summary line to out, messages to err. Writes nothing but OUT.wav.
-int run_voxconv(int argc, const char* const argv[], std::FILE* out, std::FILE* err);
+int RunVoxconv(int argc, const char* const argv[], std::FILE* out, std::FILE* err);
 
 }  // namespace voxconv

@@ -12,8 +12,7 @@
 #include <fstream>
 
 #include "chipdecode/adpcm_state.h"
-#include "diagnostics.h"
-#include "encoders.h"
+#include "chipencode/encoders.h"
 #include "riff_test_files.h"
 #include "test_encodings.h"
 #include "test_voices.h"
@@ -34,7 +33,7 @@ Samples Render(const Samples& source, const ChipEncoding& encoding, std::int32_t
 // The standard ADPCM encoder's prediction after each sample, then the pad code 0 of an odd
 // count: computed from the encoder's state, not from the decoder under test.
 Samples AdpcmReconstruction(const Samples& source) {
-  qv7::AdpcmEncoder encoder;
+  chipencode::AdpcmEncoder encoder;
   Samples played;
   for (std::uint8_t sample : source) {
     encoder.Encode(sample);
@@ -49,9 +48,8 @@ Samples AdpcmReconstruction(const Samples& source) {
 
 // Each sample through the encoder's own EQ01 tables, padded to whole blocks with code 16.
 Samples Eq01Reconstruction(const Samples& source) {
-  qv7::Eq01Tables tables;
-  qv7::Diagnostics diagnostics;
-  EXPECT_EQ(qv7::build_eq01_tables(5, 26, tables, diagnostics), 0);
+  chipencode::Eq01Tables tables;
+  EXPECT_EQ(chipencode::build_eq01_tables(5, 26, tables), 0);
   Samples played;
   for (std::uint8_t sample : source)
     played.push_back(tables.decode[tables.encode[sample]]);

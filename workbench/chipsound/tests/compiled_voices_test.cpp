@@ -1,16 +1,18 @@
-// The preview against the chip's real data: a script compiled by qv7gen (in process) and read
+// The preview against the chip's real data: a script compiled by the kit's qv7gen and read
 // back by the chip decoder plays, for every group entry, exactly the buffer and the rate that
 // RenderAsChip gives for the same voice, encoding and entry rate.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "chipdecode/compiled_section.h"
 #include "chipsound/chip_render.h"
-#include "driver.h"
 #include "test_voices.h"
 
 namespace workbench {
@@ -36,12 +38,9 @@ const Voice kVoices[] = {
 };
 constexpr std::int64_t kSilenceLength = 250 * 8000 / 1000;
 
-std::vector<std::uint8_t> ReadAll(std::FILE* file) {
-  std::vector<std::uint8_t> bytes;
-  std::rewind(file);
-  for (int c = std::getc(file); c != EOF; c = std::getc(file))
-    bytes.push_back(static_cast<std::uint8_t>(c));
-  return bytes;
+std::vector<std::uint8_t> ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class CompiledVoicesTest : public ::testing::TestWithParam<int> {
@@ -86,20 +85,14 @@ class CompiledVoicesTest : public ::testing::TestWithParam<int> {
 TEST_P(CompiledVoicesTest, RenderedVoiceIsWhatTheCompiledSectionPlays) {
   const int search_states = GetParam();
   const std::string script_text = Script(search_states);
-  std::FILE* script = std::tmpfile();
-  std::FILE* output = std::tmpfile();
-  std::FILE* console = std::tmpfile();
-  ASSERT_TRUE(script != nullptr && output != nullptr && console != nullptr);
-  std::fputs(script_text.c_str(), script);
-  std::rewind(script);
-  const char* argv[] = {"qv7gen", "Script.txt", "Script.qv7"};
-  const int exit_code =
-      qv7::CompileStreams(qv7::KeepArguments(3, argv), script, output, console, console);
-  const std::vector<std::uint8_t> bytes = ReadAll(output);
-  const std::vector<std::uint8_t> log = ReadAll(console);
-  for (std::FILE* file : {script, output, console})
-    std::fclose(file);
-  ASSERT_EQ(exit_code, 0) << std::string(log.begin(), log.end());
+  std::ofstream(folder_ / "Script.txt", std::ios::binary) << script_text;
+  const std::string command = "cd '" + folder_.string() +
+                              "' && '" KIT_BIN_DIR
+                              "/qv7gen' Script.txt Script.qv7 > console.txt 2>&1";
+  const int status = std::system(command.c_str());
+  const std::vector<std::uint8_t> bytes = ReadAll(folder_ / "Script.qv7");
+  const std::vector<std::uint8_t> log = ReadAll(folder_ / "console.txt");
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::string(log.begin(), log.end());
 
   std::uint32_t offset = 0;
   ASSERT_TRUE(chipdecode::SectionFileOffset(bytes, offset));

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "core/script_writer.h"
+#include "test_voices.h"
 #include "testing/voice_items.h"
 
 namespace workbench {
@@ -17,6 +18,9 @@ struct ProjectCase {
   int compression_index;
   int encoder_index;
 };
+
+using testing::Item;
+using testing::Mute;
 
 // The statement the script gives an item id (".PCM", ".ADPCM", ".EQ01", ".Silence"), or "".
 std::string StatementOf(const std::string& script, const std::string& id) {

@@ -1,4 +1,5 @@
-// Voices for the tests and the benchmark: a speech-like signal, and WAV files of it on disk.
+// Voices for the tests and the benchmark: a speech-like signal, WAV files of it on disk, and
+// the project items that name them.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/voice_project.h"
 #include "riff_test_files.h"
 
 namespace workbench::testing {
@@ -37,6 +39,25 @@ inline void WriteVoiceFile(const std::filesystem::path& path,
   const std::string bytes =
       wavefile::testing::RiffBuilder().Format(rate).Data({samples.begin(), samples.end()}).Bytes();
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
+}
+
+// A voice file item and a mute item of a project, as the Compiler page adds them.
+inline VoiceItem Item(VoiceKind kind, uint32_t rate, const std::string& path,
+                      const std::string& name = "voice.wav") {
+  VoiceItem item;
+  item.kind = kind;
+  item.name = name;
+  item.sample_rate = rate;
+  item.size = 100;
+  item.path = path;
+  return item;
+}
+
+inline VoiceItem Mute(const std::string& time) {
+  VoiceItem item;
+  item.kind = VoiceKind::kMute;
+  item.mute_time = time;
+  return item;
 }
 
 }  // namespace workbench::testing

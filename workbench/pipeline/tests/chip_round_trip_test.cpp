@@ -10,9 +10,9 @@
 
 #include "chipdecode/adpcm_state.h"
 #include "chipdecode/chip_file.h"
+#include "chipencode/encoders.h"
 #include "cipher/cipher.h"
 #include "core/project_editing.h"
-#include "encoders.h"
 #include "testing/pipeline_fixture.h"
 #include "testing/real_tools_fixture.h"
 #include "testing/test_support.h"
@@ -58,7 +58,7 @@ void ReplaceSamples(const std::string& path, const Samples& samples) {
 // What the chip plays for an ADPCM voice: the encoder's own prediction after each sample, and
 // for an odd count the padding code 0 the encoder appends.
 Samples AdpcmReconstruction(const Samples& source) {
-  qv7::AdpcmEncoder encoder;
+  chipencode::AdpcmEncoder encoder;
   Samples played;
   for (uint8_t sample : source) {
     encoder.Encode(sample);
@@ -74,9 +74,8 @@ Samples AdpcmReconstruction(const Samples& source) {
 // What the chip plays for an EQ01 voice: each sample's code through the encoder's decode table,
 // padded to a whole block with the middle code.
 Samples Eq01Reconstruction(const Samples& source) {
-  qv7::Eq01Tables tables;
-  qv7::Diagnostics diagnostics;
-  EXPECT_EQ(qv7::build_eq01_tables(5, 26, tables, diagnostics), 0);
+  chipencode::Eq01Tables tables;
+  EXPECT_EQ(chipencode::build_eq01_tables(5, 26, tables), 0);
   Samples played;
   for (uint8_t sample : source)
     played.push_back(tables.decode[tables.encode[sample]]);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/converted_voice.h"
 #include "core/item_texts.h"
@@ -451,15 +454,27 @@ TEST_F(ProjectRestoreErrorTest, ChoicesTheKitDoesNotOfferAreRefusedAtTheirLine) 
             "line 6: group 9 is beyond the 8 groups of this device");
 }
 
-TEST(ProjectFileWriteTest, FailedSaveLeavesTheOldFileAndNoTemporary) {
+// Catches a save that writes into a pipe, fails without naming the file, or leaves a temporary
+// file or changes another file of the folder.
+TEST(ProjectFileWriteTest, FailedSaveNamesTheFileAndLeavesNoTemporary) {
   ScratchFolder folder;
   const std::string path = folder.File("old.vvp");
   WriteText(path, "old");
-  std::filesystem::create_directories(path + ".saving");  // the temporary cannot be created
+  // A project file that is a pipe is refused before anything is written.
+  const std::string pipe = folder.File("pipe.vvp");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   ProjectDocument document;
   document.device = "VX10";
-  EXPECT_NE(WriteProjectFile(path, document), "");
+  EXPECT_EQ(WriteProjectFile(pipe, document), "cannot write " + pipe + ": not a regular file");
+  EXPECT_EQ(WriteProjectFile(folder.File("no such folder/new.vvp"), document)
+                .rfind("cannot write " + folder.File("no such folder/new.vvp") + ": ", 0),
+            0u);
   EXPECT_EQ(ReadText(path), "old");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"old.vvp", "pipe.vvp"})) << "no temporary is left";
 }
 
 TEST(ProjectFileWriteTest, UnreadableOrHugeFilesAreLineZeroErrors) {

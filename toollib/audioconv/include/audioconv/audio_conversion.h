@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "wavefile/canonical_wave.h"
+
 namespace audioconv {
 
 inline constexpr int kDefaultRateHz = 8000;
@@ -32,8 +34,8 @@ inline constexpr int kMaxChannels = 64;
 // work grows with the ratio.
 inline constexpr int kMinSourceRateHz = 1000;
 inline constexpr int kMaxSourceRateHz = 768000;
-// The most samples a canonical WAV file can hold (its RIFF size is 32 bits).
-inline constexpr std::int64_t kMaxConvertedSamples = 0xFFFFFFFFLL - 36;
+// The most samples a converted voice file can hold.
+inline constexpr std::int64_t kMaxConvertedSamples = wavefile::kMaxCanonicalSamples;
 
 // Accepted ranges of the levels, in dB (trim and peak: dBFS; loudness: LUFS).
 inline constexpr double kMinTrimDb = -120.0;

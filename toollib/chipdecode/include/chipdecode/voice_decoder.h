@@ -27,6 +27,10 @@ const char* VoiceKindName(VoiceKind kind);
 
 // Encoded bytes a voice of sample_count samples occupies: 0, n, (n + 1) / 2, ((n + 7) / 8) * 5.
 std::uint64_t EncodedSize(VoiceKind kind, std::uint64_t sample_count);
+// The sample count a group entry carries for `bytes` bytes of voice data: PCM the bytes, ADPCM
+// twice the bytes (an odd count is rounded up by the pad nibble), EQ01 8 per 5-byte block
+// (rounded up to a multiple of 8); for a silence `bytes` is its length and comes back as it is.
+std::int64_t EntrySampleCount(VoiceKind kind, std::int64_t bytes);
 
 // Fills samples (its size is the sample count) from data. False, leaving samples unspecified,
 // when data holds fewer than encoded_size(kind, samples.size()) bytes or the kind is unknown;

@@ -49,8 +49,9 @@ inline constexpr const char* kEmulatorSocketVariable = "VOXBOX_SOCKET";
 // The probe pattern: 63 digits and a zero byte.
 std::array<std::uint8_t, kPayloadSize> ProbePattern();
 
-// 2 on every supported system (the NT family of the original platform), 0 when the host cannot
-// be identified. 1 (the old family that needs blocking mode) is never answered.
+// The host's platform family, which decides the read mode: 2 (overlapped reads with time-outs)
+// on every system the link runs on, 0 when the host cannot be identified. 1, the answer that
+// would select blocking mode, is never given.
 int QueryPlatformFamily();
 
 // Whether a writer box (or the emulator's socket, when VOXBOX_SOCKET is set) is there to open,
@@ -102,17 +103,17 @@ class WriterLink {
   void DrainInput();
 
   // Sends report ID 0 and the 64 payload bytes; true when all 65 bytes were written.
-  bool WriteReport(const std::uint8_t* payload);
+  [[nodiscard]] bool WriteReport(const std::uint8_t* payload);
   // Waits up to timeout_ms (in blocking mode up to the larger of timeout_ms and
   // kBlockingReadTimeoutMs) for one report; copies its bytes after the report ID to `buffer`
   // (at least 65 bytes), adds a zero byte, and returns their count (64), or 0 when nothing
   // came (a report shorter than 2 bytes counts as nothing). A timed-out read leaves nothing
   // outstanding: a late reply is taken by the next read.
-  int ReadReport(std::uint8_t* buffer, int timeout_ms);
+  [[nodiscard]] int ReadReport(std::uint8_t* buffer, int timeout_ms);
   // Reads one whole report (report ID at index 0) into `report` (65 bytes) with a 3000 ms
   // time-out; true when more than 1 byte arrived. In blocking mode what arrived is not
   // examined: true when anything came within the time-out.
-  bool ReadRawReport(std::uint8_t* report);
+  [[nodiscard]] bool ReadRawReport(std::uint8_t* report);
 
   // Since the last open: whether the device reported itself gone (a read or write that failed
   // rather than timed out: unplugged, or its connection taken by another host), and how many

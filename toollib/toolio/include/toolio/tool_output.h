@@ -23,9 +23,9 @@ class ToolOutput {
 
   // Opens path for appending; false (and no log) when it cannot be opened. Replaces any log.
   bool OpenLog(const std::string& path);
-  // As open_log, but the file at path changes only when close_log() succeeds: until then the
+  // As OpenLog, but the file at path changes only when CloseLog() succeeds: until then the
   // lines go to a copy beside it, so a run that fails to write or is killed leaves it as it was.
-  // A copy the disk has no room for counts as a failed write (log_failed()).
+  // A copy the disk has no room for counts as a failed write (LogFailed()).
   bool OpenReplacingLog(const std::string& path);
   // Closes the log. False when a write, flush or close of it failed; the log then holds what
   // it held before this run (a log opened for appending is cut back to its old length).

@@ -1,10 +1,13 @@
-#include "input_files.h"
+#include "chipencode/voice_input.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace qv7 {
+#include <cstdint>
+#include <limits>
+
+namespace chipencode {
 
 std::FILE* OpenRegularInput(const std::string& path) {
   // O_NONBLOCK keeps opening a FIFO from waiting for a writer.
@@ -25,4 +28,10 @@ std::FILE* OpenRegularInput(const std::string& path) {
   return stream;
 }
 
-}  // namespace qv7
+bool IsVoiceWave(const wavefile::WaveLayout& layout) {
+  return layout.riff && layout.has_format && layout.channels == 1 && layout.bits_per_sample == 8 &&
+         layout.has_data &&
+         layout.data_size <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+}
+
+}  // namespace chipencode

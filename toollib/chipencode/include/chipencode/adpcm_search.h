@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-namespace qv7 {
+namespace chipencode {
 
 // States kept per sample: 1 up to every decoder state (256 predicted values x 4 steps).
 inline constexpr int kMinSearchStates = 1;
@@ -78,4 +78,4 @@ uint64_t AdpcmSquaredError(std::span<const uint8_t> samples, std::span<const uin
 // search's, or the standard encoder's where the search would be worse.
 std::vector<uint8_t> EncodeAdpcmCodes(std::span<const uint8_t> samples, int search_states);
 
-}  // namespace qv7
+}  // namespace chipencode

@@ -1,12 +1,12 @@
 // Encoders bit for bit against hand-computed bytes; a wrong step rule, sign bit, nibble order
 // or table rounding changes these bytes.
-#include "encoders.h"
+#include "chipencode/encoders.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-namespace qv7 {
+namespace chipencode {
 namespace {
 
 std::vector<uint8_t> Adpcm(const std::vector<uint8_t>& samples) {
@@ -50,8 +50,7 @@ TEST(Adpcm, PredictionClampsAtTheRails) {
 
 Eq01Tables StandardTables() {
   Eq01Tables tables;
-  Diagnostics diagnostics;
-  EXPECT_EQ(build_eq01_tables(5, 26, tables, diagnostics), 0);
+  EXPECT_EQ(build_eq01_tables(5, 26, tables), 0);
   return tables;
 }
 
@@ -76,27 +75,19 @@ TEST(Eq01Tables, DecodeBytesMatchTheReferenceTable) {
   EXPECT_EQ(std::vector<uint8_t>(tables.decode.begin(), tables.decode.begin() + 32), expected);
 }
 
-TEST(Eq01Tables, UnsupportedBitsPrintInternalErrorAndLeaveSilenceOnly) {
-  std::FILE* console = std::tmpfile();
-  Diagnostics diagnostics{console};
+TEST(Eq01Tables, UnsupportedBitsFailAndLeaveSilenceOnly) {
   Eq01Tables tables;
-  EXPECT_EQ(build_eq01_tables(0, 0, tables, diagnostics), -1);
+  EXPECT_EQ(build_eq01_tables(0, 0, tables), -1);
   EXPECT_EQ(tables.level_count, 0);
   EXPECT_EQ(tables.decode[0], 128);
   for (int i = 1; i < 256; ++i)
     ASSERT_EQ(tables.decode[i], 0);
-  std::rewind(console);
-  char line[32] = {};
-  EXPECT_NE(std::fgets(line, sizeof line, console), nullptr);
-  EXPECT_STREQ(line, "Internal error\n");
-  std::fclose(console);
 }
 
 TEST(Eq01Tables, WiderEncodersKeepMiddleCodeForSilence) {
-  Diagnostics diagnostics;
   for (int bits = 6; bits <= 8; ++bits) {
     Eq01Tables tables;
-    ASSERT_EQ(build_eq01_tables(bits, 26, tables, diagnostics), 0);
+    ASSERT_EQ(build_eq01_tables(bits, 26, tables), 0);
     int middle = tables.level_count / 2;
     EXPECT_EQ(tables.encode[128], middle);
     EXPECT_EQ(tables.encode[0], 0);
@@ -131,4 +122,4 @@ TEST(Eq01Packer, SilenceAndPartialBlocksUseTheMiddleCode) {
 }
 
 }  // namespace
-}  // namespace qv7
+}  // namespace chipencode

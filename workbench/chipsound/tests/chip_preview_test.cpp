@@ -1,6 +1,6 @@
 // "As the chip": what the player gets must be the chip's sound, not the source's, wherever the
 // chip's encoding loses something, and the source itself where it loses nothing.
-#include "preview/chip_preview.h"
+#include "chipsound/chip_preview.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,6 +21,9 @@ namespace workbench {
 namespace {
 
 namespace fs = std::filesystem;
+
+using testing::Item;
+using testing::Mute;
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

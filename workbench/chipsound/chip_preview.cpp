@@ -1,4 +1,4 @@
-#include "preview/chip_preview.h"
+#include "chipsound/chip_preview.h"
 
 #include <cmath>
 #include <cstdint>
@@ -8,15 +8,11 @@
 
 #include "chipsound/project_voices.h"
 #include "core/item_texts.h"
-#include "core/replacing_file.h"
+#include "toolio/replacing_file.h"
+#include "wavefile/canonical_wave.h"
 
 namespace workbench {
 namespace {
-
-void AppendLittleEndian(std::string& bytes, std::uint32_t value, int size) {
-  for (int i = 0; i < size; ++i)
-    bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
 
 void AddLine(std::string& text, const std::string& line) {
   if (!text.empty())
@@ -47,29 +43,12 @@ bool RenderItemAsChip(const VoiceProject& project, const VoiceItem& item, ChipVo
 
 std::string ChipVoiceWaveFile(const ChipVoice& voice) {
   const long rate = std::lround(voice.playback_rate_hz);
-  // The samples fit a RIFF size: kMaxChipVoiceSamples is far below 4 GiB.
+  static_assert(kMaxChipVoiceSamples <= wavefile::kMaxCanonicalSamples);
   if (rate <= 0 || voice.samples.size() > kMaxChipVoiceSamples)
     return {};
-  const auto data_size = static_cast<std::uint32_t>(voice.samples.size());
-  const std::uint32_t pad = data_size % 2;
-  std::string bytes;
-  bytes.reserve(44 + data_size + pad);
-  bytes += "RIFF";
-  AppendLittleEndian(bytes, 36 + data_size + pad, 4);
-  bytes += "WAVEfmt ";
-  AppendLittleEndian(bytes, 16, 4);
-  AppendLittleEndian(bytes, 1, 2);  // PCM
-  AppendLittleEndian(bytes, 1, 2);  // mono
-  AppendLittleEndian(bytes, static_cast<std::uint32_t>(rate), 4);
-  AppendLittleEndian(bytes, static_cast<std::uint32_t>(rate), 4);  // bytes per second
-  AppendLittleEndian(bytes, 1, 2);                                 // block align
-  AppendLittleEndian(bytes, 8, 2);                                 // bits per sample
-  bytes += "data";
-  AppendLittleEndian(bytes, data_size, 4);
-  bytes.append(voice.samples.begin(), voice.samples.end());
-  if (pad != 0)
-    bytes.push_back('\0');  // chunks are word-aligned
-  return bytes;
+  const std::vector<std::uint8_t> bytes =
+      wavefile::CanonicalWaveBytes(voice.samples, static_cast<std::uint32_t>(rate));
+  return {bytes.begin(), bytes.end()};
 }
 
 std::vector<std::string> RenderPreviewAsChip(const VoiceProject& project,
@@ -100,7 +79,7 @@ std::vector<std::string> RenderPreviewAsChip(const VoiceProject& project,
       folder_ready = true;
     }
     const std::string target = temp_folder + "/AsChip" + std::to_string(i + 1) + ".wav";
-    error = WriteReplacingFile(target, bytes);
+    error = toolio::WriteWholeFile(target, bytes);
     if (!error.empty()) {
       AddLine(problems, error);
       continue;

@@ -1,9 +1,9 @@
-#include "encoders.h"
+#include "chipencode/encoders.h"
 
 #include <cmath>
 #include <cstdlib>
 
-namespace qv7 {
+namespace chipencode {
 
 uint8_t AdpcmEncoder::Encode(uint8_t sample) {
   int difference = sample - state_.predicted;
@@ -94,7 +94,7 @@ void BuildDecode(Eq01Tables& tables) {
 
 }  // namespace
 
-int build_eq01_tables(int bits, int32_t mu, Eq01Tables& tables, Diagnostics& diagnostics) {
+int build_eq01_tables(int bits, int32_t mu, Eq01Tables& tables) {
   tables = Eq01Tables{};
   const Eq01Row* row = nullptr;
   for (const Eq01Row& candidate : kEq01Rows) {
@@ -102,7 +102,6 @@ int build_eq01_tables(int bits, int32_t mu, Eq01Tables& tables, Diagnostics& dia
       row = &candidate;
   }
   if (row == nullptr) {
-    PrintLine(diagnostics, "Internal error");
     BuildDecode(tables);
     return -1;
   }
@@ -128,4 +127,4 @@ bool Eq01Packer::Add(uint8_t code) {
   return slot_ == 0;
 }
 
-}  // namespace qv7
+}  // namespace chipencode

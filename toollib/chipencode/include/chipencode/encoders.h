@@ -1,14 +1,14 @@
-// Sample encoders: 4-bit ADPCM, the EQ01 companding tables and the EQ01 5-byte block packer.
-// Pure computation; reading and writing files is voice_encoding's job.
+// Sample encoders of the chip's voice formats: 4-bit ADPCM, the EQ01 companding tables and the
+// EQ01 5-byte block packer. Pure computation over samples, shared by qv7gen (which writes the
+// codes into its output) and the workbench (which plays them back as the chip would).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "chipdecode/adpcm_state.h"
-#include "diagnostics.h"
 
-namespace qv7 {
+namespace chipencode {
 
 // The chip's 4-bit ADPCM decoder, which every ADPCM encoder writes for. The step rule and the
 // limits live in one place, shared with the chip decoder library.
@@ -49,9 +49,9 @@ struct Eq01Tables {
   std::array<uint8_t, 256> decode{};
 };
 
-// Builds the tables for `bits` 5..8 and companding parameter `mu`. Any other `bits` prints the
-// line "Internal error", leaves both tables zero but decode[0] = 128, and returns -1.
-int build_eq01_tables(int bits, int32_t mu, Eq01Tables& tables, Diagnostics& diagnostics);
+// Builds the tables for `bits` 5..8 and companding parameter `mu` and returns 0. Any other
+// `bits` leaves both tables zero but decode[0] = 128 and returns -1; the caller reports it.
+int build_eq01_tables(int bits, int32_t mu, Eq01Tables& tables);
 
 // Packs 5-bit codes, 8 per 5-byte block: bit 0 of code k into bit k of byte 0, bits 1-4 into
 // the low (even k) or high (odd k) nibble of byte 1 + k / 2. Unused slots hold code 16.
@@ -68,4 +68,4 @@ class Eq01Packer {
   int slot_ = 0;
 };
 
-}  // namespace qv7
+}  // namespace chipencode

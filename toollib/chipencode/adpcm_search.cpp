@@ -1,11 +1,11 @@
-#include "adpcm_search.h"
+#include "chipencode/adpcm_search.h"
 
 #include <algorithm>
 #include <bit>
 
-#include "encoders.h"
+#include "chipencode/encoders.h"
 
-namespace qv7 {
+namespace chipencode {
 namespace {
 
 constexpr int kLevels = 4;  // steps 1, 2, 4, 8
@@ -245,4 +245,4 @@ std::vector<uint8_t> EncodeAdpcmCodes(std::span<const uint8_t> samples, int sear
   return searched;
 }
 
-}  // namespace qv7
+}  // namespace chipencode
