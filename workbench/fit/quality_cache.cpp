@@ -12,8 +12,8 @@
 #include <sstream>
 #include <vector>
 
-#include "toolio/replacing_file.h"
 #include "fit/voice_quality.h"
+#include "toolio/replacing_file.h"
 #include "userfolders/user_folders.h"
 
 namespace workbench {

@@ -9,9 +9,6 @@
 #include <QObject>
 #include <QTimer>
 
-#include <QObject>
-#include <QTimer>
-
 namespace workbench {
 
 // The Writer page's text while no box is attached.

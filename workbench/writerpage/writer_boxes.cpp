@@ -11,8 +11,6 @@
 
 #include "toolrunner/main_thread_wait.h"
 
-#include "toolrunner/main_thread_wait.h"
-
 namespace workbench {
 
 namespace {

@@ -17,8 +17,7 @@ std::string FamilyOfHeaderText(const std::string& text) {
   size_t start = text.find("_Nzz");
   if (start == std::string::npos)
     start = 0;
-  const kitfiles::Chip* family =
-      kitfiles::FamilyAtStartOf(std::string_view(text).substr(start));
+  const kitfiles::Chip* family = kitfiles::FamilyAtStartOf(std::string_view(text).substr(start));
   return family != nullptr ? std::string(family->family_code) : std::string();
 }
 
