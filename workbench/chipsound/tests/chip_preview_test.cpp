@@ -23,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::Item;
-using testing::Mute;
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

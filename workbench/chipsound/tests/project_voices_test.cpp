@@ -20,7 +20,6 @@ struct ProjectCase {
 };
 
 using testing::Item;
-using testing::Mute;
 
 // The statement the script gives an item id (".PCM", ".ADPCM", ".EQ01", ".Silence"), or "".
 std::string StatementOf(const std::string& script, const std::string& id) {

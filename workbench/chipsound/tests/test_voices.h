@@ -12,6 +12,7 @@
 
 #include "core/voice_project.h"
 #include "riff_test_files.h"
+#include "testing/voice_items.h"
 
 namespace workbench::testing {
 
@@ -41,22 +42,11 @@ inline void WriteVoiceFile(const std::filesystem::path& path,
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
 }
 
-// A voice file item and a mute item of a project, as the Compiler page adds them.
+// A voice file item as the Compiler page adds it, under the name `name`.
 inline VoiceItem Item(VoiceKind kind, uint32_t rate, const std::string& path,
                       const std::string& name = "voice.wav") {
-  VoiceItem item;
-  item.kind = kind;
+  VoiceItem item = VoiceFileItem(kind, path, rate);
   item.name = name;
-  item.sample_rate = rate;
-  item.size = 100;
-  item.path = path;
-  return item;
-}
-
-inline VoiceItem Mute(const std::string& time) {
-  VoiceItem item;
-  item.kind = VoiceKind::kMute;
-  item.mute_time = time;
   return item;
 }
 
