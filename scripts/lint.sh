@@ -36,8 +36,8 @@ done < <(git ls-files '*.h')
 
 # clang-tidy reads the translation units of the build's own source folders (not the generated
 # parser, scanner and moc files); headers are checked through the files that include them.
-# Its database is the build's with gcc's precompiled-header options taken out (clang cannot read
-# a gcc .gch; the headers behind it are included by the sources anyway) and each source once
+# Its database is the build's with gcc's precompiled-header options and gcc-only warning options
+# taken out (clang cannot read a gcc .gch; the headers behind it are included by the sources anyway) and each source once
 # (test fixtures compiled into several test programs need reading only once).
 modules='toollib|linker|checker|compiler|dumper|voxconv|writer|updater|voxbox|kitdata|workbench'
 lint_dir="$build_dir/lint"
@@ -45,6 +45,8 @@ mkdir -p "$lint_dir"
 python3 - "$build_dir/compile_commands.json" "$lint_dir/compile_commands.json" <<'EOF'
 import json, shlex, sys
 entries, seen = [], set()
+# gcc's own warning names, which clang reports as unknown options.
+gcc_only = {"-Wno-error=stringop-overflow", "-Wno-error=restrict"}
 for entry in json.load(open(sys.argv[1])):
     if entry["file"] in seen:
         continue
@@ -52,7 +54,7 @@ for entry in json.load(open(sys.argv[1])):
     words = shlex.split(entry.pop("command")) if "command" in entry else entry.pop("arguments")
     kept, i = [], 0
     while i < len(words):
-        if words[i] in ("-Winvalid-pch", "-fpch-preprocess"):
+        if words[i] in ("-Winvalid-pch", "-fpch-preprocess") or words[i] in gcc_only:
             i += 1
         elif words[i] == "-include" and words[i + 1].endswith("cmake_pch.hxx"):
             i += 2

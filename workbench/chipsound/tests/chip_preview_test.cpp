@@ -22,8 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing::Item;
-
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

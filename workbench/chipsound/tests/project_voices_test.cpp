@@ -19,8 +19,6 @@ struct ProjectCase {
   int encoder_index;
 };
 
-using testing::Item;
-
 // The statement the script gives an item id (".PCM", ".ADPCM", ".EQ01", ".Silence"), or "".
 std::string StatementOf(const std::string& script, const std::string& id) {
   std::smatch match;
