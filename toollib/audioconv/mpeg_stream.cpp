@@ -3,31 +3,18 @@
 #include <sys/types.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace audioconv {
 namespace {
 
 // libmpg123's reader over bytes in memory; `user` is a MemoryStream.
 ssize_t MemoryRead(void* user, void* buffer, size_t count) {
-  MemoryStream& stream = *static_cast<MemoryStream*>(user);
-  const sf_count_t size = static_cast<sf_count_t>(stream.bytes.size());
-  if (count == 0 || stream.position >= size)
-    return 0;
-  const sf_count_t taken = std::min(static_cast<sf_count_t>(count), size - stream.position);
-  std::memcpy(buffer, stream.bytes.data() + stream.position, static_cast<size_t>(taken));
-  stream.position += taken;
-  return static_cast<ssize_t>(taken);
+  const auto wanted = static_cast<sf_count_t>(std::min<size_t>(count, INT64_MAX));
+  return static_cast<ssize_t>(static_cast<MemoryStream*>(user)->Read(buffer, wanted));
 }
 
 off_t MemorySeek(void* user, off_t offset, int whence) {
-  MemoryStream& stream = *static_cast<MemoryStream*>(user);
-  const sf_count_t size = static_cast<sf_count_t>(stream.bytes.size());
-  const sf_count_t base = whence == SEEK_CUR ? stream.position : whence == SEEK_END ? size : 0;
-  if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
-    return -1;
-  stream.position = base + offset;
-  return static_cast<off_t>(stream.position);
+  return static_cast<off_t>(static_cast<MemoryStream*>(user)->Seek(offset, whence));
 }
 
 }  // namespace

@@ -19,25 +19,11 @@ sf_count_t MemoryLength(void* user) {
 }
 
 sf_count_t MemorySeek(sf_count_t offset, int whence, void* user) {
-  MemoryStream& stream = *static_cast<MemoryStream*>(user);
-  const sf_count_t size = static_cast<sf_count_t>(stream.bytes.size());
-  const sf_count_t base = whence == SEEK_CUR ? stream.position : whence == SEEK_END ? size : 0;
-  // Offsets from a hostile header may be anything; keep the sum from overflowing.
-  if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
-    return -1;
-  stream.position = base + offset;
-  return stream.position;
+  return static_cast<MemoryStream*>(user)->Seek(offset, whence);
 }
 
 sf_count_t MemoryRead(void* buffer, sf_count_t count, void* user) {
-  MemoryStream& stream = *static_cast<MemoryStream*>(user);
-  const sf_count_t size = static_cast<sf_count_t>(stream.bytes.size());
-  if (count <= 0 || stream.position >= size)
-    return 0;
-  const sf_count_t taken = std::min(count, size - stream.position);
-  std::memcpy(buffer, stream.bytes.data() + stream.position, static_cast<size_t>(taken));
-  stream.position += taken;
-  return taken;
+  return static_cast<MemoryStream*>(user)->Read(buffer, count);
 }
 
 sf_count_t MemoryWrite(const void*, sf_count_t, void*) { return 0; }
@@ -72,6 +58,26 @@ bool SampleChunkCutOff(SNDFILE* file) {
 }
 
 }  // namespace
+
+sf_count_t MemoryStream::Read(void* buffer, sf_count_t count) {
+  const sf_count_t size = static_cast<sf_count_t>(bytes.size());
+  if (count <= 0 || position >= size)
+    return 0;
+  const sf_count_t taken = std::min(count, size - position);
+  std::memcpy(buffer, bytes.data() + position, static_cast<size_t>(taken));
+  position += taken;
+  return taken;
+}
+
+sf_count_t MemoryStream::Seek(sf_count_t offset, int whence) {
+  const sf_count_t size = static_cast<sf_count_t>(bytes.size());
+  const sf_count_t base = whence == SEEK_CUR ? position : whence == SEEK_END ? size : 0;
+  // Offsets from a hostile header may be anything; keep the sum from overflowing.
+  if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
+    return -1;
+  position = base + offset;
+  return position;
+}
 
 SourceOrigin FileOrigin(const std::string& path) {
   SourceOrigin origin;

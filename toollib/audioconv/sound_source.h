@@ -25,10 +25,16 @@ struct SourceOrigin {
 SourceOrigin FileOrigin(const std::string& path);
 SourceOrigin MemoryOrigin(std::span<const std::uint8_t> bytes, const std::string& name);
 
-// What libsndfile's virtual I/O reads from, for a source in memory.
+// What libsndfile's virtual I/O and libmpg123's reader read from, for a source in memory.
 struct MemoryStream {
   std::span<const std::uint8_t> bytes;
   sf_count_t position = 0;
+
+  // Copies up to `count` bytes from the position on into `buffer`; the count copied.
+  sf_count_t Read(void* buffer, sf_count_t count);
+  // Moves the position as fseek does; the new position, or -1 (position unchanged) when it
+  // would fall before the start or overflow.
+  sf_count_t Seek(sf_count_t offset, int whence);
 };
 
 class MpegStream;
