@@ -19,7 +19,7 @@ namespace hidapi_standin {
 // One attached device: the box's firmware logic over its chip and firmware area. Named (not in an
 // anonymous namespace) because the opaque hid_device of the C interface points to it.
 struct Device {
-  DeviceSpec spec;
+  AttachedDevice attached;
   std::string chip_file;
   voxbox::BoxOptions options;
   voxbox::ChipSocket socket;
@@ -50,7 +50,7 @@ State& Standin() {
 
 Device* FindDevice(const std::string& path) {
   for (const auto& device : Standin().devices)
-    if (device->spec.path == path)
+    if (device->attached.path == path)
       return device.get();
   return nullptr;
 }
@@ -65,17 +65,18 @@ void Reset(const std::string& folder) {
   state.log = {};
 }
 
-void Attach(const DeviceSpec& spec) {
+void Attach(const AttachedDevice& attached) {
   State& state = Standin();
   auto device = std::make_unique<Device>();
-  device->spec = spec;
+  device->attached = attached;
   device->chip_file = state.folder + "/chip-" + std::to_string(state.devices.size()) + ".bin";
-  device->options.chip_code = spec.chip;
+  device->options.chip_code = attached.chip;
   device->options.chip_file = device->chip_file;
   device->options.start_mode =
-      spec.boot_code ? voxbox::Mode::kBootCode : voxbox::Mode::kApplication;
+      attached.boot_code ? voxbox::Mode::kBootCode : voxbox::Mode::kApplication;
   std::string error;
-  if (!device->socket.Insert(spec.chip, spec.chip == "none" ? "" : device->chip_file, error) ||
+  if (!device->socket.Insert(attached.chip, attached.chip == "none" ? "" : device->chip_file,
+                             error) ||
       !device->firmware.Load("", device->options.app_version, error))
     std::abort();  // a test set-up that cannot work
   device->box = std::make_unique<voxbox::Box>(device->options, device->socket, device->firmware);
@@ -148,15 +149,15 @@ struct hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short p
       --device->missing_enumerations;
       continue;
     }
-    const auto& spec = device->spec;
-    if ((vendor_id != 0 && vendor_id != spec.vendor_id) ||
-        (product_id != 0 && product_id != spec.product_id))
+    const auto& attached = device->attached;
+    if ((vendor_id != 0 && vendor_id != attached.vendor_id) ||
+        (product_id != 0 && product_id != attached.product_id))
       continue;
     auto* info = static_cast<hid_device_info*>(std::calloc(1, sizeof(hid_device_info)));
-    info->path = strdup(spec.path.c_str());
-    info->vendor_id = spec.vendor_id;
-    info->product_id = spec.product_id;
-    info->serial_number = CopyWide(spec.serial);
+    info->path = strdup(attached.path.c_str());
+    info->vendor_id = attached.vendor_id;
+    info->product_id = attached.product_id;
+    info->serial_number = CopyWide(attached.serial);
     *next = info;
     next = &info->next;
   }
@@ -187,10 +188,10 @@ hid_device* hid_open_path(const char* path) {
 hid_device* hid_open(unsigned short vendor_id, unsigned short product_id,
                      const wchar_t* serial_number) {
   for (const auto& device : hidapi_standin::Standin().devices) {
-    const auto& spec = device->spec;
-    if (spec.vendor_id == vendor_id && spec.product_id == product_id &&
-        (serial_number == nullptr || spec.serial == serial_number))
-      return hid_open_path(spec.path.c_str());
+    const auto& attached = device->attached;
+    if (attached.vendor_id == vendor_id && attached.product_id == product_id &&
+        (serial_number == nullptr || attached.serial == serial_number))
+      return hid_open_path(attached.path.c_str());
   }
   return nullptr;
 }

@@ -18,7 +18,7 @@
 
 namespace hidapi_standin {
 
-struct DeviceSpec {
+struct AttachedDevice {
   std::string path;
   unsigned short vendor_id = 0;
   unsigned short product_id = 0;
@@ -41,7 +41,7 @@ struct CallLog {
 
 // Forgets every device and the log; `folder` holds the chips' memory files.
 void Reset(const std::string& folder);
-void Attach(const DeviceSpec& device);
+void Attach(const AttachedDevice& device);
 // How many enumerations a device that left the bus misses before it is back (default 1).
 void SetGoneEnumerations(int count);
 const CallLog& Log();
