@@ -213,13 +213,16 @@ TEST_F(ToolRunnerTest, CommandWithoutChannelGetsNoProgressDescriptor) {
 // An event handler that tries to start a second tool during the wait must not disturb the first.
 TEST_F(ToolRunnerTest, SecondRunDuringWaitIsRefused) {
   ToolRunner runner;
-  int32_t nested = 0;
+  // The tool outlives the first poll by far even on a loaded machine: a tool that ends before
+  // the poll runs would leave the nested start untried.
+  int32_t nested = 12345;
   const int32_t result =
-      runner.RunAndWait(TestToolCommand({"exit", "-4"}),
+      runner.RunAndWait(TestToolCommand({"sleep", "1000"}),
                         {std::chrono::milliseconds(1), [&] {
-                           nested = runner.RunAndWait(TestToolCommand({"exit", "0"}));
+                           if (nested == 12345)
+                             nested = runner.RunAndWait(TestToolCommand({"exit", "0"}));
                          }});
-  EXPECT_EQ(result, -4);
+  EXPECT_EQ(result, 0);
   EXPECT_EQ(nested, kToolNotStarted);
 }
 
