@@ -1,8 +1,10 @@
 // Wires "Compile" of the Compiler page to the compile pipeline: the page's CompileRequested()
 // runs the whole click (checks, questions, the tools, the failure box and the sounds) over the
-// page's job while "Compile" and the page selector are disabled. Also makes the tool runner's
-// options from the workbench settings: debug mode from System/DbgMode, its "Thread!" box
-// through the prompts.
+// page's job while "Compile" and the page selector are disabled. The questions are asked first,
+// on this thread; the pipeline then runs on a worker thread over a copy of the project, while
+// this thread keeps the window alive and the status bar shows its progress with "Cancel"
+// (CompileProgressBar). Also makes the tool runner's options from the workbench settings: debug
+// mode from System/DbgMode, its "Thread!" box through the prompts (on the window's thread).
 #pragma once
 
 #include <functional>
@@ -18,6 +20,7 @@
 namespace workbench {
 
 class CompileNotice;
+class CompileProgressBar;
 class MainWindow;
 struct WorkbenchSettings;
 
@@ -31,8 +34,10 @@ class CompileController : public QObject {
   // All references must outlive the controller.
   CompileController(MainWindow& window, Prompts& prompts, SystemSound& sound, ToolRunner& runner);
 
-  // The "Compile" click; also run by the page's CompileRequested(). A successful one says so
-  // in the status bar (Notice()) with the DAT file's path and checksum.
+  // The "Compile" click; also run by the page's CompileRequested(). Returns when the compile
+  // has ended. A successful one says so in the status bar (Notice()) with the DAT file's path
+  // and checksum, a cancelled one with a line; the notice goes with the next change of the
+  // project.
   CompileResult Compile();
 
   // Where the project is saved (empty: untitled), asked at each compile: the DAT file's save
@@ -41,6 +46,12 @@ class CompileController : public QObject {
     project_path_ = std::move(source);
   }
   CompileNotice* Notice() const { return notice_; }
+  CompileProgressBar* Progress() const { return progress_; }
+  // Called on the worker thread with each step the compile starts, before it is shown (tests
+  // use it to act at a known point of a compile).
+  void SetProgressHook(std::function<void(const CompileProgress&)> hook) {
+    progress_hook_ = std::move(hook);
+  }
 
  private:
   // "Compile" and the page selector together.
@@ -51,7 +62,9 @@ class CompileController : public QObject {
   SystemSound& sound_;
   CompilePipeline pipeline_;
   std::function<std::string()> project_path_;
+  std::function<void(const CompileProgress&)> progress_hook_;
   CompileNotice* notice_;
+  CompileProgressBar* progress_;
 };
 
 }  // namespace workbench

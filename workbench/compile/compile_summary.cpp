@@ -30,4 +30,8 @@ std::string CompiledText(const std::string& dat_path, const std::string& checksu
   return "Compiled " + dat_path + ", checksum " + checksum + ".";
 }
 
+std::string CancelledText(const std::string& dat_path) {
+  return "Compile cancelled; " + dat_path + " was not written.";
+}
+
 }  // namespace workbench

@@ -2,6 +2,7 @@
 
 #include <nettle/sha2.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -162,9 +163,18 @@ VoiceFile PrepareVoiceFile(const VoiceItem& item, const std::string& cache_folde
   return file;
 }
 
-VoiceFiles PrepareVoiceFiles(const VoiceProject& project, const std::string& cache_folder) {
+VoiceFiles PrepareVoiceFiles(const VoiceProject& project, const std::string& cache_folder,
+                             const BeforeEachVoice& before_each) {
   VoiceFiles files;
+  const auto voices = static_cast<int>(std::count_if(
+      project.Items().begin(), project.Items().end(),
+      [](const VoiceItem& item) { return !item.IsMute() && item.conversion.has_value(); }));
+  int voice = 0;
   for (const VoiceItem& item : project.Items()) {
+    if (before_each && !item.IsMute() && item.conversion && !before_each(voice++, voices)) {
+      files.stopped = true;
+      return files;
+    }
     VoiceFile file = PrepareVoiceFile(item, cache_folder);
     if (!file.error.empty()) {
       files.error = std::move(file.error);

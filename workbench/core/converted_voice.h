@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,9 +68,14 @@ struct VoiceFiles {
   std::vector<std::string> paths;  // one per item, in list order; empty for a mute
   std::string error;               // the first failure; paths are then incomplete
   int converted = 0;               // conversions this call ran
+  bool stopped = false;            // `before_each` said to stop; paths are then incomplete
 };
+// Called before each converted item is prepared with its place among the project's converted
+// items (`voice` of `voices`, from 0); false stops the preparation there.
+using BeforeEachVoice = std::function<bool(int voice, int voices)>;
 // PrepareVoiceFile for every item of the project, stopping at the first failure.
-VoiceFiles PrepareVoiceFiles(const VoiceProject& project, const std::string& cache_folder);
+VoiceFiles PrepareVoiceFiles(const VoiceProject& project, const std::string& cache_folder,
+                             const BeforeEachVoice& before_each = {});
 
 // For a preview of `paths` (item paths, in play order): each converted item among them gets its
 // converted voice (PrepareVoiceFile); in `project`, a copy of the page's, such an item then names

@@ -28,6 +28,7 @@
 
 namespace workbench {
 
+class CancelFlag;
 class DeviceCatalogue;
 class MessageCatalogue;
 class ToolRunner;
@@ -55,7 +56,40 @@ struct CompileOutcome {
   CompileStep failed_step = CompileStep::kNone;
   std::string
       checksum;  // the image's four checksum digits, as the setup log has them; success only
+  // Stopped by the user: `failed_step` is the step that was to run or was running. The DAT path
+  // holds what it held before the compile (DatFileGuard::RestoreAfterCancel).
+  bool cancelled = false;
 };
+
+// Where a running compile is: the step that starts now and, in the voice conversion of step 1,
+// the voice it starts (`voice` of `voices`, from 0; both 0 elsewhere). Reported in order.
+struct CompileProgress {
+  CompileStep step = CompileStep::kNone;
+  int voice = 0;
+  int voices = 0;
+
+  bool operator==(const CompileProgress&) const = default;
+};
+
+// How a compile is watched and stopped from outside: `progress` is called on the compiling
+// thread; `cancel` may be raised from any thread. Both may be left empty.
+struct CompileControl {
+  std::function<void(const CompileProgress&)> progress;
+  const CancelFlag* cancel = nullptr;
+
+  void Report(const CompileProgress& where) const {
+    if (progress)
+      progress(where);
+  }
+  bool Cancelled() const;
+};
+
+// For a progress bar of kCompileProgressRange steps: how far the compile is when `where`
+// starts (each step a fifth, the conversion's share split by voices), and the line shown
+// beside the bar ("Step 1 of 5: converting voice 2 of 7").
+inline constexpr int kCompileProgressRange = 1000;
+int CompileProgressValue(const CompileProgress& where);
+std::string CompileProgressText(const CompileProgress& where);
 
 // The image check's answer: the four checksum digits, or the catalogue text of the failure.
 struct ImageCheck {
@@ -93,18 +127,37 @@ std::string CompileFailureText(const CompileOutcome& outcome, const std::string&
 // was there when the compile began (the file it was to replace) or the one its linker wrote.
 // A device, a pipe, a link or a file that appeared from elsewhere stays; through a link, only
 // the image the linker wrote behind it goes.
+//
+// A cancelled compile removes nothing of the user's: before the linker runs, an older regular
+// file at the path gets a second name (a hard link beside it, ".<name>.kept-<pid>-<n>"), so that
+// when the linker has already replaced it, RestoreAfterCancel() puts the very same file back;
+// the second name goes when the guard does. Where no link can be made (a file system without
+// them), an image the linker wrote is removed and the older file is lost, as after a failure.
 class DatFileGuard {
  public:
   // Notes what the path holds now, before anything is written.
   explicit DatFileGuard(std::string dat_path);
+  ~DatFileGuard();
+  DatFileGuard(const DatFileGuard&) = delete;
+  DatFileGuard& operator=(const DatFileGuard&) = delete;
+
+  // The linker is about to run: an older file at the path gets its second name.
+  void KeepForCancel();
   // The linker has written the DAT file.
   void NoteWritten();
   void RemoveAfterFailure() const;
+  // After a cancel: the path holds what it held when the guard was made, where the linker ran
+  // (with the image it wrote gone) or not.
+  void RestoreAfterCancel();
 
  private:
   std::string path_;
   std::optional<toolio::FileIdentity> before_;
+  std::optional<toolio::FileIdentity> before_file_;  // behind a link too
   std::optional<toolio::FileIdentity> written_;
+  std::string kept_;         // the older file's second name, while it has one
+  std::string kept_target_;  // the name it is to get back
+  bool linked_ = false;      // the linker has run (or was started)
 };
 
 class CompilePipeline {
@@ -126,9 +179,12 @@ class CompilePipeline {
 
   // Steps 1 to 5 in order (`write_script_files` is step 1), stopping at the first failure; on a
   // failure the DAT file is deleted (also an older file of that name that was to be replaced)
-  // as DatFileGuard allows.
+  // as DatFileGuard allows. `control` hears of each step as it starts; a cancel is looked at
+  // before each step and ends a running tool: the outcome is then `cancelled` and the DAT path
+  // is left as it was (a cancel that comes once the last step has ended is too late).
   CompileOutcome Run(const CompileSelection& selection, const std::string& dat_path,
-                     const std::function<int32_t()>& write_script_files);
+                     const std::function<int32_t()>& write_script_files,
+                     const CompileControl& control = {});
 
   const std::string& ProgramFolder() const { return program_folder_; }
   // Moves the `temp/` files of the next runs into `work_folder` (ends with '/').
@@ -145,7 +201,8 @@ class CompilePipeline {
   ToolRunner& runner_;
   std::string program_folder_;
   std::string work_folder_;
-  int64_t rom_bytes_ = 0;  // of the compile that runs; bounds its tool runs
+  int64_t rom_bytes_ = 0;               // of the compile that runs; bounds its tool runs
+  const CancelFlag* cancel_ = nullptr;  // of the compile that runs; ends its tool runs
 };
 
 }  // namespace workbench

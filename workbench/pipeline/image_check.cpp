@@ -57,6 +57,7 @@ ImageCheck CompilePipeline::CheckImage(const std::string& dat_path, const std::s
   command.AddWord(rom_size, true);
   command.AddQuotedPath(report_path);
   command.SetTimeLimit(CompileToolTimeLimit(std::strtoll(rom_size.c_str(), nullptr, 16)));
+  command.SetCancelFlag(cancel_);
   if (runner_.RunAndWait(command) != 0)
     return check_sum_failed;
 

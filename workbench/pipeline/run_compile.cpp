@@ -42,17 +42,34 @@ CompileResult RunCompile(CompileJob& job, CompilePipeline& pipeline, CompileRepo
   std::string temp_folder = pipeline.TempPath("");
   temp_folder.pop_back();  // the script writer adds its own separator
   std::string conversion_error;
-  result.outcome = pipeline.Run(selection, result.dat_path, [&] {
-    // Converted items first: the script names their canonical files, from the work folder's
-    // cache when the source and settings are unchanged.
-    const VoiceFiles files =
-        PrepareVoiceFiles(job.Project(), temp_folder + "/" + std::string(kConvertedFolderName));
-    if (!files.error.empty()) {
-      conversion_error = "Converting a voice failed: " + files.error;
-      return static_cast<int32_t>(kScriptConversionFailed);
-    }
-    return static_cast<int32_t>(WriteScriptFiles(job.Project(), script, temp_folder, files.paths));
+  result.outcome = reporter.RunSteps([&](const CompileControl& control) {
+    return pipeline.Run(
+        selection, result.dat_path,
+        [&] {
+          // Converted items first: the script names their canonical files, from the work
+          // folder's cache when the source and settings are unchanged.
+          const VoiceFiles files = PrepareVoiceFiles(
+              job.Project(), temp_folder + "/" + std::string(kConvertedFolderName),
+              [&control](int voice, int voices) {
+                control.Report({CompileStep::kScriptFiles, voice, voices});
+                return !control.Cancelled();
+              });
+          if (files.stopped)
+            return static_cast<int32_t>(kScriptConversionFailed);
+          if (!files.error.empty()) {
+            conversion_error = "Converting a voice failed: " + files.error;
+            return static_cast<int32_t>(kScriptConversionFailed);
+          }
+          return static_cast<int32_t>(
+              WriteScriptFiles(job.Project(), script, temp_folder, files.paths));
+        },
+        control);
   });
+  if (result.outcome.cancelled) {
+    result.end = CompileEnd::kCancelled;
+    reporter.Cancelled(result.dat_path);
+    return result;
+  }
   if (result.outcome.result != 0) {
     result.end = CompileEnd::kFailed;
     reporter.Failed(

@@ -11,9 +11,12 @@
 // cache and writes the voice script and table there; failure ->
 // Failed(Msg008, outcome, which step failed and why, for a conversion the converter's line naming
 // the file) (the pipeline has deleted the DAT file),
-// success -> Succeeded().
+// success -> Succeeded(). The pipeline, the long part, runs through RunSteps(): the reporter may
+// run it elsewhere (a worker thread), watch its progress and cancel it; a cancelled one ->
+// Cancelled() (the DAT path is as it was). Every other call happens on the calling thread.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/compile_job.h"
@@ -29,7 +32,8 @@ enum class CompileEnd {
   kReplaceDeclined,
   kNoOutput,
   kFailed,
-  kSucceeded
+  kSucceeded,
+  kCancelled
 };
 
 struct CompileResult {
@@ -50,6 +54,14 @@ class CompileReporter {
   virtual void Failed(const std::string& text, const CompileOutcome& outcome,
                       const std::string& reason) = 0;
   virtual void Succeeded(const CompileJob& job) = 0;
+
+  // The pipeline's steps, to be run with a control of the reporter's.
+  using Steps = std::function<CompileOutcome(const CompileControl& control)>;
+  // Runs `steps` and hands back their outcome once they have ended. By default they run here,
+  // unwatched and not to be cancelled.
+  virtual CompileOutcome RunSteps(const Steps& steps) { return steps({}); }
+  // The user stopped the compile; `dat_path` holds what it held before.
+  virtual void Cancelled(const std::string& dat_path) { (void)dat_path; }
 };
 
 // The choices of a job as the pipeline reads them.

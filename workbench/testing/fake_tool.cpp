@@ -5,14 +5,18 @@
 // temp/<name>.exit exists, its number is the exit code and nothing else is done. Otherwise:
 //   qv7gen  writes "QV7" to its second argument;
 //   voxgen  writes a DAT file whose header text is the contents of temp/fake.family to the
-//           %OutFile@ path of its link script;
+//           %OutFile@ path of its link script (a new file renamed over a regular one);
 //   voxchk  appends the contents of temp/fake.report to its report file.
+// When temp/<name>.hang exists, the tool then (voxgen: once its DAT file is written) creates
+// temp/<name>.running and sleeps 60 s: a run that only a cancel ends.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -34,6 +38,14 @@ std::string OutFileOf(const std::string& script) {
   return script.substr(start + keyword.size(), end - start - keyword.size());
 }
 
+int HangIfAsked(const fs::path& temp, const std::string& name) {
+  if (!fs::exists(temp / (name + ".hang")))
+    return 0;
+  std::ofstream(temp / (name + ".running")) << "running";
+  std::this_thread::sleep_for(std::chrono::seconds(60));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,15 +64,29 @@ int main(int argc, char** argv) {
 
   if (name == "qv7gen" && argc > 2) {
     std::ofstream(argv[2], std::ios::binary) << "QV7";
-    return 0;
+    return HangIfAsked(temp, name);
   }
   if (name == "voxgen" && argc > 1) {
     std::string image(32, '\xff');
     image += ReadAll(temp / "fake.family");
     image += std::string(64, '\0');
-    std::ofstream out(OutFileOf(ReadAll(argv[1])), std::ios::binary);
+    // As the real linker: a regular file (also behind a link) is replaced by a renamed new
+    // one, anything else written in place.
+    const fs::path out_path = OutFileOf(ReadAll(argv[1]));
+    std::error_code error;
+    fs::path target = fs::weakly_canonical(out_path, error);
+    if (error)
+      target = out_path;
+    const bool replace = !fs::exists(target) || fs::is_regular_file(target);
+    const fs::path written = replace ? fs::path(target.string() + ".fake-new") : target;
+    std::ofstream out(written, std::ios::binary);
     out << image;
-    return out ? 0 : -4;
+    out.close();
+    if (!out)
+      return -4;
+    if (replace)
+      fs::rename(written, target, error);
+    return error ? -4 : HangIfAsked(temp, name);
   }
   if (name == "voxchk" && argc > 3) {
     std::ofstream(argv[3], std::ios::binary | std::ios::app) << ReadAll(temp / "fake.report");

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <thread>
 
+#include "toolrunner/cancel_flag.h"
 #include "toolrunner/tool_runner.h"
 
 extern char** environ;
@@ -72,26 +73,36 @@ bool ArrangeSignals(posix_spawnattr_t* attributes) {
 
 using Clock = std::chrono::steady_clock;
 
-enum class ChildWait { kEnded, kStillRunning, kFailed };
+enum class ChildWait { kEnded, kStillRunning, kCancelled, kFailed };
 
-// Waits until the child ends (its status in *wait_status) or `deadline` passes. With a process
-// descriptor the thread sleeps in poll(); without one (an old kernel) it looks every 20 ms.
-ChildWait WaitUntil(pid_t child, int pidfd, Clock::time_point deadline, int* wait_status) {
+// Waits until the child ends (its status in *wait_status), `deadline` passes or `cancel` (when
+// given) is raised. With a process descriptor the thread sleeps in poll(); without one (an old
+// kernel) it looks every 20 ms.
+ChildWait WaitUntil(pid_t child, int pidfd, Clock::time_point deadline, int* wait_status,
+                    const CancelFlag* cancel = nullptr) {
   for (;;) {
     const pid_t waited = waitpid(child, wait_status, WNOHANG);
     if (waited == child)
       return ChildWait::kEnded;
     if (waited < 0 && errno != EINTR)
       return ChildWait::kFailed;
+    if (cancel != nullptr && cancel->Cancelled())
+      return ChildWait::kCancelled;
     const Clock::time_point now = Clock::now();
     if (now >= deadline)
       return ChildWait::kStillRunning;
     // Rounded up, so the last poll does not wake just before the deadline and spin.
     const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     const auto slice = std::min<std::chrono::milliseconds>(remaining, std::chrono::minutes(1));
+    const int cancel_fd = cancel != nullptr ? cancel->Descriptor() : -1;
     if (pidfd >= 0) {
-      pollfd ready{pidfd, POLLIN, 0};
-      poll(&ready, 1, static_cast<int>(slice.count()));
+      // A flag without a descriptor is looked at every 20 ms.
+      const auto round =
+          cancel != nullptr && cancel_fd < 0
+              ? std::min<std::chrono::milliseconds>(slice, std::chrono::milliseconds(20))
+              : slice;
+      pollfd ready[2] = {{pidfd, POLLIN, 0}, {cancel_fd, POLLIN, 0}};
+      poll(ready, cancel_fd >= 0 ? 2 : 1, static_cast<int>(round.count()));
     } else {
       std::this_thread::sleep_for(
           std::min<std::chrono::milliseconds>(slice, std::chrono::milliseconds(20)));
@@ -110,13 +121,15 @@ int OpenProcessDescriptor(pid_t child) {
 }
 
 // The child is only reaped here, so its pid cannot be reused while it is signalled.
-ToolProcessEnd WaitForTool(pid_t child, std::chrono::milliseconds time_limit) {
+ToolProcessEnd WaitForTool(pid_t child, std::chrono::milliseconds time_limit,
+                           const CancelFlag* cancel) {
   const int pidfd = OpenProcessDescriptor(child);
   int wait_status = 0;
   bool timed_out = false;
-  ChildWait wait = WaitUntil(child, pidfd, Clock::now() + time_limit, &wait_status);
-  if (wait == ChildWait::kStillRunning) {
-    timed_out = true;
+  ChildWait wait = WaitUntil(child, pidfd, Clock::now() + time_limit, &wait_status, cancel);
+  const bool cancelled = wait == ChildWait::kCancelled;
+  if (wait == ChildWait::kStillRunning || cancelled) {
+    timed_out = !cancelled;
     kill(child, SIGTERM);
     wait = WaitUntil(child, pidfd, Clock::now() + kToolTerminateGrace, &wait_status);
   }
@@ -127,9 +140,9 @@ ToolProcessEnd WaitForTool(pid_t child, std::chrono::milliseconds time_limit) {
   if (pidfd >= 0)
     close(pidfd);
   // A tool that was ended has no exit code of its own, whatever it returned on SIGTERM.
-  if (timed_out || wait != ChildWait::kEnded)
-    return {kToolNoExitCode, timed_out};
-  return {ToolExitCodeOfStatus(wait_status), false};
+  if (timed_out || cancelled || wait != ChildWait::kEnded)
+    return {kToolNoExitCode, timed_out, cancelled};
+  return {ToolExitCodeOfStatus(wait_status), false, false};
 }
 
 }  // namespace
@@ -142,7 +155,7 @@ int32_t ToolExitCodeOfStatus(int wait_status) {
 }
 
 ToolProcessEnd RunToolProcess(const std::vector<std::string>& arguments, const ToolConsole& console,
-                              std::chrono::milliseconds time_limit) {
+                              std::chrono::milliseconds time_limit, const CancelFlag* cancel) {
   if (arguments.empty() || arguments.front().empty())
     return {kToolNotStarted, false};
   std::vector<char*> argv;
@@ -160,7 +173,7 @@ ToolProcessEnd RunToolProcess(const std::vector<std::string>& arguments, const T
   if (posix_spawn(&child, argv[0], &actions.actions, &attributes.attributes, argv.data(),
                   environ) != 0)
     return {kToolNotStarted, false};
-  return WaitForTool(child, time_limit);
+  return WaitForTool(child, time_limit, cancel);
 }
 
 }  // namespace workbench

@@ -14,15 +14,19 @@ struct ToolConsole {
   int progress_fd = -1;     // given to the tool as kProgressChannelFd when not -1
 };
 
+class CancelFlag;
+
 struct ToolProcessEnd {
   int32_t result = 0;      // as ToolExitCodeOfStatus gives it, or kToolNotStarted
   bool timed_out = false;  // ended by the runner after `time_limit`
+  bool cancelled = false;  // ended by the runner because `cancel` was raised
 };
 
 // Starts arguments[0] with `arguments` (no shell, no search of PATH) and waits for it. A tool
 // still running after `time_limit` gets SIGTERM, and SIGKILL when it has not ended
-// kToolTerminateGrace later.
+// kToolTerminateGrace later; so does a tool whose `cancel` (when given) is raised, at once.
 ToolProcessEnd RunToolProcess(const std::vector<std::string>& arguments, const ToolConsole& console,
-                              std::chrono::milliseconds time_limit);
+                              std::chrono::milliseconds time_limit,
+                              const CancelFlag* cancel = nullptr);
 
 }  // namespace workbench

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "toolrunner/cancel_flag.h"
 #include "toolrunner/main_thread_wait.h"
 #include "toolrunner/progress_reader.h"
 #include "toolrunner/tool_process.h"
@@ -82,7 +83,14 @@ int32_t ToolRunner::RunAndWait(const ToolCommand& command, const PacingStep& pac
   time_limit_ = command.TimeLimit();
   ToolResult.store(kToolRunning);
   timed_out_.store(false);
+  cancelled_.store(false);
   channel_notes_.clear();
+  if (command.Cancellation() != nullptr && command.Cancellation()->Cancelled()) {
+    cancelled_.store(true);
+    ToolResult.store(kToolNoExitCode);
+    running_ = false;
+    return kToolNoExitCode;
+  }
 
   if (options_.debug_mode && options_.show_command_line)
     options_.show_command_line(tool_command_line_);
@@ -100,13 +108,14 @@ int32_t ToolRunner::RunAndWait(const ToolCommand& command, const PacingStep& pac
   auto wait = std::make_shared<MainThreadWait>();
   std::thread worker;
   try {
-    worker = std::thread(
-        [this, wait, arguments = std::move(arguments), console, limit = command.TimeLimit()] {
-          const ToolProcessEnd end = RunToolProcess(arguments, console, limit);
-          timed_out_.store(end.timed_out);
-          ToolResult.store(end.result);
-          wait->Wake();
-        });
+    worker = std::thread([this, wait, arguments = std::move(arguments), console,
+                          limit = command.TimeLimit(), cancel = command.Cancellation()] {
+      const ToolProcessEnd end = RunToolProcess(arguments, console, limit, cancel);
+      timed_out_.store(end.timed_out);
+      cancelled_.store(end.cancelled);
+      ToolResult.store(end.result);
+      wait->Wake();
+    });
   } catch (const std::system_error&) {
     // No thread, no tool.
     ToolResult.store(kToolNotStarted);

@@ -28,6 +28,9 @@
 //   verdict: lines that are missing or malformed change nothing but the progress shown. The
 //   channel's other lines (a tool's notes, such as voxwriter's "reason ...") are kept for the
 //   caller after the run (`ChannelNotes`).
+// - A command may carry a CancelFlag (`ToolCommand::SetCancelFlag`): when it is raised the tool
+//   is ended as a timed-out one is, at once; the run gives kToolNoExitCode (98) and
+//   `Cancelled()` is true until the next run. A flag raised before the run starts no tool.
 // - One run at a time per runner: `RunAndWait` called again while a run is in progress (from an
 //   event handled during the wait) returns kToolNotStarted and leaves the running tool alone.
 #pragma once
@@ -40,6 +43,8 @@
 #include <vector>
 
 namespace workbench {
+
+class CancelFlag;
 
 inline constexpr int32_t kToolRunning = 99;
 inline constexpr int32_t kToolNotStarted = 97;
@@ -74,17 +79,21 @@ class ToolCommand {
   // Asks the runner for a progress channel, passed to the tool as `option` and the
   // descriptor's number in front of its other arguments. The shown text does not change.
   void AddProgressChannel(const std::string& option) { progress_option_ = option; }
+  // Ends the run when `cancel` is raised; the flag must outlive the run.
+  void SetCancelFlag(const CancelFlag* cancel) { cancel_ = cancel; }
 
   const std::vector<std::string>& Arguments() const { return arguments_; }
   const std::string& Text() const { return text_; }
   std::chrono::milliseconds TimeLimit() const { return time_limit_; }
   const std::string& ProgressOption() const { return progress_option_; }
+  const CancelFlag* Cancellation() const { return cancel_; }
 
  private:
   std::vector<std::string> arguments_;
   std::string text_;
   std::string progress_option_;
   std::chrono::milliseconds time_limit_ = kDefaultToolTimeLimit;
+  const CancelFlag* cancel_ = nullptr;
 };
 
 // The process exit code as the workbench sees it, from a waitpid() status.
@@ -129,6 +138,8 @@ class ToolRunner {
   const std::vector<std::string>& ChannelNotes() const { return channel_notes_; }
   // Whether the last run was ended because it reached its time limit.
   bool TimedOut() const { return timed_out_.load(); }
+  // Whether the last run was ended (or not started) because its command's flag was raised.
+  bool Cancelled() const { return cancelled_.load(); }
   // After a timed-out run, what happened in words: "voxwriter did not end within 74 s and was
   // stopped." (the program's file name and the bound); otherwise empty text.
   std::string TimeOutText() const;
@@ -142,6 +153,7 @@ class ToolRunner {
   std::vector<std::string> channel_notes_;
   std::atomic<int32_t> ToolResult{0};
   std::atomic<bool> timed_out_{false};
+  std::atomic<bool> cancelled_{false};
   std::string program_;
   std::chrono::milliseconds time_limit_{0};
   bool running_ = false;

@@ -1,5 +1,8 @@
 #include "ui/compile_notice.h"
 
+#include <algorithm>
+
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +29,10 @@ CompileNotice::CompileNotice(QWidget* parent)
   layout->addWidget(load_);
   layout->addWidget(close_);
   label_->setMinimumWidth(80);
+  // The label shows its text shortened to the room the notice has; its hint is the notice's.
+  label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  if (parent != nullptr)
+    parent->installEventFilter(this);
   label_->setStyleSheet("color: #006000;");
   connect(load_, &QPushButton::clicked, this, [this] { emit LoadRequested(dat_path_); });
   connect(close_, &QToolButton::clicked, this, &QWidget::hide);
@@ -36,8 +43,37 @@ void CompileNotice::ShowCompiled(const QString& text, const QString& dat_path) {
   text_ = text;
   dat_path_ = dat_path;
   label_->setToolTip(text);
+  load_->show();
+  updateGeometry();
   show();
   ElideText();
+}
+
+void CompileNotice::ShowLine(const QString& text) {
+  text_ = text;
+  dat_path_.clear();
+  label_->setToolTip(text);
+  load_->hide();
+  updateGeometry();
+  show();
+  ElideText();
+}
+
+QSize CompileNotice::sizeHint() const {
+  const QSize whole = QWidget::sizeHint();
+  const int spacing = layout()->spacing();
+  int width = label_->fontMetrics().horizontalAdvance(text_) + spacing +
+              close_->sizeHint().width() +
+              (load_->isHidden() ? 0 : load_->sizeHint().width() + spacing);
+  if (parentWidget() != nullptr)
+    width = std::min(width, parentWidget()->width() * 3 / 5);
+  return {std::max(width, minimumSizeHint().width()), whole.height()};
+}
+
+bool CompileNotice::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize)
+    updateGeometry();
+  return QWidget::eventFilter(watched, event);
 }
 
 void CompileNotice::resizeEvent(QResizeEvent* event) {

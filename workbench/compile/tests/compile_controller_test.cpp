@@ -5,16 +5,20 @@
 #include <unistd.h>
 
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThread>
 
 #include "compile/compile_summary.h"
 #include "testing/real_tools_fixture.h"
 #include "testing/test_support.h"
 #include "testing/ui_test_support.h"
 #include "ui/compile_notice.h"
+#include "ui/compile_progress.h"
 #include "ui/compiler_page.h"
 #include "ui/main_window.h"
+#include "userfolders/user_folders.h"
 
 namespace workbench {
 namespace {
@@ -215,6 +219,153 @@ TEST_F(CompileControllerTest, KitWithoutTempCompilesInTheUsersCache) {
   EXPECT_TRUE(fs::exists(cache + "/velmora-kit/temp/Script.txt"));
   EXPECT_TRUE(fs::exists(cache + "/velmora-kit/temp/VoxGen.log"));
   EXPECT_FALSE(fs::exists(folder_ / "temp"));
+}
+
+// Catches a notice that a status-bar tip hides or paints over, and one that stays after the
+// project it speaks of has changed (an edit of items, groups or settings, or a project replaced
+// by open, New, undo or redo).
+TEST_F(CompileControllerTest, NoticeKeepsItsPlaceBesideTipsAndGoesWithAnyProjectChange) {
+  OpenWindow();
+  window_->resize(1000, 700);
+  window_->show();
+  AddVoiceToGroup();
+  const CompileNotice& notice = *controller_->Notice();
+  QStatusBar& status_bar = *window_->statusBar();
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"items", [&] { window_->State().Change(ProjectChange::kItems, [](ProjectSnapshot&) {}); }},
+      {"groups", [&] { window_->State().Change(ProjectChange::kGroups, [](ProjectSnapshot&) {}); }},
+      {"setting",
+       [&] { window_->State().Change(ProjectChange::kSetting, [](ProjectSnapshot&) {}); }},
+      {"replace", [&] { window_->State().Replace(window_->State().Values()); }},
+      {"add a file", [&] { AddVoiceToGroup(); }},
+  };
+  for (const auto& [name, change] : changes) {
+    fs::remove(dat_);
+    prompts_.files_to_save.push_back(dat_);
+    ClickCompile();
+    ASSERT_TRUE(notice.isVisible()) << name;
+    ASSERT_TRUE(prompts_.shown.empty()) << name;
+
+    // A tip as the mouse brings it over a control with one.
+    QPushButton* compile = window_->findChild<QPushButton*>("BT_Compile");
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(compile, &enter);
+    ASSERT_FALSE(status_bar.currentMessage().isEmpty()) << "no tip on Compile";
+    EXPECT_TRUE(notice.isVisible()) << name;
+    // The tip is painted left of the first permanent widget, which the notice is beside.
+    EXPECT_GT(notice.geometry().left(), status_bar.width() / 3) << name;
+    EXPECT_LE(notice.geometry().right(), status_bar.width()) << name;
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(compile, &leave);
+    EXPECT_TRUE(notice.isVisible()) << name;
+
+    change();
+    EXPECT_FALSE(notice.isVisible()) << name;
+  }
+}
+
+// Runs `work` on the window's thread from the compile's worker thread, and waits for it: it
+// returns only when the window's thread processes events during the compile.
+void OnWindowThread(QObject* context, const std::function<void()>& work) {
+  ASSERT_NE(QThread::currentThread(), context->thread()) << "the compile runs on the GUI thread";
+  QMetaObject::invokeMethod(context, work, Qt::BlockingQueuedConnection);
+}
+
+// Catches a compile that runs on the window's thread, reports its steps out of order, or leaves
+// the progress shown; the bar follows the steps as the worker reports them.
+TEST_F(CompileControllerTest, CompileRunsBesideTheWindowWithItsProgressShown) {
+  OpenWindow();
+  AddVoiceToGroup();
+  std::vector<CompileStep> steps;
+  std::vector<int> shown_values;
+  std::vector<QString> shown_texts;
+  CompileProgressBar& bar = *controller_->Progress();
+  controller_->SetProgressHook([&](const CompileProgress& where) {
+    steps.push_back(where.step);
+    OnWindowThread(&bar, [&] {
+      // The report before this one has been shown by now.
+      shown_values.push_back(bar.Value());
+      shown_texts.push_back(bar.Text());
+      EXPECT_FALSE(bar.isHidden());
+      EXPECT_FALSE(window_->findChild<QPushButton*>("BT_Compile")->isEnabled());
+      EXPECT_FALSE(window_->findChild<QTabWidget*>()->tabBar()->isEnabled());
+    });
+  });
+  prompts_.files_to_save.push_back(dat_);
+  ClickCompile();
+  EXPECT_TRUE(prompts_.shown.empty());
+  EXPECT_EQ(steps, (std::vector<CompileStep>{CompileStep::kScriptFiles,
+                                             CompileStep::kScriptCompiler, CompileStep::kLinkScript,
+                                             CompileStep::kImageLinker, CompileStep::kSetupLog}));
+  // Each report is told before it is posted: at step i the bar shows step i - 1.
+  ASSERT_EQ(shown_values.size(), 5u);
+  EXPECT_EQ(shown_texts[0], "");
+  EXPECT_EQ(shown_texts[1], "Step 1 of 5: writing the voice script");
+  EXPECT_EQ(shown_texts[4], "Step 4 of 5: linking the image");
+  for (size_t i = 2; i < shown_values.size(); ++i)
+    EXPECT_GT(shown_values[i], shown_values[i - 1]);
+  EXPECT_TRUE(bar.isHidden());
+  EXPECT_TRUE(fs::exists(dat_));
+  EXPECT_TRUE(window_->findChild<QPushButton*>("BT_Compile")->isEnabled());
+}
+
+// Catches a Cancel that shows the failure box, plays the failure sound, leaves a DAT file or a
+// setup log, or touches the older DAT file the user agreed to replace.
+TEST_F(CompileControllerTest, CancelStopsWithoutFailureBoxAndLeavesTheOlderDatFile) {
+  OpenWindow();
+  AddVoiceToGroup();
+  for (CompileStep step : {CompileStep::kScriptCompiler, CompileStep::kSetupLog}) {
+    workbench::testing::WriteText(dat_, "older image");
+    prompts_.answers.push_back(PromptAnswer::kYes);  // replace it
+    prompts_.files_to_save.push_back(dat_);
+    CompileProgressBar& bar = *controller_->Progress();
+    controller_->SetProgressHook([&](const CompileProgress& where) {
+      if (where.step == step)
+        OnWindowThread(&bar, [&] { bar.CancelButton()->click(); });
+    });
+    ClickCompile();
+    ASSERT_EQ(prompts_.shown.size(), 1u) << "only the replace question";
+    prompts_.shown.clear();
+    EXPECT_TRUE(sound_.played.empty());
+    EXPECT_EQ(workbench::testing::ReadText(dat_), "older image");
+    EXPECT_FALSE(fs::exists(SetupLogPath(dat_)));
+    EXPECT_FALSE(controller_->Notice()->isHidden());
+    EXPECT_EQ(controller_->Notice()->Text().toStdString(),
+              "Compile cancelled; " + dat_ + " was not written.");
+    EXPECT_TRUE(controller_->Notice()->LoadButton()->isHidden());
+    EXPECT_TRUE(window_->findChild<QPushButton*>("BT_Compile")->isEnabled());
+    EXPECT_TRUE(window_->findChild<QTabWidget*>()->tabBar()->isEnabled());
+  }
+  // The next compile runs whole again.
+  controller_->SetProgressHook({});
+  fs::remove(dat_);
+  prompts_.files_to_save.push_back(dat_);
+  ClickCompile();
+  EXPECT_TRUE(fs::exists(dat_));
+  EXPECT_EQ(sound_.played, (std::vector<SystemSoundAlias>{SystemSoundAlias::kSystemDefault}));
+}
+
+// Catches a compile on the worker thread that writes other bytes than the one on the calling
+// thread did (the DAT file and its setup log).
+TEST_F(CompileControllerTest, WorkerCompileWritesTheSameBytesAsACompileInPlace) {
+  OpenWindow();
+  AddVoiceToGroup();
+  prompts_.files_to_save.push_back(dat_);
+  ClickCompile();
+  ASSERT_TRUE(prompts_.shown.empty());
+  const std::string threaded = workbench::testing::ReadText(dat_);
+  const std::string threaded_log = workbench::testing::ReadText(SetupLogPath(dat_));
+  fs::remove(dat_);
+  fs::remove(SetupLogPath(dat_));
+
+  CompilePipeline pipeline(window_->Settings().devices, window_->Settings().catalogue, *runner_,
+                           folder_.string() + "/", KitWorkFolder(folder_.string()));
+  CompileJob job = window_->Compiler()->Job();
+  prompts_.files_to_save.push_back(dat_);
+  ASSERT_EQ(RunCompileClick(job, pipeline, prompts_, sound_).end, CompileEnd::kSucceeded);
+  EXPECT_FALSE(threaded.empty());
+  EXPECT_EQ(workbench::testing::ReadText(dat_), threaded);
+  EXPECT_EQ(workbench::testing::ReadText(SetupLogPath(dat_)), threaded_log);
 }
 
 }  // namespace

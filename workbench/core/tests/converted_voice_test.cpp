@@ -184,6 +184,37 @@ TEST_F(ConvertedVoiceTest, SourceThatCannotBeConvertedIsNamedAndLeavesNoFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 1);
 }
 
+// Catches progress that counts plain WAV items as conversions or skips one, and a stop that
+// still converts the voices after it.
+TEST_F(ConvertedVoiceTest, EachConversionIsAnnouncedInOrderAndAStopConvertsNoMore) {
+  testing::WriteWave(folder.File("plain.wav"), 8000, 100);
+  const std::string second = folder.File("second.flac");
+  ASSERT_TRUE(WriteSound(second, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, Tone(22050, 1, 0.5)));
+  ASSERT_EQ(AddWaveFiles(project, {folder.File("plain.wav"), second}, catalogue, prompts), 2u);
+  ASSERT_TRUE(prompts.shown.empty());
+  const std::string cache = folder.File("converted");
+  std::vector<std::pair<int, int>> announced;
+  const VoiceFiles all = PrepareVoiceFiles(project, cache, [&](int voice, int voices) {
+    announced.emplace_back(voice, voices);
+    return true;
+  });
+  EXPECT_FALSE(all.stopped);
+  EXPECT_EQ(all.converted, 2);
+  EXPECT_EQ(announced, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}}));
+
+  fs::remove_all(cache);
+  announced.clear();
+  const VoiceFiles stopped = PrepareVoiceFiles(project, cache, [&](int voice, int voices) {
+    announced.emplace_back(voice, voices);
+    return voice == 0;
+  });
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_EQ(stopped.error, "");
+  EXPECT_EQ(stopped.converted, 1);
+  EXPECT_EQ(announced, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 1);
+}
+
 // Catches a preview that plays a converted item's source (not what the chip gets), or that
 // loses the item behind the played file for "as the chip".
 TEST_F(ConvertedVoiceTest, PreviewPlaysTheConvertedVoiceOfConvertedItemsOnly) {

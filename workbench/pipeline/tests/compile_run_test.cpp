@@ -1,9 +1,12 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <thread>
+
 #include "core/compile_job.h"
 #include "core/message_catalogue.h"
 #include "testing/pipeline_fixture.h"
+#include "toolrunner/cancel_flag.h"
 
 namespace workbench {
 namespace {
@@ -173,6 +176,129 @@ TEST_F(CompileRunTest, MissingToolFailsWithNotStarted) {
   EXPECT_EQ(outcome.failed_step, CompileStep::kScriptCompiler);
   EXPECT_FALSE(fs::exists(dat_));
 }
+
+// Catches steps announced out of order, twice or not at all.
+TEST_F(CompileRunTest, EachStepIsAnnouncedInOrderAsItStarts) {
+  std::vector<CompileProgress> heard;
+  CompileControl control;
+  control.progress = [&](const CompileProgress& where) { heard.push_back(where); };
+  const CompileOutcome outcome = pipeline_.Run(
+      selection_, dat_,
+      [&] {
+        WriteFileBytes(Temp("Table.txt"), "table\r\n");
+        return 0;
+      },
+      control);
+  EXPECT_EQ(outcome.result, 0);
+  EXPECT_FALSE(outcome.cancelled);
+  EXPECT_EQ(heard, (std::vector<CompileProgress>{{CompileStep::kScriptFiles, 0, 0},
+                                                 {CompileStep::kScriptCompiler, 0, 0},
+                                                 {CompileStep::kLinkScript, 0, 0},
+                                                 {CompileStep::kImageLinker, 0, 0},
+                                                 {CompileStep::kSetupLog, 0, 0}}));
+  int last = -1;
+  for (const CompileProgress& where : heard) {
+    EXPECT_GT(CompileProgressValue(where), last);
+    last = CompileProgressValue(where);
+  }
+  EXPECT_LT(last, kCompileProgressRange);
+}
+
+TEST(CompileProgressTextTest, NamesTheStepAndTheVoice) {
+  EXPECT_EQ(CompileProgressText({CompileStep::kScriptFiles, 1, 7}),
+            "Step 1 of 5: converting voice 2 of 7");
+  EXPECT_EQ(CompileProgressText({CompileStep::kScriptCompiler, 0, 0}),
+            "Step 2 of 5: encoding the voices");
+  EXPECT_EQ(CompileProgressValue({CompileStep::kScriptFiles, 1, 2}), kCompileProgressRange / 10);
+  EXPECT_EQ(CompileProgressValue({CompileStep::kSetupLog, 0, 0}), kCompileProgressRange * 4 / 5);
+  EXPECT_EQ(CompileProgressText({CompileStep::kNone, 0, 0}), "");
+}
+
+// Where the user cancels: at the start of a step (from the progress report, as a click between
+// two reports), or while a tool runs (from another thread). Either way no new DAT file and no
+// setup log are left, the older DAT file keeps its bytes and its very inode, and no later step
+// runs.
+struct CancelCase {
+  std::string name;
+  CompileStep step;
+  bool while_tool_runs;  // else at the step's start
+  bool older_file;
+};
+
+class CompileCancelTest : public CompileRunTest,
+                          public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CompileCancelTest, LeavesTheDatPathAsItWas) {
+  const CancelCase& point = GetParam();
+  if (!point.older_file)
+    fs::remove(dat_);
+  struct stat before {};
+  const bool had = stat(dat_.c_str(), &before) == 0;
+  CancelFlag cancel;
+  CompileControl control;
+  control.cancel = &cancel;
+  std::thread canceller;
+  if (point.while_tool_runs) {
+    const std::string tool = point.step == CompileStep::kScriptCompiler ? "qv7gen" : "voxgen";
+    WriteFileBytes(Temp(tool + ".hang"), "");
+    canceller = std::thread([this, tool, &cancel] {
+      while (!fs::exists(Temp(tool + ".running")))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      cancel.Cancel();
+    });
+  } else {
+    control.progress = [&](const CompileProgress& where) {
+      if (where.step == point.step)
+        cancel.Cancel();
+    };
+  }
+  const CompileOutcome outcome = pipeline_.Run(
+      selection_, dat_,
+      [&] {
+        WriteFileBytes(Temp("Table.txt"), "table\r\n");
+        return 0;
+      },
+      control);
+  if (canceller.joinable())
+    canceller.join();
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(outcome.failed_step, point.step);
+  EXPECT_NE(outcome.result, 0);
+  EXPECT_FALSE(fs::exists(SetupLogPath(dat_)));
+  EXPECT_EQ(fs::exists(Temp("voxgen.args")),
+            point.step > CompileStep::kImageLinker ||
+                (point.step == CompileStep::kImageLinker && point.while_tool_runs));
+  EXPECT_EQ(fs::exists(Temp("voxchk.args")), false);
+  if (!had) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dat_))) << "a cancelled compile left a DAT file";
+  } else {
+    struct stat after {};
+    ASSERT_EQ(stat(dat_.c_str(), &after), 0) << "the older DAT file is gone";
+    EXPECT_EQ(ReadFileBytes(dat_), "old image");
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  }
+  // Nothing else is left beside it: no second name of the older file, no linker's temporary.
+  for (const fs::directory_entry& entry : fs::directory_iterator(root_))
+    EXPECT_TRUE(entry.path().filename() == fs::path(dat_).filename() ||
+                entry.path().filename() == folder_.filename())
+        << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, CompileCancelTest,
+    ::testing::Values(
+        CancelCase{"ScriptFiles", CompileStep::kScriptFiles, false, true},
+        CancelCase{"ScriptCompiler", CompileStep::kScriptCompiler, false, true},
+        CancelCase{"WhileScriptCompilerRuns", CompileStep::kScriptCompiler, true, true},
+        CancelCase{"LinkScript", CompileStep::kLinkScript, false, true},
+        CancelCase{"ImageLinker", CompileStep::kImageLinker, false, true},
+        CancelCase{"AfterLinkerWroteOverOlderFile", CompileStep::kImageLinker, true, true},
+        CancelCase{"AfterLinkerWroteNewFile", CompileStep::kImageLinker, true, false},
+        CancelCase{"SetupLogOverOlderFile", CompileStep::kSetupLog, false, true},
+        CancelCase{"SetupLogNoOlderFile", CompileStep::kSetupLog, false, false}),
+    [](const ::testing::TestParamInfo<CancelCase>& info) { return info.param.name; });
 
 struct WarningCase {
   std::string voice_output;

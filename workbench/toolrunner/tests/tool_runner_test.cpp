@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QTimer>
 
 #include "testing/test_support.h"
+#include "toolrunner/cancel_flag.h"
 
 namespace workbench {
 namespace {
@@ -256,6 +258,38 @@ TEST_P(ToolTimeOutTest, ToolPastItsBoundIsEndedAndReportedAsTimedOut) {
   EXPECT_EQ(runner.RunAndWait(TestToolCommand({"exit", "-3"})), -3);
   EXPECT_FALSE(runner.TimedOut());
   EXPECT_EQ(runner.TimeOutText(), "");
+}
+
+// Cancel (from another thread, as the Cancel button's) ends a running tool at once, even one that
+// ignores SIGTERM; the run is told apart from a time-out, and a flag raised before the run
+// starts no tool at all.
+TEST_P(ToolTimeOutTest, CancelledToolIsEndedAndReportedAsCancelled) {
+  const fs::path pid_file = folder_ / "pid.txt";
+  CancelFlag cancel;
+  ToolCommand command = TestToolCommand({GetParam().mode, pid_file.string()});
+  command.SetCancelFlag(&cancel);
+  ToolRunner runner;
+  std::thread canceller([&] {
+    // Once the tool runs: its id is written before it sleeps.
+    while (ReadFile(pid_file).empty())
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    cancel.Cancel();
+  });
+  EXPECT_EQ(runner.RunAndWait(command), kToolNoExitCode);
+  canceller.join();
+  EXPECT_TRUE(runner.Cancelled());
+  EXPECT_FALSE(runner.TimedOut());
+  EXPECT_NE(kill(static_cast<pid_t>(std::stol(ReadFile(pid_file))), 0), 0) << "the tool still runs";
+
+  const fs::path args_file = folder_ / "args.bin";
+  ToolCommand later = TestToolCommand({"args", args_file.string()});
+  later.SetCancelFlag(&cancel);
+  EXPECT_EQ(runner.RunAndWait(later), kToolNoExitCode);
+  EXPECT_TRUE(runner.Cancelled());
+  EXPECT_FALSE(fs::exists(args_file)) << "a cancelled run started its tool";
+
+  EXPECT_EQ(runner.RunAndWait(TestToolCommand({"exit", "-3"})), -3);
+  EXPECT_FALSE(runner.Cancelled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolTimeOutTest,
