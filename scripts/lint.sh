@@ -35,38 +35,15 @@ while IFS= read -r header; do
 done < <(git ls-files '*.h')
 
 # clang-tidy reads the translation units of the build's own source folders (not the generated
-# parser, scanner and moc files); headers are checked through the files that include them.
-# Its database is the build's with gcc's precompiled-header options and gcc-only warning options
-# taken out (clang cannot read a gcc .gch; the headers behind it are included by the sources anyway) and each source once
-# (test fixtures compiled into several test programs need reading only once).
+# parser, scanner and moc files), in batches of a target's sources (scripts/lint_batches.py);
+# headers, and the sources inside a batch, are checked through the header filter.
 modules='toollib|linker|checker|compiler|dumper|voxconv|writer|updater|voxbox|kitdata|workbench'
 lint_dir="$build_dir/lint"
 mkdir -p "$lint_dir"
-python3 - "$build_dir/compile_commands.json" "$lint_dir/compile_commands.json" <<'EOF'
-import json, shlex, sys
-entries, seen = [], set()
-# gcc's own warning names, which clang reports as unknown options.
-gcc_only = {"-Wno-error=stringop-overflow", "-Wno-error=restrict"}
-for entry in json.load(open(sys.argv[1])):
-    if entry["file"] in seen:
-        continue
-    seen.add(entry["file"])
-    words = shlex.split(entry.pop("command")) if "command" in entry else entry.pop("arguments")
-    kept, i = [], 0
-    while i < len(words):
-        if words[i] in ("-Winvalid-pch", "-fpch-preprocess") or words[i] in gcc_only:
-            i += 1
-        elif words[i] == "-include" and words[i + 1].endswith("cmake_pch.hxx"):
-            i += 2
-        else:
-            kept.append(words[i])
-            i += 1
-    entry["arguments"] = kept
-    entries.append(entry)
-json.dump(entries, open(sys.argv[2], "w"), indent=1)
-EOF
+python3 scripts/lint_batches.py "$build_dir/compile_commands.json" "$lint_dir" "^$PWD/($modules)/"
 echo "lint: clang-tidy over the translation units of $build_dir/compile_commands.json"
-if ! run-clang-tidy-14 -quiet -j "$jobs" -p "$lint_dir" "^$PWD/($modules)/" \
+if ! run-clang-tidy-14 -quiet -j "$jobs" -p "$lint_dir" \
+    -header-filter="^$PWD/($modules)/[^.]*\\.(h|cpp)\$" \
     > "$lint_dir/clang-tidy.log" 2>&1; then
   status=1
 fi
