@@ -192,8 +192,10 @@ TEST_P(SlowSwitchTest, WaitsForEachSwitchWithinTheBound) {
   EXPECT_THAT(console_.printed, HasSubstr("[  ] On-Board Version is V01.05,"));
   EXPECT_TRUE(Downloaded());
   EXPECT_EQ(box_.sent_before_switch, 0);
-  // Looked for every 50 ms, the box is found within one look of its return.
-  EXPECT_LE(box_.now, 3 * (GetParam().back_after + milliseconds(50)));
+  // Looked for every 50 ms, the box is found within one look of its return, after each of the
+  // four switches (boot code and back for the version, boot code for the download, and the new
+  // application after it).
+  EXPECT_LE(box_.now, 4 * (GetParam().back_after + milliseconds(50)));
   EXPECT_LE(*std::max_element(pauses_.begin(), pauses_.end()), milliseconds(50));
 }
 
