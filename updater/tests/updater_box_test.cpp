@@ -223,6 +223,12 @@ TEST_P(FirmwareOfferTest, DeclinedLeavesTheBoxAloneAcceptedShowsTheNewReleaseAtO
 }
 
 const std::string kPercentages = "]   2%\r     Updating[.";
+const std::string kQuestion =
+    "     Writer box BOX-U runs firmware V01.05; this Update carries V01.10.\n"
+    "     Are you went to continue ? (yY/others)";
+const std::string kNewApplication =
+    "     Firmware download succ.\n"
+    "     Writer box BOX-U runs its new application, release 01.10.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, FirmwareOfferTest,
@@ -231,30 +237,23 @@ INSTANTIATE_TEST_SUITE_P(
                   {"nonwait"},
                   {'n'},
                   -5,
-                  {"[  ] On-Board Version is V01.05,Update Version is V01.10 .\n"
-                   "     Writer box BOX-U runs firmware V01.05; this Update carries V01.10.\n"
-                   "     Are you went to continue ? (yY/others)",
-                   "\n     User Abort!!\n"
-                   "     Not updated: writer box BOX-U keeps its firmware V01.05.\n"},
+                  {"[  ] On-Board Version is V01.05,Update Version is V01.10 .\n" + kQuestion,
+                   kQuestion + "\n     User Abort!!\n" +
+                       "     Not updated: writer box BOX-U keeps its firmware V01.05.\n"},
                   false,
                   "Box BOX-U  firmware 01.05  chip 00 eVOX21\n"},
         OfferCase{"Accepted",
                   {"nonwait"},
                   {'y'},
                   0,
-                  {"     Writer box BOX-U runs firmware V01.05; this Update carries V01.10.\n"
-                   "     Are you went to continue ? (yY/others)",
-                   kPercentages, "]  50%", "] 100%",
-                   "     Firmware download succ.\n"
-                   "     Writer box BOX-U runs its new application, release 01.10.\n"},
+                  {kQuestion, kPercentages, "]  50%", "] 100%", kNewApplication},
                   true,
                   "Box BOX-U  firmware 01.10  chip 00 eVOX21\n"},
         OfferCase{"UpdateMode",
                   {"update", "nonwait"},
                   {},
                   0,
-                  {kPercentages, "] 100%",
-                   "     Writer box BOX-U runs its new application, release 01.10.\n"},
+                  {kPercentages, "] 100%", kNewApplication},
                   true,
                   "Box BOX-U  firmware 01.10  chip 00 eVOX21\n"}),
     [](const ::testing::TestParamInfo<OfferCase>& info) { return info.param.name; });
