@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstddef>
+#include <system_error>
 
 namespace updater {
 namespace {
@@ -29,10 +31,19 @@ Arguments Failed(Arguments arguments, ArgumentError error) {
 
 Arguments ParseArguments(std::span<const std::string_view> arguments) {
   Arguments result;
-  if (!arguments.empty() && arguments[0] == "--box") {
-    if (arguments.size() < 2 || arguments[1].empty())
-      return Failed(result, ArgumentError::kMissingBoxSerial);
-    result.box_serial = arguments[1];
+  while (!arguments.empty() && (arguments[0] == "--box" || arguments[0] == "--progress-fd")) {
+    if (arguments[0] == "--box") {
+      if (arguments.size() < 2 || arguments[1].empty())
+        return Failed(result, ArgumentError::kMissingBoxSerial);
+      result.box_serial = arguments[1];
+    } else {
+      const std::string_view number = arguments.size() < 2 ? std::string_view() : arguments[1];
+      int fd = 0;
+      const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), fd);
+      if (number.empty() || error != std::errc() || end != number.data() + number.size() || fd < 0)
+        return Failed(result, ArgumentError::kBadProgressFd);
+      result.progress_fd = fd;
+    }
     arguments = arguments.subspan(2);
   }
   if (arguments.size() > kMaxArguments)

@@ -12,7 +12,8 @@ enum class ArgumentError {
   kTooMany,           // more than three arguments
   kUnknown,           // an examined argument begins with none of "Ver", "Upd", "Non"
   kVersionAndUpdate,  // both "Ver" and "Upd" were given
-  kMissingBoxSerial   // "--box" without a serial number
+  kMissingBoxSerial,  // "--box" without a serial number
+  kBadProgressFd      // "--progress-fd" without a descriptor number
 };
 
 struct Arguments {
@@ -20,14 +21,15 @@ struct Arguments {
   bool update_mode = false;
   bool wait_at_end = true;
   std::string box_serial;  // --box: the box to work with; empty: the only one attached
+  int progress_fd = -1;    // --progress-fd: where a watching program reads the run; -1: none
   ArgumentError error = ArgumentError::kNone;
 };
 
-// Reads the arguments that follow the program name. A leading "--box SERIAL" names the box and
-// is not counted; of the others at most three are accepted; the first two
-// are examined by their first three characters, letter case ignored; a third is ignored.
-// On an error the other fields hold what was read up to it, except that wait_at_end is set:
-// an argument error always ends with the keystroke wait.
+// Reads the arguments that follow the program name. Leading "--box SERIAL" (names the box) and
+// "--progress-fd N" (in either order) are not counted; of the others at most three are accepted;
+// the first two are examined by their first three characters, letter case ignored; a third is
+// ignored. On an error the other fields hold what was read up to it, except that wait_at_end is
+// set: an argument error always ends with the keystroke wait.
 Arguments ParseArguments(std::span<const std::string_view> arguments);
 
 }  // namespace updater

@@ -26,6 +26,8 @@ class BoxPort {
   // names, or with an empty serial the only one attached. False with the reason (naming the
   // attached serial numbers) when several are attached and none is named, or none is named so.
   virtual bool SelectBox(const std::string& serial, std::string& reason) = 0;
+  // The serial number of the box SelectBox picked; empty when it is not known.
+  virtual std::string Serial() const = 0;
   // Opens the writer box by the kit's vendor and product ID, asking for 64 input buffers.
   virtual bool Open(bool blocking) = 0;
   virtual void Close() = 0;

@@ -9,7 +9,6 @@ namespace {
 
 constexpr int kReplyTimeoutMs = box::kBootReplyTimeoutMs;
 constexpr std::size_t kDataOffset = box::kDataByte;
-constexpr std::size_t kBytesPerDot = 512;
 
 struct EraseStep {
   std::uint32_t address;
@@ -52,7 +51,8 @@ ReadBack Exchange(BoxPort& box, const Request& request, const FirmwareRecord& ex
 
 }  // namespace
 
-bool DownloadFirmware(BoxPort& box, Console& console, FirmwareImage image) {
+bool DownloadFirmware(BoxPort& box, Console& console, FirmwareImage image,
+                      const std::function<void(std::size_t bytes_sent)>& record_sent) {
   for (const EraseStep& step : kEraseSteps)
     Erase(box, step);
   console.Print("     Updating[");
@@ -75,6 +75,8 @@ bool DownloadFirmware(BoxPort& box, Console& console, FirmwareImage image) {
     previous = record;
     if (offset % kBytesPerDot == 0)
       console.Print(".");
+    if (record_sent)
+      record_sent(offset + kRecordSize);
     if (silent_records == kSilentRecordsOfAGoneBox) {
       console.Print("]\n");
       return false;

@@ -39,6 +39,7 @@ bool LinkBoxPort::SelectBox(const std::string& serial, std::string& reason) {
     return false;
   }
   link_.SelectBox(locked);
+  serial_ = locked;
   return true;
 }
 

@@ -14,6 +14,7 @@ class LinkBoxPort final : public BoxPort {
 
   int QueryPlatformFamily() override;
   bool SelectBox(const std::string& serial, std::string& reason) override;
+  std::string Serial() const override { return serial_; }
   bool Open(bool blocking) override;
   void Close() override;
   void DrainInput() override;
@@ -27,6 +28,7 @@ class LinkBoxPort final : public BoxPort {
  private:
   hidlink::BoxLock lock_;  // the chosen box, held until the tool ends
   hidlink::WriterLink link_;
+  std::string serial_;
 };
 
 }  // namespace updater

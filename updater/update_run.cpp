@@ -1,6 +1,7 @@
 #include "update_run.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -68,6 +69,8 @@ class UpdateRun {
     blocking_ = family == kFamilyWindows9x;
     if (const std::optional<int> failed = Connect())
       return End(*failed);
+    if (!box_.Serial().empty())
+      Tell("box", box_.Serial());
 
     Print("[  ] Version Checking....\n");
     const Reconnection boot = SwitchBox(&BoxPort::EnterBoot, BoxCode::kBootCode);
@@ -91,6 +94,24 @@ class UpdateRun {
  private:
   void Print(const std::string& text) { env_.console.Print(text); }
 
+  void Tell(const char* word, const std::string& text) {
+    if (env_.tell)
+      env_.tell(word, text);
+  }
+
+  // "Writer box BOX-A", or "The writer box" when its serial number is not known; in lower case
+  // within a sentence.
+  std::string BoxName(bool sentence_start = true) const {
+    const std::string name =
+        box_.Serial().empty() ? std::string("the writer box") : "writer box " + box_.Serial();
+    return sentence_start ? static_cast<char>(std::toupper(name[0])) + name.substr(1) : name;
+  }
+
+  // The release as Boxes and voxwriter's release line show it: "01.05".
+  static std::string Release(const BoxVersion& version) {
+    return Format("%02X.%02X", version.major, version.minor);
+  }
+
   void Sleep(std::chrono::milliseconds pause) {
     if (env_.sleep)
       env_.sleep(pause);
@@ -112,6 +133,9 @@ class UpdateRun {
         break;
       case ArgumentError::kMissingBoxSerial:
         Print("--box needs the serial number of a writer box\n");
+        break;
+      case ArgumentError::kBadProgressFd:
+        Print("--progress-fd needs a file descriptor open for writing\n");
         break;
       case ArgumentError::kTooMany:
       case ArgumentError::kNone:
@@ -216,6 +240,7 @@ class UpdateRun {
     } else {
       Print(Format("[  ] On-Board Version is V%02x.%02x,Update Version is V%02x.%02x .\n",
                    version.major, version.minor, kReleaseMajor, kReleaseMinor));
+      Tell("firmware", Release(version));
     }
     if (arguments_.version_mode) {
       box_.Close();
@@ -228,10 +253,19 @@ class UpdateRun {
     }
     if (arguments_.update_mode)
       return std::nullopt;
+    const std::string carried = "V" + Release({kReleaseMajor, kReleaseMinor});
+    const bool known = version.major != kNoVersion;
+    // The question names the box and both releases, so the answer is given knowing them.
+    Print("     " + BoxName() +
+          (known ? " runs firmware V" + Release(version) : " gave no version") +
+          "; this Update carries " + carried + ".\n");
     Print("     Are you went to continue ? (yY/others)");
     if (env_.console.ReadYes())
       return std::nullopt;
     Print(kUserAbort);
+    Print("     Not updated: " + BoxName(false) + " keeps its firmware" +
+          (known ? " V" + Release(version) : std::string()) + ".\n");
+    Tell("result", "not updated");
     box_.Close();
     return kLinkFailed;
   }
@@ -249,13 +283,46 @@ class UpdateRun {
         env_.prepare_cipher ? env_.prepare_cipher(key_error) : PrepareKitCipher(key_error);
     if (!cipher_ready) {
       Print("     " + key_error + "\n     Firmware download fail.\n");
+      Tell("result", "failed");
       box_.Close();
       return kDownloadFailed;
     }
-    const bool downloaded = DownloadFirmware(box_, env_.console, env_.firmware);
+    if (env_.count)
+      env_.count(0, kFirmwareSize);
+    const bool downloaded = DownloadFirmware(box_, env_.console, env_.firmware,
+                                             [this](std::size_t sent) { RecordSent(sent); });
     Print(downloaded ? "     Firmware download succ.\n" : "     Firmware download fail.\n");
+    if (downloaded)
+      StartNewApplication();
+    Tell("result", downloaded ? "updated" : "failed");
     box_.Close();
     return downloaded ? kSuccess : kDownloadFailed;
+  }
+
+  // After each record: the count for a watching program and, right after a dot, the percentage
+  // behind the brackets, the cursor then back behind the dots, so the next dot lands in place.
+  void RecordSent(std::size_t sent) {
+    if (env_.count)
+      env_.count(sent, kFirmwareSize);
+    if ((sent - kRecordSize) % kBytesPerDot != 0)
+      return;
+    const std::size_t dots = (sent - kRecordSize) / kBytesPerDot + 1;
+    Print(std::string(kProgressDots - dots, ' ') +
+          Format("] %3d%%\r     Updating[", static_cast<int>(dots * 100 / kProgressDots)) +
+          std::string(dots, '.'));
+  }
+
+  // A downloaded box is started in its new application at once: left in its boot code it would
+  // show the boot code to anyone who looks before a writer run switches it.
+  void StartNewApplication() {
+    const Reconnection application = SwitchBox(&BoxPort::RunApplication, BoxCode::kApplication);
+    const BoxVersion version =
+        application.reopened ? VersionAfter(application) : BoxVersion{kNoVersion, kNoVersion};
+    if (version.major != kNoVersion && !version.IsBootCode()) {
+      Print("     " + BoxName() + " runs its new application, release " + Release(version) + ".\n");
+      return;
+    }
+    Print("     " + BoxName() + " did not start its new application.\n");
   }
 
   const Arguments& arguments_;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -29,6 +30,11 @@ struct RunEnvironment {
   // Makes the cipher ready to decipher the firmware; false with a reason when the kit's key
   // cannot be had. Defaults to PrepareKitCipher.
   std::function<bool(std::string& error)> prepare_cipher{};
+  // For a program watching the run (the workbench): `tell` gets its notes ("box SERIAL",
+  // "firmware MM.mm" as the application answered, "result updated|not updated|failed"), `count`
+  // the firmware bytes sent of all. Unset: nobody watches.
+  std::function<void(const char* word, const std::string& text)> tell{};
+  std::function<void(std::uint64_t done, std::uint64_t total)> count{};
 };
 
 // Installs the kit's cipher key (cipher.key beside the program, or $VOX_CIPHER_KEY) unless a key
@@ -38,7 +44,8 @@ bool PrepareKitCipher(std::string& error);
 // Runs the updater with parsed arguments: reports the box's version against the carried
 // release (version mode), or replaces the box's application with the carried firmware
 // (update mode, or after the user agreed). Every path ends with the keystroke wait when
-// wait at end is on. Returns the exit code.
+// wait at end is on. After a download the box is started in the new application, so the next
+// look at the box finds its release. Returns the exit code.
 int RunUpdater(const Arguments& arguments, RunEnvironment& environment);
 
 }  // namespace updater

@@ -16,6 +16,7 @@ struct ArgumentCase {
   bool wait_at_end;
   ArgumentError error;
   std::string_view box_serial = {};
+  int progress_fd = -1;
 };
 
 void PrintTo(const ArgumentCase& c, std::ostream* out) {
@@ -36,6 +37,7 @@ TEST_P(ArgumentsTest, ReadsModesAndWaitFromFirstTwoArguments) {
   EXPECT_EQ(arguments.version_mode, c.version_mode);
   EXPECT_EQ(arguments.update_mode, c.update_mode);
   EXPECT_EQ(arguments.box_serial, c.box_serial);
+  EXPECT_EQ(arguments.progress_fd, c.progress_fd);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,7 +63,32 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{{"--box"}, false, false, true, ArgumentError::kMissingBoxSerial},
         ArgumentCase{{"--box", "", "ver"}, false, false, true, ArgumentError::kMissingBoxSerial},
         // Only in front: elsewhere it is an argument like any other.
-        ArgumentCase{{"ver", "--box", "B7"}, false, false, true, ArgumentError::kUnknown}));
+        ArgumentCase{{"ver", "--box", "B7"}, false, false, true, ArgumentError::kUnknown},
+        // --progress-fd N beside --box, in either order, not counted either.
+        ArgumentCase{{"--progress-fd", "5", "--box", "B7", "upd", "non", "x"},
+                     false,
+                     true,
+                     false,
+                     ArgumentError::kNone,
+                     "B7",
+                     5},
+        ArgumentCase{{"--box", "B7", "--progress-fd", "3", "ver"},
+                     true,
+                     false,
+                     true,
+                     ArgumentError::kNone,
+                     "B7",
+                     3},
+        ArgumentCase{{"--progress-fd"}, false, false, true, ArgumentError::kBadProgressFd},
+        ArgumentCase{
+            {"--progress-fd", "x3", "ver"}, false, false, true, ArgumentError::kBadProgressFd},
+        ArgumentCase{
+            {"--progress-fd", "-2", "ver"}, false, false, true, ArgumentError::kBadProgressFd},
+        ArgumentCase{{"--progress-fd", "99999999999", "ver"},
+                     false,
+                     false,
+                     true,
+                     ArgumentError::kBadProgressFd}));
 
 }  // namespace
 }  // namespace updater

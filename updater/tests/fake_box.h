@@ -48,6 +48,10 @@ class FakeBox final : public BoxPort {
   // The reason SelectBox refuses with; empty: it picks the box.
   std::string select_refusal;
   std::optional<std::string> selected_serial;  // what SelectBox was asked for
+  std::string serial = "BOX-F";                // the serial number the box reports
+  // The release the application answers once a record has been programmed at 0x2000 (a
+  // downloaded firmware states its release there); unset: the application keeps its version.
+  std::optional<BoxVersion> downloaded_release;
   // Box addresses of the PROGRAM_RECORD requests whose reply never comes.
   std::set<std::uint32_t> addresses_without_reply;
 
@@ -61,6 +65,7 @@ class FakeBox final : public BoxPort {
     reason = select_refusal;
     return select_refusal.empty();
   }
+  std::string Serial() const override { return serial; }
   bool Open(bool blocking) override {
     calls.push_back(blocking ? "OpenBlocking" : "Open");
     if (!open_results.empty())
@@ -101,6 +106,8 @@ class FakeBox final : public BoxPort {
       FirmwareRecord record{};
       std::copy_n(request.begin() + 5, record.size(), record.begin());
       programmed[address] = record;
+      if (address == 0x2000 && downloaded_release)
+        application = *downloaded_release;
       if (addresses_reading_back_wrong.count(address) != 0)
         record[3] ^= 0x40;
       std::copy(record.begin(), record.end(), result_.begin() + 5);

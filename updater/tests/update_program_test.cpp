@@ -36,7 +36,9 @@ struct ProgramRun {
 };
 
 // Runs the program with standard input from /dev/null and standard output into `output_file`.
-ProgramRun RunUpdate(std::vector<std::string> arguments, const std::string& output_file) {
+// With `channel`, the program also gets a pipe at descriptor 3, whose lines end up there.
+ProgramRun RunUpdate(std::vector<std::string> arguments, const std::string& output_file,
+                     std::string* channel = nullptr) {
   std::vector<std::string> command = {UPDATE_PROGRAM};
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -50,10 +52,18 @@ ProgramRun RunUpdate(std::vector<std::string> arguments, const std::string& outp
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_file.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int pipe_fds[2] = {-1, -1};
+  if (channel != nullptr) {
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0)
+      return {};
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 3);
+  }
   ProgramRun run;
   pid_t pid = -1;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  if (pipe_fds[1] >= 0)
+    close(pipe_fds[1]);
   if (spawned != 0)
     return run;
 
@@ -66,6 +76,13 @@ ProgramRun RunUpdate(std::vector<std::string> arguments, const std::string& outp
       return run;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (channel != nullptr) {
+    // The channel's few lines fit the pipe, so they wait there until the program has ended.
+    char buffer[4096];
+    for (ssize_t got = 0; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+      channel->append(buffer, static_cast<std::size_t>(got));
+    close(pipe_fds[0]);
   }
   run.finished = WIFEXITED(status);
   const int code = WEXITSTATUS(status);
@@ -127,6 +144,30 @@ TEST_F(UpdateProgramTest, SeveralBoxesNeedTheBoxOptionAndOnlyTheNamedOneIsUpdate
   EXPECT_EQ(RunUpdate({"--box", "BOX-B", "version", "nonwait"}, OutputFile()).exit_code, 0);
   EXPECT_EQ(RunUpdate({"--box", "BOX-A", "version", "nonwait"}, OutputFile()).exit_code, -7)
       << "the box not named was updated";
+}
+
+// The workbench learns the box, its release and the download's progress from the channel, the
+// same channel voxwriter writes; the console stays as it is without the channel.
+TEST_F(UpdateProgramTest, ProgressChannelNamesTheBoxItsReleaseAndCountsTheDownload) {
+  ASSERT_TRUE(voxbox_.Start({"--chip", "none", "--app-version", "01.05", "--serial", "BOX-P"}));
+  std::string channel;
+  const ProgramRun run =
+      RunUpdate({"--progress-fd", "3", "update", "nonwait"}, OutputFile(), &channel);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_THAT(channel, ::testing::StartsWith("box BOX-P\nfirmware 01.05\n0/24576\n1024/24576\n"));
+  EXPECT_THAT(channel, EndsWith("\n24576/24576\nresult updated\n"));
+  EXPECT_THAT(run.output, HasSubstr("] 100%"));
+
+  std::string checked;
+  const ProgramRun version =
+      RunUpdate({"--progress-fd", "3", "version", "nonwait"}, OutputFile(), &checked);
+  EXPECT_EQ(version.exit_code, 0) << version.output;
+  EXPECT_EQ(checked, "box BOX-P\nfirmware 01.10\n");
+
+  const ProgramRun closed = RunUpdate({"--progress-fd", "7", "version", "nonwait"}, OutputFile());
+  EXPECT_EQ(closed.exit_code, -1) << closed.output;
+  EXPECT_THAT(closed.output, HasSubstr("--progress-fd needs a file descriptor open for writing\n"));
 }
 
 // A box another run holds is not touched: the update stops before it sends anything, naming the

@@ -89,23 +89,86 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{{0x01, 0x11}, -8, "V01.11,"},
         VersionCase{{255, 255}, -6, "[  ] Cannot detect current version.\n"}));
 
-// The exact texts and order of a whole update run.
+// What a terminal shows of `printed`: a carriage return sends the cursor back to the start of
+// its line, and what follows overwrites what stood there.
+std::string Screen(const std::string& printed) {
+  std::string screen;
+  std::string line;
+  std::size_t column = 0;
+  for (const char c : printed) {
+    if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      screen += line + '\n';
+      line.clear();
+      column = 0;
+    } else {
+      if (column < line.size())
+        line[column] = c;
+      else
+        line += c;
+      ++column;
+    }
+  }
+  return screen + line;
+}
+
+// The percentages the progress line showed, in order.
+std::vector<int> PercentagesShown(const std::string& printed) {
+  std::vector<int> shown;
+  for (std::size_t at = printed.find("] "); at != std::string::npos;
+       at = printed.find("] ", at + 1)) {
+    const std::size_t sign = printed.find('%', at);
+    if (sign != std::string::npos && sign - at <= 5)
+      shown.push_back(std::stoi(printed.substr(at + 2, sign - at - 2)));
+  }
+  return shown;
+}
+
+// The exact texts and order of a whole update run, as the terminal shows them: the specified
+// lines, the percentage behind the progress line, and the box back in its application.
 TEST_F(UpdateRunTest, UpdateNonwaitPrintsItsStepsAndSucceeds) {
   BoxRuns({0x01, 0x05});
+  box_.downloaded_release = BoxVersion{0x01, 0x10};
   EXPECT_EQ(Run({"update", "nonwait"}), 0);
-  EXPECT_EQ(console_.printed, std::string(kBanner) + "[  ] Version Checking....\n" +
-                                  "[  ] On-Board Version is V01.05,Update Version is V01.10 .\n" +
-                                  "\n     Updating[" + std::string(48, ' ') + "]\r" +
-                                  "     Updating[" + std::string(48, '.') + "]\n" +
-                                  "     Firmware download succ.\n" + "\n");
+  EXPECT_EQ(Screen(console_.printed),
+            Screen(std::string(kBanner) + "[  ] Version Checking....\n" +
+                   "[  ] On-Board Version is V01.05,Update Version is V01.10 .\n" + "\n" +
+                   "     Updating[" + std::string(48, '.') + "] 100%\n" +
+                   "     Firmware download succ.\n" +
+                   "     Writer box BOX-F runs its new application, release 01.10.\n" + "\n"));
+  // The specified texts keep their order; the dots fill the brackets one by one.
+  EXPECT_THAT(console_.printed,
+              HasSubstr("\n     Updating[" + std::string(48, ' ') + "]\r" + "     Updating[."));
+  EXPECT_THAT(console_.printed,
+              HasSubstr(std::string(48, '.') + "]\n     Firmware download succ.\n"));
+  std::vector<int> every_dot;
+  for (int dot = 1; dot <= 48; ++dot)
+    every_dot.push_back(dot * 100 / 48);
+  EXPECT_EQ(PercentagesShown(console_.printed), every_dot);
   EXPECT_TRUE(Downloaded());
-  // The version that shows a switch done is the one the steps go on with.
+  // The version that shows a switch done is the one the steps go on with; after the download
+  // the box is started in its new application.
   const std::vector<std::string> expected_calls = {
       "Open", "LinkTest",   "EnterBoot", "Close", "Open", "GetVersion", "RunApplication", "Close",
-      "Open", "GetVersion", "EnterBoot", "Close", "Open", "GetVersion", "Close"};
+      "Open", "GetVersion", "EnterBoot", "Close", "Open", "GetVersion", "RunApplication", "Close",
+      "Open", "GetVersion", "Close"};
   EXPECT_EQ(box_.calls, expected_calls);
-  // A box back at once is found at the first look after each of the three switches.
-  EXPECT_EQ(pauses_, std::vector<milliseconds>(3, milliseconds(50)));
+  // A box back at once is found at the first look after each of the four switches.
+  EXPECT_EQ(pauses_, std::vector<milliseconds>(4, milliseconds(50)));
+}
+
+// A downloaded box whose application does not start: the download still succeeded, and the
+// console says where the box stands.
+TEST_F(UpdateRunTest, NewApplicationThatDoesNotStartIsSaid) {
+  BoxRuns({0x01, 0x05});
+  box_.application_starts = false;
+  box_.back_after = milliseconds(200);
+  EXPECT_EQ(Run({"update", "nonwait"}), 0) << console_.printed;
+  EXPECT_TRUE(Downloaded());
+  EXPECT_THAT(console_.printed, HasSubstr("     Firmware download succ.\n"
+                                          "     Writer box BOX-F did not start its new "
+                                          "application.\n"));
 }
 
 struct SlowSwitchCase {
@@ -129,8 +192,10 @@ TEST_P(SlowSwitchTest, WaitsForEachSwitchWithinTheBound) {
   EXPECT_THAT(console_.printed, HasSubstr("[  ] On-Board Version is V01.05,"));
   EXPECT_TRUE(Downloaded());
   EXPECT_EQ(box_.sent_before_switch, 0);
-  // Looked for every 50 ms, the box is found within one look of its return.
-  EXPECT_LE(box_.now, 3 * (GetParam().back_after + milliseconds(50)));
+  // Looked for every 50 ms, the box is found within one look of its return, after each of the
+  // four switches (boot code and back for the version, boot code for the download, and the new
+  // application after it).
+  EXPECT_LE(box_.now, 4 * (GetParam().back_after + milliseconds(50)));
   EXPECT_LE(*std::max_element(pauses_.begin(), pauses_.end()), milliseconds(50));
 }
 
@@ -196,26 +261,35 @@ TEST_F(UpdateRunTest, BoxNotReopenedAfterRunApplicationIsUpdatedWithoutAsking) {
   }
 }
 
+// The question names the box and both releases.
 TEST_F(UpdateRunTest, InteractiveRunUpdatesOnlyAfterYes) {
+  BoxRuns({0x01, 0x05});
   console_.answers = {'Y'};
   EXPECT_EQ(Run({}), 0);
-  EXPECT_THAT(console_.printed, HasSubstr("     Are you went to continue ? (yY/others)\n"
-                                          "     Updating["));
+  EXPECT_THAT(console_.printed,
+              HasSubstr("[  ] On-Board Version is V01.05,Update Version is V01.10 .\n"
+                        "     Writer box BOX-F runs firmware V01.05; this Update carries V01.10.\n"
+                        "     Are you went to continue ? (yY/others)\n"
+                        "     Updating["));
   EXPECT_TRUE(Downloaded());
   EXPECT_EQ(console_.keystroke_waits, 1);
 }
 
-// Any other key, and no console at all, decline.
+// Any other key, and no console at all, decline: the box is not updated, and says so.
 TEST_F(UpdateRunTest, InteractiveRunWithoutYesAborts) {
   for (const std::deque<char>& answers : {std::deque<char>{'n'}, std::deque<char>{}}) {
     box_ = FakeBox();
+    box_.serial.clear();
     console_ = RecordingConsole();
     console_.answers = answers;
     EXPECT_EQ(Run({}), -5);
     EXPECT_THAT(console_.printed,
-                HasSubstr("(yY/others)\n     User Abort!!\n\n[  ] Press any key to end the "
-                          "operation. \n"));
+                HasSubstr("     The writer box runs firmware V01.10; this Update carries V01.10.\n"
+                          "     Are you went to continue ? (yY/others)\n     User Abort!!\n"
+                          "     Not updated: the writer box keeps its firmware V01.10.\n"
+                          "\n[  ] Press any key to end the operation. \n"));
     EXPECT_FALSE(Downloaded());
+    EXPECT_EQ(box_.requests.size(), 0u);
     EXPECT_EQ(box_.calls.back(), "Close");
   }
 }

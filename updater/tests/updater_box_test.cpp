@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -155,6 +157,106 @@ TEST_F(UpdaterBoxTest, BoxNotReopenedAfterRunApplicationIsUpdatedWithoutAsking) 
   EXPECT_THAT(console_.printed, Not(HasSubstr("On-Board Version")));
   EXPECT_EQ(FirmwareArea(), CarriedPlain());
 }
+
+// What `voxwriter Boxes` lists (the boxes of VOXBOX_SOCKET), as a program looking at the box
+// would see it right after the update.
+std::string BoxesListing() {
+  std::string listing;
+  FILE* output = popen(VOXWRITER_PROGRAM " Boxes 2>&1", "r");
+  if (output == nullptr)
+    return listing;
+  char buffer[512];
+  for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, output)) > 0;)
+    listing.append(buffer, got);
+  pclose(output);
+  return listing;
+}
+
+std::vector<std::uint8_t> FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+struct OfferCase {
+  const char* name;
+  std::vector<std::string_view> words;
+  std::deque<char> answers;
+  int exit_code;
+  std::vector<std::string> texts;  // printed, each somewhere
+  bool updated;
+  std::string listing;  // the box's line in `voxwriter Boxes` right after
+};
+
+void PrintTo(const OfferCase& c, std::ostream* out) { *out << c.name; }
+
+class FirmwareOfferTest : public UpdaterBoxTest, public ::testing::WithParamInterface<OfferCase> {};
+
+// Catches a question that does not say which box and which releases, a decline that touches the
+// box or reads as a failure, an update without its percentage, and a box left in its boot code
+// (where Boxes shows the boot code until some writer run switches it).
+TEST_P(FirmwareOfferTest, DeclinedLeavesTheBoxAloneAcceptedShowsTheNewReleaseAtOnce) {
+  const OfferCase& c = GetParam();
+  const std::string chip_file = voxbox_.ChipFile();
+  ASSERT_TRUE(voxbox_.Start({"--app-version", "01.05", "--serial", "BOX-U", "--chip", "_Nzz21",
+                             "--firmware-file", FirmwareFile()}));
+  const std::vector<std::uint8_t> chip_before = FileBytes(chip_file);
+  const std::vector<std::uint8_t> firmware_before = FirmwareArea();
+  ASSERT_FALSE(chip_before.empty());
+
+  console_ = testing::RecordingConsole();
+  console_.answers = c.answers;
+  {
+    // The port holds the box until it goes, as the program does until it ends.
+    LinkBoxPort box;
+    RunEnvironment environment{box, console_, CarriedFirmware(), "Update"};
+    EXPECT_EQ(RunUpdater(ParseArguments(c.words), environment), c.exit_code) << console_.printed;
+  }
+  for (const std::string& text : c.texts)
+    EXPECT_THAT(console_.printed, HasSubstr(text));
+  EXPECT_THAT(console_.printed, Not(HasSubstr("Fail")));
+  EXPECT_EQ(FileBytes(chip_file), chip_before) << "the chip was written";
+  if (c.updated)
+    EXPECT_EQ(FirmwareArea(), CarriedPlain());
+  else
+    EXPECT_EQ(FirmwareArea(), firmware_before) << "a declined update changed the box";
+  EXPECT_THAT(BoxesListing(), HasSubstr(c.listing));
+}
+
+const std::string kPercentages = "]   2%\r     Updating[.";
+const std::string kQuestion =
+    "     Writer box BOX-U runs firmware V01.05; this Update carries V01.10.\n"
+    "     Are you went to continue ? (yY/others)";
+const std::string kNewApplication =
+    "     Firmware download succ.\n"
+    "     Writer box BOX-U runs its new application, release 01.10.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FirmwareOfferTest,
+    ::testing::Values(
+        OfferCase{"Declined",
+                  {"nonwait"},
+                  {'n'},
+                  -5,
+                  {"[  ] On-Board Version is V01.05,Update Version is V01.10 .\n" + kQuestion,
+                   kQuestion + "\n     User Abort!!\n" +
+                       "     Not updated: writer box BOX-U keeps its firmware V01.05.\n"},
+                  false,
+                  "Box BOX-U  firmware 01.05  chip 00 eVOX21\n"},
+        OfferCase{"Accepted",
+                  {"nonwait"},
+                  {'y'},
+                  0,
+                  {kQuestion, kPercentages, "]  50%", "] 100%", kNewApplication},
+                  true,
+                  "Box BOX-U  firmware 01.10  chip 00 eVOX21\n"},
+        OfferCase{"UpdateMode",
+                  {"update", "nonwait"},
+                  {},
+                  0,
+                  {kPercentages, "] 100%", kNewApplication},
+                  true,
+                  "Box BOX-U  firmware 01.10  chip 00 eVOX21\n"}),
+    [](const ::testing::TestParamInfo<OfferCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace updater

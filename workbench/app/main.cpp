@@ -133,7 +133,35 @@ int main(int argc, char* argv[]) {
   });
   QObject::connect(&box_watch, &workbench::WriterBoxWatch::Attached, &window, [&] {
     const bool passed = startup.RecheckFirmware();
+    if (!passed && startup.UpdateDeclined()) {
+      writer.SetStatus(startup.NotUpdatedText());
+      window.Writer()->OfferFirmwareCheck(true);
+      return;
+    }
     writer.SetStatus(workbench::WriterBoxFoundText(passed, startup.FirmwareText()));
+  });
+  // A declined update: the box works as it is, and the Writer page offers the check again; the
+  // update's percentage shows on its bar.
+  startup.SetUpdateProgress([&writer](int percent) {
+    writer.ShowTransferProgress(percent, "Firmware update " + std::to_string(percent) + "%");
+  });
+  QObject::connect(&startup, &workbench::StartupWindow::PassedWithoutUpdate, &window, [&] {
+    window.show();
+    writer.SetStatus(startup.NotUpdatedText());
+    window.Writer()->OfferFirmwareCheck(true);
+    open_requested_project();
+  });
+  QObject::connect(window.Writer()->B_CheckFirmware, &QPushButton::clicked, &window, [&] {
+    workbench::WriterPage& page = *window.Writer();
+    page.DisableWriterControls();
+    writer.ResetProgress();
+    const bool passed = startup.RecheckFirmware();
+    page.EnableWriterControls();
+    page.OfferFirmwareCheck(!passed);
+    writer.SetStatus(workbench::FirmwareRecheckText(
+        passed, startup.UpdateDeclined(), startup.NotUpdatedText(), startup.FirmwareText()));
+    if (passed)
+      writer.RefreshBoxes(true);
   });
   QObject::connect(&startup, &workbench::StartupWindow::Cancelled, &application, [&] {
     window.close();

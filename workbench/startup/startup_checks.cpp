@@ -33,15 +33,20 @@ bool IsPlainReleaseName(const std::string& release) {
 
 }  // namespace
 
-// "110" (the setting FwVer) as the release Update names: "V01.10".
 std::string ReleaseText(const std::string& release) {
   if (release.size() != 3 || release.find_first_not_of("0123456789") != std::string::npos)
     return release;
   return "V0" + release.substr(0, 1) + "." + release.substr(1);
 }
 
-std::string FirmwareDifference(int32_t result, const std::string& release) {
+std::string FirmwareDifference(int32_t result, const std::string& release,
+                               const std::string& box_release) {
   const std::string carried = ReleaseText(release);
+  const std::string runs = "The box runs firmware V" + box_release + ", a release ";
+  if (!box_release.empty() && result == updater::kOlderRelease)
+    return runs + "older than " + carried + ", the one this kit carries.";
+  if (!box_release.empty() && result == updater::kNewerRelease)
+    return runs + "newer than " + carried + ", the one this kit carries.";
   switch (result) {
     case updater::kOlderRelease:
       return "The box runs a release older than " + carried + ", the one this kit carries.";
@@ -50,6 +55,15 @@ std::string FirmwareDifference(int32_t result, const std::string& release) {
     default:
       return "The box's release cannot be read; this kit carries " + carried + ".";
   }
+}
+
+std::string FirmwareNotUpdatedText(const std::string& serial, const std::string& box_release,
+                                   const std::string& release) {
+  const std::string box = serial.empty() ? std::string("the writer box") : "writer box " + serial;
+  const std::string runs =
+      box_release.empty() ? " gave no firmware release" : " runs firmware V" + box_release;
+  return "Firmware not updated: " + box + runs + "; this kit carries " + ReleaseText(release) +
+         ". \"Check Firmware\" offers the update again.";
 }
 
 bool OffersFirmwareUpdate(int32_t result) {
@@ -162,19 +176,42 @@ int32_t StartupChecks::RunUpdater(const std::string& mode, const std::string& se
   }
   command.AddWord(mode, true);
   command.AddWord("nonwait", false);
+  // The box's serial and release for the offer, the download's progress for the bars.
+  command.AddProgressChannel("--progress-fd");
   view_.SetFirmwareLabelColour(LabelColour::kBlack);
   workbench::PacingStep pacing;
   pacing.interval = std::chrono::milliseconds(200);
+  update_percent_ = -1;
   pacing.step = [this] {
-    view_.SetFirmwareLabel({kDotFrames[dot_frame_], LabelColour::kBlack});
+    std::string frame = kDotFrames[dot_frame_];
+    if (update_percent_ >= 0)
+      frame += "  " + std::to_string(update_percent_) + "%";
+    view_.SetFirmwareLabel({frame, LabelColour::kBlack});
     dot_frame_ = (dot_frame_ + 1) % 3;
   };
-  return runner_.RunAndWait(command, pacing);
+  const workbench::ProgressCounter counter = [this](uint64_t done, uint64_t total) {
+    const int percent = static_cast<int>(done * 100 / total);
+    update_percent_ = percent;
+    if (update_progress_)
+      update_progress_(percent);
+  };
+  const int32_t result = runner_.RunAndWait(command, pacing, counter);
+  update_percent_ = -1;
+  channel_box_ = serial;
+  channel_release_.clear();
+  for (const std::string& note : runner_.ChannelNotes()) {
+    if (note.rfind("box ", 0) == 0)
+      channel_box_ = note.substr(4);
+    else if (note.rfind("firmware ", 0) == 0)
+      channel_release_ = note.substr(9);
+  }
+  return result;
 }
 
 std::string StartupChecks::ReleaseName() const { return setup_.ReadString("System", "FwVer", ""); }
 
 bool StartupChecks::FirmwareCheck() {
+  update_declined_ = false;
   if (setup_.ReadString("System", "FwVer", "").empty())
     return false;
   const std::vector<std::string> serials = box_lister_ ? box_lister_() : std::vector<std::string>();
@@ -183,13 +220,16 @@ bool StartupChecks::FirmwareCheck() {
   // Every box gets its check (and its offer), also after one has failed.
   std::optional<LabelText> first_failure;
   bool all_missing = true;
+  bool only_declined = true;
   for (const std::string& serial : serials) {
     const bool passed = FirmwareCheckOfBox(serial);
     all_missing = all_missing && writer_missing_;
+    only_declined = only_declined && (passed || update_declined_);
     if (!passed && !first_failure)
       first_failure = LabelText{serial + ": " + last_label_.text, last_label_.colour};
   }
   writer_missing_ = all_missing;
+  update_declined_ = first_failure.has_value() && only_declined;
   if (first_failure) {
     view_.SetFirmwareLabel(*first_failure);
     return false;
@@ -198,6 +238,7 @@ bool StartupChecks::FirmwareCheck() {
 }
 
 bool StartupChecks::FirmwareCheckOfBox(const std::string& serial) {
+  update_declined_ = false;
   int32_t result = RunUpdater("version", serial);
   writer_missing_ = result == -4;
   if (!OffersFirmwareUpdate(result)) {
@@ -205,13 +246,17 @@ bool StartupChecks::FirmwareCheckOfBox(const std::string& serial) {
     return result == 0;
   }
   ShowFirmwareLabel(FirmwareVersionLabel(result));
-  const std::string box = serial.empty() ? "" : "Writer box " + serial + ":\n";
-  const PromptAnswer answer = prompts_.ShowMessage(
-      box + messages_.MessageText("Msg016") + "\n\n" + FirmwareDifference(result, ReleaseName()),
-      "Warning!", PromptIcon::kQuestion, PromptButtons::kYesNo);
-  if (answer != PromptAnswer::kYes) {
+  // The question names the box, also when it is the only one, and both releases.
+  const std::string box = channel_box_.empty() ? "" : "Writer box " + channel_box_ + ":\n";
+  const PromptAnswer answer =
+      prompts_.ShowMessage(box + messages_.MessageText("Msg016") + "\n\n" +
+                               FirmwareDifference(result, ReleaseName(), channel_release_),
+                           "Warning!", PromptIcon::kQuestion, PromptButtons::kYesNo);
+  update_declined_ = answer != PromptAnswer::kYes;
+  if (update_declined_) {
     // Declining is the user's choice, not a failure of the update.
     ShowFirmwareLabel({"Firmware not updated."});
+    not_updated_text_ = FirmwareNotUpdatedText(channel_box_, channel_release_, ReleaseName());
     return false;
   }
   prompts_.ShowMessage(messages_.MessageText("Msg017") + "\n" + messages_.MessageText("Msg018"),

@@ -14,9 +14,15 @@
 //   or ".." would name a program outside bin/: it is treated as an updater that cannot start.
 //   Tool runs are paced at 200 ms with the dot frames "..", "...", "." in the label.
 // - Several writer boxes (the box lister names two or more): each box is checked in turn with
-//   "--box SERIAL" in front of the updater's arguments, and the update is offered per box, the
-//   question naming the box. The check passes when every box passed; a failure's label names
-//   its box. With one box or none the updater runs as it always did.
+//   "--box SERIAL" in front of the updater's arguments, and the update is offered per box. The
+//   check passes when every box passed; a failure's label names its box. With one box or none
+//   the updater runs as it always did.
+// - The updater runs with its progress channel: the offer names the box (its serial) and both
+//   releases, the box's and the carried one; while the update runs the label shows the
+//   percentage behind each dot frame (".. 35%"), and the update progress callback (the Writer
+//   page's bar) is told it. A declined offer is not a failure of
+//   the update: the label reads "Firmware not updated.", and UpdateDeclined() lets the window
+//   offer to go on without the update.
 // - Every failure: red reason (none for unusable check list entries besides "System Files
 //   Missed!"), the "SYSTEMHAND" sound, Cancel enabled, window brought to the front.
 #pragma once
@@ -72,8 +78,16 @@ LabelText FirmwareUpdateLabel(int32_t result);
 bool OffersFirmwareUpdate(int32_t result);
 
 // For the update offer: what the version check found (`result`, Update's -6, -7 or -8) against
-// the release this kit carries (`release`, the setting FwVer: "110" is V01.10).
-std::string FirmwareDifference(int32_t result, const std::string& release);
+// the release this kit carries (`release`, the setting FwVer: "110" is V01.10), with the box's
+// own release ("01.05", as its progress channel names it) when it is known.
+std::string FirmwareDifference(int32_t result, const std::string& release,
+                               const std::string& box_release = {});
+// "110" (the setting FwVer) as the release Update names: "V01.10".
+std::string ReleaseText(const std::string& release);
+// The Writer page's words for a box whose update was declined: the box, both releases, and how
+// to be offered the update again.
+std::string FirmwareNotUpdatedText(const std::string& serial, const std::string& box_release,
+                                   const std::string& release);
 
 class StartupChecks {
  public:
@@ -95,6 +109,14 @@ class StartupChecks {
   // After a failed Run(): the system files passed and the firmware check found no writer box,
   // so the workbench may go on without the writer.
   bool WriterMissing() const { return writer_missing_; }
+  // After a failed check: the only failures were offers the user declined.
+  bool UpdateDeclined() const { return update_declined_; }
+  // The Writer page's words for the last declined box (FirmwareNotUpdatedText).
+  const std::string& NotUpdatedText() const { return not_updated_text_; }
+  // Told the percentage of a running firmware update, besides the view.
+  void SetUpdateProgress(std::function<void(int percent)> progress) {
+    update_progress_ = std::move(progress);
+  }
 
  private:
   // `serial` empty: the updater picks the box.
@@ -116,6 +138,13 @@ class StartupChecks {
   bool writer_missing_ = false;
   std::function<std::vector<std::string>()> box_lister_;
   LabelText last_label_;
+  bool update_declined_ = false;
+  std::string not_updated_text_;
+  std::function<void(int percent)> update_progress_;
+  // What the last updater run's channel said: the box's serial and its application's release.
+  std::string channel_box_;
+  std::string channel_release_;
+  int update_percent_ = -1;  // of the running download; -1 while none runs
 };
 
 }  // namespace workbench

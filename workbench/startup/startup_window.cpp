@@ -132,7 +132,10 @@ StartupWindow::StartupWindow(Prompts& prompts, workbench::SystemSound& sound,
   B_Ini_NoWriter_->hide();
   connect(B_Ini_NoWriter_, &QPushButton::clicked, this, [this] {
     box_watch_->Stop();
-    emit PassedWithoutWriter();
+    if (checks_->UpdateDeclined())
+      emit PassedWithoutUpdate();
+    else
+      emit PassedWithoutWriter();
     close();
   });
 
@@ -154,7 +157,7 @@ void StartupWindow::RunChecksOnce() {
     return;
   activated_ = true;
   if (!checks_->Run()) {
-    OfferWithoutWriter(checks_->WriterMissing());
+    OfferToGoOn();
     return;
   }
   // The main window shows before this one closes, so the program never has no window.
@@ -170,6 +173,11 @@ bool StartupWindow::RecheckFirmware() {
   show();
   SetFirmwareBox(true, true);
   if (!checks_->FirmwareCheck()) {
+    // The Writer page says what was declined and offers the check again.
+    if (checks_->UpdateDeclined()) {
+      close();
+      return false;
+    }
     EnableCancel();
     OfferWithoutWriter(checks_->WriterMissing());
     return false;
@@ -179,11 +187,18 @@ bool StartupWindow::RecheckFirmware() {
   return true;
 }
 
+void StartupWindow::OfferToGoOn() {
+  const bool declined = checks_->UpdateDeclined();
+  B_Ini_NoWriter_->setText(declined ? "Continue without update" : "Continue without writer");
+  OfferWithoutWriter(declined || checks_->WriterMissing());
+}
+
 void StartupWindow::OfferWithoutWriter(bool offer) {
   B_Ini_Cancel_->setGeometry(0, 146, offer ? 185 : 370, 26);
   B_Ini_NoWriter_->setVisible(offer);
-  // After the main window is shown, its own watch looks for the box.
-  if (offer && !recheck_)
+  // After the main window is shown, its own watch looks for the box; a box that is there but
+  // was not updated needs no watch.
+  if (offer && !recheck_ && !checks_->UpdateDeclined())
     box_watch_->Start();
   else
     box_watch_->Stop();
@@ -197,7 +212,7 @@ void StartupWindow::CheckAttachedBox() {
   SetFirmwareBox(true, true);
   if (!checks_->FirmwareCheck()) {
     EnableCancel();
-    OfferWithoutWriter(checks_->WriterMissing());
+    OfferToGoOn();
     return;
   }
   SetFirmwareBox(false, true);

@@ -4,11 +4,15 @@
 // emits cancelled() and closes. When only the writer box is missing it also offers
 // "Continue without writer" (B_Ini_NoWriter), which emits PassedWithoutWriter() and closes;
 // while it waits so, it watches for a box, and when one is attached it runs the firmware check
-// again by itself (passing emits Passed() as the first run would). RecheckFirmware() runs the
-// firmware check again for a box attached after the main window was shown.
+// again by itself (passing emits Passed() as the first run would). When the user declined the
+// offered update, the same button reads "Continue without update" and emits
+// PassedWithoutUpdate(): the box works as it is, and the Writer page offers the check again.
+// RecheckFirmware() runs the firmware check again, for a box attached after the main window was
+// shown or asked for on the Writer page; a declined offer then closes the window at once.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +45,13 @@ class StartupWindow : public QWidget, public StartupView {
   bool RecheckFirmware();
   // The firmware line's text: the check's result or reason.
   std::string FirmwareText() const;
+  // After a declined offer: the Writer page's words for it (box, both releases).
+  std::string NotUpdatedText() const { return checks_->NotUpdatedText(); }
+  bool UpdateDeclined() const { return checks_->UpdateDeclined(); }
+  // Told the percentage of a running firmware update.
+  void SetUpdateProgress(std::function<void(int percent)> progress) {
+    checks_->SetUpdateProgress(std::move(progress));
+  }
   // How often the waiting window looks for a box (once a second unless set).
   void SetWriterPollInterval(std::chrono::milliseconds interval);
 
@@ -57,6 +68,7 @@ class StartupWindow : public QWidget, public StartupView {
   void Passed();
   void Cancelled();
   void PassedWithoutWriter();
+  void PassedWithoutUpdate();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -66,6 +78,8 @@ class StartupWindow : public QWidget, public StartupView {
   // Cancel and "Continue without writer" side by side, or Cancel alone; the watch for a box
   // runs while the offer stands.
   void OfferWithoutWriter(bool offer);
+  // After a failed check: the offer to go on that fits it (no box, or a declined update).
+  void OfferToGoOn();
   // A box came while the window waited: the firmware check again, as at the first run.
   void CheckAttachedBox();
 

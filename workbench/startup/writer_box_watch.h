@@ -24,6 +24,18 @@ inline std::string WriterBoxFoundText(bool passed, const std::string& reason) {
          (reason.empty() ? std::string(".") : ": " + reason);
 }
 
+// The Writer page's text after "Check Firmware": passed, declined again (`not_updated`, the
+// check's words for it), or failed with the check's reason.
+inline std::string FirmwareRecheckText(bool passed, bool declined, const std::string& not_updated,
+                                       const std::string& reason) {
+  if (passed)
+    return "The writer box's firmware check passed.";
+  if (declined)
+    return not_updated;
+  return "The writer box's firmware check failed" +
+         (reason.empty() ? std::string(".") : ": " + reason);
+}
+
 class WriterBoxWatch : public QObject {
   Q_OBJECT
  public:

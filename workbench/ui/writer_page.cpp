@@ -96,6 +96,11 @@ WriterPage::WriterPage(QWidget* parent) : QWidget(parent) {
   bold.setBold(true);
   P_Tip->setFont(bold);
 
+  B_CheckFirmware = MakeButton("B_CheckFirmware", "Check Firmware", this, {8, 400, 250, 36});
+  B_CheckFirmware->setToolTip(
+      "Check the writer box's firmware again; an old release is offered the update.");
+  B_CheckFirmware->hide();
+
   TB_Boxes = new QTableWidget(0, kBoxColumns, this);
   TB_Boxes->setObjectName("TB_Boxes");
   TB_Boxes->setGeometry(268, 226, 514, 254);
@@ -148,6 +153,12 @@ void WriterPage::ForgetGoneBoxes() {
 }
 
 void WriterPage::SetReason(const QString& text) { L_Reason->setText(text); }
+
+void WriterPage::OfferFirmwareCheck(bool offer) {
+  B_CheckFirmware->setVisible(offer);
+  // The counts make room for the button below the action buttons.
+  L_Counts->setGeometry(8, offer ? 440 : 400, 250, offer ? 46 : 80);
+}
 
 void WriterPage::SetTicksEditable(bool editable) {
   ticks_editable_ = editable;
@@ -296,9 +307,10 @@ void WriterPage::RegisterTips(StatusTips& tips, const MessageCatalogue& catalogu
 }
 
 void WriterPage::DisableWriterControls() {
-  for (QWidget* control : {static_cast<QWidget*>(CB_Wrt_Device), static_cast<QWidget*>(B_LoadFile),
-                           static_cast<QWidget*>(B_BlankCheck), static_cast<QWidget*>(B_Program),
-                           static_cast<QWidget*>(B_Verify)}) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(CB_Wrt_Device), static_cast<QWidget*>(B_LoadFile),
+        static_cast<QWidget*>(B_BlankCheck), static_cast<QWidget*>(B_Program),
+        static_cast<QWidget*>(B_Verify), static_cast<QWidget*>(B_CheckFirmware)}) {
     control->setEnabled(false);
   }
   // A new run: rows kept for boxes that went away are done with.
@@ -308,9 +320,10 @@ void WriterPage::DisableWriterControls() {
 }
 
 void WriterPage::EnableWriterControls() {
-  for (QWidget* control : {static_cast<QWidget*>(CB_Wrt_Device), static_cast<QWidget*>(B_LoadFile),
-                           static_cast<QWidget*>(B_BlankCheck), static_cast<QWidget*>(B_Program),
-                           static_cast<QWidget*>(B_Verify)}) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(CB_Wrt_Device), static_cast<QWidget*>(B_LoadFile),
+        static_cast<QWidget*>(B_BlankCheck), static_cast<QWidget*>(B_Program),
+        static_cast<QWidget*>(B_Verify), static_cast<QWidget*>(B_CheckFirmware)}) {
     control->setEnabled(true);
   }
   SetTicksEditable(true);

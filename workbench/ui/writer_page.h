@@ -71,6 +71,9 @@ class WriterPage : public QWidget {
   void SetProductionCounts(int passed, int failed, int passed_today, int failed_today);
   // The line under the status: why the last run failed.
   void SetReason(const QString& text);
+  // Shows B_CheckFirmware below the action buttons (after a declined firmware update), or hides
+  // it.
+  void OfferFirmwareCheck(bool offer);
 
   QPushButton* B_LoadFile = nullptr;
   QLabel* L_FileName = nullptr;
@@ -85,6 +88,7 @@ class WriterPage : public QWidget {
   QTableWidget* TB_Boxes = nullptr;
   QLabel* L_Counts = nullptr;
   QLabel* L_Reason = nullptr;
+  QPushButton* B_CheckFirmware = nullptr;  // shown only while a box's update is declined
 
  private:
   void ArrangeForBoxes(bool several);

@@ -119,6 +119,27 @@ TEST_F(SeveralBoxes, BoxesListsSerialFirmwareAndSeatedChipWithoutWriting) {
   EXPECT_TRUE(Has(one, "Box BOX-B  firmware 01.05  chip none\n")) << one.output;
 }
 
+// Program's specified line shows the version bytes in decimal; its release line and Boxes show
+// them as the release is named (hexadecimal). Catches either one mixing the two up.
+TEST_F(SeveralBoxes, ProgramAndBoxesNameTheSameRelease) {
+  StartBoth({"--chip", "_Nzz21", "--app-version", "01.0C"}, {"--chip", "_Nzz21"});
+  const struct {
+    const char* serial;
+    const char* decimal;
+    const char* release;
+  } cases[] = {{"BOX-A", "[01.12]", "01.0C"}, {"BOX-B", "[01.16]", "01.10"}};
+  for (const auto& c : cases) {
+    const ToolRun program = Run({"--box", c.serial, "Program", image_});
+    EXPECT_EQ(program.exit_code, 0) << program.output;
+    EXPECT_TRUE(Has(program, std::string("     Fimware version is ") + c.decimal +
+                                 ".\n     Firmware release " + c.release + ".\n"))
+        << program.output;
+    const ToolRun listing = Run({"--box", c.serial, "Boxes"});
+    EXPECT_TRUE(Has(listing, std::string("Box ") + c.serial + "  firmware " + c.release + "  "))
+        << listing.output;
+  }
+}
+
 TEST_F(SeveralBoxes, BadBoxArgumentsAreParameterErrors) {
   StartBoth();
   const struct {

@@ -138,8 +138,8 @@ int ConnectBox(RunContext& run) {
     std::fputs("     cannot get correct firmware version!\n", stdout);
     char reason[128];
     std::snprintf(reason, sizeof reason,
-                  "Firmware check failed: the box answers version %02d.%02d, this tool works with "
-                  "%02d.xx (run the firmware update).",
+                  "Firmware check failed: the box runs release %02X.%02X, this tool works with "
+                  "%02X.xx (run the firmware update).",
                   version.major, version.minor, kFirmwareMajor);
     TellReason(run, reason);
     link.CloseWriterLink();

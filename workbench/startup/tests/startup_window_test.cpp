@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -267,24 +269,54 @@ TEST(WriterBoxFoundTextTest, SaysWhatHappened) {
             "A writer box was attached, but its firmware check failed.");
 }
 
-// Old firmware and the offer declined: not updated (a choice, not a failure), and only Cancel is
-// left.
-TEST_F(StartupWindowTest, DeclinedUpdateLeavesOnlyCancel) {
-  StartBox({"--app-version", "01.05"});
+// Old firmware and the offer declined: not updated (a choice, not a failure). The offer names
+// the box and both releases; the window offers to go on without the update, and the Writer page
+// then offers the check again, which updates the box when accepted, with its percentage.
+TEST_F(StartupWindowTest, DeclinedUpdateOffersToGoOnAndTheCheckAgain) {
+  StartBox({"--app-version", "01.05", "--serial", "BOX-1"});
   prompts_.answers.push_back(PromptAnswer::kNo);
   EXPECT_FALSE(RunChecks());
   ASSERT_EQ(prompts_.shown.size(), 1u);
   EXPECT_EQ(prompts_.shown[0].text,
-            "Incorrect writer firmware detected.  Update firmware now?\n\nThe box runs a release "
-            "older than V01.10, the one this kit carries.");
-  EXPECT_TRUE(Find<QPushButton>("B_Ini_NoWriter")->isHidden()) << "a box is attached";
+            "Writer box BOX-1:\nIncorrect writer firmware detected.  Update firmware now?\n\nThe "
+            "box runs firmware V01.05, a release older than V01.10, the one this kit carries.");
   EXPECT_EQ(prompts_.shown[0].buttons, PromptButtons::kYesNo);
   EXPECT_EQ(Label("L_Ini_SysFirmChk"), "Firmware not updated.");
   EXPECT_EQ(LabelColour("L_Ini_SysFirmChk"), QColor(Qt::red));
   EXPECT_TRUE(CancelEnabled());
-  QSignalSpy cancelled(window_.get(), &StartupWindow::Cancelled);
-  Find<QPushButton>("B_Ini_Cancel")->click();
-  EXPECT_EQ(cancelled.count(), 1);
+  EXPECT_TRUE(window_->UpdateDeclined());
+  EXPECT_EQ(window_->NotUpdatedText(),
+            "Firmware not updated: writer box BOX-1 runs firmware V01.05; this kit carries V01.10. "
+            "\"Check Firmware\" offers the update again.");
+  auto* go_on = Find<QPushButton>("B_Ini_NoWriter");
+  EXPECT_FALSE(go_on->isHidden());
+  EXPECT_EQ(go_on->text(), "Continue without update");
+  QSignalSpy without_update(window_.get(), &StartupWindow::PassedWithoutUpdate);
+  QSignalSpy without_writer(window_.get(), &StartupWindow::PassedWithoutWriter);
+  go_on->click();
+  EXPECT_EQ(without_update.count(), 1);
+  EXPECT_EQ(without_writer.count(), 0);
+
+  // Checked again from the Writer page and accepted: the box gets the carried release.
+  std::vector<int> percentages;
+  window_->SetUpdateProgress([&percentages](int percent) { percentages.push_back(percent); });
+  prompts_.shown.clear();
+  EXPECT_TRUE(window_->RecheckFirmware()) << Label("L_Ini_SysFirmChk").toStdString();
+  ASSERT_EQ(prompts_.shown.size(), 2u) << "the offer, then the warning before the update";
+  EXPECT_EQ(Label("L_Ini_SysFirmChk"), "Done");
+  ASSERT_FALSE(percentages.empty());
+  EXPECT_TRUE(std::is_sorted(percentages.begin(), percentages.end()));
+  EXPECT_EQ(percentages.back(), 100);
+  EXPECT_EQ(FirmwareRecheckText(true, false, "", "Done"),
+            "The writer box's firmware check passed.");
+}
+
+// The Writer page's words after "Check Firmware": declined again, or failed with the reason.
+TEST(FirmwareRecheckTextTest, SaysWhatHappened) {
+  EXPECT_EQ(FirmwareRecheckText(false, true, "Firmware not updated: ...", "Firmware not updated."),
+            "Firmware not updated: ...");
+  EXPECT_EQ(FirmwareRecheckText(false, false, "", "USB writer connection Failure!"),
+            "The writer box's firmware check failed: USB writer connection Failure!");
 }
 
 // Old firmware and the offer accepted: Update downloads its release, and the check passes.
@@ -317,9 +349,11 @@ TEST_F(StartupWindowTest, EachAttachedBoxIsCheckedAndOfferedTheUpdate) {
   EXPECT_EQ(
       prompts_.shown[0].text,
       "Writer box BOX-B:\nIncorrect writer firmware detected.  Update firmware now?\n\nThe box "
-      "runs a release older than V01.10, the one this kit carries.");
+      "runs firmware V01.05, a release older than V01.10, the one this kit carries.");
   EXPECT_EQ(Label("L_Ini_SysFirmChk"), "BOX-B: Firmware not updated.");
-  EXPECT_TRUE(Find<QPushButton>("B_Ini_NoWriter")->isHidden()) << "boxes are attached";
+  EXPECT_EQ(Find<QPushButton>("B_Ini_NoWriter")->text(), "Continue without update")
+      << "boxes are attached; one was not updated by choice";
+  EXPECT_FALSE(Find<QPushButton>("B_Ini_NoWriter")->isHidden());
 
   prompts_.shown.clear();
   EXPECT_TRUE(RunChecks()) << Label("L_Ini_SysFirmChk").toStdString();
