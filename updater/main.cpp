@@ -1,5 +1,7 @@
 // Update: reports the writer box's firmware version against the release this program carries,
 // and replaces the box's application with that release.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
   updater::RunEnvironment environment{box, console, updater::CarriedFirmware(),
                                       argc > 0 ? argv[0] : "Update"};
   environment.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+  environment.console_percent = isatty(STDOUT_FILENO) != 0;
   updater::Arguments arguments = updater::ParseArguments(words);
   if (arguments.progress_fd >= 0 && !writer::ProgressChannel::Usable(arguments.progress_fd)) {
     arguments.error = updater::ArgumentError::kBadProgressFd;

@@ -306,6 +306,8 @@ class UpdateRun {
       env_.count(sent, kFirmwareSize);
     if ((sent - kRecordSize) % kBytesPerDot != 0)
       return;
+    if (!env_.console_percent)
+      return;
     const std::size_t dots = (sent - kRecordSize) / kBytesPerDot + 1;
     Print(std::string(kProgressDots - dots, ' ') +
           Format("] %3d%%\r     Updating[", static_cast<int>(dots * 100 / kProgressDots)) +

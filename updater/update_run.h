@@ -35,6 +35,9 @@ struct RunEnvironment {
   // the firmware bytes sent of all. Unset: nobody watches.
   std::function<void(const char* word, const std::string& text)> tell{};
   std::function<void(std::uint64_t done, std::uint64_t total)> count{};
+  // Draws the percentage behind the dots line. Only for a terminal: a log or a pipe gets the
+  // dots line byte for byte as before.
+  bool console_percent = false;
 };
 
 // Installs the kit's cipher key (cipher.key beside the program, or $VOX_CIPHER_KEY) unless a key

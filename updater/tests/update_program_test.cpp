@@ -157,7 +157,9 @@ TEST_F(UpdateProgramTest, ProgressChannelNamesTheBoxItsReleaseAndCountsTheDownlo
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_THAT(channel, ::testing::StartsWith("box BOX-P\nfirmware 01.05\n0/24576\n1024/24576\n"));
   EXPECT_THAT(channel, EndsWith("\n24576/24576\nresult updated\n"));
-  EXPECT_THAT(run.output, HasSubstr("] 100%"));
+  // Its output goes to a file, not a terminal: the dots line as always, no percentages.
+  EXPECT_THAT(run.output, ::testing::Not(HasSubstr("] 100%")));
+  EXPECT_THAT(run.output, HasSubstr("     Updating[" + std::string(48, '.') + "]\n"));
 
   std::string checked;
   const ProgramRun version =

@@ -32,6 +32,7 @@ class UpdateRunTest : public ::testing::Test {
  protected:
   UpdateRunTest() : firmware_(testing::EncipherFirmware(testing::PlainTestFirmware())) {}
 
+  bool terminal_ = true;  // the percentage is drawn on a terminal only
   int Run(std::vector<std::string_view> words) {
     RunEnvironment environment{box_, console_, FirmwareImage(firmware_.data(), kFirmwareSize),
                                "bin/Update110"};
@@ -41,6 +42,7 @@ class UpdateRunTest : public ::testing::Test {
     };
     environment.now = [this] { return std::chrono::steady_clock::time_point(box_.now); };
     environment.prepare_cipher = prepare_cipher_;
+    environment.console_percent = terminal_;
     return RunUpdater(ParseArguments(words), environment);
   }
   void BoxRuns(BoxVersion application) { box_.application = application; }
@@ -156,6 +158,18 @@ TEST_F(UpdateRunTest, UpdateNonwaitPrintsItsStepsAndSucceeds) {
   EXPECT_EQ(box_.calls, expected_calls);
   // A box back at once is found at the first look after each of the four switches.
   EXPECT_EQ(pauses_, std::vector<milliseconds>(4, milliseconds(50)));
+}
+
+// A log or a pipe gets the dots line byte for byte as it always was, without percentages.
+TEST_F(UpdateRunTest, UpdateOffATerminalPrintsTheDotsLineAlone) {
+  BoxRuns({0x01, 0x05});
+  box_.downloaded_release = BoxVersion{0x01, 0x10};
+  terminal_ = false;
+  EXPECT_EQ(Run({"update", "nonwait"}), 0);
+  EXPECT_THAT(console_.printed,
+              HasSubstr("\n     Updating[" + std::string(48, ' ') + "]\r" + "     Updating[" +
+                        std::string(48, '.') + "]\n     Firmware download succ.\n"));
+  EXPECT_THAT(console_.printed, Not(HasSubstr("%")));
 }
 
 // A downloaded box whose application does not start: the download still succeeded, and the

@@ -209,6 +209,7 @@ TEST_P(FirmwareOfferTest, DeclinedLeavesTheBoxAloneAcceptedShowsTheNewReleaseAtO
     // The port holds the box until it goes, as the program does until it ends.
     LinkBoxPort box;
     RunEnvironment environment{box, console_, CarriedFirmware(), "Update"};
+    environment.console_percent = true;
     EXPECT_EQ(RunUpdater(ParseArguments(c.words), environment), c.exit_code) << console_.printed;
   }
   for (const std::string& text : c.texts)
