@@ -90,18 +90,26 @@ void QualityChart::paintEvent(QPaintEvent*) {
   if (bottom <= top || right <= left)
     return;
 
+  // The scale runs from 0 dB (or below, for a voice played worse than silence would be) to the
+  // best Q in tens.
   double top_db = 10.0;
-  for (const FitRow& row : rows_)
+  double low_db = 0.0;
+  for (const FitRow& row : rows_) {
     top_db = std::max({top_db, row.now.q_db, row.proposed.q_db});
+    low_db = std::min({low_db, row.now.q_db, row.proposed.q_db});
+  }
   top_db = std::min(100.0, std::ceil(top_db / 10.0) * 10.0);
+  low_db = std::max(-100.0, std::floor(low_db / 10.0) * 10.0);
   const auto y_of = [&](double db) {
-    const double clamped = std::clamp(db, 0.0, top_db);
-    return bottom - static_cast<int>(std::lround(clamped / top_db * (bottom - top)));
+    const double clamped = std::clamp(db, low_db, top_db);
+    return bottom -
+           static_cast<int>(std::lround((clamped - low_db) / (top_db - low_db) * (bottom - top)));
   };
+  const int zero = y_of(0.0);
   // The dB scale.
   painter.setPen(palette().text().color());
-  const int step = top_db > 50 ? 20 : 10;
-  for (int db = 0; db <= static_cast<int>(top_db); db += step) {
+  const int step = top_db - low_db > 50 ? 20 : 10;
+  for (int db = static_cast<int>(low_db); db <= static_cast<int>(top_db); db += step) {
     const int y = y_of(db);
     painter.setPen(QColor(0xe0, 0xe0, 0xe0));
     painter.drawLine(left, y, right, y);
@@ -110,7 +118,7 @@ void QualityChart::paintEvent(QPaintEvent*) {
                      Qt::AlignRight | Qt::AlignVCenter, QString("%1 dB").arg(db));
   }
   painter.drawLine(left, top, left, bottom);
-  painter.drawLine(left, bottom, right, bottom);
+  painter.drawLine(left, zero, right, zero);
 
   // The legend.
   const int legend_x = right - 2 * metrics.horizontalAdvance("Proposed") - 40;
@@ -130,11 +138,12 @@ void QualityChart::paintEvent(QPaintEvent*) {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const FitRow& row = rows_[i];
     const int centre = left + static_cast<int>((static_cast<double>(i) + 0.5) * slot);
+    // Bars grow from 0 dB, up or down.
     painter.fillRect(
-        QRect(QPoint(centre - bar, y_of(row.now.q_db)), QPoint(centre - 1, bottom - 1)),
+        QRect(QPoint(centre - bar, y_of(row.now.q_db)), QPoint(centre - 1, zero)).normalized(),
         kNowColour);
     painter.fillRect(
-        QRect(QPoint(centre + 1, y_of(row.proposed.q_db)), QPoint(centre + bar, bottom - 1)),
+        QRect(QPoint(centre + 1, y_of(row.proposed.q_db)), QPoint(centre + bar, zero)).normalized(),
         kProposedColour);
     const QString label = Text(ItemIdText(row.id)) + (row.locked ? "*" : "");
     painter.drawText(QRect(centre - static_cast<int>(slot / 2), bottom + 2, static_cast<int>(slot),
@@ -150,7 +159,7 @@ FitDialog::FitDialog(const WorkbenchSettings& settings, ProjectState& state, Pro
   setObjectName("FitDialog");
   setWindowTitle("Fit to chip");
   BuildControls();
-  resize(760, 640);
+  resize(860, 660);
 }
 
 FitDialog::~FitDialog() {
@@ -253,6 +262,7 @@ void FitDialog::BuildControls() {
   BT_FitApply_->setAutoDefault(false);
   BT_FitClose_->setAutoDefault(false);
   BT_FitFind_->setAutoDefault(false);
+  BT_FitSwitch_->setAutoDefault(false);
 
   BT_FitApply_->setEnabled(false);
   BT_FitFind_->setEnabled(false);
@@ -268,8 +278,10 @@ void FitDialog::Start() {
   if (worker_.joinable())
     return;
   started_ = std::chrono::steady_clock::now();
-  LB_FitStatus_->setText("Measuring the voices' choices...");
-  PB_Fit_->setRange(0, 0);
+  const std::vector<VoiceItem>& items = plan_->Values().project.Items();
+  OnProgress(
+      0, static_cast<std::size_t>(std::count_if(
+             items.begin(), items.end(), [](const VoiceItem& item) { return !item.IsMute(); })));
   worker_ = std::jthread([this, plan = plan_, folder = cache_folder_](std::stop_token stop) {
     FitProgress progress;
     progress.stop = stop;
@@ -289,7 +301,9 @@ void FitDialog::Start() {
 void FitDialog::OnProgress(std::size_t done, std::size_t total) {
   PB_Fit_->setRange(0, static_cast<int>(std::min<std::size_t>(total, 1u << 30)));
   PB_Fit_->setValue(static_cast<int>(std::min(done, total)));
-  LB_FitStatus_->setText(QString("Measuring voice %1 of %2...").arg(done).arg(total));
+  LB_FitStatus_->setText(QString("Measuring the choices of voice %1 of %2...")
+                             .arg(std::min(done + 1, total))
+                             .arg(total));
 }
 
 void FitDialog::OnMeasured(bool ok, const std::string& error, const FitMeasureStats& stats) {
@@ -357,6 +371,7 @@ void FitDialog::ShowProposal() {
           smallest ? "the smallest Q: the fit raised it as far as the chip allows" : QString());
     }
   }
+  SG_Fit_->resizeColumnsToContents();
   chart_->Show(proposal.rows);
 
   const std::string& own = plan_->Values().device;
