@@ -67,7 +67,7 @@ void SetCell(QTableWidget* table, int row, int column, const QString& text, bool
 }  // namespace
 
 QualityChart::QualityChart(QWidget* parent) : QWidget(parent) {
-  setObjectName("PB_FitChart");
+  setObjectName("fit_chart");
   setMinimumHeight(170);
 }
 
@@ -172,11 +172,11 @@ void FitDialog::BuildControls() {
   auto* status_row = new QHBoxLayout;
   LB_FitStatus_ = new QLabel(this);
   LB_FitStatus_->setObjectName("LB_FitStatus");
-  PB_Fit_ = new QProgressBar(this);
-  PB_Fit_->setObjectName("PB_Fit");
-  PB_Fit_->setMaximumWidth(220);
+  progress_ = new QProgressBar(this);
+  progress_->setObjectName("PB_Fit");
+  progress_->setMaximumWidth(220);
   status_row->addWidget(LB_FitStatus_, 1);
-  status_row->addWidget(PB_Fit_);
+  status_row->addWidget(progress_);
   layout->addLayout(status_row);
 
   SG_Fit_ = new QTableWidget(0, 10, this);
@@ -299,8 +299,8 @@ void FitDialog::Start() {
 }
 
 void FitDialog::OnProgress(std::size_t done, std::size_t total) {
-  PB_Fit_->setRange(0, static_cast<int>(std::min<std::size_t>(total, 1u << 30)));
-  PB_Fit_->setValue(static_cast<int>(std::min(done, total)));
+  progress_->setRange(0, static_cast<int>(std::min<std::size_t>(total, 1u << 30)));
+  progress_->setValue(static_cast<int>(std::min(done, total)));
   LB_FitStatus_->setText(QString("Measuring the choices of voice %1 of %2...")
                              .arg(std::min(done + 1, total))
                              .arg(total));
@@ -310,7 +310,7 @@ void FitDialog::OnMeasured(bool ok, const std::string& error, const FitMeasureSt
   finished_ = true;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-  PB_Fit_->hide();
+  progress_->hide();
   emit MeasureFinished();
   if (!ok) {
     LB_FitStatus_->setText(stats.cancelled ? "Cancelled." : "The fit could not measure.");

@@ -107,7 +107,7 @@ class FitDialog : public QDialog {
   std::chrono::steady_clock::time_point started_;
 
   QLabel* LB_FitStatus_ = nullptr;
-  QProgressBar* PB_Fit_ = nullptr;
+  QProgressBar* progress_ = nullptr;
   QTableWidget* SG_Fit_ = nullptr;
   QualityChart* chart_ = nullptr;
   QLabel* LB_FitBytesNow_ = nullptr;

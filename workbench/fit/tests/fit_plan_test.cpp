@@ -17,24 +17,33 @@ namespace {
 using fit_testing::ConvertedItem;
 using fit_testing::RawItem;
 
+// What the suite measures once.
+struct FitSuite {
+  testing::ScratchFolder folder;
+  WorkbenchSettings settings;
+  ProjectSnapshot values;
+  std::unique_ptr<FitPlan> plan;
+};
+FitSuite* shared = nullptr;
+
 // VX10 (32 KB, "Key Trigger" and "Busy Output", 8 groups) and VX85 (256 KB, "Key Trigger"
 // only, 4 groups), and voices too long to fit VX10 as they are: its fit must give up quality
 // that VX85 keeps. Measured once for the suite.
 class FitPlanTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new testing::ScratchFolder;
-    testing::WriteProgramFolder(folder_->Path());
-    settings_ = new WorkbenchSettings(WorkbenchSettings::Load(folder_->Path()));
-    ProjectSnapshot values;
+    shared = new FitSuite;
+    testing::WriteProgramFolder(shared->folder.Path());
+    shared->settings = WorkbenchSettings::Load(shared->folder.Path());
+    ProjectSnapshot& values = shared->values;
     values.device = "VX10";
     values.trigger_mode = "Key Trigger";
     values.voice_output = "VOUT[PWM] - Level 1";
     VoiceProject& project = values.project;
     project.SetGroupCount(8);
-    const std::string a = folder_->File("a.wav");
-    const std::string b = folder_->File("b.wav");
-    const std::string c = folder_->File("c.wav");
+    const std::string a = shared->folder.File("a.wav");
+    const std::string b = shared->folder.File("b.wav");
+    const std::string c = shared->folder.File("c.wav");
     fit_testing::WriteEightBitVoice(a, 16000, 1.0, 300.0, 3000.0);
     fit_testing::WriteTone(b, 22050, 1.2, 900.0);
     fit_testing::WriteEightBitVoice(c, 16000, 0.8, 500.0, 6000.0);
@@ -47,39 +56,30 @@ class FitPlanTest : public ::testing::Test {
     project.AddItem(RawItem(project, c));
     for (std::size_t item = 0; item < 4; ++item)
       project.AppendToGroup(item % 2, item);
-    values_ = new ProjectSnapshot(values);
-    plan_ = new FitPlan(*settings_, values);
+    shared->plan = std::make_unique<FitPlan>(shared->settings, values);
     std::string error;
-    ASSERT_TRUE(plan_->Measure(nullptr, error)) << error;
+    ASSERT_TRUE(shared->plan->Measure(nullptr, error)) << error;
   }
   static void TearDownTestSuite() {
-    delete plan_;
-    delete values_;
-    delete settings_;
-    delete folder_;
+    delete shared;
+    shared = nullptr;
   }
   void TearDown() override {
-    for (const VoiceItem& item : values_->project.Items())
-      plan_->SetLocked(item.id, false);
+    for (const VoiceItem& item : Values().project.Items())
+      Plan().SetLocked(item.id, false);
   }
 
   static FitProposal Propose(const std::string& device = {}) {
     std::string reason;
-    std::optional<FitProposal> proposal = plan_->Propose(device, reason);
+    std::optional<FitProposal> proposal = Plan().Propose(device, reason);
     EXPECT_TRUE(proposal) << reason;
     return proposal.value_or(FitProposal{});
   }
 
-  static testing::ScratchFolder* folder_;
-  static WorkbenchSettings* settings_;
-  static ProjectSnapshot* values_;
-  static FitPlan* plan_;
+  static FitPlan& Plan() { return *shared->plan; }
+  static const ProjectSnapshot& Values() { return shared->values; }
+  static const WorkbenchSettings& Settings() { return shared->settings; }
 };
-
-testing::ScratchFolder* FitPlanTest::folder_ = nullptr;
-WorkbenchSettings* FitPlanTest::settings_ = nullptr;
-ProjectSnapshot* FitPlanTest::values_ = nullptr;
-FitPlan* FitPlanTest::plan_ = nullptr;
 
 // The rows say what Apply does, the applied project takes the bytes the gauge shows, and nothing
 // but the voices changes.
@@ -91,12 +91,12 @@ TEST_F(FitPlanTest, AppliedProjectIsWhatTheRowsProposeAndFits) {
   EXPECT_GT(proposal.usage_now, proposal.size_now) << "the fixture must not fit as it is";
   EXPECT_EQ(proposal.size_now, 32768);
 
-  const ProjectSnapshot applied = plan_->Applied(proposal);
-  EXPECT_EQ(applied.device, values_->device);
-  EXPECT_EQ(applied.trigger_mode, values_->trigger_mode);
-  EXPECT_EQ(applied.voice_output, values_->voice_output);
-  EXPECT_EQ(applied.project.Groups(), values_->project.Groups());
-  EXPECT_EQ(applied.project.Item(2), values_->project.Item(2)) << "the mute stays";
+  const ProjectSnapshot applied = Plan().Applied(proposal);
+  EXPECT_EQ(applied.device, Values().device);
+  EXPECT_EQ(applied.trigger_mode, Values().trigger_mode);
+  EXPECT_EQ(applied.voice_output, Values().voice_output);
+  EXPECT_EQ(applied.project.Groups(), Values().project.Groups());
+  EXPECT_EQ(applied.project.Item(2), Values().project.Item(2)) << "the mute stays";
   const std::int64_t usage = MemoryUsage(applied.project, proposal.target.offset_text);
   EXPECT_EQ(usage, proposal.usage);
   EXPECT_TRUE(EvaluateMemory(usage, proposal.target.size).compile_enabled);
@@ -108,7 +108,7 @@ TEST_F(FitPlanTest, AppliedProjectIsWhatTheRowsProposeAndFits) {
     EXPECT_EQ(item.kind, row.proposed.kind);
     EXPECT_EQ(static_cast<int>(item.sample_rate), row.proposed.rate_hz);
     EXPECT_EQ(item.size, row.proposed.bytes);
-    const VoiceItem& before = values_->project.Item(*values_->project.IndexOfId(row.id));
+    const VoiceItem& before = Values().project.Item(*Values().project.IndexOfId(row.id));
     EXPECT_EQ(before.size, row.now.bytes);
     EXPECT_EQ(before.kind, row.now.kind);
     smallest = std::min(smallest, row.proposed.q_db);
@@ -132,7 +132,7 @@ TEST_F(FitPlanTest, LockedVoiceKeepsItsSetting) {
       changed = &row;
   ASSERT_NE(changed, nullptr);
   const ItemId id = changed->id;
-  plan_->SetLocked(id, true);
+  Plan().SetLocked(id, true);
   const FitProposal locked = Propose();
   ASSERT_TRUE(locked.solution) << "the others make room: " << locked.missing_bytes;
   for (const FitRow& row : locked.rows) {
@@ -142,23 +142,23 @@ TEST_F(FitPlanTest, LockedVoiceKeepsItsSetting) {
       EXPECT_EQ(row.proposed.kind, row.now.kind);
     }
   }
-  const ProjectSnapshot applied = plan_->Applied(locked);
-  const std::size_t index = *values_->project.IndexOfId(id);
-  EXPECT_EQ(applied.project.Item(index), values_->project.Item(index));
+  const ProjectSnapshot applied = Plan().Applied(locked);
+  const std::size_t index = *Values().project.IndexOfId(id);
+  EXPECT_EQ(applied.project.Item(index), Values().project.Item(index));
   EXPECT_LE(locked.solution->min_q_db, free.solution->min_q_db + kFitFloorSlackDb);
 
-  plan_->SetLocked(id, false);
+  Plan().SetLocked(id, false);
   EXPECT_EQ(Propose().solution->chosen, free.solution->chosen);
 }
 
 // Locking every voice that cannot shrink leaves nothing that fits, with the bytes too many.
 TEST_F(FitPlanTest, EverythingLockedTooLargeFitsNothing) {
-  for (const VoiceItem& item : values_->project.Items())
-    plan_->SetLocked(item.id, true);
+  for (const VoiceItem& item : Values().project.Items())
+    Plan().SetLocked(item.id, true);
   const FitProposal proposal = Propose();
   EXPECT_FALSE(proposal.solution);
   EXPECT_EQ(proposal.missing_bytes, proposal.usage_now - (proposal.size_now - 17));
-  EXPECT_EQ(plan_->Applied(proposal), *values_) << "nothing to apply";
+  EXPECT_EQ(Plan().Applied(proposal), Values()) << "nothing to apply";
   for (const FitRow& row : proposal.rows)
     EXPECT_EQ(row.proposed.bytes, row.now.bytes);
 }
@@ -172,27 +172,27 @@ TEST_F(FitPlanTest, SmallestChipIsTheSmallestReachingTheFloor) {
   ASSERT_TRUE(small.solution && large.solution);
   ASSERT_GT(large.solution->min_q_db, small.solution->min_q_db + 1.0);
 
-  const SmallestChip easy = plan_->FindSmallestChip(small.solution->min_q_db - 0.5);
+  const SmallestChip easy = Plan().FindSmallestChip(small.solution->min_q_db - 0.5);
   ASSERT_TRUE(easy.found) << easy.message;
   EXPECT_EQ(easy.found->target.device, "VX10");
   EXPECT_FALSE(easy.found->other_device);
 
   const double between = (small.solution->min_q_db + large.solution->min_q_db) / 2;
-  const SmallestChip found = plan_->FindSmallestChip(between);
+  const SmallestChip found = Plan().FindSmallestChip(between);
   ASSERT_TRUE(found.found) << found.message;
   EXPECT_EQ(found.found->target.device, "VX85");
   EXPECT_TRUE(found.found->other_device);
   EXPECT_NE(found.message.find("VX85"), std::string::npos) << found.message;
-  const ProjectSnapshot applied = plan_->Applied(*found.found);
+  const ProjectSnapshot applied = Plan().Applied(*found.found);
   EXPECT_EQ(applied.device, "VX85");
-  EXPECT_EQ(applied.trigger_mode, values_->trigger_mode);
-  EXPECT_EQ(applied.voice_output, values_->voice_output);
+  EXPECT_EQ(applied.trigger_mode, Values().trigger_mode);
+  EXPECT_EQ(applied.voice_output, Values().voice_output);
   EXPECT_EQ(applied.project.GroupCount(), 4);
   for (std::size_t g = 0; g < 4; ++g)
-    EXPECT_EQ(applied.project.Groups()[g], values_->project.Groups()[g]);
+    EXPECT_EQ(applied.project.Groups()[g], Values().project.Groups()[g]);
   EXPECT_EQ(MemoryUsage(applied.project, found.found->target.offset_text), found.found->usage);
 
-  const SmallestChip none = plan_->FindSmallestChip(large.solution->min_q_db + 1.0);
+  const SmallestChip none = Plan().FindSmallestChip(large.solution->min_q_db + 1.0);
   EXPECT_FALSE(none.found);
   EXPECT_NE(none.message.find("the best, VX85"), std::string::npos) << none.message;
 }
@@ -216,14 +216,14 @@ TEST_F(FitPlanTest, DevicesThatCannotHoldTheProjectAreNoTargets) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ProjectSnapshot values = *values_;
+    ProjectSnapshot values = Values();
     c.change(values);
     std::string reason;
-    EXPECT_FALSE(FitTargetFor(*settings_, values, c.device, reason));
+    EXPECT_FALSE(FitTargetFor(Settings(), values, c.device, reason));
     EXPECT_NE(reason.find(c.reason_part), std::string::npos) << reason;
   }
   std::string reason;
-  const std::optional<FitTarget> own = FitTargetFor(*settings_, *values_, "VX10", reason);
+  const std::optional<FitTarget> own = FitTargetFor(Settings(), Values(), "VX10", reason);
   ASSERT_TRUE(own) << reason;
   EXPECT_EQ(own->group_count, 8);
   EXPECT_EQ(own->size, 32768);

@@ -34,7 +34,7 @@ class FitDialogTest : public testing::MainWindowFixture {
     }
     Page().AddFiles(paths);
     ASSERT_EQ(Page().Project().Items().size(), 3u);
-    before = window->State().Values();
+    before_ = window->State().Values();
   }
 
   std::unique_ptr<FitDialog> OpenDialog() {
@@ -55,7 +55,7 @@ class FitDialogTest : public testing::MainWindowFixture {
     return found;
   }
 
-  ProjectSnapshot before;
+  ProjectSnapshot before_;
 };
 
 TEST_F(FitDialogTest, ApplyOnAnotherChipIsOneUndoStep) {
@@ -93,7 +93,7 @@ TEST_F(FitDialogTest, ApplyOnAnotherChipIsOneUndoStep) {
   EXPECT_EQ(stack.count(), steps + 1);
 
   stack.undo();
-  EXPECT_EQ(window->State().Values(), before);
+  EXPECT_EQ(window->State().Values(), before_);
   EXPECT_EQ(Grid("SG_GrpList")->rowCount(), 8);
   EXPECT_EQ(Cell("SG_FileList", 0, 2), "16000");
   stack.redo();
@@ -127,8 +127,8 @@ TEST_F(FitDialogTest, LockBoxKeepsAVoiceAndABadFloorIsRefused) {
 
   In<QPushButton>(*dialog, "BT_FitApply")->click();
   EXPECT_EQ(window->State().Device(), "VX10");
-  EXPECT_EQ(window->State().Project().Item(1), before.project.Item(1));
-  EXPECT_NE(window->State().Project(), before.project);
+  EXPECT_EQ(window->State().Project().Item(1), before_.project.Item(1));
+  EXPECT_NE(window->State().Project(), before_.project);
 }
 
 // Cancel while measuring closes the dialog at once and changes nothing.
@@ -140,7 +140,7 @@ TEST_F(FitDialogTest, CancelWhileMeasuringChangesNothing) {
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(dialog->result(), QDialog::Rejected);
   dialog.reset();  // joins the worker
-  EXPECT_EQ(window->State().Values(), before);
+  EXPECT_EQ(window->State().Values(), before_);
   EXPECT_EQ(Page().Edits().Stack().count(), steps);
 }
 
