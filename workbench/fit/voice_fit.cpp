@@ -143,6 +143,13 @@ bool MeasureFitCandidates(const VoiceProject& project, const std::set<ItemId>& l
     for (const auto& [rate, kind] : wanted) {
       auto found = measures.measures.find({rate, kind});
       if (found == measures.measures.end()) {
+        // A long voice has many choices: a cancel waits for one of them at most.
+        if (progress != nullptr && progress->stop.stop_requested()) {
+          error = "the fit was cancelled";
+          if (stats != nullptr)
+            stats->cancelled = true;
+          return false;
+        }
         if (!measurer.Measure(rate, kind, error))
           return false;
         found = measures.measures.find({rate, kind});

@@ -53,7 +53,8 @@ struct FitMeasureStats {
   bool cancelled = false;
 };
 
-// For a measure run off the window's thread: told after each voice item, stopped between voices.
+// For a measure run off the window's thread: told after each voice item, stopped between two
+// rate and type pairs.
 struct FitProgress {
   std::function<void(std::size_t voices_done, std::size_t voices_total)> on_voice;
   std::stop_token stop;

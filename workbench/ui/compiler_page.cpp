@@ -254,7 +254,10 @@ void CompilerPage::BuildGroupPanel() {
 
 void CompilerPage::BuildBottom() {
   CG_MemUsg_ = new MemoryGauge(this);
-  CG_MemUsg_->setGeometry(8, 484, 430, 28);
+  CG_MemUsg_->setGeometry(8, 484, 338, 28);
+  BT_Fit_ = MakeButton("BT_Fit", "Fit to chip...", this, {352, 484, 88, 28});
+  BT_Fit_->setToolTip("Choose each voice's rate and type for the best sound that fits the chip");
+  connect(BT_Fit_, &QPushButton::clicked, this, &CompilerPage::BT_FitClick);
   MakeLabel("ADPCM encoder:", this, {448, 489, 90, 20});
   CB_AdpcmEnc_ = new QComboBox(this);
   CB_AdpcmEnc_->setObjectName("CB_AdpcmEnc");

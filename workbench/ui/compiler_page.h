@@ -151,6 +151,8 @@ class CompilerPage : public QWidget {
   // Memory.
   void UpdateMemoryUsage();
   void BT_CompileClick();
+  // "Fit to chip..." (compiler_page_fit.cpp).
+  void BT_FitClick();
 
  private:
   void BuildSelectPanel();
@@ -250,6 +252,7 @@ class CompilerPage : public QWidget {
   // Bottom.
   MemoryGauge* CG_MemUsg_ = nullptr;
   QPushButton* BT_Compile_ = nullptr;
+  QPushButton* BT_Fit_ = nullptr;
   // Pop-up menus.
   QMenu* PM_ItemSelect_ = nullptr;
   QMenu* PM_FileList_ = nullptr;

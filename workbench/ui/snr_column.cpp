@@ -1,6 +1,8 @@
 #include "ui/snr_column.h"
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 #include <QBrush>
@@ -10,6 +12,7 @@
 #include "chipsound/project_voices.h"
 #include "chipsound/voice_snr.h"
 #include "core/converted_voice.h"
+#include "fit/voice_quality.h"
 
 namespace workbench {
 
@@ -85,6 +88,7 @@ QVariant SnrFileListModel::data(const QModelIndex& index, int role) const {
     return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
   const SnrResult& result = shown->second;
   const bool weak = result.status == SnrStatus::kMeasured && IsWeakVoice(result.snr_db);
+  const auto quality = shown_quality_.find(KeyOf(*request));
   switch (role) {
     case Qt::DisplayRole:
       if (result.status == SnrStatus::kMeasured)
@@ -92,12 +96,18 @@ QVariant SnrFileListModel::data(const QModelIndex& index, int role) const {
       return result.status == SnrStatus::kUnreadable ? QStringLiteral("?") : QString();
     case Qt::ForegroundRole:
       return weak ? QVariant(QBrush(QColor(0xc0, 0x00, 0x00))) : QVariant();
-    case Qt::ToolTipRole:
-      if (weak)
-        return QStringLiteral("below 20 dB: listen before burning");
+    case Qt::ToolTipRole: {
       if (result.status == SnrStatus::kUnreadable)
         return QString::fromStdString(result.error);
-      return {};
+      QString tip;
+      if (quality != shown_quality_.end())
+        tip = QStringLiteral("Q %1 dB: as the chip plays it at its rate, against the source")
+                  .arg(quality->second, 0, 'f', 1);
+      if (weak)
+        tip +=
+            QStringLiteral("%1below 20 dB: listen before burning").arg(tip.isEmpty() ? "" : "\n");
+      return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     default:
       return {};
   }
@@ -132,11 +142,19 @@ void SnrFileListModel::Remeasure() {
     emit MeasuringFinished();
     return;
   }
+  // Q needs the items and the project's encoding only.
+  std::vector<VoiceItem> items;
+  for (int row : rows)
+    items.push_back(project_.Item(static_cast<std::size_t>(row)));
+  VoiceProject encoding;
+  encoding.SetCompression(project_.CompressionIndex(), [](const std::string&) { return 0u; });
+  encoding.SetAdpcmEncoder(project_.AdpcmEncoderIndex());
   auto done = std::make_shared<std::atomic<bool>>(false);
   worker_.done = done;
   worker_.thread =
       std::jthread([this, generation, done, requests = std::move(requests), keys = std::move(keys),
-                    rows = std::move(rows)](std::stop_token stop) {
+                    rows = std::move(rows), items = std::move(items),
+                    encoding = std::move(encoding)](std::stop_token stop) {
         struct MarkDone {
           std::atomic<bool>& done;
           ~MarkDone() { done.store(true); }
@@ -151,6 +169,17 @@ void SnrFileListModel::Remeasure() {
               },
               Qt::QueuedConnection);
         });
+        for (std::size_t i = 0; i < items.size() && !stop.stop_requested(); ++i) {
+          const std::optional<double> q_db = QualityOf(keys[i], encoding, items[i]);
+          if (!q_db)
+            continue;
+          QMetaObject::invokeMethod(
+              this,
+              [this, generation, row = rows[i], key = keys[i], q = *q_db] {
+                DeliverQuality(generation, row, key, q);
+              },
+              Qt::QueuedConnection);
+        }
         if (stop.stop_requested())
           return;
         QMetaObject::invokeMethod(
@@ -163,6 +192,45 @@ void SnrFileListModel::Remeasure() {
             },
             Qt::QueuedConnection);
       });
+}
+
+std::optional<double> SnrFileListModel::QualityOf(const std::string& key,
+                                                  const VoiceProject& encoding,
+                                                  const VoiceItem& item) {
+  std::error_code error_code;
+  const std::filesystem::path path(item.path);
+  const auto size = std::filesystem::file_size(path, error_code);
+  if (error_code)
+    return std::nullopt;
+  const auto modified = std::filesystem::last_write_time(path, error_code);
+  if (error_code)
+    return std::nullopt;
+  const VoiceFileStamp stamp{
+      size,
+      std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count()};
+  const std::string memo_key = key + '\n' + std::to_string(item.sample_rate);
+  {
+    std::lock_guard lock(quality_lock_);
+    const auto known = qualities_.find(memo_key);
+    if (known != qualities_.end() && known->second.stamp == stamp)
+      return known->second.q_db;
+  }
+  double q_db = 0.0;
+  std::string error;
+  if (!ItemQualityDb(encoding, item, q_db, error))
+    return std::nullopt;
+  std::lock_guard lock(quality_lock_);
+  qualities_[memo_key] = {stamp, q_db};
+  return q_db;
+}
+
+void SnrFileListModel::DeliverQuality(std::uint64_t generation, int row, const std::string& key,
+                                      double q_db) {
+  if (generation != generation_)
+    return;
+  shown_quality_[key] = q_db;
+  const QModelIndex cell = index(row, kSnrColumn);
+  emit dataChanged(cell, cell, {Qt::ToolTipRole});
 }
 
 void SnrFileListModel::Deliver(std::uint64_t generation, int row, const std::string& key,

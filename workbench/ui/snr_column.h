@@ -6,13 +6,16 @@
 // (chipsound/snr_table.h) and reach the grid through the event loop, one voice at a time: the
 // window never waits for them. Refresh() (after every edit of the items, the compression format
 // or the ADPCM encoder) measures the list again; the table's cache makes that cheap for voices
-// already measured.
+// already measured. After the SNR values the worker measures each voice's Q (fit/
+// voice_quality.h: its rate's lost bandwidth counted too) for the cell's tooltip; a Q is kept by
+// voice file, its size and time, and encoding, so it is computed once.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -48,11 +51,11 @@ class SnrFileListModel : public FileListModel {
   // Measures the list again without resetting the grid (the encoder changed).
   void Remeasure();
 
-  // True while a measurement runs.
+  // True while a measurement (SNR values, then Q) runs.
   bool Measuring() const { return measuring_; }
 
  signals:
-  // Every voice of the list has its value (or its reason).
+  // Every voice of the list has its value (or its reason) and its Q.
   void MeasuringFinished();
 
  private:
@@ -61,6 +64,20 @@ class SnrFileListModel : public FileListModel {
   std::optional<SnrRequest> RequestOf(int row) const;
   static std::string KeyOf(const SnrRequest& request);
   void Deliver(std::uint64_t generation, int row, const std::string& key, const SnrResult& result);
+  // Q of a voice item, from the memo when its file is unchanged; nullopt when it cannot be had.
+  std::optional<double> QualityOf(const std::string& key, const VoiceProject& encoding,
+                                  const VoiceItem& item);
+  void DeliverQuality(std::uint64_t generation, int row, const std::string& key, double q_db);
+
+  // Q by voice (KeyOf and the file's stamp): written by the workers, hence the lock.
+  struct Quality {
+    VoiceFileStamp stamp;
+    double q_db = 0.0;
+  };
+  std::mutex quality_lock_;
+  std::map<std::string, Quality> qualities_;
+  // Q shown in the tooltips, by KeyOf.
+  std::map<std::string, double> shown_quality_;
 
   SnrTable table_;
   // Results shown, by voice file and encoding; kept across refreshes so the column does not

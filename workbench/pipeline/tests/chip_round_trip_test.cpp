@@ -235,5 +235,91 @@ TEST_F(RealKitTest, VoxdumpListsAndExtractsEverySampleVoice) {
   EXPECT_EQ(files, paths.size());
 }
 
+struct GaugeCase {
+  std::string name;
+  int compression_index;  // 0 ADPCM, 1 EQ01
+  int encoder_index;      // ADPCM: 0 standard, 1 best quality
+};
+
+void PrintTo(const GaugeCase& c, std::ostream* out) { *out << c.name; }
+
+class GaugeCountsTheCompileTest : public RealKitTest,
+                                  public ::testing::WithParamInterface<GaugeCase> {};
+
+// The memory gauge counts each voice with the bytes the compiled image holds for it, for odd,
+// even, sub-block and whole-block lengths; its header and table part never counts less than the
+// compile lays out.
+TEST_P(GaugeCountsTheCompileTest, ItemSizesAreTheVoiceDataOfTheDat) {
+  const GaugeCase& c = GetParam();
+  workbench::VoiceProject& project = compile_->project;
+  project = {};
+  project.SetGroupCount(2);
+  std::vector<std::string> paths;
+  const uint32_t lengths[] = {1, 2, 7, 8, 9, 16, 3000, 3001};
+  for (uint32_t length : lengths) {
+    for (const char* kind : {"raw", "packed"}) {
+      paths.push_back((root_ / "voices" / (std::to_string(length) + kind + ".wav")).string());
+      workbench::testing::WriteWave(paths.back(), 8000, length);
+      Samples samples(length);
+      uint32_t noise = length;
+      for (uint8_t& sample : samples) {
+        noise = noise * 1664525u + 1013904223u;
+        sample = static_cast<uint8_t>(noise >> 24);
+      }
+      ReplaceSamples(paths.back(), samples);
+    }
+  }
+  workbench::testing::ScriptedPrompts prompts;
+  workbench::AddWaveFiles(project, paths, compile_->settings.catalogue, prompts);
+  project.SetCompression(c.compression_index, [](const std::string&) { return 0u; });
+  project.SetAdpcmEncoder(c.encoder_index);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (i % 2 == 1)
+      workbench::EditItem(project, i);
+    project.AppendToGroup(0, i);
+  }
+  const fs::path dat = root_ / "gauge.dat";
+  const CompileOutcome outcome =
+      compile_->Run({"eVOX10", c.compression_index, "1",
+                     c.compression_index == 0 ? "VOUT[PWM] - Level 1" : "COUT[DAC]"},
+                    dat.string());
+  ASSERT_EQ(outcome.result, 0) << "failed step " << static_cast<int>(outcome.failed_step);
+
+  chipdecode::ChipFile chip;
+  std::string error;
+  ASSERT_TRUE(chipdecode::ReadChipFile(dat.string(), chip, error)) << error;
+  ASSERT_GE(chip.section.sections.size(), 1u);
+  const auto& entries = chip.section.sections[0].entries;
+  ASSERT_EQ(entries.size(), paths.size());
+  int64_t gauge_voices = 0;
+  uint32_t data_end = chip.section.header.voice_data;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(paths[i]);
+    const uint64_t held = chipdecode::EncodedSize(entries[i].kind, entries[i].sample_count);
+    EXPECT_EQ(project.Item(i).size, static_cast<int64_t>(held));
+    EXPECT_EQ(entries[i].start_address, data_end) << "voices follow one another without gaps";
+    data_end = entries[i].start_address + static_cast<uint32_t>(held);
+    gauge_voices += project.Item(i).size;
+  }
+  EXPECT_EQ(gauge_voices, data_end - chip.section.header.voice_data);
+
+  // qv7gen's own output ends with the last voice: its size is tables plus the voices.
+  const uint32_t offset = chip.section.offset;
+  const auto compiled = static_cast<int64_t>(fs::file_size(folder_ / "temp" / "Script.qv7"));
+  EXPECT_EQ(compiled, chip.section.header.voice_data - offset + gauge_voices);
+
+  const std::string offset_text = compile_->settings.OffsetText("Z1", "1");
+  const int64_t gauge_fixed = workbench::MemoryUsage(project, offset_text) - gauge_voices;
+  EXPECT_GE(gauge_fixed, static_cast<int64_t>(chip.section.header.voice_data));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, GaugeCountsTheCompileTest,
+                         ::testing::Values(GaugeCase{"AdpcmStandard", 0, 0},
+                                           GaugeCase{"AdpcmBestQuality", 0, 1},
+                                           GaugeCase{"Eq01", 1, 0}),
+                         [](const ::testing::TestParamInfo<GaugeCase>& info) {
+                           return info.param.name;
+                         });
+
 }  // namespace
 }  // namespace workbench

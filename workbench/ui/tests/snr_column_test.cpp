@@ -18,6 +18,7 @@
 #include <QTableView>
 
 #include "chipsound/voice_snr.h"
+#include "fit/voice_quality.h"
 #include "test_voices.h"
 #include "testing/ui_test_support.h"
 #include "ui/compiler_page.h"
@@ -95,15 +96,29 @@ TEST_F(SnrColumnTest, ShowsEachVoicesValueAndMarksWeakOnes) {
   const QString noise = SnrData(1, Qt::DisplayRole).toString();
   ASSERT_FALSE(noise.isEmpty());
   EXPECT_LT(noise.toDouble(), kWeakVoiceDb);
-  EXPECT_EQ(SnrData(1, Qt::ToolTipRole).toString(), "below 20 dB: listen before burning");
+  // The tooltip gives Q first, then the warning.
+  const QString weak_tip = SnrData(1, Qt::ToolTipRole).toString();
+  EXPECT_TRUE(weak_tip.startsWith("Q ")) << weak_tip.toStdString();
+  EXPECT_TRUE(weak_tip.endsWith("\nbelow 20 dB: listen before burning")) << weak_tip.toStdString();
   EXPECT_TRUE(SnrData(1, Qt::ForegroundRole).isValid());
   EXPECT_EQ(SnrData(2, Qt::DisplayRole).toString(), QString::fromUtf8("∞"));  // PCM: the source
   EXPECT_FALSE(SnrData(2, Qt::ForegroundRole).isValid());
   EXPECT_EQ(SnrData(3, Qt::DisplayRole).toString(), "");  // a mute
   EXPECT_EQ(SnrData(4, Qt::DisplayRole).toString(), "");  // a blank row
-  if (speech.toDouble() >= kWeakVoiceDb) {
-    EXPECT_FALSE(SnrData(0, Qt::ToolTipRole).isValid());
+  // Q of each voice at its settings, the fit's measure, in the tooltip.
+  for (int row : {0, 1, 2}) {
+    SCOPED_TRACE(row);
+    double q_db = 0.0;
+    std::string error;
+    ASSERT_TRUE(ItemQualityDb(Page().Project(), Page().Project().Item(static_cast<size_t>(row)),
+                              q_db, error))
+        << error;
+    EXPECT_TRUE(SnrData(row, Qt::ToolTipRole)
+                    .toString()
+                    .startsWith(QString("Q %1 dB: ").arg(q_db, 0, 'f', 1)))
+        << SnrData(row, Qt::ToolTipRole).toString().toStdString();
   }
+  EXPECT_FALSE(SnrData(3, Qt::ToolTipRole).isValid());  // a mute
 
   // u-Law: the same voices, measured again with the other codec.
   Find<QComboBox>("CB_ComFmt")->setCurrentIndex(1);

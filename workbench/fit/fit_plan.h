@@ -1,0 +1,107 @@
+// "Fit to chip..." without a window: the measured choices of a project's voices, the proposal
+// for a device (each voice now and proposed, the chip's bytes now and proposed), locks, the
+// smallest device of the catalogue whose fit reaches a Q floor, and the project state a
+// proposal makes. The dialog only shows it and runs Measure() off the window's thread.
+//
+// Contract:
+// - Measure() is the slow part (converting, rendering, Q) and runs once; locks and devices only
+//   solve again, which is fast. A locked voice keeps its present setting.
+// - A device is a target when it offers the project's trigger mode and voice output and holds
+//   every group in use; moving to it keeps both and takes that device's group count.
+// - Applied() changes nothing but the voices' types, rates and sizes (and the device with its
+//   group count for a proposal on another device): one project state for one undo step.
+//
+// Plain C++, no Qt. Measure() may run on any thread while nothing else calls the plan.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/project_state.h"
+#include "core/workbench_settings.h"
+#include "fit/voice_fit.h"
+
+namespace workbench {
+
+// A device a project can move to as it stands.
+struct FitTarget {
+  std::string device;  // its symbol
+  std::string offset_text;
+  int group_count = 0;
+  std::int64_t size = 0;
+};
+
+// The target of `device` for the project `values`; nullopt with the reason when the device is
+// unknown, lacks the trigger mode or voice output, or holds fewer groups than the project uses.
+std::optional<FitTarget> FitTargetFor(const WorkbenchSettings& settings,
+                                      const ProjectSnapshot& values, const std::string& device,
+                                      std::string& reason);
+
+// One voice of the dialog's table.
+struct FitRow {
+  ItemId id = 0;
+  std::string name;
+  bool locked = false;
+  FitCandidate now;
+  FitCandidate proposed;  // `now` when nothing fits
+};
+
+struct FitProposal {
+  FitTarget target;
+  bool other_device = false;            // the target is not the project's device
+  std::optional<FitSolution> solution;  // none: even the cheapest choices exceed the chip
+  std::int64_t missing_bytes = 0;       // without a solution: how many bytes too many
+  FitSolution now;                      // Q of the voices as they are (min and mean)
+  std::int64_t usage_now = 0;           // the gauge's usage now, on the project's device
+  std::int64_t size_now = 0;            // the project's device size
+  std::int64_t usage = 0;               // the gauge's usage with the solution on the target
+  std::vector<FitRow> rows;
+};
+
+struct SmallestChip {
+  std::optional<FitProposal> found;  // the smallest device whose fit reaches the floor
+  std::string message;               // a sentence naming the device found, or why none
+};
+
+// The floor typed into the dialog, in dB: a finite number from 0 to kQualityCeilingDb. False
+// with a sentence in `error` otherwise (empty, not a number, out of range).
+bool ParseQualityFloor(const std::string& text, double& floor_db, std::string& error);
+
+class FitPlan {
+ public:
+  // `settings` must outlive the plan.
+  FitPlan(const WorkbenchSettings& settings, ProjectSnapshot values);
+
+  // Measures every choice of every voice. False with the reason (a voice that cannot be read,
+  // or the stop requested through `progress`).
+  bool Measure(const QualityCache* cache, std::string& error, const FitProgress* progress = nullptr,
+               FitMeasureStats* stats = nullptr);
+  bool Measured() const { return measured_; }
+
+  const ProjectSnapshot& Values() const { return values_; }
+  void SetLocked(ItemId id, bool locked);
+  bool IsLocked(ItemId id) const { return locked_.contains(id); }
+
+  // The fit on `device`; empty: the project's own. nullopt with the reason when it is no target.
+  std::optional<FitProposal> Propose(const std::string& device, std::string& reason) const;
+  // The smallest device (by size, catalogue order among equals) whose fit's smallest Q is at
+  // least `floor_db`.
+  SmallestChip FindSmallestChip(double floor_db) const;
+  // The project state the proposal makes; the state as it is without a solution.
+  ProjectSnapshot Applied(const FitProposal& proposal) const;
+
+ private:
+  // The candidates the solver sees: a locked voice has its present setting alone.
+  std::vector<VoiceCandidates> SolverCandidates() const;
+
+  const WorkbenchSettings& settings_;
+  ProjectSnapshot values_;
+  std::vector<VoiceCandidates> voices_;  // every choice, measured with no lock
+  std::set<ItemId> locked_;
+  bool measured_ = false;
+};
+
+}  // namespace workbench
