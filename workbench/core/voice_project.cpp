@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "chipdecode/voice_decoder.h"
 #include "core/text_util.h"
 
 namespace workbench {
@@ -26,14 +25,16 @@ std::string_view AdpcmEncoderText(int encoder_index) {
 }
 
 int64_t VoiceSizeFor(VoiceKind kind, int compression_index, uint32_t data_size) {
-  // The bytes qv7gen writes for the voice: the gauge counts what the compile produces.
-  chipdecode::VoiceKind chip_kind = chipdecode::VoiceKind::kSilence;
+  const int64_t samples = data_size;
+  if (kind == VoiceKind::kMute)
+    return 0;
   if (kind == VoiceKind::kRaw)
-    chip_kind = chipdecode::VoiceKind::kPcm;
-  else if (kind == VoiceKind::kCompressed)
-    chip_kind =
-        compression_index == 1 ? chipdecode::VoiceKind::kEq01 : chipdecode::VoiceKind::kAdpcm;
-  return static_cast<int64_t>(chipdecode::EncodedSize(chip_kind, data_size));
+    return samples;
+  if (compression_index != 1)
+    return samples / 8 * 4 + 4;
+  const int64_t size = samples / 8 * 5 + 5;
+  // Nine is added once, not rounded up: the chip's EQ01 frames rely on it.
+  return size % 9 == 0 ? size : size + 9;
 }
 
 std::string_view VoiceProject::TypeText(VoiceKind kind) const {

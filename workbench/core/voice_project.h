@@ -57,9 +57,8 @@ std::optional<ItemId> ItemIdOfText(std::string_view text);
 // A raw item is played as 8-bit PCM, a compressed one in the project's compression format.
 // The one item kind of the workbench: the grids, the script writer and the project file use it.
 enum class VoiceKind : uint8_t { kRaw, kCompressed, kMute };
-// Bytes a voice of `data_size` samples takes in the chip, exactly as qv7gen writes it: raw n,
-// "4-bit ADPCM" (n + 1) / 2, "5-bit u-Law" ((n + 7) / 8) * 5 (compression_index 0 and 1); 0 for a
-// mute. The memory gauge and the fit count with it, so the gauge shows what a compile produces.
+// Bytes a voice of `data_size` samples takes in the chip: raw, or compressed in the format of
+// `compression_index` (0 "4-bit ADPCM", 1 "5-bit u-Law"); 0 for a mute.
 int64_t VoiceSizeFor(VoiceKind kind, int compression_index, uint32_t data_size);
 
 // One row of the file list.

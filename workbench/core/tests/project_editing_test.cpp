@@ -124,7 +124,7 @@ TEST_F(ProjectEditingTest, EditSwitchesBetweenRawAndProjectFormat) {
   project.SetCompression(1, [](const std::string&) { return 0u; });
   EXPECT_EQ(EditItem(project, 0), EditOutcome::kRetyped);
   EXPECT_EQ(ItemTypeText(project, project.Item(0)), "5-bit u-Law");
-  EXPECT_EQ(ItemSizeText(project.Item(0)), "10000");
+  EXPECT_EQ(ItemSizeText(project.Item(0)), "10014");
   EXPECT_EQ(EditItem(project, 0), EditOutcome::kRetyped);
   EXPECT_EQ(ItemTypeText(project, project.Item(0)), "8-bit PCM");
   EXPECT_EQ(ItemSizeText(project.Item(0)), "16000");

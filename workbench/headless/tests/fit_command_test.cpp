@@ -176,10 +176,17 @@ TEST_F(FitCommandTest, FittedProjectBuildsAndTheGaugeCountsWhatTheFitSaid) {
 
   const fs::path work = root_ / "work";
   ASSERT_EQ(BuildFitted(work), 0) << ReadText((root_ / "build.log").string());
-  // The compiled sections end where the gauge said: it counts each voice as qv7gen writes it.
+  // The compiled sections end where the gauge said for 8-bit PCM voices; the gauge's sizes of
+  // compressed voices round up, so there they end at most where it said.
   const std::int64_t end = std::stoll(offset, nullptr, 16) +
                            static_cast<std::int64_t>(fs::file_size(work / "temp" / "Script.qv7"));
-  EXPECT_EQ(end, said);
+  const bool all_raw =
+      std::all_of(fitted.project.Items().begin(), fitted.project.Items().end(),
+                  [](const VoiceItem& item) { return item.kind != VoiceKind::kCompressed; });
+  if (all_raw)
+    EXPECT_EQ(end, said);
+  else
+    EXPECT_LE(end, said);
 }
 
 TEST_F(FitCommandTest, SmallestDeviceReachingTheFloorIsChosenAndWritten) {

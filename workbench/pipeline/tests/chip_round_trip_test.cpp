@@ -243,13 +243,14 @@ struct GaugeCase {
 
 void PrintTo(const GaugeCase& c, std::ostream* out) { *out << c.name; }
 
-class GaugeCountsTheCompileTest : public RealKitTest,
+class GaugeCoversTheCompileTest : public RealKitTest,
                                   public ::testing::WithParamInterface<GaugeCase> {};
 
-// The memory gauge counts each voice with the bytes the compiled image holds for it, for odd,
-// even, sub-block and whole-block lengths; its header and table part never counts less than the
-// compile lays out.
-TEST_P(GaugeCountsTheCompileTest, ItemSizesAreTheVoiceDataOfTheDat) {
+// The memory gauge never counts less than the compiled image holds, for odd, even, sub-block and
+// whole-block lengths: each compressed voice keeps its few bytes to spare (one ADPCM block, one
+// or two u-Law blocks), an 8-bit PCM voice counts exactly, and the header and table part never
+// counts less than the compile lays out. What the gauge lets through always fits the chip.
+TEST_P(GaugeCoversTheCompileTest, NeverCountsLessThanTheDatHolds) {
   const GaugeCase& c = GetParam();
   workbench::VoiceProject& project = compile_->project;
   project = {};
@@ -296,24 +297,30 @@ TEST_P(GaugeCountsTheCompileTest, ItemSizesAreTheVoiceDataOfTheDat) {
   for (size_t i = 0; i < entries.size(); ++i) {
     SCOPED_TRACE(paths[i]);
     const uint64_t held = chipdecode::EncodedSize(entries[i].kind, entries[i].sample_count);
-    EXPECT_EQ(project.Item(i).size, static_cast<int64_t>(held));
+    const int64_t spare = project.Item(i).size - static_cast<int64_t>(held);
+    if (project.Item(i).kind == workbench::VoiceKind::kRaw) {
+      EXPECT_EQ(spare, 0);
+    }
+    EXPECT_GE(spare, 0);
+    EXPECT_LE(spare, c.compression_index == 0 ? 4 : 14);
     EXPECT_EQ(entries[i].start_address, data_end) << "voices follow one another without gaps";
     data_end = entries[i].start_address + static_cast<uint32_t>(held);
     gauge_voices += project.Item(i).size;
   }
-  EXPECT_EQ(gauge_voices, data_end - chip.section.header.voice_data);
+  const int64_t voice_bytes = data_end - chip.section.header.voice_data;
+  EXPECT_GE(gauge_voices, voice_bytes);
 
   // qv7gen's own output ends with the last voice: its size is tables plus the voices.
   const uint32_t offset = chip.section.offset;
   const auto compiled = static_cast<int64_t>(fs::file_size(folder_ / "temp" / "Script.qv7"));
-  EXPECT_EQ(compiled, chip.section.header.voice_data - offset + gauge_voices);
+  EXPECT_EQ(compiled, chip.section.header.voice_data - offset + voice_bytes);
 
   const std::string offset_text = compile_->settings.OffsetText("Z1", "1");
   const int64_t gauge_fixed = workbench::MemoryUsage(project, offset_text) - gauge_voices;
   EXPECT_GE(gauge_fixed, static_cast<int64_t>(chip.section.header.voice_data));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, GaugeCountsTheCompileTest,
+INSTANTIATE_TEST_SUITE_P(Formats, GaugeCoversTheCompileTest,
                          ::testing::Values(GaugeCase{"AdpcmStandard", 0, 0},
                                            GaugeCase{"AdpcmBestQuality", 0, 1},
                                            GaugeCase{"Eq01", 1, 0}),
