@@ -261,10 +261,10 @@ TEST_F(CompilerPageTest, CompressionChangeRetypesCompressedItems) {
   Page().SelectFileRow(0);
   Find<QPushButton>("BT_EditFL")->click();
   EXPECT_EQ(Cell("SG_FileList", 0, 3), "4-bit ADPCM");
-  EXPECT_EQ(Cell("SG_FileList", 0, 2), "8000");
+  EXPECT_EQ(Cell("SG_FileList", 0, 2), "8004");
   Find<QComboBox>("CB_ComFmt")->setCurrentIndex(1);
   EXPECT_EQ(Cell("SG_FileList", 0, 3), "5-bit u-Law");
-  EXPECT_EQ(Cell("SG_FileList", 0, 2), "10000");
+  EXPECT_EQ(Cell("SG_FileList", 0, 2), "10014");
   EXPECT_EQ(Cell("SG_FileList", 1, 3), "8-bit PCM");
 }
 

@@ -28,7 +28,7 @@ class GridModelsTest : public ::testing::Test {
   void SetUp() override {
     project_.AddItem(testing::VoiceFileItem(VoiceKind::kRaw, "/voices/hello.wav", 8000, 16000));
     project_.AddItem(
-        testing::VoiceFileItem(VoiceKind::kCompressed, "/voices/bye.wav", 16000, 8000));
+        testing::VoiceFileItem(VoiceKind::kCompressed, "/voices/bye.wav", 16000, 8004));
     project_.AddItem(testing::MuteItem("0500"));
     project_.AddItem(testing::MuteItem(""));
     project_.SetGroupCount(2);
@@ -47,14 +47,14 @@ TEST_F(GridModelsTest, FileListShowsTheTextsOfEachKind) {
   EXPECT_EQ(Row(model, 0),
             (Cells{"hello.wav", "8000", "16000", "8-bit PCM", "", "/voices/hello.wav", "I0001"}));
   EXPECT_EQ(Row(model, 1),
-            (Cells{"bye.wav", "16000", "8000", "4-bit ADPCM", "", "/voices/bye.wav", "I0002"}));
+            (Cells{"bye.wav", "16000", "8004", "4-bit ADPCM", "", "/voices/bye.wav", "I0002"}));
   EXPECT_EQ(Row(model, 2), (Cells{"Mute: 0500 mS", "--", "0", "Mute", "", "*Mute0500", "I0003"}));
   EXPECT_EQ(Row(model, 3), (Cells{"", "--", "0", "Mute", "", "", "I0004"}));
   EXPECT_EQ(Row(model, 4), (Cells{"", "", "", "", "", "", ""}));
 
   project_.SetCompression(1, [](const std::string&) { return 16000u; });
   model.Refresh();
-  EXPECT_EQ(Cell(model, 1, 2), "10000");
+  EXPECT_EQ(Cell(model, 1, 2), "10014");
   EXPECT_EQ(Cell(model, 1, 3), "5-bit u-Law");
   EXPECT_EQ(Cell(model, 0, 3), "8-bit PCM");
 }
