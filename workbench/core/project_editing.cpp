@@ -1,5 +1,6 @@
 #include "core/project_editing.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/converted_voice.h"
@@ -20,6 +21,17 @@ bool PathInList(const VoiceProject& project, const std::string& path) {
 
 std::string FileNameOf(const std::string& path) {
   return std::filesystem::path(path).filename().string();
+}
+
+// Gives a voice file `kind` and the size of that kind, from the file's data size.
+void Retype(const VoiceProject& project, VoiceItem& item, VoiceKind kind) {
+  item.kind = kind;
+  item.size = project.SizeInChip(
+      kind, item.conversion ? item.converted_samples : ReadWaveInfo(item.path).data_size);
+}
+
+bool IsVoiceFileAt(const VoiceProject& project, size_t index) {
+  return index < project.Items().size() && !project.Item(index).IsMute();
 }
 
 constexpr const char* kNotForScript =
@@ -118,10 +130,40 @@ EditOutcome EditItem(VoiceProject& project, size_t index) {
   VoiceItem& item = project.MutableItem(index);
   if (item.IsMute())
     return EditOutcome::kOpenMuteBox;
-  item.kind = item.kind == VoiceKind::kRaw ? VoiceKind::kCompressed : VoiceKind::kRaw;
-  item.size = project.SizeInChip(
-      item.kind, item.conversion ? item.converted_samples : ReadWaveInfo(item.path).data_size);
+  Retype(project, item, item.kind == VoiceKind::kRaw ? VoiceKind::kCompressed : VoiceKind::kRaw);
   return EditOutcome::kRetyped;
+}
+
+bool AnyVoiceFile(const VoiceProject& project, const std::vector<size_t>& indices) {
+  return std::any_of(indices.begin(), indices.end(),
+                     [&](size_t index) { return IsVoiceFileAt(project, index); });
+}
+
+size_t RetypeItems(VoiceProject& project, const std::vector<size_t>& indices) {
+  const bool any_raw = std::any_of(indices.begin(), indices.end(), [&](size_t index) {
+    return IsVoiceFileAt(project, index) && project.Item(index).kind == VoiceKind::kRaw;
+  });
+  const VoiceKind kind = any_raw ? VoiceKind::kCompressed : VoiceKind::kRaw;
+  size_t retyped = 0;
+  for (const size_t index : indices) {
+    if (!IsVoiceFileAt(project, index) || project.Item(index).kind == kind)
+      continue;
+    Retype(project, project.MutableItem(index), kind);
+    ++retyped;
+  }
+  return retyped;
+}
+
+size_t CompressItems(VoiceProject& project, const std::vector<ItemId>& ids) {
+  size_t compressed = 0;
+  for (const ItemId id : ids) {
+    const std::optional<size_t> index = project.IndexOfId(id);
+    if (!index || project.Item(*index).kind != VoiceKind::kRaw)
+      continue;
+    Retype(project, project.MutableItem(*index), VoiceKind::kCompressed);
+    ++compressed;
+  }
+  return compressed;
 }
 
 std::string MuteTimeText(const VoiceItem& item) {

@@ -56,6 +56,17 @@ enum class EditOutcome {
 // one raw; sizes are recomputed from the file's data size.
 EditOutcome EditItem(VoiceProject& project, size_t index);
 
+// Whether any of `indices` is a voice file (not a mute, within the list).
+bool AnyVoiceFile(const VoiceProject& project, const std::vector<size_t>& indices);
+// "Edit" on several selected items at once, as one edit: when any voice file among `indices` is
+// raw, every one of them becomes the project's compression format, else every one becomes raw
+// (one item switches as EditItem does); sizes are recomputed from the file's data size. Mutes
+// and indices past the list are left as they are. Returns how many items changed type.
+size_t RetypeItems(VoiceProject& project, const std::vector<size_t>& indices);
+// Compresses the raw voice items of `ids` in the project's format (as "Edit" does); other
+// items and unknown ids are left as they are. Returns how many items changed type.
+size_t CompressItems(VoiceProject& project, const std::vector<ItemId>& ids);
+
 // Text for the mute box: "1" for a mute without a name, else the time as typed.
 std::string MuteTimeText(const VoiceItem& item);
 // The mute time of a mute's name as a number (1 when it is not a number).

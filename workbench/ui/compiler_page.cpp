@@ -98,6 +98,7 @@ CompilerPage::CompilerPage(WorkbenchSettings& settings, ProjectState& state, Pro
   BuildGroupPanel();
   BuildBottom();
   BuildMenus();
+  BuildCompressHint();
   UpdateMemoryUsage();
   BuildEditing();
   // The page's own edits show the rows they touched; a replaced project is shown whole.
@@ -163,6 +164,8 @@ void CompilerPage::BuildFileListPanel() {
   // The waveform of the selected item goes below it (BuildFileListExtras).
   SG_FileList_->setGeometry(6, 32, 318, 262);
   ConfigureGrid(SG_FileList_, file_model_, DurationFileListModel::kColumnWidths);
+  // Shift and Ctrl select several items for "Edit"; the other actions take the current row.
+  SG_FileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   // The SNR column shows before the blank spacer column, the duration beside Size.
   SG_FileList_->horizontalHeader()->moveSection(SnrFileListModel::kSnrColumn, 4);
   SG_FileList_->horizontalHeader()->moveSection(DurationFileListModel::kDurationColumn, 3);
@@ -366,6 +369,7 @@ void CompilerPage::SetPreviewCaptions(bool playing) {
 void CompilerPage::UpdateMemoryUsage() {
   MemoryGaugeState state = Job().Memory();
   CG_MemUsg_->Show(state);
+  ShowCompressHint(state);
   CK_AsChip_->setEnabled(HasChipVoice(state_.Project()));
   BT_Compile_->setEnabled(state.compile_enabled);
 }

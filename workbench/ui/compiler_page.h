@@ -41,6 +41,7 @@ class QFrame;
 namespace workbench {
 
 class Anchors;
+class CompressHint;
 class DurationFileListModel;
 class GroupListModel;
 class GroupTableModel;
@@ -94,6 +95,11 @@ class CompilerPage : public QWidget {
 
   // Selected rows (0-based model rows); -1 without a selection.
   int SelectedFileRow() const;
+  // The file list's selected rows that hold an item, rising (the current row when none is);
+  // "Edit" works on all of them.
+  std::vector<int> SelectedFileRows() const;
+  // Selects `rows` of the file list, the first as the current row.
+  void SelectFileRows(const std::vector<int>& rows);
   int SelectedGroup() const;
   int SelectedGroupEntry() const;
   void SelectFileRow(int row);
@@ -150,6 +156,8 @@ class CompilerPage : public QWidget {
   void PMB_GrpPlayClick();
   // Memory.
   void UpdateMemoryUsage();
+  // "Compress" of the hint under an over-full gauge (compiler_page_compress_hint.cpp).
+  void BT_CompressFitClick();
   void BT_CompileClick();
   // "Fit to chip..." (compiler_page_fit.cpp).
   void BT_FitClick();
@@ -164,6 +172,8 @@ class CompilerPage : public QWidget {
   void BuildBottom();
   void BuildMenus();
   void ShowPinTable(const DeviceDescription& description);
+  void BuildCompressHint();
+  void ShowCompressHint(const MemoryGaugeState& memory);
   // Changes the state's device, trigger mode and voice output, with the group count of that
   // setting's description file, as one undo step named `text`; when the user declines to drop
   // the entries of groups the new setting does not have, the state stays as it was.
@@ -251,6 +261,7 @@ class CompilerPage : public QWidget {
   QPushButton* BT_GrpSetCnl_ = nullptr;
   // Bottom.
   MemoryGauge* CG_MemUsg_ = nullptr;
+  CompressHint* compress_hint_ = nullptr;
   QPushButton* BT_Compile_ = nullptr;
   QPushButton* BT_Fit_ = nullptr;
   // Pop-up menus.

@@ -2,6 +2,8 @@
 // and the compression format.
 #include "ui/compiler_page.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,6 +16,7 @@
 #include "core/project_editing.h"
 #include "core/text_util.h"
 #include "core/wave_header.h"
+#include "ui/compress_hint.h"
 #include "ui/duration_column.h"
 #include "ui/grid_models.h"
 #include "ui/project_edits.h"
@@ -30,10 +33,40 @@ const VoiceItem* CompilerPage::ItemAt(int row) const {
              : nullptr;
 }
 
+std::vector<int> CompilerPage::SelectedFileRows() const {
+  std::vector<int> rows;
+  for (const QModelIndex& index : SG_FileList_->selectionModel()->selectedRows()) {
+    if (ItemAt(index.row()))
+      rows.push_back(index.row());
+  }
+  if (rows.empty() && ItemAt(SelectedFileRow()))
+    rows.push_back(SelectedFileRow());
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void CompilerPage::SelectFileRows(const std::vector<int>& rows) {
+  if (rows.empty())
+    return;
+  // The current row stays where it is when it is one of them.
+  const int current = SelectedFileRow();
+  SelectFileRow(std::find(rows.begin(), rows.end(), current) != rows.end() ? current
+                                                                           : rows.front());
+  QItemSelection selection;
+  for (const int row : rows) {
+    if (row >= 0 && row < file_model_->rowCount())
+      selection.select(file_model_->index(row, 0), file_model_->index(row, 0));
+  }
+  SG_FileList_->selectionModel()->select(
+      selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void CompilerPage::SelectFileRow(int row) {
   if (row < 0 || row >= file_model_->rowCount())
     return;
-  SG_FileList_->setCurrentIndex(file_model_->index(row, 0));
+  // Only that row, whatever keys are held (a view's own choice would follow Ctrl and Shift).
+  SG_FileList_->selectionModel()->setCurrentIndex(
+      file_model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void CompilerPage::RefreshFileList(int select_row) {
@@ -43,8 +76,9 @@ void CompilerPage::RefreshFileList(int select_row) {
 }
 
 void CompilerPage::SetFileControlsEnabled(bool enabled) {
-  for (QWidget* control : {static_cast<QWidget*>(SG_FileList_), static_cast<QWidget*>(BT_ItemCtl_),
-                           static_cast<QWidget*>(CB_ComFmt_)}) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(SG_FileList_), static_cast<QWidget*>(BT_ItemCtl_),
+        static_cast<QWidget*>(CB_ComFmt_), static_cast<QWidget*>(compress_hint_)}) {
     control->setEnabled(enabled);
   }
   if (!enabled) {
@@ -103,7 +137,23 @@ void CompilerPage::PMB_AddMuteClick() {
 }
 
 void CompilerPage::BT_EditFLClick() {
+  // Voice files among the selected rows switch type together, as one step; a selection
+  // without one edits the current row (a mute opens its box).
+  const std::vector<int> rows = SelectedFileRows();
+  const std::vector<size_t> indices(rows.begin(), rows.end());
+  if (AnyVoiceFile(state_.Project(), indices)) {
+    ChangeProject(ProjectChange::kItems,
+                  [&](VoiceProject& project) { RetypeItems(project, indices); });
+    RefreshFileList(SelectedFileRow());
+    SelectFileRows(rows);
+    RefreshGroupTable(SelectedGroupEntry());
+    UpdateMemoryUsage();
+    edits_->Commit("Edit");
+    return;
+  }
   int row = SelectedFileRow();
+  if (!std::binary_search(rows.begin(), rows.end(), row))
+    row = rows.empty() ? -1 : rows.front();
   if (row < 0)
     return;
   EditOutcome outcome = EditOutcome::kNothing;
@@ -237,8 +287,13 @@ void CompilerPage::BT_RemoveClick() {
 
 void CompilerPage::SG_FileListMouseDown(const QPoint& position) {
   int row = SG_FileList_->indexAt(position).row();
-  if (row >= 0)
+  // A row of a selection of several keeps it, for "Edit" on all of them.
+  if (row >= 0 && SG_FileList_->selectionModel()->isRowSelected(row)) {
+    SG_FileList_->selectionModel()->setCurrentIndex(file_model_->index(row, 0),
+                                                    QItemSelectionModel::NoUpdate);
+  } else if (row >= 0) {
     SelectFileRow(row);
+  }
   const VoiceItem* item = ItemAt(row);
   PMB_FileRemove_->setEnabled(item && item->id != 0);
   PMB_FileEdit_->setEnabled(item != nullptr);

@@ -10,6 +10,7 @@
 #include "audioconv/audio_conversion.h"
 #include "core/item_texts.h"
 #include "ui/anchors.h"
+#include "ui/compress_hint.h"
 #include "ui/duration_column.h"
 #include "ui/file_drops.h"
 #include "ui/memory_gauge.h"
@@ -65,6 +66,7 @@ void CompilerPage::AnchorControls(Anchors& anchors) {
   anchors.Anchor(PL_FileList_, {0, 0, kFileShare, 1});
   anchors.Anchor(SG_FileList_, kGrowRightDown);
   anchors.Anchor(waveform_, {0, 1, 1, 1});
+  anchors.Anchor(compress_hint_, {0, 1, 1, 1});  // it covers the waveform
   for (QWidget* button : {BT_ItemCtl_, BT_EditFL_, BT_PlayVoice_, BT_Remove_})
     anchors.Anchor(button, kFollowBottom);
   anchors.Anchor(PL_Group_, {kFileShare, 0, 1, 1});

@@ -131,6 +131,53 @@ TEST_F(ProjectEditingTest, EditSwitchesBetweenRawAndProjectFormat) {
   EXPECT_EQ(EditItem(project, 5), EditOutcome::kNothing);
 }
 
+// Several selected items: a, b (compressed), c and a mute, with d left out of the selection.
+class RetypeItemsTest : public ProjectEditingTest {
+ protected:
+  void SetUp() override {
+    for (const auto& [name, size] :
+         {std::pair{"a.wav", 1600u}, {"b.wav", 3200u}, {"c.wav", 800u}, {"d.wav", 2400u}}) {
+      testing::WriteWave(folder.File(name), 8000, size);
+      AddWaveFiles(project, {folder.File(name)}, catalogue, prompts);
+    }
+    AddMute(project);
+    EditItem(project, 1);
+  }
+  std::string Types() const {
+    std::string types;
+    for (const VoiceItem& item : project.Items())
+      types += std::string(ItemTypeText(project, item)) + " " + ItemSizeText(item) + "; ";
+    return types;
+  }
+};
+
+// Catches a mixed selection flipped item by item (raw and compressed swapping places), a mute
+// or an unselected item touched, and a size not following the new type.
+TEST_F(RetypeItemsTest, MixedSelectionIsCompressedAllCompressedBecomesRaw) {
+  const std::vector<size_t> selected = {0, 1, 2, 4, 9};
+  EXPECT_TRUE(AnyVoiceFile(project, selected));
+  EXPECT_EQ(RetypeItems(project, selected), 2u);
+  EXPECT_EQ(Types(),
+            "4-bit ADPCM 804; 4-bit ADPCM 1604; 4-bit ADPCM 404; 8-bit PCM 2400; Mute 0; ");
+  EXPECT_EQ(RetypeItems(project, selected), 3u);
+  EXPECT_EQ(Types(), "8-bit PCM 1600; 8-bit PCM 3200; 8-bit PCM 800; 8-bit PCM 2400; Mute 0; ");
+}
+
+TEST_F(RetypeItemsTest, SelectionWithoutVoiceFileChangesNothing) {
+  const std::string before = Types();
+  for (const std::vector<size_t>& selected : {std::vector<size_t>{4}, {4, 7}, {}}) {
+    EXPECT_FALSE(AnyVoiceFile(project, selected));
+    EXPECT_EQ(RetypeItems(project, selected), 0u);
+  }
+  EXPECT_EQ(Types(), before);
+}
+
+// Catches compressing an item not named, or switching a compressed one back to raw.
+TEST_F(RetypeItemsTest, CompressItemsCompressesOnlyTheNamedRawItems) {
+  EXPECT_EQ(CompressItems(project, {project.Item(1).id, project.Item(2).id, 77}), 1u);
+  EXPECT_EQ(Types(), "8-bit PCM 1600; 4-bit ADPCM 1604; 4-bit ADPCM 404; 8-bit PCM 2400; Mute 0; ");
+}
+
 TEST_F(ProjectEditingTest, NewMuteOpensTheBoxWithOne) {
   auto index = AddMute(project);
   ASSERT_EQ(index, 0u);

@@ -142,6 +142,19 @@ const EditCase kEdits[] = {
        t.Page().SelectFileRow(0);
        t.Find<QPushButton>("BT_EditFL")->click();
      }},
+    // a, the compressed b and the mute selected: a and b become compressed together.
+    {"EditSeveralSelected", nullptr,
+     [](EditMenuTest& t) {
+       t.Page().SelectFileRows({0, 1, 2});
+       t.Find<QPushButton>("BT_EditFL")->click();
+     }},
+    {"CompressToFit",
+     [](EditMenuTest& t) {
+       WriteWave(t.work.File("song/voices/long.wav"), 8000, 32000);
+       t.prompts.files_to_open.push_back({t.work.File("song/voices/long.wav")});
+       t.Trigger("PMB_Add");
+     },
+     [](EditMenuTest& t) { t.Find<QPushButton>("BT_CompressFit")->click(); }},
     {"CompressionFormat", nullptr,
      [](EditMenuTest& t) { t.Combo("CB_ComFmt")->setCurrentIndex(1); }},
     {"AdpcmEncoder", nullptr, [](EditMenuTest& t) { t.Combo("CB_AdpcmEnc")->setCurrentIndex(1); }},

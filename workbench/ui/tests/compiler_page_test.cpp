@@ -14,11 +14,13 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QUndoStack>
 
 #include "core/script_writer.h"
 #include "testing/ui_test_support.h"
 #include "testing/voice_items.h"
 #include "ui/memory_gauge.h"
+#include "ui/project_edits.h"
 
 namespace workbench {
 namespace {
@@ -383,6 +385,117 @@ TEST_F(CompilerPageTest, PlayIsEnabledByOneRuleOnButtonAndPopUp) {
     EXPECT_EQ(Find<QAction>("PMB_FilePlay")->isEnabled(), playable) << row;
     Find<QMenu>("PM_FileList")->hide();
   }
+}
+
+// Catches an Edit that changes only the current row of a selection, flips a mixed selection
+// item by item, touches a mute, loses the selection, or takes several undo steps.
+TEST_F(CompilerPageTest, EditRetypesEverySelectedFileAsOneStep) {
+  AddFiles({{"a.wav", 1600}, {"b.wav", 3200}, {"c.wav", 800}});
+  Trigger("PMB_AddMute");
+  Find<QPushButton>("BT_MuteTimeSet")->click();
+  Page().SelectFileRow(2);
+  Find<QPushButton>("BT_EditFL")->click();  // c compressed alone
+  const int steps = Page().Edits().Stack().count();
+  const auto types = [this] {
+    QStringList texts;
+    for (int row = 0; row < 4; ++row)
+      texts << Cell("SG_FileList", row, 3) + " " + Cell("SG_FileList", row, 2);
+    return texts.join(", ");
+  };
+  const QString before = types();
+
+  Page().SelectFileRows({0, 2, 3});
+  Find<QPushButton>("BT_EditFL")->click();
+  EXPECT_EQ(types(), "4-bit ADPCM 804, 8-bit PCM 3200, 4-bit ADPCM 404, Mute 0");
+  EXPECT_EQ(Page().SelectedFileRows(), (std::vector<int>{0, 2, 3}));
+  EXPECT_TRUE(Find<QWidget>("GB_MuteTime")->isHidden());
+  EXPECT_EQ(Page().Edits().Stack().count(), steps + 1);
+
+  // The pop-up of a selected row keeps the selection; its "Edit" makes them all raw.
+  auto* list = Find<QTableView>("SG_FileList");
+  Page().SG_FileListMouseDown(list->visualRect(list->model()->index(2, 0)).center());
+  Find<QMenu>("PM_FileList")->hide();
+  EXPECT_EQ(Page().SelectedFileRows(), (std::vector<int>{0, 2, 3}));
+  Trigger("PMB_FileEdit");
+  EXPECT_EQ(types(), "8-bit PCM 1600, 8-bit PCM 3200, 8-bit PCM 800, Mute 0");
+
+  Page().Edits().Stack().undo();
+  Page().Edits().Stack().undo();
+  EXPECT_EQ(types(), before);
+  // A selection of only the mute edits it in its box, as before.
+  Page().SelectFileRows({3});
+  Find<QPushButton>("BT_EditFL")->click();
+  EXPECT_FALSE(Find<QWidget>("GB_MuteTime")->isHidden());
+}
+
+struct HintCase {
+  const char* name;
+  std::vector<std::pair<std::string, uint32_t>> files;
+  std::vector<int> compressed_rows;  // edited to the project's format first
+  const char* text;                  // empty: no hint
+  bool button;
+};
+void PrintTo(const HintCase& row, std::ostream* out) { *out << row.name; }
+
+class CompressHintTest : public CompilerPageTest, public ::testing::WithParamInterface<HintCase> {};
+
+// The device holds 32768 bytes and the empty project takes 1680. Catches a hint that shows
+// while the project fits, offers a click that cannot make it fit, or counts compressed items.
+TEST_P(CompressHintTest, ShowsWhenCompressingPcmItemsCanHelp) {
+  const HintCase& row = GetParam();
+  AddFiles(row.files);
+  for (const int compressed : row.compressed_rows) {
+    Page().SelectFileRow(compressed);
+    Find<QPushButton>("BT_EditFL")->click();
+  }
+  auto* hint = Find<QWidget>("PL_CompressHint");
+  EXPECT_EQ(hint->isHidden(), std::string(row.text).empty());
+  if (hint->isHidden())
+    return;
+  EXPECT_EQ(Find<QLabel>("LB_CompressHint")->text().toStdString(), row.text);
+  EXPECT_EQ(!Find<QPushButton>("BT_CompressFit")->isHidden(), row.button);
+}
+
+const HintCase kHintCases[] = {
+    {"FitsAlready", {{"a.wav", 20000}, {"b.wav", 10000}}, {}, "", false},
+    {"OverFullAndCompressingFits",
+     {{"a.wav", 20000}, {"b.wav", 16000}},
+     {},
+     "Compressing 1 PCM item to 4-bit ADPCM saves 9,996 bytes: the project fits.",
+     true},
+    {"OverFullAndCompressingIsNotEnough",
+     {{"a.wav", 60000}, {"b.wav", 6000}},
+     {},
+     "Compressing all 2 PCM items to 4-bit ADPCM would save 32,992 bytes: not enough.",
+     false},
+    {"OverFullWithoutPcmItems", {{"a.wav", 80000}}, {0}, "", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CompressHintTest, ::testing::ValuesIn(kHintCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Catches a click that compresses more than the hint named, leaves the hint or "Compile" as
+// they were, or cannot be taken back in one step.
+TEST_F(CompilerPageTest, CompressClickFitsTheProjectAndOneUndoRestoresIt) {
+  AddFiles({{"a.wav", 16000}, {"b.wav", 20000}, {"c.wav", 4000}});
+  const VoiceProject before = Page().Project();
+  EXPECT_FALSE(Find<QPushButton>("BT_Compile")->isEnabled());
+  const int steps = Page().Edits().Stack().count();
+
+  Find<QPushButton>("BT_CompressFit")->click();
+  EXPECT_EQ(Cell("SG_FileList", 0, 3), "8-bit PCM");
+  EXPECT_EQ(Cell("SG_FileList", 1, 3), "4-bit ADPCM");
+  EXPECT_EQ(Cell("SG_FileList", 1, 2), "10004");
+  EXPECT_EQ(Cell("SG_FileList", 2, 3), "8-bit PCM");
+  EXPECT_TRUE(Find<QWidget>("PL_CompressHint")->isHidden());
+  EXPECT_TRUE(Find<QPushButton>("BT_Compile")->isEnabled());
+  EXPECT_EQ(Page().Edits().Stack().count(), steps + 1);
+  EXPECT_EQ(Page().Edits().Stack().undoText(), "Compress to Fit");
+
+  Page().Edits().Stack().undo();
+  EXPECT_EQ(Page().Project(), before);
+  EXPECT_FALSE(Find<QWidget>("PL_CompressHint")->isHidden());
+  EXPECT_FALSE(Find<QPushButton>("BT_Compile")->isEnabled());
 }
 
 }  // namespace
