@@ -18,6 +18,9 @@ function(kit_test name)
     add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
   endif()
   target_link_libraries(${name} PRIVATE kit_warnings ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # The test programs' own code is compiled without optimisation: at -O2 it was most of the
+  # build's time, and the code under test comes from the libraries, built as the kit ships them.
+  target_compile_options(${name} PRIVATE -O0)
   target_compile_definitions(${name} PRIVATE
     KIT_DIR="${KIT_DIR}" KIT_BIN_DIR="${KIT_BIN_DIR}"
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
@@ -156,7 +159,7 @@ function(kit_add_shared_pch)
 
   add_library(kit_test_pch OBJECT EXCLUDE_FROM_ALL ${source})
   target_link_libraries(kit_test_pch PRIVATE kit_warnings GTest::gtest)
-  target_compile_options(kit_test_pch PRIVATE -fPIC)
+  target_compile_options(kit_test_pch PRIVATE -fPIC -O0)
   target_precompile_headers(kit_test_pch PRIVATE <gtest/gtest.h> ${std_headers})
 
   add_library(kit_qt_pch OBJECT EXCLUDE_FROM_ALL ${source})
