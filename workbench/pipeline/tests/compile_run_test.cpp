@@ -23,11 +23,14 @@ class CompileRunTest : public PipelineTest {
     WriteFileBytes(dat_, "old image");
   }
 
-  CompileOutcome Compile(int32_t script_result = 0) {
-    return pipeline_.Run(selection_, dat_, [&] {
-      WriteFileBytes(Temp("Table.txt"), "table\r\n");
-      return script_result;
-    });
+  CompileOutcome Compile(int32_t script_result = 0, const CompileControl& control = {}) {
+    return pipeline_.Run(
+        selection_, dat_,
+        [&] {
+          WriteFileBytes(Temp("Table.txt"), "table\r\n");
+          return script_result;
+        },
+        control);
   }
 
   CompileSelection selection_ = {"VX085", 0, "1", "VOUT[PWM] - Level 1"};
@@ -182,13 +185,7 @@ TEST_F(CompileRunTest, EachStepIsAnnouncedInOrderAsItStarts) {
   std::vector<CompileProgress> heard;
   CompileControl control;
   control.progress = [&](const CompileProgress& where) { heard.push_back(where); };
-  const CompileOutcome outcome = pipeline_.Run(
-      selection_, dat_,
-      [&] {
-        WriteFileBytes(Temp("Table.txt"), "table\r\n");
-        return 0;
-      },
-      control);
+  const CompileOutcome outcome = Compile(0, control);
   EXPECT_EQ(outcome.result, 0);
   EXPECT_FALSE(outcome.cancelled);
   EXPECT_EQ(heard, (std::vector<CompileProgress>{{CompileStep::kScriptFiles, 0, 0},
@@ -252,13 +249,7 @@ TEST_P(CompileCancelTest, LeavesTheDatPathAsItWas) {
         cancel.Cancel();
     };
   }
-  const CompileOutcome outcome = pipeline_.Run(
-      selection_, dat_,
-      [&] {
-        WriteFileBytes(Temp("Table.txt"), "table\r\n");
-        return 0;
-      },
-      control);
+  const CompileOutcome outcome = Compile(0, control);
   if (canceller.joinable())
     canceller.join();
   EXPECT_TRUE(outcome.cancelled);
