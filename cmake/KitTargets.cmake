@@ -7,6 +7,16 @@ function(kit_tool name)
   set_property(GLOBAL APPEND PROPERTY KIT_TOOLS ${name})
 endfunction()
 
+# kit_test_code_sanitizers(target): in the sanitizer build, a test program's own code is checked
+# by AddressSanitizer and left out of UndefinedBehaviorSanitizer, which instruments the code it
+# tests: every library and tool of the kit, built whole with both. Its checks on GoogleTest's
+# expanded assertions were 40% of that build's compile time and guard no code the kit ships.
+function(kit_test_code_sanitizers target)
+  if(KIT_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
+endfunction()
+
 # kit_test(name SOURCES... LIBS libs...): a GoogleTest program registered with CTest. With
 # BUILD_TESTING=OFF the target still exists (so the lines after it that add to it keep working)
 # but is left out of the default build and not registered.
@@ -21,6 +31,7 @@ function(kit_test name)
   # The test programs' own code is compiled without optimisation: at -O2 it was most of the
   # build's time, and the code under test comes from the libraries, built as the kit ships them.
   target_compile_options(${name} PRIVATE -O0)
+  kit_test_code_sanitizers(${name})
   target_compile_definitions(${name} PRIVATE
     KIT_DIR="${KIT_DIR}" KIT_BIN_DIR="${KIT_BIN_DIR}"
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
@@ -160,6 +171,7 @@ function(kit_add_shared_pch)
   add_library(kit_test_pch OBJECT EXCLUDE_FROM_ALL ${source})
   target_link_libraries(kit_test_pch PRIVATE kit_warnings GTest::gtest)
   target_compile_options(kit_test_pch PRIVATE -fPIC -O0)
+  kit_test_code_sanitizers(kit_test_pch)
   target_precompile_headers(kit_test_pch PRIVATE <gtest/gtest.h> ${std_headers})
 
   add_library(kit_qt_pch OBJECT EXCLUDE_FROM_ALL ${source})

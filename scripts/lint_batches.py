@@ -11,7 +11,9 @@ batches of eight, as the unity builds compile them: the Qt and GoogleTest header
 and walk is most of clang-tidy's time, are then read once per batch rather than once per
 source. A batch is a file of #include lines in LINT_DIR/batches; LINT_DIR/compile_commands.json
 lists the batches and the sources read alone. A source holding a using-declaration is read
-alone: clang-tidy looks for unused using-declarations in the main file only.
+alone: clang-tidy looks for unused using-declarations in the main file only. A unity build's
+entries (CMake's Unity/unity_N_cxx.cxx) stand for the sources they include, each read as above
+with the options of its unit.
 """
 import json
 import os
@@ -26,11 +28,21 @@ DROPPED = {"-Winvalid-pch", "-fpch-preprocess", "-c", "-MD"}
 DROPPED_WITH_VALUE = {"-o", "-MF", "-MT"}
 # Any using that is neither a using-directive nor an alias; a false match only costs time.
 USING_DECLARATION = re.compile(r"\busing\s+(?!namespace\b)[^=;{}()]*;")
+UNITY_SOURCE = re.compile(r"/Unity/unity_\d+_(c|cxx)\.(c|cxx)$")
+UNITY_INCLUDE = re.compile(r'^#include "([^"]+)"$', re.M)
 
 
 def reads_alone(path):
     with open(path, encoding="utf-8", errors="replace") as source:
         return USING_DECLARATION.search(source.read()) is not None
+
+
+def sources_of(entry):
+    """The sources an entry compiles: its file, or the sources a unity build's unit includes."""
+    if not UNITY_SOURCE.search(entry["file"]):
+        return [entry["file"]]
+    with open(entry["file"], encoding="utf-8") as unit:
+        return UNITY_INCLUDE.findall(unit.read())
 
 
 def target_of(entry):
@@ -70,17 +82,19 @@ def main():
 
     seen, batches = set(), []
     for entry in json.load(open(source_db)):
-        if entry["file"] in seen or not own.match(entry["file"]):
-            continue
-        seen.add(entry["file"])
-        key = (entry["directory"], target_of(entry), tuple(options_of(entry)))
-        if reads_alone(entry["file"]):
-            batches.append((key, [entry["file"]]))
-            batches.append((None, []))  # nothing joins it
-        elif batches and batches[-1][0] == key and len(batches[-1][1]) < BATCH_SIZE:
-            batches[-1][1].append(entry["file"])
-        else:
-            batches.append((key, [entry["file"]]))
+        key = None
+        for path in sources_of(entry):
+            if path in seen or not own.match(path):
+                continue
+            seen.add(path)
+            key = key or (entry["directory"], target_of(entry), tuple(options_of(entry)))
+            if reads_alone(path):
+                batches.append((key, [path]))
+                batches.append((None, []))  # nothing joins it
+            elif batches and batches[-1][0] == key and len(batches[-1][1]) < BATCH_SIZE:
+                batches[-1][1].append(path)
+            else:
+                batches.append((key, [path]))
 
     batches = [batch for batch in batches if batch[1]]
     entries = []

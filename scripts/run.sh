@@ -11,9 +11,12 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 # Line tables only (-g1): stack traces keep their files and lines, at a fraction of the
-# compile time of full debug information; scripts/test.sh builds with the same flags.
+# compile time of full debug information; each target's sources compile in units of eight
+# (CMAKE_UNITY_BUILD). scripts/test.sh builds with the same flags, so the two share what the
+# build folder holds.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DCMAKE_UNITY_BUILD=ON
 cmake --build build -j "$(nproc)"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
