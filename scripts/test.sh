@@ -17,19 +17,22 @@ fuzz_seconds=${KIT_FUZZ_SECONDS:-60}
 steps_dir=$(mktemp -d)
 
 # step NAME COMMAND...: runs COMMAND in a subshell and records when it started, how long it
-# took and the CPU seconds (user + system) of its processes, from the subshell's `times`.
+# took and the CPU seconds (user + system) of its processes, from the subshell's `times` (run
+# in the subshell itself: in a pipeline it would count a subshell of its own).
 step() {
   local name=$1
   shift
   (
+    record="$steps_dir/$EPOCHREALTIME"
     start=$SECONDS
     status=0
     "$@" || status=$?
-    cpu=$(times | tail -1 | awk '{ total = 0
+    times > "$record.times"
+    cpu=$(tail -1 "$record.times" | awk '{ total = 0
       for (i = 1; i <= 2; i++) { split($i, part, "m"); total += part[1] * 60 + part[2] }
       printf "%.0f", total }')
-    printf '%d %d %d %d %s\n' "$start" $((SECONDS - start)) "$cpu" "$status" "$name" \
-      > "$steps_dir/$(printf '%05d' "$start")-${name// /_}"
+    printf '%d %d %d %d %s\n' "$start" $((SECONDS - start)) "$cpu" "$status" "$name" > "$record"
+    rm -f "$record.times"
     exit "$status"
   )
 }
@@ -52,7 +55,7 @@ print_steps() {
   echo "Steps (start, wall clock, CPU time of their processes):"
   local start wall cpu name result
   for file in "$steps_dir"/*; do
-    [ -f "$file" ] || continue
+    [[ -f $file && $file != *.times ]] || continue
     read -r start wall cpu result name < "$file"
     printf '  %-16s %3d:%02d  %3d:%02d wall  %6d s CPU%s\n' "$name" $((start / 60)) \
       $((start % 60)) $((wall / 60)) $((wall % 60)) "$cpu" \
