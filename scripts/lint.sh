@@ -42,7 +42,8 @@ lint_dir="$build_dir/lint"
 mkdir -p "$lint_dir"
 python3 scripts/lint_batches.py "$build_dir/compile_commands.json" "$lint_dir" "^$PWD/($modules)/"
 echo "lint: clang-tidy over the translation units of $build_dir/compile_commands.json"
-if ! run-clang-tidy-14 -quiet -j "$jobs" -p "$lint_dir" \
+# The rules are given, not looked up beside each file: the batches may lie outside the tree.
+if ! run-clang-tidy-14 -quiet -j "$jobs" -p "$lint_dir" -config="$(cat .clang-tidy)" \
     -header-filter="^$PWD/($modules)/[^.]*\\.(h|cpp)\$" \
     > "$lint_dir/clang-tidy.log" 2>&1; then
   status=1
