@@ -6,9 +6,11 @@
 #
 # The test runs spend much of their time waiting on tools, timeouts and the box emulator, so
 # the work that only needs the machine goes on beside them, at a lower priority: the sanitizer
-# build beside the tests (it comes first, as the sanitizer tests wait for it), the lint and
-# the fuzzer build beside both. Each test run has the machine to itself as far as its tests go:
-# the sanitizer tests start after the tests, and the fuzzers after everything else.
+# build beside the tests, the lint and the fuzzer build beside the sanitizer tests. One build
+# or lint at a time beside a test run: clang-tidy and the compiler each hold large trees, and
+# two of them taking turns on the same cores cost each other a third more CPU time than they
+# take one after the other. The sanitizer tests start after the tests, and the fuzzers, which
+# need every core for their fixed time, after everything else.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -102,9 +104,9 @@ sanitizer_tests() {
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
 }
 
-# clang-format and clang-tidy over the tree (scripts/lint.sh), at the lowest priority of all.
+# clang-format and clang-tidy over the tree (scripts/lint.sh).
 lint() {
-  if ! nice -n 15 scripts/lint.sh build > build/lint.log 2>&1; then
+  if ! nice -n 10 scripts/lint.sh build > build/lint.log 2>&1; then
     cat build/lint.log
     echo "lint failed: the tree does not follow .clang-format or .clang-tidy"
     return 1
@@ -116,7 +118,7 @@ fuzzer_build() {
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKIT_FUZZ=ON -DKIT_WERROR=ON "${line_tables[@]}" -DCMAKE_UNITY_BUILD=ON \
     > build/fuzz-build.log 2>&1 &&
-    nice -n 15 cmake --build build-fuzz -j "$jobs" --target fuzzers >> build/fuzz-build.log 2>&1 ||
+    nice -n 10 cmake --build build-fuzz -j "$jobs" --target fuzzers >> build/fuzz-build.log 2>&1 ||
     { cat build/fuzz-build.log; return 1; }
 }
 
@@ -155,8 +157,6 @@ wait_for() {
 
 step setup scripts/setup.sh
 step build build
-step lint lint &
-lint_pid=$!
 step "sanitizer build" sanitizer_build > build/sanitizer-build.log 2>&1 &
 sanitizer_build_pid=$!
 step tests run_tests
@@ -164,6 +164,8 @@ if ! wait_for "$sanitizer_build_pid"; then
   cat build/sanitizer-build.log
   exit 1
 fi
+step lint lint &
+lint_pid=$!
 step "fuzzer build" fuzzer_build &
 fuzzer_build_pid=$!
 step "sanitizer tests" sanitizer_tests
