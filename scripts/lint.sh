@@ -16,6 +16,17 @@ if [ ! -f "$build_dir/compile_commands.json" ]; then
   exit 2
 fi
 
+# clang-tidy takes its rules from the .clang-tidy above the files it reads, the batches among
+# them (handing it the rules on the command line instead makes it report, and drop, tens of
+# thousands of findings in Qt's headers: a third more time).
+case "$(realpath "$build_dir")/" in
+  "$PWD"/*) ;;
+  *)
+    echo "lint: $build_dir lies outside the tree, where clang-tidy would not find .clang-tidy" >&2
+    exit 2
+    ;;
+esac
+
 status=0
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 
@@ -42,8 +53,7 @@ lint_dir="$build_dir/lint"
 mkdir -p "$lint_dir"
 python3 scripts/lint_batches.py "$build_dir/compile_commands.json" "$lint_dir" "^$PWD/($modules)/"
 echo "lint: clang-tidy over the translation units of $build_dir/compile_commands.json"
-# The rules are given, not looked up beside each file: the batches may lie outside the tree.
-if ! run-clang-tidy-14 -quiet -j "$jobs" -p "$lint_dir" -config="$(cat .clang-tidy)" \
+if ! run-clang-tidy-14 -quiet -j "$jobs" -p "$lint_dir" \
     -header-filter="^$PWD/($modules)/[^.]*\\.(h|cpp)\$" \
     > "$lint_dir/clang-tidy.log" 2>&1; then
   status=1
