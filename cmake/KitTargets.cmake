@@ -10,7 +10,7 @@ endfunction()
 # kit_test_code_sanitizers(target): in the sanitizer build, a test program's own code is checked
 # by AddressSanitizer and left out of UndefinedBehaviorSanitizer, which instruments the code it
 # tests: every library and tool of the kit, built whole with both. Its checks on GoogleTest's
-# expanded assertions were 40% of that build's compile time and guard no code the kit ships.
+# expanded assertions were a sixth of that build's compile time and guard no code the kit ships.
 function(kit_test_code_sanitizers target)
   if(KIT_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=undefined)

@@ -6,11 +6,10 @@
 #
 # The test runs spend much of their time waiting on tools, timeouts and the box emulator, so
 # the work that only needs the machine goes on beside them, at a lower priority: the sanitizer
-# build beside the tests, the lint and the fuzzer build beside the sanitizer tests. One build
-# or lint at a time beside a test run: clang-tidy and the compiler each hold large trees, and
-# two of them taking turns on the same cores cost each other a third more CPU time than they
-# take one after the other. The sanitizer tests start after the tests, and the fuzzers, which
-# need every core for their fixed time, after everything else.
+# build beside the tests, the lint and the fuzzer build beside the sanitizer tests (what a test
+# run leaves of the machine is room for one large job, not two). The sanitizer tests start
+# after the tests, and the fuzzers, which need every core for their fixed time, after
+# everything else.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
