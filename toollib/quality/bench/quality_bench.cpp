@@ -31,7 +31,7 @@ std::vector<float> Syllables(double rate, double seconds) {
   return out;
 }
 
-void BM_PrepareAndMeasureAMinute(benchmark::State& state) {
+void BmPrepareAndMeasureAMinute(benchmark::State& state) {
   const auto content = static_cast<quality::Content>(state.range(0));
   const std::vector<float> source = Syllables(kRate, kSeconds);
   const std::vector<float> copy = Syllables(8000.0, kSeconds);
@@ -45,12 +45,12 @@ void BM_PrepareAndMeasureAMinute(benchmark::State& state) {
     benchmark::DoNotOptimize(mos);
   }
 }
-BENCHMARK(BM_PrepareAndMeasureAMinute)
+BENCHMARK(BmPrepareAndMeasureAMinute)
     ->Arg(static_cast<int>(quality::Content::kSpeech))
     ->Arg(static_cast<int>(quality::Content::kSound))
     ->Unit(benchmark::kMillisecond);
 
-void BM_MeasureAMinute(benchmark::State& state) {
+void BmMeasureAMinute(benchmark::State& state) {
   const auto content = static_cast<quality::Content>(state.range(0));
   const std::vector<float> source = Syllables(kRate, kSeconds);
   const std::vector<float> copy = Syllables(8000.0, kSeconds);
@@ -65,7 +65,7 @@ void BM_MeasureAMinute(benchmark::State& state) {
     benchmark::DoNotOptimize(mos);
   }
 }
-BENCHMARK(BM_MeasureAMinute)
+BENCHMARK(BmMeasureAMinute)
     ->Arg(static_cast<int>(quality::Content::kSpeech))
     ->Arg(static_cast<int>(quality::Content::kSound))
     ->Unit(benchmark::kMillisecond);

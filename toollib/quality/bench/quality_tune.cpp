@@ -147,18 +147,21 @@ int main(int argc, char** argv) {
   };
   double within = 0;
   int sources = 0;
-  for (const auto& [name, ref] : refs) {
-    if (ref->content != quality::Content::kSpeech)
+  for (const auto& entry : refs) {
+    const std::string& name = entry.first;
+    if (entry.second->content != quality::Content::kSpeech)
       continue;
     const double c = corr([&](const Pair& p) { return p.reference == name; });
     std::printf("  %s %.3f\n", name.c_str(), c);
     within += c;
     ++sources;
   }
-  for (const auto& [name, ref] : refs)
-    if (ref->content == quality::Content::kSound)
+  for (const auto& entry : refs) {
+    const std::string& name = entry.first;
+    if (entry.second->content == quality::Content::kSound)
       std::printf("  %s %.3f\n", name.c_str(),
                   corr([&](const Pair& p) { return p.reference == name; }));
+  }
   std::printf("speech all %.3f  within %.3f  sounds %.3f\n",
               corr([](const Pair& p) { return p.speech; }), within / sources,
               corr([](const Pair& p) { return !p.speech; }));

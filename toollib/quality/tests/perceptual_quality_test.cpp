@@ -12,7 +12,6 @@
 namespace {
 
 using quality::Content;
-using quality::Signal;
 
 constexpr double kRate = 22050.0;
 
