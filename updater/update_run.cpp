@@ -9,6 +9,7 @@
 
 #include "cipher/cipher.h"
 #include "download.h"
+#include "kitformat/progress_words.h"
 
 namespace updater {
 namespace {
@@ -70,7 +71,7 @@ class UpdateRun {
     if (const std::optional<int> failed = Connect())
       return End(*failed);
     if (!box_.Serial().empty())
-      Tell("box", box_.Serial());
+      Tell(kitformat::kNoteBox, box_.Serial());
 
     Print("[  ] Version Checking....\n");
     const Reconnection boot = SwitchBox(&BoxPort::EnterBoot, BoxCode::kBootCode);
@@ -240,7 +241,7 @@ class UpdateRun {
     } else {
       Print(Format("[  ] On-Board Version is V%02x.%02x,Update Version is V%02x.%02x .\n",
                    version.major, version.minor, kReleaseMajor, kReleaseMinor));
-      Tell("firmware", Release(version));
+      Tell(kitformat::kNoteFirmware, Release(version));
     }
     if (arguments_.version_mode) {
       box_.Close();
@@ -265,7 +266,7 @@ class UpdateRun {
     Print(kUserAbort);
     Print("     Not updated: " + BoxName(false) + " keeps its firmware" +
           (known ? " V" + Release(version) : std::string()) + ".\n");
-    Tell("result", "not updated");
+    Tell(kitformat::kNoteResult, kitformat::kResultNotUpdated);
     box_.Close();
     return kLinkFailed;
   }
@@ -283,7 +284,7 @@ class UpdateRun {
         env_.prepare_cipher ? env_.prepare_cipher(key_error) : PrepareKitCipher(key_error);
     if (!cipher_ready) {
       Print("     " + key_error + "\n     Firmware download fail.\n");
-      Tell("result", "failed");
+      Tell(kitformat::kNoteResult, kitformat::kResultFailed);
       box_.Close();
       return kDownloadFailed;
     }
@@ -294,7 +295,7 @@ class UpdateRun {
     Print(downloaded ? "     Firmware download succ.\n" : "     Firmware download fail.\n");
     if (downloaded)
       StartNewApplication();
-    Tell("result", downloaded ? "updated" : "failed");
+    Tell(kitformat::kNoteResult, downloaded ? kitformat::kResultUpdated : kitformat::kResultFailed);
     box_.Close();
     return downloaded ? kSuccess : kDownloadFailed;
   }

@@ -10,7 +10,7 @@
 #include "box_port.h"
 #include "console.h"
 #include "firmware.h"
-#include "kitfiles/tool_exit_codes.h"
+#include "kitformat/tool_exit_codes.h"
 
 namespace updater {
 

@@ -10,7 +10,9 @@
 #include "core/prompts.h"
 #include "core/system_sound.h"
 #include "kitfiles/file_sum.h"
-#include "kitfiles/tool_exit_codes.h"
+#include "kitformat/progress_words.h"
+#include "kitformat/tool_exit_codes.h"
+#include "kitformat/voxwriter_command.h"
 #include "toolrunner/tool_runner.h"
 
 namespace workbench {
@@ -171,13 +173,13 @@ int32_t StartupChecks::RunUpdater(const std::string& mode, const std::string& se
   workbench::ToolCommand command;
   command.AddQuotedPath(workbench::ToolProgramPath(program_folder_ + "/", "Update" + release));
   if (!serial.empty()) {
-    command.AddWord("--box", true);
+    command.AddWord(std::string(kitformat::kBoxOption), true);
     command.AddWord(serial, true);
   }
   command.AddWord(mode, true);
   command.AddWord("nonwait", false);
   // The box's serial and release for the offer, the download's progress for the bars.
-  command.AddProgressChannel("--progress-fd");
+  command.AddProgressChannel(std::string(kitformat::kProgressOption));
   view_.SetFirmwareLabelColour(LabelColour::kBlack);
   workbench::PacingStep pacing;
   pacing.interval = std::chrono::milliseconds(200);
@@ -200,10 +202,10 @@ int32_t StartupChecks::RunUpdater(const std::string& mode, const std::string& se
   channel_box_ = serial;
   channel_release_.clear();
   for (const std::string& note : runner_.ChannelNotes()) {
-    if (note.rfind("box ", 0) == 0)
-      channel_box_ = note.substr(4);
-    else if (note.rfind("firmware ", 0) == 0)
-      channel_release_ = note.substr(9);
+    if (std::optional<std::string> box = kitformat::NoteText(note, kitformat::kNoteBox))
+      channel_box_ = std::move(*box);
+    else if (std::optional<std::string> release = kitformat::NoteText(note, kitformat::kNoteFirmware))
+      channel_release_ = std::move(*release);
   }
   return result;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "toolrunner/main_thread_wait.h"
+#include "writerpage/voxwriter_command.h"
 
 namespace workbench {
 
@@ -67,9 +68,9 @@ std::string RunBoxListing(const std::string& program_folder, const std::string& 
   options.debug_mode = true;
   options.debug_output_path = scratch_file;
   ToolRunner runner(options);
-  ToolCommand command;
-  command.AddQuotedPath(ToolProgramPath(program_folder + "/", "voxwriter"));
-  command.AddWord("Boxes", false);
+  kitformat::VoxwriterCall call;
+  call.function = kitformat::kBoxesFunction;
+  ToolCommand command = VoxwriterCommand(program_folder, call, false);
   command.SetTimeLimit(kListingTimeLimit);
   const int32_t result = runner.RunAndWait(command);
   std::string output;

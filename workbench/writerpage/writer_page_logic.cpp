@@ -9,12 +9,14 @@
 #include "core/message_catalogue.h"
 #include "core/prompts.h"
 #include "core/system_sound.h"
-#include "kitfiles/tool_exit_codes.h"
+#include "kitformat/progress_words.h"
+#include "kitformat/tool_exit_codes.h"
 #include "pipeline/compile_pipeline.h"
 #include "toolrunner/tool_runner.h"
 #include "userfolders/user_folders.h"
 #include "writerpage/production_log.h"
 #include "writerpage/transfer_meter.h"
+#include "writerpage/voxwriter_command.h"
 #include "writerpage/writer_boxes.h"
 
 namespace workbench {
@@ -44,10 +46,9 @@ BoxRunView BoxVerdict(const std::string& operation, const WriterRunEnd& end) {
     row.colour = passed ? VerdictColour::kBlue : VerdictColour::kRed;
     return row;
   }
-  if (end.result == writer::kExitConnectionError)
-    row.verdict = "USB writer not found!";
-  else if (end.result == writer::kExitChipError)
-    row.verdict = "IC detection failed!";
+  const kitformat::VoxwriterExit* exit = kitformat::VoxwriterExitOf(end.result);
+  if (exit != nullptr && !exit->page_status.empty())
+    row.verdict = exit->page_status;
   else if (end.result == workbench::kToolNoExitCode && end.timed_out)
     row.verdict = "Unknown Failed! " + end.time_out_text;
   else
@@ -189,19 +190,11 @@ void WriterPageLogic::LoadChosenFile(const std::string& path, const std::string&
                   view_.DeviceText() + "\n\n" + messages_.MessageText("Msg024") + check.text);
 }
 
-workbench::ToolCommand WriterPageLogic::WriterCommand(const std::string& function) const {
-  workbench::ToolCommand command;
-  command.AddQuotedPath(workbench::ToolProgramPath(program_folder_ + "/", "voxwriter"));
-  command.AddWord(function, true);
-  return command;
-}
-
 WriterRunEnding WriterPageLogic::RunWriter(workbench::ToolCommand& command, int passes) {
   command.SetTimeLimit(
       WriterTimeLimit(devices_.DeviceSizeOf(devices_.DeviceSectionOf(view_.DeviceText())), passes));
   view_.WaitForBoxes();
   const int index = view_.DeviceIndex();
-  command.AddProgressChannel("--progress-fd");
   TransferMeter meter;
   bool counted = false;
   workbench::PacingStep pacing;
@@ -234,7 +227,7 @@ void WriterPageLogic::RunOnSingleBox(const std::string& operation, workbench::To
   const std::string reason = LogChipOperation(SingleBoxSerial(), operation, ending, started,
                                               std::chrono::steady_clock::now() - clock_started);
   ShowWriterResult(operation, ending.result);
-  if (OutcomeWord(ending) == "already programmed")
+  if (OutcomeWord(ending) == kitformat::kResultAlreadyProgrammed)
     view_.SetReason("Already programmed: the chip held this image and was verified, not written.");
   else
     view_.SetReason(reason);
@@ -251,10 +244,9 @@ void WriterPageLogic::B_BlankCheckClick() {
     RunOnBoxes("Blank Check", "Blank", "Blank Checking...", false, 1);
     return;
   }
-  workbench::ToolCommand command = WriterCommand("Blank");
   // Without a selected device no chip name goes on the line and the tool identifies the chip.
-  if (const std::string family = SelectedFamily(); !family.empty())
-    command.AddWord(family, false);
+  workbench::ToolCommand command =
+      VoxwriterCommand(program_folder_, {"", "Blank", "", SelectedFamily()}, true);
   RunOnSingleBox("Blank Check", command, 1);
 }
 
@@ -304,10 +296,8 @@ void WriterPageLogic::RunWriterFunction(const std::string& operation, const std:
     RunOnBoxes(operation, function, busy_text, true, passes);
     return;
   }
-  workbench::ToolCommand command = WriterCommand(function);
-  command.AddQuotedPath(view_.FileName());
-  if (!family.empty())
-    command.AddWord(family, false);
+  workbench::ToolCommand command =
+      VoxwriterCommand(program_folder_, {"", function, view_.FileName(), family}, true);
   RunOnSingleBox(operation, command, passes);
 }
 
@@ -322,8 +312,8 @@ std::string WriterPageLogic::LogChipOperation(const std::string& serial,
                                               std::chrono::system_clock::time_point started,
                                               std::chrono::steady_clock::duration took) {
   const std::string outcome = OutcomeWord(ending);
-  if (operation == "Program" && outcome != "already programmed") {
-    const bool passed = outcome == "passed";
+  if (operation == "Program" && outcome != kitformat::kResultAlreadyProgrammed) {
+    const bool passed = outcome == kitformat::kResultPassed;
     if (const int today = LocalDay(std::chrono::system_clock::now()); today != counted_day_) {
       counted_day_ = today;
       counts_.passed_today = 0;
@@ -362,17 +352,9 @@ void WriterPageLogic::RunOnBoxes(const std::string& operation, const std::string
       WriterTimeLimit(devices_.DeviceSizeOf(devices_.DeviceSectionOf(view_.DeviceText())), passes);
   std::vector<workbench::ToolCommand> commands;
   for (const std::string& serial : ticked) {
-    workbench::ToolCommand command;
-    command.AddQuotedPath(workbench::ToolProgramPath(program_folder_ + "/", "voxwriter"));
-    command.AddWord("--box", true);
-    command.AddWord(serial, true);
-    command.AddWord(function, true);
-    if (file_too)
-      command.AddQuotedPath(view_.FileName());
-    if (!family.empty())
-      command.AddWord(family, false);
+    workbench::ToolCommand command = VoxwriterCommand(
+        program_folder_, {serial, function, file_too ? view_.FileName() : "", family}, true);
     command.SetTimeLimit(limit);
-    command.AddProgressChannel("--progress-fd");
     commands.push_back(std::move(command));
   }
 
@@ -423,7 +405,7 @@ void WriterPageLogic::RunOnBoxes(const std::string& operation, const std::string
         const WriterRunEnding ending = EndingOf(end);
         rows[i].reason = LogChipOperation(ticked[i], operation, ending, started,
                                           std::chrono::steady_clock::now() - clock_started);
-        if (OutcomeWord(ending) == "already programmed")
+        if (OutcomeWord(ending) == kitformat::kResultAlreadyProgrammed)
           rows[i].reason = "Already programmed: verified, not written.";
         view_.SetBoxRun(ticked[i], rows[i]);
         sound_.Play(end.result == writer::kExitSuccess ? workbench::SystemSoundAlias::kSystemDefault
@@ -470,10 +452,9 @@ void WriterPageLogic::ShowWriterResult(const std::string& operation, int32_t res
     view_.EnableWriterControls();
     return;
   }
-  if (result == writer::kExitConnectionError)
-    view_.SetStatus("USB writer not found!");
-  else if (result == writer::kExitChipError)
-    view_.SetStatus("IC detection failed!");
+  const kitformat::VoxwriterExit* exit = kitformat::VoxwriterExitOf(result);
+  if (exit != nullptr && !exit->page_status.empty())
+    view_.SetStatus(std::string(exit->page_status));
   else if (result == workbench::kToolNoExitCode && runner_.TimedOut())
     view_.SetStatus("Unknown Failed!\n\n" + runner_.TimeOutText());
   else

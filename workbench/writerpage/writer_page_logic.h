@@ -161,8 +161,6 @@ class WriterPageLogic {
                                std::chrono::steady_clock::duration took);
   void RunWriterFunction(const std::string& operation, const std::string& function,
                          const std::string& busy_text);
-  // bin/voxwriter and its function word.
-  workbench::ToolCommand WriterCommand(const std::string& function) const;
   WriterRunEnding RunWriter(workbench::ToolCommand& command, int passes);
   // Runs one writer command on the single box, logs it and shows its outcome.
   void RunOnSingleBox(const std::string& operation, workbench::ToolCommand& command, int passes);

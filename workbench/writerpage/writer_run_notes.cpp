@@ -1,8 +1,7 @@
 #include "writerpage/writer_run_notes.h"
 
-#include <string_view>
-
-#include "kitfiles/tool_exit_codes.h"
+#include "kitformat/progress_words.h"
+#include "kitformat/tool_exit_codes.h"
 #include "toolrunner/tool_runner.h"
 
 namespace workbench {
@@ -10,10 +9,10 @@ namespace workbench {
 namespace {
 
 bool TakeNote(const std::string& line, std::string_view word, std::string& value) {
-  if (line.size() <= word.size() || line.compare(0, word.size(), word) != 0 ||
-      line[word.size()] != ' ')
+  std::optional<std::string> text = kitformat::NoteText(line, word);
+  if (!text)
     return false;
-  value = line.substr(word.size() + 1);
+  value = std::move(*text);
   return true;
 }
 
@@ -22,17 +21,20 @@ bool TakeNote(const std::string& line, std::string_view word, std::string& value
 WriterRunNotes ParseWriterRunNotes(const std::vector<std::string>& notes) {
   WriterRunNotes parsed;
   for (const std::string& line : notes) {
-    if (TakeNote(line, "chip", parsed.chip) || TakeNote(line, "result", parsed.result))
+    if (TakeNote(line, kitformat::kNoteChip, parsed.chip) ||
+        TakeNote(line, kitformat::kNoteResult, parsed.result))
       continue;
-    TakeNote(line, "reason", parsed.reason);
+    TakeNote(line, kitformat::kNoteReason, parsed.reason);
   }
   return parsed;
 }
 
 std::string OutcomeWord(const WriterRunEnding& ending) {
   if (ending.result != writer::kExitSuccess)
-    return "failed";
-  return ending.notes.result == "already programmed" ? "already programmed" : "passed";
+    return kitformat::kResultFailed;
+  return ending.notes.result == kitformat::kResultAlreadyProgrammed
+             ? kitformat::kResultAlreadyProgrammed
+             : kitformat::kResultPassed;
 }
 
 std::string FailureReason(const WriterRunEnding& ending) {
@@ -42,20 +44,14 @@ std::string FailureReason(const WriterRunEnding& ending) {
     return ending.notes.reason;
   if (ending.result == kToolNoExitCode && ending.timed_out)
     return ending.time_out_text;
-  switch (ending.result) {
-    case kToolNotStarted:
-      return "voxwriter could not be started.";
-    case kToolNoExitCode:
-      return "voxwriter ended without an exit code (it was killed).";
-    case writer::kExitConnectionError:
-      return "No writer box could be opened.";
-    case writer::kExitChipError:
-      return "No chip this tool can work was found in the socket.";
-    case writer::kExitFunctionError:
-      return "The chip failed the operation.";
-    default:
-      return "voxwriter ended with code " + std::to_string(ending.result) + ".";
-  }
+  if (ending.result == kToolNotStarted)
+    return "voxwriter could not be started.";
+  if (ending.result == kToolNoExitCode)
+    return "voxwriter ended without an exit code (it was killed).";
+  if (const kitformat::VoxwriterExit* exit = kitformat::VoxwriterExitOf(ending.result);
+      exit != nullptr && !exit->reason.empty())
+    return std::string(exit->reason);
+  return "voxwriter ended with code " + std::to_string(ending.result) + ".";
 }
 
 }  // namespace workbench

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hidlink/attached_boxes.h"
+#include "kitformat/progress_words.h"
 #include "protocol/box_commands.h"
 #include "tool/run_context.h"
 #include "tool/writer_run.h"
@@ -109,7 +110,7 @@ int ConnectBox(RunContext& run) {
       hidlink::ChooseBox(run.box_serial, hidlink::kBoxVendorId, hidlink::kBoxProductId);
   if (!choice.chosen) {
     PrintConnectFail(choice.reason);
-    run.progress.Tell("reason", choice.reason);
+    run.progress.Tell(kitformat::kNoteReason, choice.reason);
     return kExitConnectionError;
   }
   // Nothing is sent to a box that another run holds.
@@ -118,18 +119,18 @@ int ConnectBox(RunContext& run) {
   if (!run.box_lock.Held()) {
     const std::string reason = run.box_lock.BusyReason(serial);
     PrintConnectFail(reason);
-    run.progress.Tell("reason", reason);
+    run.progress.Tell(kitformat::kNoteReason, reason);
     return kExitConnectionError;
   }
   link.SelectBox(choice.serial.empty() ? serial : choice.serial);
   if (const int code = OpenAndTestLink(link); code != 0) {
-    run.progress.Tell("reason", code == kExitOperationError
+    run.progress.Tell(kitformat::kNoteReason, code == kExitOperationError
                                     ? "The writer box does not answer the link test."
                                     : "No writer box could be opened.");
     return code;
   }
   if (!LeaveBootCode(link)) {
-    run.progress.Tell("reason", "The writer box did not come back from its boot code.");
+    run.progress.Tell(kitformat::kNoteReason, "The writer box did not come back from its boot code.");
     return kExitConnectionError;
   }
   const box::FirmwareVersion version = box::GetVersion(link);

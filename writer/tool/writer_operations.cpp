@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdio>
 
+#include "kitformat/progress_words.h"
 #include "protocol/box_commands.h"
 #include "tool/run_context.h"
 
@@ -218,7 +219,7 @@ std::string AddressText(uint64_t address) {
 
 void TellReason(RunContext& run, const std::string& text) {
   std::printf("     %s\n", text.c_str());
-  run.progress.Tell("reason", text);
+  run.progress.Tell(kitformat::kNoteReason, text);
 }
 
 uint64_t PlannedTransferBytes(const RunContext& run) {

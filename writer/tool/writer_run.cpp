@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "cipher/cipher.h"
+#include "kitformat/progress_words.h"
+#include "kitformat/voxwriter_command.h"
 #include "protocol/box_commands.h"
 #include "tool/box_listing.h"
 #include "tool/run_context.h"
@@ -19,7 +21,7 @@ namespace {
 constexpr uint32_t kFirstEnd = 0xFFFFF;
 constexpr uint32_t kLargestImageAddress = 0xFFFFFF;
 // Lists the attached boxes instead of working a chip; letter case ignored as for functions.
-constexpr std::string_view kListFunction = "Boxes";
+constexpr std::string_view kListFunction = kitformat::kBoxesFunction;
 
 void PrintBanner() {
   std::fputs("\n", stdout);
@@ -34,18 +36,14 @@ void PrintUsage() {
       "  *  Usage: _NzzWriter.exe Func [input-file(for program & verify)]  *\n",
       "  *         Func:   Empty/Blank/Test/Program/Slave/Verify/Check     *\n",
       "  *         return: (ERRORLEVEL)                                    *\n",
-      "  *                  0 = success                                    *\n",
-      "  *                 -1 = parameter error                            *\n",
-      "  *                 -2 = output file open error.                    *\n",
-      "  *                 -3 = input file open error.                     *\n",
-      "  *                 -4 = USB Connection error.                      *\n",
-      "  *                 -5 = USB Operatin error.                        *\n",
-      "  *                 -6 = function error.                            *\n",
-      "  *                 -7 = IC Detector Error                          *\n",
-      "  *******************************************************************\n",
   };
   for (const char* line : kLines)
     std::fputs(line, stdout);
+  for (const kitformat::VoxwriterExit& exit : kitformat::kVoxwriterExits) {
+    std::printf("  *                 %2d = %-43.*s*\n", exit.code,
+                static_cast<int>(exit.usage_meaning.size()), exit.usage_meaning.data());
+  }
+  std::fputs("  *******************************************************************\n", stdout);
   std::fputs(
       "\n"
       "  Also:  voxwriter [--box SERIAL] [--progress-fd N] Func [input-file] [chip name]\n"
@@ -129,7 +127,7 @@ std::string UnknownSeatedChipReason(const std::optional<uint8_t>& detected) {
 }
 
 void TellChip(RunContext& run, const std::optional<uint8_t>& detected) {
-  run.progress.Tell("chip", detected ? ChipNameOf(*detected) : std::string("none"));
+  run.progress.Tell(kitformat::kNoteChip, detected ? ChipNameOf(*detected) : std::string("none"));
 }
 
 // A forced chip type is burnt only into a chip that does not say it is another one: an empty
@@ -231,7 +229,7 @@ void PrintFinalReport(const RunContext& run, const FunctionOutcome& outcome, dou
 
 // A leading "--box SERIAL" is taken off the arguments; false when the serial is missing.
 bool TakeBoxOption(std::vector<std::string>& args, std::string& serial) {
-  if (args.empty() || args[0] != "--box")
+  if (args.empty() || args[0] != kitformat::kBoxOption)
     return true;
   if (args.size() < 2 || args[1].empty())
     return false;
@@ -240,13 +238,11 @@ bool TakeBoxOption(std::vector<std::string>& args, std::string& serial) {
   return true;
 }
 
-constexpr std::string_view kProgressOption = "--progress-fd";
-
 // A leading "--progress-fd N" is taken off the arguments; false when N is no usable descriptor.
 // The option is refused before any box is touched, so a chip is never worked without the
 // channel its caller asked for.
 bool TakeProgressOption(std::vector<std::string>& args, int& fd) {
-  if (args.empty() || args[0] != kProgressOption)
+  if (args.empty() || args[0] != kitformat::kProgressOption)
     return true;
   if (args.size() < 2)
     return false;
@@ -262,7 +258,7 @@ bool TakeProgressOption(std::vector<std::string>& args, int& fd) {
 
 // The options in front of the function, in any order.
 int TakeLeadingOptions(std::vector<std::string>& args, std::string& serial, int& progress_fd) {
-  while (!args.empty() && (args[0] == "--box" || args[0] == kProgressOption)) {
+  while (!args.empty() && (args[0] == kitformat::kBoxOption || args[0] == kitformat::kProgressOption)) {
     if (!TakeBoxOption(args, serial)) {
       std::fputs("--box needs the serial number of a writer box\n\n", stdout);
       return kExitParameterError;
@@ -328,9 +324,9 @@ int RunVoxwriter(int argc, char** argv) {
     return code;
 
   const FunctionOutcome outcome = RunFunction(run);
-  run.progress.Tell("result", outcome.already_programmed ? "already programmed"
-                              : outcome.pass             ? "passed"
-                                                         : "failed");
+  run.progress.Tell(kitformat::kNoteResult, outcome.already_programmed ? kitformat::kResultAlreadyProgrammed
+                              : outcome.pass             ? kitformat::kResultPassed
+                                                         : kitformat::kResultFailed);
   PrintProgress(run.end, run.end, outcome.pass ? kProgressComplete : kProgressError);
   std::fputs("\n", stdout);
   box::ReleaseChip(run.link);

@@ -18,7 +18,7 @@
 // fail, -7 no supported chip, image too large or chip check failed.
 #pragma once
 
-#include "kitfiles/tool_exit_codes.h"
+#include "kitformat/tool_exit_codes.h"
 
 namespace writer {
 

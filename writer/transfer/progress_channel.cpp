@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "kitformat/progress_words.h"
 #include "transfer/transfer_progress.h"
 
 namespace writer {
@@ -67,11 +68,7 @@ void ProgressChannel::BytesDone(uint32_t count) {
 void ProgressChannel::Tell(const char* word, const std::string& text) {
   if (fd_ < 0)
     return;
-  std::string line = std::string(word) + " " + text;
-  for (char& c : line)
-    if (c == '\n' || c == '\r')
-      c = ' ';
-  line += '\n';
+  const std::string line = kitformat::NoteLine(word, text);
   if (!WriteWithoutWaiting(fd_, line.data(), line.size()))
     fd_ = -1;
 }

@@ -8,10 +8,8 @@
 // and when DONE reaches TOTAL. DONE never falls.
 //
 // Beside the counts the channel carries what a watching program needs to tell the user, one
-// line each, a word and its text (never "DONE/TOTAL", so a reader of counts skips them):
-//   "chip TEXT"    the chip the run works: its device name (eVOX21), "none" for an empty socket
-//   "result TEXT"  "passed", "failed" or "already programmed" (a chip that held the image)
-//   "reason TEXT"  why the run failed, as the console's line says it
+// line each, a word and its text (never "DONE/TOTAL", so a reader of counts skips them); the
+// words are those of kitformat/progress_words.h.
 //
 // The channel never changes the run: a line the reader has no room for is dropped (a later one
 // says more), a reader that has gone away ends the channel quietly (no SIGPIPE), and no write
@@ -42,7 +40,7 @@ class ProgressChannel : public TransferProgress {
   // Starts the count: DONE 0 of `total` bytes; writes the first line.
   void Plan(uint64_t total);
   void BytesDone(uint32_t count) override;
-  // One line of `word`, a blank and `text` (line breaks in it become blanks).
+  // One note: `word`, a blank and `text` (line breaks in it become blanks).
   void Tell(const char* word, const std::string& text);
 
   uint64_t Done() const { return done_; }

@@ -1,0 +1,38 @@
+// The voxwriter command line, built in one place for every program that starts the tool:
+//
+//   voxwriter [--box SERIAL] [--progress-fd N] Function [image] [chip name]
+//   voxwriter [--box SERIAL] Boxes
+//
+// The progress channel's option is added by the runner that opens the channel (it alone knows
+// the descriptor), in front of the words built here.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kitformat {
+
+inline constexpr std::string_view kBoxOption = "--box";
+inline constexpr std::string_view kProgressOption = "--progress-fd";
+// Lists the attached boxes instead of working a chip.
+inline constexpr std::string_view kBoxesFunction = "Boxes";
+
+struct VoxwriterCall {
+  std::string box_serial;  // empty: the only box attached
+  std::string function;    // "Blank", "Program", "Verify", "Boxes" ...
+  std::string image_path;  // empty: a function without an image
+  std::string chip_name;   // empty: the box identifies the chip
+};
+
+// One argument after the program path, and how a shown command line writes it.
+struct CommandWord {
+  std::string text;
+  bool is_path = false;     // shown in double quotes
+  bool blank_after = true;  // for a word that is not a path
+};
+
+// The arguments of `call` after the program path, in the order the tool reads them.
+std::vector<CommandWord> VoxwriterWords(const VoxwriterCall& call);
+
+}  // namespace kitformat
