@@ -204,7 +204,8 @@ int32_t StartupChecks::RunUpdater(const std::string& mode, const std::string& se
   for (const std::string& note : runner_.ChannelNotes()) {
     if (std::optional<std::string> box = kitformat::NoteText(note, kitformat::kNoteBox))
       channel_box_ = std::move(*box);
-    else if (std::optional<std::string> release = kitformat::NoteText(note, kitformat::kNoteFirmware))
+    else if (std::optional<std::string> release =
+                 kitformat::NoteText(note, kitformat::kNoteFirmware))
       channel_release_ = std::move(*release);
   }
   return result;

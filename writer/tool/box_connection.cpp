@@ -125,12 +125,13 @@ int ConnectBox(RunContext& run) {
   link.SelectBox(choice.serial.empty() ? serial : choice.serial);
   if (const int code = OpenAndTestLink(link); code != 0) {
     run.progress.Tell(kitformat::kNoteReason, code == kExitOperationError
-                                    ? "The writer box does not answer the link test."
-                                    : "No writer box could be opened.");
+                                                  ? "The writer box does not answer the link test."
+                                                  : "No writer box could be opened.");
     return code;
   }
   if (!LeaveBootCode(link)) {
-    run.progress.Tell(kitformat::kNoteReason, "The writer box did not come back from its boot code.");
+    run.progress.Tell(kitformat::kNoteReason,
+                      "The writer box did not come back from its boot code.");
     return kExitConnectionError;
   }
   const box::FirmwareVersion version = box::GetVersion(link);

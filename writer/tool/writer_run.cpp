@@ -258,7 +258,8 @@ bool TakeProgressOption(std::vector<std::string>& args, int& fd) {
 
 // The options in front of the function, in any order.
 int TakeLeadingOptions(std::vector<std::string>& args, std::string& serial, int& progress_fd) {
-  while (!args.empty() && (args[0] == kitformat::kBoxOption || args[0] == kitformat::kProgressOption)) {
+  while (!args.empty() &&
+         (args[0] == kitformat::kBoxOption || args[0] == kitformat::kProgressOption)) {
     if (!TakeBoxOption(args, serial)) {
       std::fputs("--box needs the serial number of a writer box\n\n", stdout);
       return kExitParameterError;
@@ -324,9 +325,10 @@ int RunVoxwriter(int argc, char** argv) {
     return code;
 
   const FunctionOutcome outcome = RunFunction(run);
-  run.progress.Tell(kitformat::kNoteResult, outcome.already_programmed ? kitformat::kResultAlreadyProgrammed
-                              : outcome.pass             ? kitformat::kResultPassed
-                                                         : kitformat::kResultFailed);
+  run.progress.Tell(kitformat::kNoteResult, outcome.already_programmed
+                                                ? kitformat::kResultAlreadyProgrammed
+                                            : outcome.pass ? kitformat::kResultPassed
+                                                           : kitformat::kResultFailed);
   PrintProgress(run.end, run.end, outcome.pass ? kProgressComplete : kProgressError);
   std::fputs("\n", stdout);
   box::ReleaseChip(run.link);

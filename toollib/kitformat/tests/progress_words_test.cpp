@@ -21,7 +21,7 @@ TEST(ProgressNotes, OnlyTheWordFollowedByABlankAndTextIsANote) {
     bool is_chip_note;
   };
   const Case cases[] = {
-      {"chip eVOX21", true}, {"chip ", false},      {"chip", false},
+      {"chip eVOX21", true},   {"chip ", false},      {"chip", false},
       {"chips eVOX21", false}, {"chipeVOX21", false}, {"100/200", false},
   };
   for (const Case& c : cases)
