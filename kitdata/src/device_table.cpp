@@ -90,10 +90,6 @@ bool LoadDevice(const kitfiles::IniFile& ini, const std::vector<TriggerMode>& mo
   device.symbol = ini.ReadString(section, "Symbol", "");
   if (device.symbol.empty())
     return Fail(error, section, "Symbol is missing");
-  const long long size = ini.ReadInteger(section, "Size", 0);
-  if (size < 0x1000 || size > 0x1000000)
-    return Fail(error, section, "Size out of range");
-  device.size = static_cast<std::int32_t>(size);
   device.vout = static_cast<int>(ini.ReadInteger(section, "Vout", -1));
   device.cout = static_cast<int>(ini.ReadInteger(section, "Cout", -1));
   device.pack = static_cast<int>(ini.ReadInteger(section, "Pack", 0));
@@ -101,8 +97,14 @@ bool LoadDevice(const kitfiles::IniFile& ini, const std::vector<TriggerMode>& mo
     return Fail(error, section, "Vout must be 0 to 9 and Cout 0 or 1");
   }
   device.family = ini.ReadString(section, "Family", "");
-  if (kitfiles::FamilyOfCode(device.family) == nullptr)
+  const kitfiles::Chip* chip = kitfiles::FamilyOfCode(device.family);
+  if (chip == nullptr)
     return Fail(error, section, "Family is not a family code");
+  // The programs' chip table is generated from this catalogue; one made from another would
+  // give the writer other device names than the workbench.
+  if (chip->section != section || chip->device_name != device.symbol)
+    return Fail(error, section, "the chip table was generated from another device catalogue");
+  device.size = static_cast<std::int32_t>(chip->Size());
   device.level = static_cast<int>(ini.ReadInteger(section, "Level", 0));
   device.freq_adjust = static_cast<int>(ini.ReadInteger(section, "FreqAdj", -1));
   if (device.level != 1 && device.level != 2)

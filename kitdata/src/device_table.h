@@ -47,7 +47,7 @@ struct Device {
   std::string section;  // "Z1"
   char digit = '0';
   std::string symbol;
-  std::int32_t size = 0;
+  std::int32_t size = 0;  // its chip's
   int vout = 0;
   int cout = 0;
   int pack = 0;

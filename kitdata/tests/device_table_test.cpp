@@ -18,7 +18,7 @@ constexpr const char* kModes =
     "[Mode08]\nName=Parallel\nBit=128\nFixed=1\nLine0=a|b|c|d|e|f|g|h|i|j|k\nLine1=a|b|c|d|e|f|g|h|"
     "i|j|k\n";
 constexpr const char* kDevice =
-    "[Z4]\nSymbol=Chip\nSize=262144\nVout=3\nCout=1\nPack=17\nFamily=_Nzz85\nLevel=2\nFreqAdj=120\n"
+    "[Z4]\nSymbol=eVOX85\nVout=3\nCout=1\nPack=17\nFamily=_Nzz85\nLevel=2\nFreqAdj=120\n"
     "[4x1]\nOffset=800\nMaxSec=6\n[4x5]\nOffset=0A00\nMaxSec=64\n";
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -82,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenTable{"unknown family", "_Nzz85", "_Nzz99", "[Z4]"},
         BrokenTable{"level II without frequency", "FreqAdj=120", "FreqAdj=0", "[Z4]"},
         BrokenTable{"level III", "Level=2", "Level=3", "[Z4]"},
-        BrokenTable{"no symbol", "Symbol=Chip", "Symbol=", "[Z4]"},
+        BrokenTable{"no symbol", "Symbol=eVOX85", "Symbol=", "[Z4]"},
+        BrokenTable{"renamed after the chip table was made", "Symbol=eVOX85", "Symbol=eVOX86",
+                    "[Z4]"},
         BrokenTable{"no trigger mode", "Pack=17", "Pack=256", "[Z4]"},
         BrokenTable{"pin row too short", "Line0=a|b|c|d|e|f|g|h|i|j|k\nLine1=|",
                     "Line0=a|b\nLine1=|", "[Mode01]"},

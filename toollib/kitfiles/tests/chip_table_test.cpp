@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 
 namespace kitfiles {
@@ -47,28 +46,10 @@ TEST(ChipTableTest, SectionsAndCodesPairOneToOne) {
   EXPECT_EQ(ChipOfFamilyCode(""), nullptr);
 }
 
-// Catches an edit of the table that makes a lookup ambiguous: two rows with one part code,
-// detection byte or family code, a family code that begins another (the writer matches names
-// by their beginning), or the unlisted name's byte selecting a chip.
-TEST(ChipTableTest, EveryLookUpKeyIsUnique) {
-  std::set<std::string_view> part_codes;
-  std::set<int> detection_bytes;
-  for (const Chip& chip : kChips) {
-    EXPECT_TRUE(part_codes.insert(chip.part_code).second) << chip.part_code;
-    EXPECT_EQ(chip.part_code.size(), 7u) << chip.part_code;
-    if (chip.detection_byte) {
-      EXPECT_TRUE(detection_bytes.insert(*chip.detection_byte).second) << chip.part_code;
-    }
-    for (const Chip& other : kChips) {
-      if (&other == &chip || chip.family_code.empty())
-        continue;
-      EXPECT_NE(other.family_code.substr(0, chip.family_code.size()), chip.family_code)
-          << chip.family_code << " begins " << other.family_code;
-    }
-  }
+TEST(ChipTableTest, TheDefaultChipIsTheLargest) {
+  EXPECT_EQ(kDefaultChip.Size(), 0x100000u);
   EXPECT_EQ(ChipForDetectionByte(kUnlistedChipDetectionByte), nullptr);
   EXPECT_EQ(ChipOfFamilyCode(kUnlistedChipName), nullptr);
-  EXPECT_EQ(kDefaultChip.Size(), 0x100000u) << "the largest chip";
 }
 
 }  // namespace

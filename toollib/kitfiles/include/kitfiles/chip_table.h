@@ -1,53 +1,20 @@
 // The OTP chips of the eVOX family, in the one table that the writer tool, the box emulator,
-// the kit data generator and the workbench read: how the box addresses each chip, how it
-// identifies it, how big it is, what the writer prints for it, and the family code that
-// begins the header text of its DAT files and device program files.
+// the kit data generator and the workbench read, and its lookups.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <string_view>
+
+#include "kitfiles/chip.h"
+#include "kitfiles/chip_rows.h"
 
 namespace kitfiles {
 
-struct Chip {
-  std::string_view part_code;     // unique per row
-  std::uint32_t command_id;       // sent in SELECT_CHIP and POWER_CHIP
-  std::uint32_t highest_address;  // last valid chip address
-  std::string_view label;         // printed by the writer tool, blanks included
-  // What the box's chip identification answers for this chip; none for a chip that no byte
-  // selects.
-  std::optional<std::uint8_t> detection_byte;
-  std::uint8_t second_identification_byte;  // the box's second identification byte
-  // The chip name that forces this chip on the writer's command line, and the code at the
-  // start of its DAT files' header text; empty when none.
-  std::string_view family_code;
-  // The device section of setup.ini ("Z1" ...) that holds the chip's devices; empty for a chip
-  // the kit builds no images for.
-  std::string_view section;
-  // The workbench's name of the chip ("eVOX10"), which the writer also takes as a chip name;
-  // empty when it has none.
-  std::string_view device_name;
-
-  constexpr std::uint32_t Size() const { return highest_address + 1; }
-};
-
-// In the order the writer searches it. Rows 1 and 2 carry the same label; no detection byte or
-// chip name reaches row 1, which stays in the table. No family code is the beginning of another.
-inline constexpr std::array<Chip, 7> kChips{{
-    {"EVX1004", 0x80, 0xFFF, "   _Nzz1004   ", std::nullopt, 0x00, "", "", ""},
-    {"EVX1032", 0x81, 0x7FFF, "   _Nzz1004   ", 0xFF, 0x10, "_Nzz10", "Z1", "eVOX10"},
-    {"EVX2104", 0x82, 0xFFFF, "   _Nzz2104   ", 0x00, 0x21, "_Nzz21", "Z2", "eVOX21"},
-    {"EVX4208", 0x83, 0x1FFFF, "   _Nzz4208   ", 0x18, 0x42, "_Nzz42", "Z3", "eVOX42"},
-    {"EVX8511", 0x84, 0x3FFFF, "   _Nzz8511   ", 0x28, 0x85, "_Nzz85", "Z4", "eVOX85"},
-    {"EVX1700", 0x85, 0x7FFFF, "   _Nzz170??  ", 0x4A, 0x70, "_Nzz170", "", ""},
-    {"EVX3411", 0x86, 0xFFFFF, "   _Nzz34112  ", 0x8C, 0x41, "_Nzz341", "Z6", "eVOX341"},
-}};
-
-// The largest chip: the writer asks the box to identify the chip with its command ID, and its
-// range bounds every writer run first.
-inline constexpr const Chip& kDefaultChip = kChips[6];
+// kChips, in the order the writer searches it, and kDefaultChip, the largest chip: the writer
+// asks the box to identify the chip with its command ID, and its range bounds every writer run
+// first. Both are generated from the [Chip<n>] and [Z<n>] sections of kitdata/devices.ini; no
+// part code, detection byte or family code is in two rows, and no family code is the beginning
+// of another.
 
 // A chip name the writer accepts although no chip answers to it: it is matched before every
 // family code and forces a detection byte that selects no row.
