@@ -111,8 +111,7 @@ std::string Hex(std::uint32_t value) {
 
 }  // namespace
 
-bool ReadChipSource(const IniFile& catalogue, std::vector<ChipSource>& chips,
-                    std::string& error) {
+bool ReadChipSource(const IniFile& catalogue, std::vector<ChipSource>& chips, std::string& error) {
   chips.clear();
   for (int n = 1; catalogue.FindSection("Chip" + std::to_string(n)) != nullptr; ++n) {
     ChipSource chip;
@@ -139,8 +138,8 @@ std::string ChipRowsHeader(const std::vector<ChipSource>& chips) {
   for (const ChipSource& chip : chips) {
     text += "    {" + Quoted(chip.part_code) + ", " + Hex(chip.command_id) + ", " +
             Hex(chip.size - 1) + ", " + Quoted(chip.label) + ", " +
-            (chip.detection_byte ? Hex(*chip.detection_byte) : std::string("std::nullopt")) +
-            ", " + Hex(chip.second_identification_byte) + ", " + Quoted(chip.family_code) + ", " +
+            (chip.detection_byte ? Hex(*chip.detection_byte) : std::string("std::nullopt")) + ", " +
+            Hex(chip.second_identification_byte) + ", " + Quoted(chip.family_code) + ", " +
             Quoted(chip.section) + ", " + Quoted(chip.device_name) + "},\n";
   }
   text += "}};\n\ninline constexpr const Chip& kDefaultChip = kChips[" + std::to_string(largest) +

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   }
   const std::string header = kitfiles::ChipRowsHeader(chips);
   std::ifstream old(argv[2], std::ios::binary);
-  const std::string old_text((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+  const std::string old_text((std::istreambuf_iterator<char>(old)),
+                             std::istreambuf_iterator<char>());
   if (old && old_text == header)
     return 0;
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);

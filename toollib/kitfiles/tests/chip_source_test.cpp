@@ -1,6 +1,7 @@
 #include "chip_source.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -91,16 +92,15 @@ TEST(ChipSource, RefusesASourceThatMakesALookUpAmbiguousNamingTheSection) {
       {"family code begins another", "Family=_Nzz21\n[Z2]", "Family=_Nzz101\n[Z2]", "[Chip1]"},
       {"command id beyond a byte", "CommandId=0x81", "CommandId=0x181", "[Chip2]"},
       {"no size", "Size=8192\n", "", "[Chip2]"},
-      {"device of no chip", "Symbol=eVOX21\nFamily=_Nzz21", "Symbol=eVOX21\nFamily=_Nzz42",
-       "[Z2]"},
+      {"device of no chip", "Symbol=eVOX21\nFamily=_Nzz21", "Symbol=eVOX21\nFamily=_Nzz42", "[Z2]"},
       {"two devices of one chip", "[Z2]", "[Z1]\nSymbol=eVOX10\nFamily=_Nzz21\n[Z2]", "[Z2]"},
       {"quote in a label", "\"  B  \"", "\"  \"B  \"", "[Chip2]"},
   };
   for (const Broken& row : rows) {
     std::vector<ChipSource> chips;
     std::string error;
-    EXPECT_FALSE(ReadChipSource(IniFile::FromText(Replace(kTwoChips, row.from, row.to)), chips,
-                                error))
+    EXPECT_FALSE(
+        ReadChipSource(IniFile::FromText(Replace(kTwoChips, row.from, row.to)), chips, error))
         << row.what;
     EXPECT_NE(error.find(row.section), std::string::npos) << row.what << ": " << error;
   }
@@ -133,8 +133,8 @@ TEST(ChipSource, GeneratorRefusesABrokenCatalogueAndWritesNothing) {
   const std::filesystem::path header = folder / "chip_rows.h";
   std::ofstream(catalogue, std::ios::binary)
       << Replace(ReadText(KIT_DEVICE_CATALOGUE), "PartCode=EVX2104", "PartCode=EVX1004");
-  const std::string command = std::string(CHIPGEN) + " '" + catalogue.string() + "' '" +
-                              header.string() + "' 2>/dev/null";
+  const std::string command =
+      std::string(CHIPGEN) + " '" + catalogue.string() + "' '" + header.string() + "' 2>/dev/null";
   EXPECT_NE(std::system(command.c_str()), 0);
   EXPECT_FALSE(std::filesystem::exists(header));
   std::filesystem::remove_all(folder);
