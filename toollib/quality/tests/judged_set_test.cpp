@@ -1,6 +1,6 @@
 // The model against the judged set: 480 pairs of a source and a copy scored by an established
-// listening model. The set is read from KIT_QUALITY_SET (the environment, else the path CMake
-// found); without it the test fails, naming where it looked.
+// listening model (tests/judged). KIT_QUALITY_SET in the environment names another copy; without
+// the set the test fails, naming where it looked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
