@@ -177,6 +177,14 @@ const std::map<std::string, ValueParser, std::less<>>& ValueOptions() {
          o.faults.no_reply.push_back(match);
          return true;
        }},
+      {"--fault-unplug",
+       [](std::string_view v, BoxOptions& o) {
+         RequestMatch match;
+         if (!ParseMatch(v, match))
+           return false;
+         o.faults.unplug.push_back(match);
+         return true;
+       }},
       {"--fault-stall",
        [](std::string_view v, BoxOptions& o) {
          StallFault stall;
@@ -223,19 +231,21 @@ bool RequestMatch::Hit(std::uint8_t command, Mode current) {
 }
 
 const char* UsageText() {
-  return "usage: voxbox --socket PATH --chip CODE|none --chip-file FILE [--firmware-file FILE]\n"
+  return "usage: voxbox --socket PATH|--uhid --chip CODE|none --chip-file FILE\n"
+         "              [--firmware-file FILE]\n"
          "              [--app-version MM.mm] [--boot-version MM.mm] [--start app|boot]\n"
          "              [--report-us N] [--queue N] [--reenumerate-ms N] [--usb-id VVVV:PPPP]\n"
          "              [--fault-no-reply MATCH] [--fault-stall MATCH=MS] [--fault-bad-echo]\n"
+         "              [--fault-unplug MATCH]\n"
          "              [--fault-refuse-buffers N,N...|all] [--fault-refuse-opens N]\n"
          "              [--fault-broken-app] [--fault-bad-record ADDRESS]\n"
          "              [--fault-detection-byte BYTE] [--serial TEXT]\n"
          "  MATCH: [app:|boot:]CODE[@N]  command code (or \"any\") from its N-th request on\n";
 }
 
-std::string DefaultSerial(std::string_view socket_path) {
+std::string DefaultSerial(std::string_view path) {
   std::uint32_t hash = 2166136261u;  // FNV-1a
-  for (char c : socket_path) {
+  for (char c : path) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 16777619u;
   }
@@ -250,6 +260,10 @@ bool ParseOptions(const std::vector<std::string>& arguments, BoxOptions& options
     const std::string& name = arguments[i];
     if (name == "--fault-bad-echo") {
       options.faults.bad_echo = true;
+      continue;
+    }
+    if (name == "--uhid") {
+      options.uhid = true;
       continue;
     }
     if (name == "--fault-broken-app") {
@@ -273,13 +287,17 @@ bool ParseOptions(const std::vector<std::string>& arguments, BoxOptions& options
     }
   }
   bool needs_chip_file = options.chip_code != "none";
-  if (options.socket_path.empty() || options.chip_code.empty() ||
+  if (options.socket_path.empty() == !options.uhid || options.chip_code.empty() ||
       (needs_chip_file && options.chip_file.empty())) {
-    error = "--socket, --chip and (unless the socket is empty) --chip-file are required";
+    error = "--socket or --uhid, --chip and (unless the socket is empty) --chip-file are required";
+    return false;
+  }
+  if (options.uhid && (options.faults.refuse_all_buffers || !options.faults.refused_buffers.empty())) {
+    error = "--fault-refuse-buffers does not apply to --uhid: the host's kernel sets the count";
     return false;
   }
   if (options.serial.empty())
-    options.serial = DefaultSerial(options.socket_path);
+    options.serial = DefaultSerial(options.uhid ? options.chip_file : options.socket_path);
   return true;
 }
 

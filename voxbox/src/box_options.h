@@ -35,6 +35,8 @@ struct StallFault {
 
 struct Faults {
   std::vector<RequestMatch> no_reply;
+  // At these requests the box is unplugged: it leaves the bus and does not come back.
+  std::vector<RequestMatch> unplug;
   std::vector<StallFault> stalls;
   bool bad_echo = false;
   bool refuse_all_buffers = false;
@@ -48,10 +50,12 @@ struct Faults {
 
 struct BoxOptions {
   std::string socket_path;
+  bool uhid = false;  // a kernel HID device through /dev/uhid instead of the socket
   std::string chip_code;  // a chip family code, or "none"
   std::string chip_file;
   std::string firmware_file;  // empty: the firmware area lives in memory
-  std::string serial;  // the USB serial number; empty after parsing never (derived from the socket)
+  // The USB serial number; never empty after parsing (derived from the socket or the chip file).
+  std::string serial;
   Version app_version{0x01, 0x10};
   Version boot_version{0x81, 0x00};
   Mode start_mode = Mode::kApplication;
@@ -67,8 +71,9 @@ struct BoxOptions {
 bool ParseOptions(const std::vector<std::string>& arguments, BoxOptions& options,
                   std::string& error);
 const char* UsageText();
-// The serial number a box on `socket_path` has unless --serial names one: "VB" and eight
-// hexadecimal digits of a hash of the path, so boxes on different sockets differ.
-std::string DefaultSerial(std::string_view socket_path);
+// The serial number a box has unless --serial names one: "VB" and eight hexadecimal digits of a
+// hash of `path` (its socket, or for a uhid box its chip file), so boxes on different sockets or
+// with different chips differ.
+std::string DefaultSerial(std::string_view path);
 
 }  // namespace voxbox

@@ -1,5 +1,6 @@
-// voxbox: the writer box emulator. Serves one box on a Unix-domain socket until SIGTERM or
-// SIGINT; the chip and firmware files are written through at every change.
+// voxbox: the writer box emulator. Serves one box on a Unix-domain socket, or as a kernel HID
+// device through /dev/uhid, until SIGTERM or SIGINT; the chip and firmware files are written
+// through at every change.
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,8 @@
 #include "box_server.h"
 #include "chip_socket.h"
 #include "firmware_area.h"
+#include "socket_bus.h"
+#include "uhid_bus.h"
 
 namespace {
 
@@ -56,7 +59,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   voxbox::Box box(options, chip_socket, firmware);
-  voxbox::BoxServer server(options, box);
+  voxbox::SocketBus socket_bus(options);
+  voxbox::UhidBus uhid_bus(options);
+  voxbox::BoxBus& bus = options.uhid ? static_cast<voxbox::BoxBus&>(uhid_bus) : socket_bus;
+  voxbox::BoxServer server(options, box, bus);
   if (!server.Start(error)) {
     std::fprintf(stderr, "voxbox: %s\n", error.c_str());
     return 1;
