@@ -16,6 +16,7 @@ packages=(
   xvfb xauth x11-utils imagemagick hyperfine time
   espeak-ng sox libsox-fmt-mp3 lame fonts-dejavu-core
   desktop-file-utils appstream shared-mime-info dpkg-dev lintian man-db
+  qemu-system-x86 linux-image-amd64 busybox-static
 )
 
 missing=()

@@ -33,12 +33,7 @@ bool IsReady(const std::vector<pollfd>& entries, int fd) {
 
 SocketBus::SocketBus(const BoxOptions& options) : options_(options) {}
 
-SocketBus::~SocketBus() {
-  DropNewcomer();
-  if (host_fd_ >= 0)
-    close(host_fd_);
-  Leave();
-}
+SocketBus::~SocketBus() { Leave(); }
 
 // Binds under a temporary name and renames it, so the socket exists only once it listens.
 bool SocketBus::Join(std::string& error) {
@@ -65,16 +60,17 @@ bool SocketBus::Join(std::string& error) {
   return false;
 }
 
+// The socket goes first, so a host that sees its connection end finds no box to reopen.
 void SocketBus::Leave() {
+  if (listen_fd_ >= 0) {
+    close(listen_fd_);
+    listen_fd_ = -1;
+    unlink(options_.socket_path.c_str());
+  }
   DropNewcomer();
   if (host_fd_ >= 0)
     close(host_fd_);
   host_fd_ = -1;
-  if (listen_fd_ < 0)
-    return;
-  close(listen_fd_);
-  listen_fd_ = -1;
-  unlink(options_.socket_path.c_str());
 }
 
 void SocketBus::Watch(std::vector<pollfd>& entries) const {

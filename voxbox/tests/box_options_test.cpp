@@ -46,6 +46,35 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"UsbIdWithoutColon", {"--usb-id", "04D8"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// One bus and one only; a refused buffer count is the host kernel's business on a uhid box.
+TEST(CommandLine, TakesASocketOrUhidButNotBoth) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool accepted;
+  } cases[] = {
+      {{"--uhid", "--chip", "_Nzz42", "--chip-file", "/tmp/c"}, true},
+      {{"--uhid", "--socket", "/tmp/s", "--chip", "none"}, false},
+      {{"--chip", "none"}, false},
+      {{"--uhid", "--chip", "none", "--fault-refuse-buffers", "64"}, false},
+      {{"--uhid", "--chip", "none", "--fault-refuse-opens", "1", "--fault-broken-app"}, true},
+  };
+  for (const auto& c : cases) {
+    BoxOptions options;
+    std::string error;
+    EXPECT_EQ(voxbox::ParseOptions(c.arguments, options, error), c.accepted)
+        << c.arguments[0] << " " << c.arguments[1] << ": " << error;
+  }
+  BoxOptions first;
+  BoxOptions second;
+  std::string error;
+  ASSERT_TRUE(voxbox::ParseOptions({"--uhid", "--chip", "_Nzz42", "--chip-file", "/tmp/a"}, first,
+                                   error));
+  ASSERT_TRUE(voxbox::ParseOptions({"--uhid", "--chip", "_Nzz42", "--chip-file", "/tmp/b"}, second,
+                                   error));
+  EXPECT_TRUE(first.uhid);
+  EXPECT_NE(first.serial, second.serial) << "two uhid boxes would share a serial number";
+}
+
 TEST(CommandLine, RequiresSocketChipAndChipFile) {
   BoxOptions options;
   std::string error;
@@ -81,7 +110,9 @@ TEST(CommandLine, ReadsEveryOptionAndFault) {
                                      "--fault-bad-record",
                                      "0x2010",
                                      "--fault-detection-byte",
-                                     "0x62"});
+                                     "0x62",
+                                     "--fault-unplug",
+                                     "boot:0x82@3"});
   BoxOptions options;
   std::string error;
   ASSERT_TRUE(voxbox::ParseOptions(arguments, options, error)) << error;
@@ -103,6 +134,10 @@ TEST(CommandLine, ReadsEveryOptionAndFault) {
   EXPECT_TRUE(options.faults.broken_application);
   EXPECT_EQ(options.faults.bad_records, (std::vector<std::uint32_t>{0x2010}));
   EXPECT_EQ(options.faults.detection_byte, std::optional<std::uint8_t>{0x62});
+  ASSERT_EQ(options.faults.unplug.size(), 1u);
+  EXPECT_EQ(options.faults.unplug[0].code, 0x82);
+  EXPECT_EQ(options.faults.unplug[0].from, 3);
+  EXPECT_EQ(options.faults.unplug[0].mode, std::optional<Mode>{Mode::kBootCode});
 }
 
 // Catches a serial a host could not print or type back, and boxes on two sockets that would

@@ -1,4 +1,5 @@
-// voxbox as a program: it stops cleanly on SIGTERM, and a chip keeps what one run programmed.
+// voxbox as a program: it stops cleanly on SIGTERM, a chip keeps what one run programmed, and an
+// unplugged box leaves the bus for good.
 #include "voxbox/voxbox_process.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,21 @@ TEST(VoxboxProcessTest, ChipKeepsWhatAnEarlierRunProgrammed) {
   box::Exchange(link, box::MakeRequest(box::kFetch), 1000, 0, &reply);
   EXPECT_EQ(reply[box::kDataByte], 0xFE);
   EXPECT_EQ(reply[box::kDataByte + 1], 0x7F);
+}
+
+// Catches a box that answers on after it was unplugged, or that comes back on the bus.
+TEST(VoxboxProcessTest, UnpluggedBoxLeavesTheBusAtItsRequest) {
+  VoxboxProcess box;
+  hidlink::WriterLink link{30};
+  ASSERT_TRUE(box.Start({"--fault-unplug", "app:0x80"}));
+  ASSERT_TRUE(link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0, false));
+  EXPECT_TRUE(box::LinkTest(link));
+  EXPECT_FALSE(link.DeviceLost());
+  static_cast<void>(box::GetVersion(link));  // unplugged at this request
+  EXPECT_TRUE(link.DeviceLost());
+  EXPECT_FALSE(std::filesystem::exists(box.SocketPath()));
+  link.CloseWriterLink();
+  EXPECT_FALSE(link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0, false));
 }
 
 }  // namespace
