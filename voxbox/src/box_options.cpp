@@ -292,7 +292,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, BoxOptions& options
     error = "--socket or --uhid, --chip and (unless the socket is empty) --chip-file are required";
     return false;
   }
-  if (options.uhid && (options.faults.refuse_all_buffers || !options.faults.refused_buffers.empty())) {
+  if (options.uhid &&
+      (options.faults.refuse_all_buffers || !options.faults.refused_buffers.empty())) {
     error = "--fault-refuse-buffers does not apply to --uhid: the host's kernel sets the count";
     return false;
   }

@@ -50,7 +50,7 @@ struct Faults {
 
 struct BoxOptions {
   std::string socket_path;
-  bool uhid = false;  // a kernel HID device through /dev/uhid instead of the socket
+  bool uhid = false;      // a kernel HID device through /dev/uhid instead of the socket
   std::string chip_code;  // a chip family code, or "none"
   std::string chip_file;
   std::string firmware_file;  // empty: the firmware area lives in memory

@@ -67,10 +67,10 @@ TEST(CommandLine, TakesASocketOrUhidButNotBoth) {
   BoxOptions first;
   BoxOptions second;
   std::string error;
-  ASSERT_TRUE(voxbox::ParseOptions({"--uhid", "--chip", "_Nzz42", "--chip-file", "/tmp/a"}, first,
-                                   error));
-  ASSERT_TRUE(voxbox::ParseOptions({"--uhid", "--chip", "_Nzz42", "--chip-file", "/tmp/b"}, second,
-                                   error));
+  ASSERT_TRUE(
+      voxbox::ParseOptions({"--uhid", "--chip", "_Nzz42", "--chip-file", "/tmp/a"}, first, error));
+  ASSERT_TRUE(
+      voxbox::ParseOptions({"--uhid", "--chip", "_Nzz42", "--chip-file", "/tmp/b"}, second, error));
   EXPECT_TRUE(first.uhid);
   EXPECT_NE(first.serial, second.serial) << "two uhid boxes would share a serial number";
 }
