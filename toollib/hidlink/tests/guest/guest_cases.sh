@@ -149,6 +149,15 @@ else
   failed vanished-box "the box did not come up"
 fi
 
+# A box that stops answering: hidraw's reads time out.
+if start_box BOX-S --chip _Nzz21 --chip-file "$work/s.bin" --fault-no-reply app:0x15@30; then
+  tool silent "$writer" Blank
+  check silent-box exits silent -6 "The writer box stopped answering while blank-checking"
+  stop_box BOX-S
+else
+  failed silent-box "the box did not come up"
+fi
+
 # The udev rule. A stand-in for the seat manager (logind, not in the guest) gives the nodes that
 # carry the tag "uaccess" to the seat's user, here $user; the host's own rules are read as well.
 mkdir -p /run/udev/rules.d
