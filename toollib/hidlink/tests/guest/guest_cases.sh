@@ -194,6 +194,7 @@ else
   failed udev-rule-matches "systemd-udevd or the box did not start"
 fi
 
+cp box-*.log "$RESULTS/"
 echo "-- kernel messages of the HID devices"
 dmesg | grep -i -E "hid|uhid" | tail -40
 echo done >> "$summary"
