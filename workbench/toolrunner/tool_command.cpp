@@ -1,4 +1,6 @@
-#include "toolrunner/tool_runner.h"
+#include "toolrunner/tool_command.h"
+
+#include <chrono>
 
 namespace workbench {
 
@@ -28,6 +30,14 @@ void ToolCommand::AddWord(const std::string& word, bool blank_after) {
 
 void ToolCommand::SetTimeLimit(std::chrono::milliseconds limit) {
   time_limit_ = limit.count() > 0 ? limit : kDefaultToolTimeLimit;
+}
+
+
+std::string ToolTimeOutText(const ToolCommand& command) {
+  const std::string program = command.Arguments().empty() ? "" : command.Arguments().front();
+  const std::string name = program.substr(program.find_last_of('/') + 1);
+  const auto seconds = std::chrono::ceil<std::chrono::seconds>(command.TimeLimit()).count();
+  return name + " did not end within " + std::to_string(seconds) + " s and was stopped.";
 }
 
 }  // namespace workbench

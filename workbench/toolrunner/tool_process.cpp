@@ -36,19 +36,27 @@ struct SpawnAttributes {
 
 bool ArrangeConsole(posix_spawn_file_actions_t* actions, const ToolConsole& console) {
   int first_closed = 3;
+  // Before the progress channel takes its number, which the output's descriptor may hold.
+  if (console.output_fd >= 0) {
+    // Captured output: standard output to the caller's pipe, no input, errors dropped.
+    if (posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0) != 0 ||
+        posix_spawn_file_actions_adddup2(actions, console.output_fd, 1) != 0 ||
+        posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0) != 0)
+      return false;
+  }
   if (console.progress_fd >= 0) {
     if (posix_spawn_file_actions_adddup2(actions, console.progress_fd, kProgressChannelFd) != 0)
       return false;
     first_closed = kProgressChannelFd + 1;
   }
-  if (!console.visible) {
+  if (console.output_fd < 0 && !console.visible) {
     // A hidden console: nothing to read, nothing shown.
     for (int fd = 0; fd <= 2; ++fd) {
       int flags = fd == 0 ? O_RDONLY : O_WRONLY;
       if (posix_spawn_file_actions_addopen(actions, fd, "/dev/null", flags, 0) != 0)
         return false;
     }
-  } else if (!console.output_path.empty()) {
+  } else if (console.output_fd < 0 && !console.output_path.empty()) {
     const int flags = O_WRONLY | O_CREAT | O_APPEND;
     if (posix_spawn_file_actions_addopen(actions, 1, console.output_path.c_str(), flags, 0644) != 0)
       return false;
@@ -110,16 +118,6 @@ ChildWait WaitUntil(pid_t child, int pidfd, Clock::time_point deadline, int* wai
   }
 }
 
-// A descriptor that becomes readable when the child ends; -1 where the kernel has none.
-int OpenProcessDescriptor(pid_t child) {
-#ifdef SYS_pidfd_open
-  return static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-#else
-  (void)child;
-  return -1;
-#endif
-}
-
 // The child is only reaped here, so its pid cannot be reused while it is signalled.
 ToolProcessEnd WaitForTool(pid_t child, std::chrono::milliseconds time_limit,
                            const CancelFlag* cancel) {
@@ -130,11 +128,11 @@ ToolProcessEnd WaitForTool(pid_t child, std::chrono::milliseconds time_limit,
   const bool cancelled = wait == ChildWait::kCancelled;
   if (wait == ChildWait::kStillRunning || cancelled) {
     timed_out = !cancelled;
-    kill(child, SIGTERM);
+    SignalTool(child, SIGTERM);
     wait = WaitUntil(child, pidfd, Clock::now() + kToolTerminateGrace, &wait_status);
   }
   if (wait == ChildWait::kStillRunning) {
-    kill(child, SIGKILL);
+    SignalTool(child, SIGKILL);
     wait = WaitUntil(child, pidfd, Clock::time_point::max(), &wait_status);
   }
   if (pidfd >= 0)
@@ -147,6 +145,17 @@ ToolProcessEnd WaitForTool(pid_t child, std::chrono::milliseconds time_limit,
 
 }  // namespace
 
+int OpenProcessDescriptor(pid_t child) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+#else
+  (void)child;
+  return -1;
+#endif
+}
+
+void SignalTool(pid_t child, int signal_number) { kill(child, signal_number); }
+
 int32_t ToolExitCodeOfStatus(int wait_status) {
   if (!WIFEXITED(wait_status))
     return kToolNoExitCode;
@@ -154,10 +163,9 @@ int32_t ToolExitCodeOfStatus(int wait_status) {
   return status >= 128 ? status - 256 : status;
 }
 
-ToolProcessEnd RunToolProcess(const std::vector<std::string>& arguments, const ToolConsole& console,
-                              std::chrono::milliseconds time_limit, const CancelFlag* cancel) {
+pid_t StartToolProcess(const std::vector<std::string>& arguments, const ToolConsole& console) {
   if (arguments.empty() || arguments.front().empty())
-    return {kToolNotStarted, false};
+    return -1;
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments)
@@ -167,11 +175,19 @@ ToolProcessEnd RunToolProcess(const std::vector<std::string>& arguments, const T
   SpawnActions actions;
   SpawnAttributes attributes;
   if (!ArrangeConsole(&actions.actions, console) || !ArrangeSignals(&attributes.attributes))
-    return {kToolNotStarted, false};
+    return -1;
 
   pid_t child = 0;
   if (posix_spawn(&child, argv[0], &actions.actions, &attributes.attributes, argv.data(),
                   environ) != 0)
+    return -1;
+  return child;
+}
+
+ToolProcessEnd RunToolProcess(const std::vector<std::string>& arguments, const ToolConsole& console,
+                              std::chrono::milliseconds time_limit, const CancelFlag* cancel) {
+  const pid_t child = StartToolProcess(arguments, console);
+  if (child < 0)
     return {kToolNotStarted, false};
   return WaitForTool(child, time_limit, cancel);
 }

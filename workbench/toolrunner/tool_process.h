@@ -1,6 +1,8 @@
 // Starting one tool process and waiting for it (POSIX). Internal to the tool runner.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -12,6 +14,7 @@ struct ToolConsole {
   bool visible = false;     // share the workbench's console instead of the null device
   std::string output_path;  // visible only: append output here instead, when not empty
   int progress_fd = -1;     // given to the tool as kProgressChannelFd when not -1
+  int output_fd = -1;       // when not -1: the tool's standard output (its errors are dropped)
 };
 
 class CancelFlag;
@@ -21,6 +24,16 @@ struct ToolProcessEnd {
   bool timed_out = false;  // ended by the runner after `time_limit`
   bool cancelled = false;  // ended by the runner because `cancel` was raised
 };
+
+// Starts arguments[0] with `arguments` (no shell, no search of PATH); the child's id, or -1 when
+// it could not be started. The caller reaps it.
+pid_t StartToolProcess(const std::vector<std::string>& arguments, const ToolConsole& console);
+
+// A descriptor that becomes readable when `child` ends; -1 where the kernel has none.
+int OpenProcessDescriptor(pid_t child);
+
+// Sends `signal_number` to a started tool that has not been reaped.
+void SignalTool(pid_t child, int signal_number);
 
 // Starts arguments[0] with `arguments` (no shell, no search of PATH) and waits for it. A tool
 // still running after `time_limit` gets SIGTERM, and SIGKILL when it has not ended

@@ -8,8 +8,9 @@
 #include <ctime>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 
-#include "toolrunner/tool_runner.h"
+#include "toolrunner/process_tool_runner.h"
 
 namespace {
 
@@ -31,11 +32,17 @@ int main(int argc, char** argv) {
     command.AddQuotedPath("/bin/sleep");
     command.AddWord("2", false);
   }
-  workbench::ToolRunner runner;
+  workbench::ProcessToolRunner runner;
   const double thread_before = CpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
   const double process_before = CpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
   const auto wall_before = std::chrono::steady_clock::now();
-  const int32_t result = runner.RunAndWait(command);
+  int32_t result = workbench::kToolNotStarted;
+  QEventLoop loop;
+  runner.Start(command, workbench::OnFinished([&](const workbench::ToolRunEnd& end) {
+                 result = end.result;
+                 loop.quit();
+               }));
+  loop.exec();
   const double wall =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_before)
           .count();
@@ -44,7 +51,7 @@ int main(int argc, char** argv) {
   std::printf(
       "command: %s\nresult: %d\nwall: %.1f ms\nwaiting thread CPU: %.3f ms (%.3f %%)\n"
       "workbench process CPU: %.3f ms (%.3f %%)\n",
-      runner.ToolCommandLine().c_str(), result, wall, thread, 100.0 * thread / wall, process,
+      command.Text().c_str(), result, wall, thread, 100.0 * thread / wall, process,
       100.0 * process / wall);
   return 0;
 }
