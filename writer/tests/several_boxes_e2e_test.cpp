@@ -119,6 +119,23 @@ TEST_F(SeveralBoxes, BoxesListsSerialFirmwareAndSeatedChipWithoutWriting) {
   EXPECT_TRUE(Has(one, "Box BOX-B  firmware 01.05  chip none\n")) << one.output;
 }
 
+// The form a program reads: the array alone (no banner), the same facts as the text form, and
+// an empty array for a serial that names no box. Catches a JSON form that drifts from the text.
+TEST_F(SeveralBoxes, JsonListingHoldsOnlyTheListWithTheSameFacts) {
+  StartBoth({"--chip", "_Nzz21"}, {"--chip", "none", "--app-version", "01.05"});
+  const ToolRun run = Run({"Boxes", "--json"});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output,
+            "[{\"serial\":\"BOX-A\",\"state\":\"ready\",\"firmware\":\"01.10\",\"chip\":"
+            "\"eVOX21\",\"detection\":\"00\",\"holder\":\"\"},"
+            "{\"serial\":\"BOX-B\",\"state\":\"ready\",\"firmware\":\"01.05\",\"chip\":"
+            "\"none\",\"detection\":\"\",\"holder\":\"\"}]\n");
+
+  const ToolRun unknown = Run({"--box", "BOX-C", "boxes", "--json"});
+  EXPECT_EQ(unknown.exit_code, -4);
+  EXPECT_EQ(unknown.output, "[]\n");
+}
+
 // Program's specified line shows the version bytes in decimal; its release line and Boxes show
 // them as the release is named (hexadecimal). Catches either one mixing the two up.
 TEST_F(SeveralBoxes, ProgramAndBoxesNameTheSameRelease) {

@@ -13,48 +13,95 @@
 namespace writer {
 namespace {
 
-// What one box says about itself, as the rest of its line.
-std::string DescribeBox(const std::string& serial) {
+// What one box says about itself.
+struct BoxFacts {
+  std::string state;      // as the JSON form names it
+  std::string firmware;   // "01.10", or empty when not asked
+  std::string chip;       // the device name, "none", "unknown", or empty when not asked
+  std::string detection;  // the detection byte, two hexadecimal digits, or empty
+  std::string holder;     // of a busy box
+};
+
+std::string TwoDigits(unsigned major, unsigned minor) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X.%02X", major, minor);
+  return text;
+}
+
+BoxFacts AskBox(const std::string& serial) {
   // A box another run is working is left alone.
   const hidlink::BoxLock lock = hidlink::BoxLock::Take(serial);
   if (!lock.Held())
-    return "busy, in use by " + lock.Holder();
+    return {"busy", "", "", "", lock.Holder()};
   hidlink::WriterLink link;
   link.SelectBox(serial);
   if (!link.OpenWriterLinkWithFallback(hidlink::kBoxVendorId, hidlink::kBoxProductId,
                                        hidlink::kWantedInputBuffers, 0))
-    return "cannot be opened";
+    return {"cannot be opened", "", "", "", ""};
   link.DrainInput();
   if (!box::LinkTest(link))
-    return "does not answer";
+    return {"does not answer", "", "", "", ""};
   link.DrainInput();
   const box::FirmwareVersion version = box::GetVersion(link);
-  char text[96];
-  if (version.IsBootCode()) {
-    std::snprintf(text, sizeof text, "boot code %02X.%02X  chip not asked", version.major,
-                  version.minor);
-    return text;
-  }
-  if (version.major != kFirmwareMajor) {
-    std::snprintf(text, sizeof text, "firmware %02X.%02X  chip not asked", version.major,
-                  version.minor);
-    return text;
-  }
+  const std::string release = TwoDigits(version.major, version.minor);
+  if (version.IsBootCode())
+    return {"boot code", release, "", "", ""};
+  if (version.major != kFirmwareMajor)
+    return {"firmware not supported", release, "", "", ""};
   const auto detected = box::IdentifyChip(link, static_cast<uint8_t>(DefaultChip().command_id));
   box::ReleaseChip(link);
-  int length =
-      std::snprintf(text, sizeof text, "firmware %02X.%02X  chip ", version.major, version.minor);
-  std::string line(text, static_cast<size_t>(length));
   if (!detected)
-    return line + "none";
-  std::snprintf(text, sizeof text, "%02X ", *detected);
+    return {"ready", release, "none", "", ""};
+  char byte[4];
+  std::snprintf(byte, sizeof byte, "%02X", *detected);
   const ChipRecord* chip = ChipForDetectionByte(*detected);
-  return line + text + (chip == nullptr ? std::string("unknown") : ChipNameOf(*detected));
+  return {"ready", release, chip == nullptr ? std::string("unknown") : ChipNameOf(*detected), byte,
+          ""};
+}
+
+// The rest of the box's line in the text form.
+std::string DescribeBox(const BoxFacts& facts) {
+  if (facts.state == "busy")
+    return "busy, in use by " + facts.holder;
+  if (facts.state == "boot code")
+    return "boot code " + facts.firmware + "  chip not asked";
+  if (facts.state == "firmware not supported")
+    return "firmware " + facts.firmware + "  chip not asked";
+  if (facts.state != "ready")
+    return facts.state;
+  const std::string line = "firmware " + facts.firmware + "  chip ";
+  return facts.detection.empty() ? line + facts.chip : line + facts.detection + " " + facts.chip;
+}
+
+std::string JsonString(const std::string& text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      quoted += escape;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string JsonObject(const std::string& serial, const BoxFacts& facts) {
+  return "{\"serial\":" + JsonString(serial) + ",\"state\":" + JsonString(facts.state) +
+         ",\"firmware\":" + JsonString(facts.firmware) + ",\"chip\":" + JsonString(facts.chip) +
+         ",\"detection\":" + JsonString(facts.detection) +
+         ",\"holder\":" + JsonString(facts.holder) + "}";
 }
 
 }  // namespace
 
-int ListBoxes(const std::string& requested_serial) {
+int ListBoxes(const std::string& requested_serial, ListingForm form) {
+  const bool json = form == ListingForm::kJson;
   std::vector<std::string> serials;
   if (requested_serial.empty()) {
     serials = hidlink::ListBoxSerials(hidlink::kBoxVendorId, hidlink::kBoxProductId);
@@ -62,21 +109,39 @@ int ListBoxes(const std::string& requested_serial) {
     const hidlink::BoxChoice choice =
         hidlink::ChooseBox(requested_serial, hidlink::kBoxVendorId, hidlink::kBoxProductId);
     if (!choice.chosen) {
+      if (json) {
+        std::fputs("[]\n", stdout);
+        return kExitConnectionError;
+      }
       std::fputs("[01] _NzzWriter   connect Fail.\n", stdout);
       std::printf("     %s\n", choice.reason.c_str());
       return kExitConnectionError;
     }
     serials.push_back(choice.serial);
   }
-  if (serials.empty())
+  if (serials.empty() && !json)
     std::fputs("No writer box attached.\n", stdout);
-  for (const std::string& serial : serials) {
+  if (json)
+    std::fputs("[", stdout);
+  for (size_t i = 0; i < serials.size(); ++i) {
+    const std::string& serial = serials[i];
     // A box without serial number can be told from others only when it is alone.
-    const std::string description = serial.empty() && serials.size() > 1
+    const BoxFacts facts = serial.empty() && serials.size() > 1
+                               ? BoxFacts{"not addressable", "", "", "", ""}
+                               : AskBox(serial);
+    if (json) {
+      std::printf("%s%s", i == 0 ? "" : ",", JsonObject(serial, facts).c_str());
+      continue;
+    }
+    const std::string description = facts.state == "not addressable"
                                         ? std::string("cannot be addressed without serial number")
-                                        : DescribeBox(serial);
+                                        : DescribeBox(facts);
     std::printf("Box %s  %s\n", serial.empty() ? "(no serial number)" : serial.c_str(),
                 description.c_str());
+    std::fflush(stdout);
+  }
+  if (json) {
+    std::fputs("]\n", stdout);
     std::fflush(stdout);
   }
   return kExitSuccess;

@@ -22,6 +22,7 @@ constexpr uint32_t kFirstEnd = 0xFFFFF;
 constexpr uint32_t kLargestImageAddress = 0xFFFFFF;
 // Lists the attached boxes instead of working a chip; letter case ignored as for functions.
 constexpr std::string_view kListFunction = kitformat::kBoxesFunction;
+constexpr std::string_view kJsonOption = "--json";
 
 void PrintBanner() {
   std::fputs("\n", stdout);
@@ -47,9 +48,10 @@ void PrintUsage() {
   std::fputs(
       "\n"
       "  Also:  voxwriter [--box SERIAL] [--progress-fd N] Func [input-file] [chip name]\n"
-      "         voxwriter [--box SERIAL] Boxes\n"
+      "         voxwriter [--box SERIAL] Boxes [--json]\n"
       "         Boxes            lists the attached writer boxes: serial number, firmware\n"
-      "                          and the chip in the socket; touches no chip.\n"
+      "                          and the chip in the socket; touches no chip. --json\n"
+      "                          prints the list alone, as one JSON array.\n"
       "         --box SERIAL     works the box with this serial number (needed when several\n"
       "                          boxes are attached).\n"
       "         --progress-fd N  writes the transfer's progress (DONE/TOTAL lines), the chip\n"
@@ -272,24 +274,36 @@ int TakeLeadingOptions(std::vector<std::string>& args, std::string& serial, int&
   return kExitSuccess;
 }
 
+bool IsListFunction(const std::string& word) {
+  return word.size() == kListFunction.size() && BeginsWithIgnoringCase(word, kListFunction);
+}
+
+// "Boxes --json" as the last two words: a program reads the output, which holds only the list.
+bool AsksForJsonListing(const std::vector<std::string>& args) {
+  return args.size() >= 2 && args.back() == kJsonOption && IsListFunction(args[args.size() - 2]);
+}
+
 }  // namespace
 
 int RunVoxwriter(int argc, char** argv) {
   RunContext run;
   const auto started = run.started;
-  PrintBanner();
   std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  const bool json_listing = AsksForJsonListing(args);
+  if (json_listing)
+    args.pop_back();
+  else
+    PrintBanner();
   std::string box_serial;
   int progress_fd = -1;
   if (const int code = TakeLeadingOptions(args, box_serial, progress_fd); code != kExitSuccess)
     return code;
-  if (!args.empty() && args[0].size() == kListFunction.size() &&
-      BeginsWithIgnoringCase(args[0], kListFunction)) {
+  if (!args.empty() && IsListFunction(args[0])) {
     if (args.size() != 1) {
       std::fputs("Argument number error\n\n", stdout);
       return kExitParameterError;
     }
-    return ListBoxes(box_serial);
+    return ListBoxes(box_serial, json_listing ? ListingForm::kJson : ListingForm::kText);
   }
   if (args.empty()) {
     PrintUsage();
