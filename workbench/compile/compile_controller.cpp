@@ -111,7 +111,7 @@ ToolRunOptions WorkbenchToolRunOptions(const WorkbenchSettings& settings, Prompt
 }
 
 CompileController::CompileController(MainWindow& window, Prompts& prompts, SystemSound& sound,
-                                     ToolRunner& runner)
+                                     BlockingToolRunner& runner)
     : QObject(&window), window_(window), prompts_(prompts), sound_(sound),
       pipeline_(window.Settings().devices, window.Settings().catalogue, runner,
                 FolderWithSlash(window.Settings().program_folder),

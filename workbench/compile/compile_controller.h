@@ -15,7 +15,7 @@
 #include "core/prompts.h"
 #include "core/system_sound.h"
 #include "pipeline/compile_click.h"
-#include "toolrunner/tool_runner.h"
+#include "toolrunner/blocking_tool_runner.h"
 
 namespace workbench {
 
@@ -32,7 +32,7 @@ ToolRunOptions WorkbenchToolRunOptions(const WorkbenchSettings& settings, Prompt
 class CompileController : public QObject {
  public:
   // All references must outlive the controller.
-  CompileController(MainWindow& window, Prompts& prompts, SystemSound& sound, ToolRunner& runner);
+  CompileController(MainWindow& window, Prompts& prompts, SystemSound& sound, BlockingToolRunner& runner);
 
   // The "Compile" click; also run by the page's CompileRequested(). Returns when the compile
   // has ended. A successful one says so in the status bar (Notice()) with the DAT file's path

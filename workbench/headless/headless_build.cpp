@@ -16,7 +16,7 @@
 #include "pipeline/run_compile.h"
 #include "project_file/project_file.h"
 #include "toolio/file_identity.h"
-#include "toolrunner/tool_runner.h"
+#include "toolrunner/blocking_tool_runner.h"
 
 namespace workbench {
 
@@ -135,7 +135,7 @@ class HeadlessBuild : public CompileReporter {
   std::string work_folder_;
   bool fresh_work_folder_ = false;
   int code_ = kBuildCompileFailed;
-  ToolRunner* runner_ = nullptr;
+  BlockingToolRunner* runner_ = nullptr;
   CompilePipeline* pipeline_ = nullptr;
 };
 
@@ -251,7 +251,7 @@ int HeadlessBuild::Run() {
   run_options.show_command_line = [this](const std::string& command_line) {
     out_ << command_line << "\n";
   };
-  ToolRunner runner(run_options);
+  BlockingToolRunner runner(run_options);
   CompilePipeline pipeline(settings.devices, settings.catalogue, runner,
                            WithSlash(program_folder_));
   runner_ = &runner;

@@ -31,7 +31,7 @@ namespace workbench {
 class CancelFlag;
 class DeviceCatalogue;
 class MessageCatalogue;
-class ToolRunner;
+class BlockingToolRunner;
 
 // The choices a compile works from (CompileJob::Selection()).
 struct CompileSelection {
@@ -160,13 +160,25 @@ class DatFileGuard {
   bool linked_ = false;      // the linker has run (or was started)
 };
 
+class ToolCommand;
+
+// The image check as two halves, for a caller that runs voxchk itself (the Writer page): the
+// command, after emptying the report `report_path` (nothing when `rom_size` is "NULL"), and the
+// check's answer from the tool's result and that report.
+std::optional<ToolCommand> ImageCheckCommand(const std::string& program_folder,
+                                             const std::string& report_path,
+                                             const std::string& dat_path,
+                                             const std::string& rom_size);
+ImageCheck ImageCheckAnswer(const MessageCatalogue& messages, const std::string& report_path,
+                            int32_t result);
+
 class CompilePipeline {
  public:
   // `work_folder` (ends with '/') holds the `temp/` files of the runs; empty means the program
   // folder. A headless build gives each run its own, so two builds never share work files.
   // The catalogues must outlive the pipeline.
   CompilePipeline(const DeviceCatalogue& devices, const MessageCatalogue& messages,
-                  ToolRunner& runner, std::string program_folder, std::string work_folder = {});
+                  BlockingToolRunner& runner, std::string program_folder, std::string work_folder = {});
 
   int32_t RunScriptCompiler();
   int32_t WriteLinkScript(const CompileSelection& selection, const std::string& dat_path);
@@ -198,7 +210,7 @@ class CompilePipeline {
 
   const DeviceCatalogue& devices_;
   const MessageCatalogue& messages_;
-  ToolRunner& runner_;
+  BlockingToolRunner& runner_;
   std::string program_folder_;
   std::string work_folder_;
   int64_t rom_bytes_ = 0;               // of the compile that runs; bounds its tool runs

@@ -10,12 +10,12 @@
 #include "toolio/file_identity.h"
 #include "toolio/replacing_file.h"
 #include "toolrunner/cancel_flag.h"
-#include "toolrunner/tool_runner.h"
+#include "toolrunner/blocking_tool_runner.h"
 
 namespace workbench {
 
 CompilePipeline::CompilePipeline(const DeviceCatalogue& devices, const MessageCatalogue& messages,
-                                 ToolRunner& runner, std::string program_folder,
+                                 BlockingToolRunner& runner, std::string program_folder,
                                  std::string work_folder)
     : devices_(devices), messages_(messages), runner_(runner),
       program_folder_(std::move(program_folder)),

@@ -4,7 +4,7 @@
 
 #include "core/message_catalogue.h"
 #include "pipeline/compile_pipeline.h"
-#include "toolrunner/tool_runner.h"
+#include "toolrunner/blocking_tool_runner.h"
 
 namespace workbench {
 

@@ -8,7 +8,7 @@
 #include "kitfiles/chip_table.h"
 #include "pipeline/compile_pipeline.h"
 #include "pipeline/text_file.h"
-#include "toolrunner/tool_runner.h"
+#include "toolrunner/blocking_tool_runner.h"
 
 namespace workbench {
 
@@ -42,25 +42,27 @@ std::string ReadImageFamily(const std::string& dat_path) {
   return family ? std::string(family->family_code) : std::string();
 }
 
-ImageCheck CompilePipeline::CheckImage(const std::string& dat_path, const std::string& rom_size) {
-  const ImageCheck check_sum_failed{false, messages_.MessageText("Msg025")};
-  const ImageCheck load_error{false, messages_.MessageText("Msg026")};
+std::optional<ToolCommand> ImageCheckCommand(const std::string& program_folder,
+                                             const std::string& report_path,
+                                             const std::string& dat_path,
+                                             const std::string& rom_size) {
   if (rom_size == "NULL")
-    return check_sum_failed;
-
-  const std::string report_path = TempPath("temp.csm");
+    return std::nullopt;
   std::ofstream(report_path, std::ios::binary | std::ios::trunc).close();
-
   ToolCommand command;
-  command.AddQuotedPath(ToolPath("voxchk"));
+  command.AddQuotedPath(ToolProgramPath(program_folder, "voxchk"));
   command.AddQuotedPath(dat_path);
   command.AddWord(rom_size, true);
   command.AddQuotedPath(report_path);
   command.SetTimeLimit(CompileToolTimeLimit(std::strtoll(rom_size.c_str(), nullptr, 16)));
-  command.SetCancelFlag(cancel_);
-  if (runner_.RunAndWait(command) != 0)
-    return check_sum_failed;
+  return command;
+}
 
+ImageCheck ImageCheckAnswer(const MessageCatalogue& messages, const std::string& report_path,
+                            int32_t result) {
+  const ImageCheck load_error{false, messages.MessageText("Msg026")};
+  if (result != 0)
+    return {false, messages.MessageText("Msg025")};
   const std::optional<std::string> report = ReadWholeFile(report_path);
   if (!report)
     return load_error;
@@ -72,6 +74,16 @@ ImageCheck CompilePipeline::CheckImage(const std::string& dat_path, const std::s
   if (digits.size() != 4 || !IsHexDigits(digits))
     return load_error;
   return {true, digits};
+}
+
+ImageCheck CompilePipeline::CheckImage(const std::string& dat_path, const std::string& rom_size) {
+  const std::string report_path = TempPath("temp.csm");
+  std::optional<ToolCommand> command =
+      ImageCheckCommand(program_folder_, report_path, dat_path, rom_size);
+  if (!command)
+    return {false, messages_.MessageText("Msg025")};
+  command->SetCancelFlag(cancel_);
+  return ImageCheckAnswer(messages_, report_path, runner_.RunAndWait(*command));
 }
 
 }  // namespace workbench

@@ -14,7 +14,7 @@
 #include "core/workbench_settings.h"
 #include "pipeline/compile_pipeline.h"
 #include "testing/test_support.h"
-#include "toolrunner/tool_runner.h"
+#include "toolrunner/blocking_tool_runner.h"
 
 namespace workbench::testing {
 
@@ -45,7 +45,7 @@ class PipelineTest : public ::testing::Test {
       {"Z1", "32768"}, {"Z4", "128000"}, {"Z6", "1048576"}};
   std::map<std::string, std::string> messages_;
   WorkbenchSettings settings_;
-  ToolRunner runner_;
+  BlockingToolRunner runner_;
   CompilePipeline pipeline_;
 
  private:

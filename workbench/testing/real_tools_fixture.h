@@ -10,7 +10,7 @@
 #include "core/voice_project.h"
 #include "core/workbench_settings.h"
 #include "pipeline/compile_pipeline.h"
-#include "toolrunner/tool_runner.h"
+#include "toolrunner/blocking_tool_runner.h"
 
 namespace workbench {
 
@@ -32,7 +32,7 @@ class RealCompile {
   workbench::VoiceProject project;
   // setup.ini and the device catalogue of the folder, the built-in message texts.
   WorkbenchSettings settings;
-  ToolRunner runner;
+  BlockingToolRunner runner;
   std::unique_ptr<CompilePipeline> pipeline;
   std::string folder;
 };

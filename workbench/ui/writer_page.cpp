@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 
 #include "core/device_catalogue.h"
@@ -121,6 +122,11 @@ WriterPage::WriterPage(QWidget* parent) : QWidget(parent) {
                                       {kBoxVerdict, 62}})
     TB_Boxes->setColumnWidth(column, width);
   TB_Boxes->hide();
+  // Only the user's ticks: the page's own changes block the table's signals.
+  connect(TB_Boxes, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (item->column() == kBoxSerial)
+      emit BoxTicked(item->text(), item->checkState() == Qt::Checked);
+  });
   L_Counts = new QLabel(this);
   L_Counts->setObjectName("L_Counts");
   L_Counts->setGeometry(8, 400, 250, 80);
@@ -139,19 +145,6 @@ void WriterPage::ArrangeForBoxes(bool several) {
   L_Counts->setVisible(several || counted_);
 }
 
-// A row kept for a box that went away during (or after) its run.
-bool WriterPage::IsGone(int row) const {
-  const QTableWidgetItem* item = TB_Boxes->item(row, kBoxSerial);
-  return item != nullptr && item->data(Qt::UserRole).toBool();
-}
-
-void WriterPage::ForgetGoneBoxes() {
-  for (int row = TB_Boxes->rowCount() - 1; row >= 0; --row)
-    if (IsGone(row))
-      TB_Boxes->removeRow(row);
-  ArrangeForBoxes(ListedBoxes().size() >= 2);
-}
-
 void WriterPage::SetReason(const QString& text) { L_Reason->setText(text); }
 
 void WriterPage::OfferFirmwareCheck(bool offer) {
@@ -162,15 +155,14 @@ void WriterPage::OfferFirmwareCheck(bool offer) {
 
 void WriterPage::SetTicksEditable(bool editable) {
   ticks_editable_ = editable;
+  const QSignalBlocker quiet(TB_Boxes);
   for (int row = 0; row < TB_Boxes->rowCount(); ++row)
     TB_Boxes->item(row, kBoxSerial)->setFlags(TickFlags(TB_Boxes->item(row, kBoxSerial)->text()));
 }
 
 Qt::ItemFlags WriterPage::TickFlags(const QString& serial) const {
-  // A box without a serial number cannot be named to the writer tool: it is never ticked; nor
-  // is one that is gone.
-  const int row = RowOf(serial);
-  if (ticks_editable_ && !serial.isEmpty() && (row < 0 || !IsGone(row)))
+  // A box without a serial number cannot be named to the writer tool: it is never ticked.
+  if (ticks_editable_ && !serial.isEmpty())
     return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
   return Qt::ItemIsEnabled;
 }
@@ -183,35 +175,23 @@ int WriterPage::RowOf(const QString& serial) const {
   return -1;
 }
 
-void WriterPage::ListBoxes(const std::vector<WriterBoxRow>& rows) {
-  // The rows of boxes still attached are kept with their ticks and last runs; a box gone with a
-  // verdict keeps its row until the next run.
-  bool kept_gone = false;
+void WriterPage::ShowBoxes(const std::vector<WriterBoxRow>& rows) {
+  const QSignalBlocker quiet(TB_Boxes);
+  // Rows of boxes that are gone go; the others are updated where they are.
   for (int row = TB_Boxes->rowCount() - 1; row >= 0; --row) {
-    QTableWidgetItem* serial = TB_Boxes->item(row, kBoxSerial);
-    const bool listed = std::any_of(rows.begin(), rows.end(), [&](const WriterBoxRow& box) {
-      return box.serial == serial->text();
-    });
-    serial->setData(Qt::UserRole, !listed);
-    if (listed)
-      continue;
-    if (TB_Boxes->item(row, kBoxVerdict)->text().isEmpty()) {
+    const QString serial = TB_Boxes->item(row, kBoxSerial)->text();
+    if (std::none_of(rows.begin(), rows.end(),
+                     [&](const WriterBoxRow& box) { return box.serial == serial; }))
       TB_Boxes->removeRow(row);
-      continue;
-    }
-    kept_gone = true;
-    serial->setCheckState(Qt::Unchecked);
-    serial->setFlags(Qt::ItemIsEnabled);
-    TB_Boxes->item(row, kBoxFirmware)->setText("gone");
   }
-  for (const WriterBoxRow& box : rows) {
+  for (size_t index = 0; index < rows.size(); ++index) {
+    const WriterBoxRow& box = rows[index];
     int row = RowOf(box.serial);
     if (row < 0) {
-      row = TB_Boxes->rowCount();
+      row = static_cast<int>(index);
       TB_Boxes->insertRow(row);
       auto* serial = new QTableWidgetItem(box.serial);
       serial->setFlags(TickFlags(box.serial));
-      serial->setCheckState(box.serial.isEmpty() ? Qt::Unchecked : Qt::Checked);
       if (box.serial.isEmpty())
         serial->setToolTip("This box has no serial number.");
       TB_Boxes->setItem(row, kBoxSerial, serial);
@@ -223,58 +203,38 @@ void WriterPage::ListBoxes(const std::vector<WriterBoxRow>& rows) {
       bar->setValue(0);
       TB_Boxes->setCellWidget(row, kBoxProgress, bar);
     }
-    // What a listing does not know (yet) does not wipe out what is known.
-    if (!box.firmware.isEmpty())
-      TB_Boxes->item(row, kBoxFirmware)->setText(box.firmware);
-    if (!box.chip.isEmpty())
-      TB_Boxes->item(row, kBoxChip)->setText(box.chip);
-    if (box.busy)
-      TB_Boxes->item(row, kBoxState)->setText("Busy");
-    else if (TB_Boxes->item(row, kBoxState)->text() == "Busy")
-      TB_Boxes->item(row, kBoxState)->setText("");
+    ShowBoxRun(box);
   }
-  ArrangeForBoxes(rows.size() >= 2 || (kept_gone && TB_Boxes->rowCount() >= 2));
+  ArrangeForBoxes(rows.size() >= 2);
 }
 
-QStringList WriterPage::ListedBoxes() const {
-  QStringList serials;
-  for (int row = 0; row < TB_Boxes->rowCount(); ++row)
-    if (!IsGone(row))
-      serials << TB_Boxes->item(row, kBoxSerial)->text();
-  return serials;
-}
-
-QStringList WriterPage::TickedBoxes() const {
-  QStringList serials;
-  for (int row = 0; row < TB_Boxes->rowCount(); ++row)
-    if (TB_Boxes->item(row, kBoxSerial)->checkState() == Qt::Checked &&
-        !TB_Boxes->item(row, kBoxSerial)->text().isEmpty())
-      serials << TB_Boxes->item(row, kBoxSerial)->text();
-  return serials;
-}
-
-void WriterPage::SetBoxRun(const QString& serial, const QString& state, int progress,
-                           const QString& verdict, const QColor& colour, bool passed,
-                           const QString& reason, const QString& chip) {
-  const int row = RowOf(serial);
+void WriterPage::ShowBoxRun(const WriterBoxRow& box) {
+  const int row = RowOf(box.serial);
   if (row < 0)
     return;
-  TB_Boxes->item(row, kBoxState)->setText(verdict.isEmpty() ? state : verdict);
-  TB_Boxes->item(row, kBoxState)->setForeground(colour);
+  const QSignalBlocker quiet(TB_Boxes);
+  QTableWidgetItem* serial = TB_Boxes->item(row, kBoxSerial);
+  serial->setCheckState(box.ticked && !box.serial.isEmpty() ? Qt::Checked : Qt::Unchecked);
+  TB_Boxes->item(row, kBoxFirmware)->setText(box.firmware);
+  TB_Boxes->item(row, kBoxChip)->setText(box.chip);
+  const QString state = !box.verdict.isEmpty() ? box.verdict
+                        : !box.state.isEmpty() ? box.state
+                        : box.busy             ? QString("Busy")
+                                               : QString();
+  TB_Boxes->item(row, kBoxState)->setText(state);
+  TB_Boxes->item(row, kBoxState)->setForeground(box.colour);
   if (auto* bar = qobject_cast<QProgressBar*>(TB_Boxes->cellWidget(row, kBoxProgress)))
-    bar->setValue(progress);
+    bar->setValue(box.progress);
   QTableWidgetItem* item = TB_Boxes->item(row, kBoxVerdict);
-  item->setText(verdict.isEmpty() ? QString() : passed ? "PASS" : "FAIL");
-  item->setForeground(colour);
+  item->setText(box.verdict.isEmpty() ? QString() : box.passed ? "PASS" : "FAIL");
+  item->setForeground(box.colour);
   item->setTextAlignment(Qt::AlignCenter);
   QFont font = item->font();
   font.setBold(true);
   font.setPointSize(16);
   item->setFont(font);
-  TB_Boxes->item(row, kBoxReason)->setText(reason);
-  TB_Boxes->item(row, kBoxReason)->setToolTip(reason);
-  if (!chip.isEmpty())
-    TB_Boxes->item(row, kBoxChip)->setText(chip);
+  TB_Boxes->item(row, kBoxReason)->setText(box.reason);
+  TB_Boxes->item(row, kBoxReason)->setToolTip(box.reason);
 }
 
 void WriterPage::SetProductionCounts(int passed, int failed, int passed_today, int failed_today) {
@@ -313,8 +273,6 @@ void WriterPage::DisableWriterControls() {
         static_cast<QWidget*>(B_Verify), static_cast<QWidget*>(B_CheckFirmware)}) {
     control->setEnabled(false);
   }
-  // A new run: rows kept for boxes that went away are done with.
-  ForgetGoneBoxes();
   // The ticks stay as they were for the whole run; the table stays readable.
   SetTicksEditable(false);
 }

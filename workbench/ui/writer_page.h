@@ -24,11 +24,21 @@ class DeviceCatalogue;
 class MessageCatalogue;
 class StatusTips;
 
+// One row of the boxes table as it is shown.
 struct WriterBoxRow {
   QString serial;
+  bool ticked = false;
   QString firmware;
   QString chip;
   bool busy = false;  // another program holds the box
+  // Its run: what it does, then its outcome in the page's words ("ProgramPassed!") with PASS or
+  // FAIL (`passed`) in the Verdict column; empty while the run goes on or when it had none.
+  QString state;
+  int progress = 0;
+  QString verdict;
+  bool passed = false;
+  QColor colour;
+  QString reason;
 };
 
 class WriterPage : public QWidget {
@@ -54,19 +64,11 @@ class WriterPage : public QWidget {
     kBoxReason,
     kBoxColumns
   };
-  // Lists `rows` in the table, shown only for two or more. A serial listed before keeps its tick
-  // and its last run, and its firmware and chip when the new row does not know them; a new one
-  // comes ticked. A box that is gone but has a verdict keeps its row (not tickable, "not
-  // attached") until the next run begins.
-  void ListBoxes(const std::vector<WriterBoxRow>& rows);
-  // The attached boxes' serials (rows kept for gone boxes are not among them).
-  QStringList ListedBoxes() const;
-  QStringList TickedBoxes() const;
-  // `verdict` is the outcome in the page's words ("ProgramPassed!"), shown in the State column,
-  // with PASS or FAIL in the Verdict column; empty while the run goes on. `chip`, when not
-  // empty, replaces the Chip column.
-  void SetBoxRun(const QString& serial, const QString& state, int progress, const QString& verdict,
-                 const QColor& colour, bool passed, const QString& reason, const QString& chip);
+  // Shows `rows` in the table, in their order, shown only for two or more; rows of boxes not
+  // among them go.
+  void ShowBoxes(const std::vector<WriterBoxRow>& rows);
+  // Updates the row of `row.serial`, if it is shown.
+  void ShowBoxRun(const WriterBoxRow& row);
   // Shown from the first counted chip on, and whenever the table is.
   void SetProductionCounts(int passed, int failed, int passed_today, int failed_today);
   // The line under the status: why the last run failed.
@@ -90,10 +92,12 @@ class WriterPage : public QWidget {
   QLabel* L_Reason = nullptr;
   QPushButton* B_CheckFirmware = nullptr;  // shown only while a box's update is declined
 
+ signals:
+  // The user ticked or unticked the box `serial`.
+  void BoxTicked(const QString& serial, bool ticked);
+
  private:
   void ArrangeForBoxes(bool several);
-  bool IsGone(int row) const;
-  void ForgetGoneBoxes();
   int RowOf(const QString& serial) const;
   void SetTicksEditable(bool editable);
   Qt::ItemFlags TickFlags(const QString& serial) const;

@@ -5,6 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "core/device_catalogue.h"
 #include "core/message_catalogue.h"
 #include "core/prompts.h"
@@ -12,16 +17,17 @@
 #include "kitformat/progress_words.h"
 #include "kitformat/tool_exit_codes.h"
 #include "pipeline/compile_pipeline.h"
-#include "toolrunner/tool_runner.h"
 #include "userfolders/user_folders.h"
 #include "writerpage/production_log.h"
 #include "writerpage/transfer_meter.h"
 #include "writerpage/voxwriter_command.h"
-#include "writerpage/writer_boxes.h"
 
 namespace workbench {
 
 namespace {
+
+constexpr size_t kListingLimit = 64 * 1024;
+constexpr std::chrono::seconds kListingTimeLimit{60};
 
 // The ROM size as voxchk takes it: upper-case hexadecimal, at least six digits. A size the
 // catalogue does not know becomes "NULL", which the image check refuses at once.
@@ -33,15 +39,18 @@ std::string RomSizeText(int32_t size) {
   return text;
 }
 
+WriterRunEnding EndingOf(const ToolRunEnd& end) {
+  return {end.result, end.timed_out, end.time_out_text, ParseWriterRunNotes(end.notes)};
+}
+
 // A row's verdict as ShowWriterResult would put the outcome of a single run.
-BoxRunView BoxVerdict(const std::string& operation, const WriterRunEnd& end) {
+BoxRunView BoxVerdict(const std::string& operation, const ToolRunEnd& end) {
   BoxRunView row;
   row.chip = ParseWriterRunNotes(end.notes).chip;
   row.progress = 100;
   if (end.result == writer::kExitSuccess || end.result == writer::kExitFunctionError) {
     const bool passed = end.result == writer::kExitSuccess;
     row.state = operation + "Finish!";
-    row.progress = 100;
     row.verdict = operation + (passed ? "Passed!" : "Failed!");
     row.colour = passed ? VerdictColour::kBlue : VerdictColour::kRed;
     return row;
@@ -49,7 +58,7 @@ BoxRunView BoxVerdict(const std::string& operation, const WriterRunEnd& end) {
   const kitformat::VoxwriterExit* exit = kitformat::VoxwriterExitOf(end.result);
   if (exit != nullptr && !exit->page_status.empty())
     row.verdict = exit->page_status;
-  else if (end.result == workbench::kToolNoExitCode && end.timed_out)
+  else if (end.result == kToolNoExitCode && end.timed_out)
     row.verdict = "Unknown Failed! " + end.time_out_text;
   else
     row.verdict = "Unknown Failed!";
@@ -58,84 +67,6 @@ BoxRunView BoxVerdict(const std::string& operation, const WriterRunEnd& end) {
   row.colour = VerdictColour::kRed;
   return row;
 }
-
-WriterRunEnding EndingOf(const WriterRunEnd& end) {
-  return {end.result, end.timed_out, end.time_out_text, ParseWriterRunNotes(end.notes)};
-}
-
-}  // namespace
-
-std::chrono::milliseconds WriterTimeLimit(int64_t chip_bytes, int passes) {
-  constexpr int64_t kLargestRom = int64_t{1} << 24;
-  constexpr int64_t kChunkBytes = 48;
-  constexpr int64_t kMarginTimes = 10;
-  const int64_t bytes = chip_bytes > 0 ? std::min(chip_bytes, kLargestRom) : kLargestRom;
-  const int64_t chunks = (bytes + kChunkBytes - 1) / kChunkBytes;
-  return std::chrono::seconds(60) +
-         std::chrono::milliseconds(chunks * std::max(passes, 1) * kMarginTimes);
-}
-
-WriterPageLogic::WriterPageLogic(WriterView& view, Prompts& prompts, workbench::SystemSound& sound,
-                                 workbench::ToolRunner& runner, const DeviceCatalogue& devices,
-                                 const MessageCatalogue& messages, std::string program_folder)
-    : view_(view), prompts_(prompts), sound_(sound), runner_(runner), devices_(devices),
-      messages_(messages), program_folder_(std::move(program_folder)) {
-  SetProductionLogPath(ProductionLogPath());
-}
-
-void WriterPageLogic::SetProductionLogPath(std::string path) {
-  production_log_path_ = std::move(path);
-  const auto now = std::chrono::system_clock::now();
-  counted_day_ = LocalDay(now);
-  const ProgramCounts today = CountProgramsOfDay(production_log_path_, now);
-  counts_.passed_today = today.passed;
-  counts_.failed_today = today.failed;
-}
-
-void WriterPageLogic::ShowCounts() { view_.SetProductionCounts(counts_); }
-
-std::string WriterPageLogic::LoadedDevice() const {
-  if (view_.FileName().empty())
-    return {};
-  return devices_.DeviceSymbolOf(SectionOfFamily(workbench::ReadImageFamily(view_.FileName())));
-}
-
-std::string WriterPageLogic::SelectedFamily() const {
-  return FamilyOfSection(devices_.DeviceSectionOf(view_.DeviceText()));
-}
-
-void WriterPageLogic::BeginLoad() {
-  view_.DisableWriterControls();
-  view_.ResetProgress();
-  view_.SetFileName("");
-  view_.SetCheckSum("");
-  view_.ClearVerdict();
-  view_.SetStatus("Loading file...");
-
-  // A report that cannot be deleted stays; the image check empties it before it runs.
-  std::error_code ignored;
-  std::filesystem::remove(KitWorkFolder(program_folder_) + "temp/temp.csm", ignored);
-}
-
-void WriterPageLogic::LoadDatFile(const std::string& path) {
-  BeginLoad();
-  LoadChosenFile(path);
-  view_.EnableWriterControls();
-}
-
-void WriterPageLogic::B_LoadFileClick() {
-  BeginLoad();
-  const std::optional<std::string> chosen = prompts_.ChooseFileToOpen(kDatFileOpenFilter);
-  if (!chosen) {
-    view_.SetStatus("Load File Cancelled!");
-    view_.EnableWriterControls();
-    return;
-  }
-  LoadChosenFile(*chosen);
-  view_.EnableWriterControls();
-}
-
-namespace {
 
 std::string FileStamp(const std::string& path) {
   std::error_code error;
@@ -148,162 +79,434 @@ std::string FileStamp(const std::string& path) {
   return std::to_string(size) + "/" + std::to_string(time.time_since_epoch().count());
 }
 
+std::string JsonText(const QJsonObject& object, const char* key) {
+  return object.value(QLatin1String(key)).toString().toStdString();
+}
+
 }  // namespace
 
+std::vector<BoxDetails> ParseBoxListing(const std::string& json) {
+  std::vector<BoxDetails> boxes;
+  const QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray(json.data(), static_cast<qsizetype>(json.size())));
+  for (const QJsonValue& value : document.array()) {
+    if (!value.isObject())
+      continue;
+    const QJsonObject object = value.toObject();
+    boxes.push_back({JsonText(object, "serial"), JsonText(object, "state"),
+                     JsonText(object, "firmware"), JsonText(object, "chip"),
+                     JsonText(object, "holder")});
+  }
+  return boxes;
+}
+
+std::chrono::milliseconds WriterTimeLimit(int64_t chip_bytes, int passes) {
+  constexpr int64_t kLargestRom = int64_t{1} << 24;
+  constexpr int64_t kChunkBytes = 48;
+  constexpr int64_t kMarginTimes = 10;
+  const int64_t bytes = chip_bytes > 0 ? std::min(chip_bytes, kLargestRom) : kLargestRom;
+  const int64_t chunks = (bytes + kChunkBytes - 1) / kChunkBytes;
+  return std::chrono::seconds(60) +
+         std::chrono::milliseconds(chunks * std::max(passes, 1) * kMarginTimes);
+}
+
+// One writer operation over its boxes: a single box (not named on the line, the page's bar and
+// texts) or several (a row each).
+struct WriterPageLogic::Batch {
+  std::string operation;
+  std::string busy_text;
+  bool several = false;
+  uint64_t run = 0;  // the session's number of this run
+  std::vector<std::string> serials;
+  std::vector<ToolRunId> ids;
+  std::vector<bool> running;
+  std::vector<ToolRunEnd> ends;
+  std::vector<BoxRunView> rows;
+  std::vector<uint64_t> done;
+  std::vector<uint64_t> total;
+  size_t remaining = 0;
+  bool counted = false;  // the single box's tool counts: the paced steps stop
+  TransferMeter meter;
+  std::chrono::system_clock::time_point started;
+  std::chrono::steady_clock::time_point clock_started;
+};
+
+WriterPageLogic::WriterPageLogic(WriterView& view, Prompts& prompts, SystemSound& sound,
+                                 ToolRunner& runner, const DeviceCatalogue& devices,
+                                 const MessageCatalogue& messages, std::string program_folder)
+    : view_(view), prompts_(prompts), sound_(sound), runner_(runner), devices_(devices),
+      messages_(messages), program_folder_(std::move(program_folder)) {
+  session_.SelectDevice(devices_.Entries().empty() ? -1 : 0);
+  QObject::connect(&pacer_, &QTimer::timeout, [this] { Paced(); });
+  SetProductionLogPath(ProductionLogPath());
+}
+
+WriterPageLogic::~WriterPageLogic() = default;
+
+void WriterPageLogic::SetProductionLogPath(std::string path) {
+  production_log_path_ = std::move(path);
+  const auto now = std::chrono::system_clock::now();
+  counted_day_ = LocalDay(now);
+  const ProgramCounts today = CountProgramsOfDay(production_log_path_, now);
+  session_.Counts().passed_today = today.passed;
+  session_.Counts().failed_today = today.failed;
+}
+
+void WriterPageLogic::ShowCounts() { view_.SetProductionCounts(session_.Counts()); }
+
+int WriterPageLogic::IndexOfDevice(const std::string& symbol) const {
+  const std::vector<DeviceEntry>& entries = devices_.Entries();
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (!symbol.empty() && entries[i].symbol == symbol)
+      return static_cast<int>(i);
+  return -1;
+}
+
+std::string WriterPageLogic::DeviceText() const {
+  const int index = session_.DeviceIndex();
+  const std::vector<DeviceEntry>& entries = devices_.Entries();
+  return index >= 0 && static_cast<size_t>(index) < entries.size() ? entries[index].symbol
+                                                                    : std::string();
+}
+
+std::string WriterPageLogic::LoadedDevice() const {
+  if (session_.File().path.empty())
+    return {};
+  return devices_.DeviceSymbolOf(SectionOfFamily(session_.File().family));
+}
+
+std::string WriterPageLogic::SelectedFamily() const {
+  return FamilyOfSection(devices_.DeviceSectionOf(DeviceText()));
+}
+
+void WriterPageLogic::SetControlsBusy(bool busy) {
+  session_.SetBusy(busy);
+  view_.SetControlsEnabled(!busy);
+}
+
+void WriterPageLogic::Finish() {
+  SetControlsBusy(false);
+  if (idle_)
+    idle_();
+}
+
+void WriterPageLogic::BeginLoad() {
+  SetControlsBusy(true);
+  view_.ResetProgress();
+  session_.SetFile({});
+  view_.ShowFileName("");
+  view_.ShowCheckSum("");
+  view_.ClearVerdict();
+  view_.SetStatus("Loading file...");
+
+  // A report that cannot be deleted stays; the image check empties it before it runs.
+  std::error_code ignored;
+  std::filesystem::remove(KitWorkFolder(program_folder_) + "temp/temp.csm", ignored);
+}
+
+void WriterPageLogic::LoadDatFile(const std::string& path) {
+  if (session_.Busy())
+    return;
+  BeginLoad();
+  LoadChosenFile(path, {}, [this] { Finish(); });
+}
+
+void WriterPageLogic::B_LoadFileClick() {
+  if (session_.Busy())
+    return;
+  BeginLoad();
+  const std::optional<std::string> chosen = prompts_.ChooseFileToOpen(kDatFileOpenFilter);
+  if (!chosen) {
+    view_.SetStatus("Load File Cancelled!");
+    Finish();
+    return;
+  }
+  LoadChosenFile(*chosen, {}, [this] { Finish(); });
+}
+
 bool WriterPageLogic::ReloadIfChanged() {
-  const std::string path = view_.FileName();
+  const std::string path = session_.File().path;
   if (path.empty() || FileStamp(path) == loaded_stamp_)
     return false;
-  LoadChosenFile(path, "The DAT file changed since it was loaded and has been loaded again.\n\n");
+  LoadChosenFile(path, "The DAT file changed since it was loaded and has been loaded again.\n\n",
+                 [this] { Finish(); });
   return true;
 }
 
-void WriterPageLogic::LoadChosenFile(const std::string& path, const std::string& status_prefix) {
+void WriterPageLogic::LoadChosenFile(const std::string& path, const std::string& status_prefix,
+                                     std::function<void()> then) {
   loaded_stamp_ = FileStamp(path);
-  const std::string family = workbench::ReadImageFamily(path);
-  const int previous_index = view_.DeviceIndex();
-  view_.SetDeviceIndex(view_.IndexOfDevice(devices_.DeviceSymbolOf(SectionOfFamily(family))));
-  if (family.empty() || view_.DeviceIndex() < 0) {
-    view_.SetDeviceIndex(previous_index);
+  const std::string family = ReadImageFamily(path);
+  const int index = IndexOfDevice(devices_.DeviceSymbolOf(SectionOfFamily(family)));
+  if (family.empty() || index < 0) {
+    session_.SetFile({});
     view_.SetStatus(status_prefix + messages_.MessageText("Msg021"));
+    then();
     return;
   }
-
-  view_.SetFileName(path);
-  const std::string section = SectionOfFamily(family);
-  workbench::CompilePipeline pipeline(devices_, messages_, runner_, program_folder_ + "/",
-                                      KitWorkFolder(program_folder_));
-  const workbench::ImageCheck check =
-      pipeline.CheckImage(view_.FileName(), RomSizeText(devices_.DeviceSizeOf(section)));
-  if (!check.ok) {
-    view_.SetCheckSum("");
-    view_.SetStatus(status_prefix + (runner_.TimedOut()
-                                         ? check.text + "\n\n" + runner_.TimeOutText()
-                                         : check.text));
+  session_.SelectDevice(index);
+  view_.ShowDevice(index);
+  session_.SetFile({path, family, ""});
+  view_.ShowFileName(path);
+  const std::string report = KitWorkFolder(program_folder_) + "temp/temp.csm";
+  const std::optional<ToolCommand> command = ImageCheckCommand(
+      program_folder_ + "/", report, path,
+      RomSizeText(devices_.DeviceSizeOf(SectionOfFamily(family))));
+  const auto checked = [this, report, status_prefix, then](const ToolRunEnd& end) {
+    const ImageCheck check = ImageCheckAnswer(messages_, report, end.result);
+    if (!check.ok) {
+      view_.ShowCheckSum("");
+      view_.SetStatus(status_prefix +
+                      (end.timed_out ? check.text + "\n\n" + end.time_out_text : check.text));
+      then();
+      return;
+    }
+    session_.SetChecksum(check.text);
+    view_.ShowCheckSum(check.text);
+    session_.Counts().passed_since_load = 0;
+    session_.Counts().failed_since_load = 0;
+    ShowCounts();
+    view_.SetStatus(status_prefix + "Load file finished!\n\n" + messages_.MessageText("Msg023") +
+                    DeviceText() + "\n\n" + messages_.MessageText("Msg024") + check.text);
+    then();
+  };
+  if (!command) {
+    checked(ToolRunEnd{});
     return;
   }
-  view_.SetCheckSum(check.text);
-  counts_.passed_since_load = 0;
-  counts_.failed_since_load = 0;
-  ShowCounts();
-  view_.SetStatus(status_prefix + "Load file finished!\n\n" + messages_.MessageText("Msg023") +
-                  view_.DeviceText() + "\n\n" + messages_.MessageText("Msg024") + check.text);
-}
-
-WriterRunEnding WriterPageLogic::RunWriter(workbench::ToolCommand& command, int passes) {
-  command.SetTimeLimit(
-      WriterTimeLimit(devices_.DeviceSizeOf(devices_.DeviceSectionOf(view_.DeviceText())), passes));
-  view_.WaitForBoxes();
-  const int index = view_.DeviceIndex();
-  TransferMeter meter;
-  bool counted = false;
-  workbench::PacingStep pacing;
-  pacing.interval = std::chrono::milliseconds(250 * (index + 1));
-  // The paced steps stand in only until the tool's own counts arrive.
-  pacing.step = [this, &counted] {
-    if (!counted)
-      view_.AdvanceProgress();
-  };
-  auto progress = [this, &counted, &meter](uint64_t done, uint64_t total) {
-    counted = true;
-    const TransferDisplay display = meter.Update(done, total, TransferMeter::Clock::now());
-    view_.ShowTransferProgress(display.percent, display.text);
-  };
-  WriterRunEnding ending;
-  ending.result = runner_.RunAndWait(command, pacing, progress);
-  ending.timed_out = runner_.TimedOut();
-  ending.time_out_text = runner_.TimeOutText();
-  ending.notes = ParseWriterRunNotes(runner_.ChannelNotes());
-  return ending;
-}
-
-void WriterPageLogic::RunOnSingleBox(const std::string& operation, workbench::ToolCommand& command,
-                                     int passes) {
-  view_.SetReason("");
-  const auto started = std::chrono::system_clock::now();
-  const auto clock_started = std::chrono::steady_clock::now();
-  const WriterRunEnding ending = RunWriter(command, passes);
-  view_.FillProgress();
-  const std::string reason = LogChipOperation(SingleBoxSerial(), operation, ending, started,
-                                              std::chrono::steady_clock::now() - clock_started);
-  ShowWriterResult(operation, ending.result);
-  if (OutcomeWord(ending) == kitformat::kResultAlreadyProgrammed)
-    view_.SetReason("Already programmed: the chip held this image and was verified, not written.");
-  else
-    view_.SetReason(reason);
-  view_.FocusOperation(operation);
+  runner_.Start(*command, OnFinished(checked));
 }
 
 void WriterPageLogic::B_BlankCheckClick() {
-  view_.DisableWriterControls();
+  if (session_.Busy())
+    return;
+  SetControlsBusy(true);
   view_.ClearVerdict();
   view_.ResetProgress();
   view_.SetStatus("Blank Checking...");
-
-  if (view_.ListedBoxes().size() >= 2) {
-    RunOnBoxes("Blank Check", "Blank", "Blank Checking...", false, 1);
-    return;
-  }
-  // Without a selected device no chip name goes on the line and the tool identifies the chip.
-  workbench::ToolCommand command =
-      VoxwriterCommand(program_folder_, {"", "Blank", "", SelectedFamily()}, true);
-  RunOnSingleBox("Blank Check", command, 1);
+  StartRun("Blank Check", "Blank", "Blank Checking...", false, 1);
 }
 
-void WriterPageLogic::B_ProgramClick() {
-  RunWriterFunction("Program", "Program", "Programming...");
-}
+void WriterPageLogic::B_ProgramClick() { RunWriterFunction("Program", "Program", "Programming..."); }
 
 void WriterPageLogic::B_VerifyClick() { RunWriterFunction("Verify", "Verify", "Verifying..."); }
 
 void WriterPageLogic::RunWriterFunction(const std::string& operation, const std::string& function,
                                         const std::string& busy_text) {
-  view_.DisableWriterControls();
+  if (session_.Busy())
+    return;
+  SetControlsBusy(true);
   view_.ClearVerdict();
   view_.ResetProgress();
   view_.SetStatus(busy_text);
 
   // What is written must be what the page shows: a file compiled again is reloaded first and
   // the user starts the operation again after seeing its new checksum.
-  if (ReloadIfChanged()) {
-    view_.EnableWriterControls();
+  if (ReloadIfChanged())
     return;
-  }
-  if (view_.FileName().empty()) {
+  const LoadedDatFile& file = session_.File();
+  if (file.path.empty()) {
     prompts_.ShowMessage(messages_.MessageText("Msg009"), "Warning!", PromptIcon::kInformation,
                          PromptButtons::kOk);
     view_.SetStatus(messages_.MessageText("Msg010"));
-    view_.EnableWriterControls();
+    Finish();
     return;
   }
-
-  const std::string family = SelectedFamily();
-  const std::string loaded_family = workbench::ReadImageFamily(view_.FileName());
-  if (family != loaded_family) {
+  if (SelectedFamily() != file.family) {
     prompts_.ShowMessage(messages_.MessageText("Msg011"), "Warning!", PromptIcon::kInformation,
                          PromptButtons::kOk);
     view_.SetStatus(messages_.MessageText("Msg012") + "\n\n" + messages_.MessageText("Msg013") +
-                    devices_.DeviceSymbolOf(SectionOfFamily(loaded_family)) + "\n" +
-                    messages_.MessageText("Msg014") + view_.DeviceText() + "\n\n" +
+                    devices_.DeviceSymbolOf(SectionOfFamily(file.family)) + "\n" +
+                    messages_.MessageText("Msg014") + DeviceText() + "\n\n" +
                     messages_.MessageText("Msg015"));
-    view_.EnableWriterControls();
+    Finish();
     return;
   }
-
   // Program writes the chip and reads it back.
-  const int passes = function == "Program" ? 2 : 1;
-  if (view_.ListedBoxes().size() >= 2) {
-    RunOnBoxes(operation, function, busy_text, true, passes);
-    return;
-  }
-  workbench::ToolCommand command =
-      VoxwriterCommand(program_folder_, {"", function, view_.FileName(), family}, true);
-  RunOnSingleBox(operation, command, passes);
+  StartRun(operation, function, busy_text, true, function == "Program" ? 2 : 1);
 }
 
-std::string WriterPageLogic::SingleBoxSerial() const {
-  const std::vector<std::string> listed = view_.ListedBoxes();
-  return listed.size() == 1 ? listed.front() : std::string();
+void WriterPageLogic::StartRun(const std::string& operation, const std::string& function,
+                               const std::string& busy_text, bool file_too, int passes) {
+  // A run must not take a box from the listing halfway through its questions.
+  if (listing_) {
+    view_.SetStatus("Waiting for the writer boxes to answer...");
+    after_listing_ = [this, operation, function, busy_text, file_too, passes] {
+      view_.SetStatus(busy_text);
+      StartRun(operation, function, busy_text, file_too, passes);
+    };
+    return;
+  }
+  auto batch = std::make_unique<Batch>();
+  batch->operation = operation;
+  batch->busy_text = busy_text;
+  batch->several = session_.Rows().size() >= 2;
+  if (batch->several) {
+    batch->serials = session_.TickedSerials();
+    if (batch->serials.empty()) {
+      view_.SetStatus("No writer box is ticked.");
+      Finish();
+      return;
+    }
+  } else {
+    // Unnamed on the line: the tool works the one box there is.
+    batch->serials = {session_.SingleSerial()};
+  }
+  const std::string family = SelectedFamily();
+  const auto limit = WriterTimeLimit(devices_.DeviceSizeOf(devices_.DeviceSectionOf(DeviceText())),
+                                     passes);
+  std::vector<ToolCommand> commands;
+  for (const std::string& serial : batch->serials) {
+    // Without a selected device no chip name goes on the line and the tool identifies the chip.
+    ToolCommand command = VoxwriterCommand(
+        program_folder_,
+        {batch->several ? serial : "", function, file_too ? session_.File().path : "", family},
+        true);
+    command.SetTimeLimit(limit);
+    commands.push_back(std::move(command));
+  }
+  const size_t count = commands.size();
+  batch->ids.resize(count);
+  batch->running.assign(count, true);
+  batch->ends.resize(count);
+  batch->rows.resize(count);
+  batch->done.assign(count, 0);
+  batch->total.assign(count, 0);
+  batch->remaining = count;
+  batch->started = std::chrono::system_clock::now();
+  batch->clock_started = std::chrono::steady_clock::now();
+  batch->run = session_.BeginRun(batch->several ? batch->serials : std::vector<std::string>{});
+  view_.SetReason("");
+  if (batch->several) {
+    view_.ShowBoxes(session_.Rows());
+    for (size_t i = 0; i < count; ++i) {
+      batch->rows[i].state = busy_text;
+      session_.SetOutcome(batch->run, batch->serials[i], batch->rows[i]);
+      if (const BoxRow* row = session_.RowOf(batch->serials[i]))
+        view_.ShowBoxRun(*row);
+    }
+  }
+  // In debug mode the command lines are shown together before any starts.
+  const ToolRunOptions& options = runner_.Options();
+  if (options.debug_mode && options.show_command_line && count > 1) {
+    std::string lines;
+    for (ToolCommand& command : commands) {
+      lines += (lines.empty() ? "" : "\n") + command.Text();
+      command.SetCommandLineShown(true);
+    }
+    options.show_command_line(lines);
+  }
+  batch_ = std::move(batch);
+  pacer_.start(std::chrono::milliseconds(250 * (session_.DeviceIndex() + 1)));
+  for (size_t i = 0; i < count; ++i) {
+    ToolRunHandlers handlers;
+    handlers.progress = [this, i](uint64_t done, uint64_t total) {
+      Batch& batch = *batch_;
+      if (!batch.running[i])
+        return;
+      if (!batch.several) {
+        batch.counted = true;
+        const TransferDisplay display = batch.meter.Update(done, total, TransferMeter::Clock::now());
+        view_.ShowTransferProgress(display.percent, display.text);
+        return;
+      }
+      batch.done[i] = done;
+      batch.total[i] = total;
+      batch.rows[i].progress = static_cast<int>(done * 100 / total);
+      session_.SetOutcome(batch.run, batch.serials[i], batch.rows[i]);
+      if (const BoxRow* row = session_.RowOf(batch.serials[i]))
+        view_.ShowBoxRun(*row);
+    };
+    handlers.finished = [this, i](const ToolRunEnd& end) { RunEnded(i, end); };
+    batch_->ids[i] = runner_.Start(commands[i], std::move(handlers));
+  }
+}
+
+void WriterPageLogic::Paced() {
+  if (!batch_)
+    return;
+  Batch& batch = *batch_;
+  // The paced steps stand in only until the tools' own counts arrive.
+  if (!batch.several) {
+    if (!batch.counted)
+      view_.AdvanceProgress();
+    return;
+  }
+  uint64_t all_done = 0;
+  uint64_t all_total = 0;
+  for (size_t i = 0; i < batch.serials.size(); ++i) {
+    all_done += batch.done[i];
+    all_total += batch.total[i];
+  }
+  if (all_total == 0) {
+    view_.AdvanceProgress();
+    return;
+  }
+  const int percent = static_cast<int>(all_done * 100 / all_total);
+  char text[160];
+  std::snprintf(text, sizeof text, "%s on %zu boxes: %d%%", batch.busy_text.c_str(),
+                batch.serials.size(), percent);
+  view_.ShowTransferProgress(percent, text);
+}
+
+void WriterPageLogic::RunEnded(size_t i, const ToolRunEnd& end) {
+  Batch& batch = *batch_;
+  batch.running[i] = false;
+  batch.ends[i] = end;
+  --batch.remaining;
+  const WriterRunEnding ending = EndingOf(end);
+  const std::string serial = batch.several ? batch.serials[i] : session_.SingleSerial();
+  const std::string reason = LogChipOperation(serial, batch.operation, ending, batch.started,
+                                              std::chrono::steady_clock::now() - batch.clock_started);
+  if (batch.several) {
+    batch.done[i] = batch.total[i];
+    // A failed box's bar stays where its transfer stopped.
+    const int reached = batch.rows[i].progress;
+    batch.rows[i] = BoxVerdict(batch.operation, end);
+    if (end.result != writer::kExitSuccess)
+      batch.rows[i].progress = reached;
+    batch.rows[i].reason = OutcomeWord(ending) == kitformat::kResultAlreadyProgrammed
+                               ? "Already programmed: verified, not written."
+                               : reason;
+    if (session_.SetOutcome(batch.run, batch.serials[i], batch.rows[i]))
+      view_.ShowBoxRun(*session_.RowOf(batch.serials[i]));
+    sound_.Play(end.result == writer::kExitSuccess ? SystemSoundAlias::kSystemDefault
+                                                   : SystemSoundAlias::kSystemHand);
+  } else {
+    view_.FillProgress();
+    ShowWriterResult(batch.operation, end);
+    if (OutcomeWord(ending) == kitformat::kResultAlreadyProgrammed)
+      view_.SetReason("Already programmed: the chip held this image and was verified, not written.");
+    else
+      view_.SetReason(reason);
+  }
+  if (batch.remaining == 0)
+    BatchEnded();
+}
+
+void WriterPageLogic::BatchEnded() {
+  pacer_.stop();
+  const std::unique_ptr<Batch> batch = std::move(batch_);
+  if (batch->several) {
+    bool all_passed = true;
+    size_t failed = 0;
+    std::string lines;
+    for (size_t i = 0; i < batch->serials.size(); ++i) {
+      const bool passed = batch->ends[i].result == writer::kExitSuccess;
+      all_passed = all_passed && passed;
+      failed += passed ? 0 : 1;
+      lines += "\n" + batch->serials[i] + ": " + batch->rows[i].verdict;
+    }
+    view_.FillProgress();
+    view_.SetStatus(batch->operation + "Finish!\n" + lines);
+    view_.SetVerdict(batch->operation + (all_passed ? "Passed!" : "Failed!"),
+                     all_passed ? VerdictColour::kBlue : VerdictColour::kRed);
+    if (!all_passed)
+      view_.SetReason(std::to_string(failed) + " of " + std::to_string(batch->serials.size()) +
+                      " boxes failed; each row says why.");
+  }
+  Finish();
+  view_.FocusOperation(batch->operation);
 }
 
 std::string WriterPageLogic::LogChipOperation(const std::string& serial,
@@ -312,15 +515,16 @@ std::string WriterPageLogic::LogChipOperation(const std::string& serial,
                                               std::chrono::system_clock::time_point started,
                                               std::chrono::steady_clock::duration took) {
   const std::string outcome = OutcomeWord(ending);
+  ProductionCounts& counts = session_.Counts();
   if (operation == "Program" && outcome != kitformat::kResultAlreadyProgrammed) {
     const bool passed = outcome == kitformat::kResultPassed;
     if (const int today = LocalDay(std::chrono::system_clock::now()); today != counted_day_) {
       counted_day_ = today;
-      counts_.passed_today = 0;
-      counts_.failed_today = 0;
+      counts.passed_today = 0;
+      counts.failed_today = 0;
     }
-    ++(passed ? counts_.passed_since_load : counts_.failed_since_load);
-    ++(passed ? counts_.passed_today : counts_.failed_today);
+    ++(passed ? counts.passed_since_load : counts.failed_since_load);
+    ++(passed ? counts.passed_today : counts.failed_today);
     ShowCounts();
   }
   ProductionRecord record;
@@ -329,139 +533,69 @@ std::string WriterPageLogic::LogChipOperation(const std::string& serial,
   record.box_serial = serial;
   record.chip = ending.notes.chip;
   record.dat_device = LoadedDevice();
-  record.checksum = view_.FileName().empty() ? std::string() : view_.CheckSum();
+  record.checksum = session_.File().checksum;
   record.operation = operation;
   record.result = outcome;
   record.reason = FailureReason(ending);
-  record.dat_file = view_.FileName();
+  record.dat_file = session_.File().path;
   AppendProductionRecord(production_log_path_, record);
   return record.reason;
 }
 
-void WriterPageLogic::RunOnBoxes(const std::string& operation, const std::string& function,
-                                 const std::string& busy_text, bool file_too, int passes) {
-  view_.WaitForBoxes();
-  const std::vector<std::string> ticked = view_.TickedBoxes();
-  if (ticked.empty()) {
-    view_.SetStatus("No writer box is ticked.");
-    view_.EnableWriterControls();
-    return;
-  }
-  const std::string family = SelectedFamily();
-  const auto limit =
-      WriterTimeLimit(devices_.DeviceSizeOf(devices_.DeviceSectionOf(view_.DeviceText())), passes);
-  std::vector<workbench::ToolCommand> commands;
-  for (const std::string& serial : ticked) {
-    workbench::ToolCommand command = VoxwriterCommand(
-        program_folder_, {serial, function, file_too ? view_.FileName() : "", family}, true);
-    command.SetTimeLimit(limit);
-    commands.push_back(std::move(command));
-  }
-
-  std::vector<BoxRunView> rows(ticked.size());
-  std::vector<bool> running(ticked.size(), true);
-  std::vector<uint64_t> done(ticked.size(), 0);
-  std::vector<uint64_t> total(ticked.size(), 0);
-  view_.SetReason("");
-  for (size_t i = 0; i < ticked.size(); ++i) {
-    rows[i].state = busy_text;
-    view_.SetBoxRun(ticked[i], rows[i]);
-  }
-  // The overall bar: the bytes of every box together once they count.
-  auto show_overall = [&] {
-    uint64_t all_done = 0;
-    uint64_t all_total = 0;
-    for (size_t i = 0; i < ticked.size(); ++i) {
-      all_done += done[i];
-      all_total += total[i];
-    }
-    if (all_total == 0)
-      return false;
-    const int percent = static_cast<int>(all_done * 100 / all_total);
-    char text[160];
-    std::snprintf(text, sizeof text, "%s on %zu boxes: %d%%", busy_text.c_str(), ticked.size(),
-                  percent);
-    view_.ShowTransferProgress(percent, text);
-    return true;
-  };
-  workbench::PacingStep pacing;
-  pacing.interval = std::chrono::milliseconds(250 * (view_.DeviceIndex() + 1));
-  pacing.step = [&] {
-    if (!show_overall())
-      view_.AdvanceProgress();
-  };
-  const auto started = std::chrono::system_clock::now();
-  const auto clock_started = std::chrono::steady_clock::now();
-  const std::vector<WriterRunEnd> ends = RunWritersInParallel(
-      commands, runner_.Options(), pacing,
-      [&](size_t i, const WriterRunEnd& end) {
-        running[i] = false;
-        done[i] = total[i];
-        // A failed box's bar stays where its transfer stopped.
-        const int reached = rows[i].progress;
-        rows[i] = BoxVerdict(operation, end);
-        if (end.result != writer::kExitSuccess)
-          rows[i].progress = reached;
-        const WriterRunEnding ending = EndingOf(end);
-        rows[i].reason = LogChipOperation(ticked[i], operation, ending, started,
-                                          std::chrono::steady_clock::now() - clock_started);
-        if (OutcomeWord(ending) == kitformat::kResultAlreadyProgrammed)
-          rows[i].reason = "Already programmed: verified, not written.";
-        view_.SetBoxRun(ticked[i], rows[i]);
-        sound_.Play(end.result == writer::kExitSuccess ? workbench::SystemSoundAlias::kSystemDefault
-                                                       : workbench::SystemSoundAlias::kSystemHand);
-      },
-      [&](size_t i, uint64_t now_done, uint64_t now_total) {
-        if (!running[i])
-          return;
-        done[i] = now_done;
-        total[i] = now_total;
-        rows[i].progress = static_cast<int>(now_done * 100 / now_total);
-        view_.SetBoxRun(ticked[i], rows[i]);
-      });
-
-  bool all_passed = true;
-  std::string lines;
-  for (size_t i = 0; i < ticked.size(); ++i) {
-    all_passed = all_passed && ends[i].result == writer::kExitSuccess;
-    lines += "\n" + ticked[i] + ": " + rows[i].verdict;
-  }
-  view_.FillProgress();
-  view_.SetStatus(operation + "Finish!\n" + lines);
-  view_.SetVerdict(operation + (all_passed ? "Passed!" : "Failed!"),
-                   all_passed ? VerdictColour::kBlue : VerdictColour::kRed);
-  if (!all_passed) {
-    size_t failed = 0;
-    for (const WriterRunEnd& end : ends)
-      failed += end.result == writer::kExitSuccess ? 0 : 1;
-    view_.SetReason(std::to_string(failed) + " of " + std::to_string(ticked.size()) +
-                    " boxes failed; each row says why.");
-  }
-  view_.EnableWriterControls();
-  view_.FocusOperation(operation);
-}
-
-void WriterPageLogic::ShowWriterResult(const std::string& operation, int32_t result) {
+void WriterPageLogic::ShowWriterResult(const std::string& operation, const ToolRunEnd& end) {
+  const int32_t result = end.result;
   if (result == writer::kExitSuccess || result == writer::kExitFunctionError) {
     const bool passed = result == writer::kExitSuccess;
     view_.SetStatus(operation + "Finish!");
     view_.SetVerdict(operation + (passed ? "Passed!" : "Failed!"),
                      passed ? VerdictColour::kBlue : VerdictColour::kRed);
-    sound_.Play(passed ? workbench::SystemSoundAlias::kSystemDefault
-                       : workbench::SystemSoundAlias::kSystemHand);
-    view_.EnableWriterControls();
+    sound_.Play(passed ? SystemSoundAlias::kSystemDefault : SystemSoundAlias::kSystemHand);
     return;
   }
   const kitformat::VoxwriterExit* exit = kitformat::VoxwriterExitOf(result);
   if (exit != nullptr && !exit->page_status.empty())
     view_.SetStatus(std::string(exit->page_status));
-  else if (result == workbench::kToolNoExitCode && runner_.TimedOut())
-    view_.SetStatus("Unknown Failed!\n\n" + runner_.TimeOutText());
+  else if (result == kToolNoExitCode && end.timed_out)
+    view_.SetStatus("Unknown Failed!\n\n" + end.time_out_text);
   else
     view_.SetStatus("Unknown Failed!");
-  sound_.Play(workbench::SystemSoundAlias::kSystemHand);
+  sound_.Play(SystemSoundAlias::kSystemHand);
   view_.ResetProgress();
-  view_.EnableWriterControls();
+}
+
+void WriterPageLogic::BoxesAttached(const std::vector<std::string>& serials) {
+  // Not while a run (or a listing) has the boxes: the next look sees them.
+  if (Busy() || !session_.SetAttachedBoxes(serials))
+    return;
+  view_.ShowBoxes(session_.Rows());
+  if (serials.size() >= 2)
+    ListBoxDetails();
+}
+
+void WriterPageLogic::ListBoxDetails() {
+  if (listing_ || session_.Rows().size() < 2)
+    return;
+  listing_ = true;
+  kitformat::VoxwriterCall call;
+  call.function = kitformat::kBoxesFunction;
+  call.json = true;
+  ToolCommand command = VoxwriterCommand(program_folder_, call, false);
+  command.SetTimeLimit(kListingTimeLimit);
+  command.CaptureOutput(kListingLimit);
+  // The listing is the page's own question, not a run the user started: no box in debug mode.
+  command.SetCommandLineShown(true);
+  runner_.Start(command, OnFinished([this](const ToolRunEnd& end) {
+                  listing_ = false;
+                  session_.SetBoxDetails(ParseBoxListing(end.output));
+                  view_.ShowBoxes(session_.Rows());
+                  if (after_listing_) {
+                    std::function<void()> start = std::move(after_listing_);
+                    after_listing_ = nullptr;
+                    start();
+                  } else if (!session_.Busy() && idle_) {
+                    idle_();
+                  }
+                }));
 }
 
 }  // namespace workbench

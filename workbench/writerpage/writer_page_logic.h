@@ -3,7 +3,10 @@
 //
 // Contract:
 // - Every handler disables the five writer controls first and enables them again when it ends,
-//   whatever the outcome. The loaded DAT file is the view's file name; empty means none.
+//   whatever the outcome. What the page is about lives in its WriterSession (the loaded DAT
+//   file, the selected device, the boxes); the view only shows it and hands the user's choices
+//   (device, ticks) and the attached boxes in. Tools run through the ToolRunner: a handler
+//   starts them and returns, and the page is busy until the last has ended.
 // - Writer runs: bin/voxwriter of the program folder with "Blank", "Program" or "Verify", the
 //   loaded file where needed, and the chip family code of the selected writer device; paced at
 //   (selected device index + 1) x 250 ms per progress step.
@@ -15,11 +18,13 @@
 //   runner ended there (98) shows "Unknown Failed!", a blank line and the runner's words for it
 //   ("voxwriter did not end within 67 s and was stopped."). A timed-out image check on Load
 //   File adds the same words below its failure text.
-// - Several boxes: while the view lists two or more, Blank Check, Program and Verify run
+// - Several boxes: while two or more are attached, Blank Check, Program and Verify run
 //   `voxwriter --box SERIAL ...` on every ticked box at once (no box that is not ticked is
 //   touched; none ticked runs nothing). Each row gets the verdict, colour and sound a single run
 //   would get; the page's verdict is "<op>Passed!" only when every ticked box passed. With one box
-//   or none the page works as it always did.
+//   or none the page works as it always did. The boxes' firmware and chips come from
+//   `voxwriter Boxes --json`, run when the set of boxes changes; a run clicked meanwhile starts
+//   when the listing has ended.
 // - Every failure says why: voxwriter's reason (from its progress channel), else what the
 //   runner knows, goes to SetReason under the verdict (empty after a pass), to the row of its
 //   box, and to the production log.
@@ -33,83 +38,50 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "writerpage/writer_run_notes.h"
+#include <QTimer>
 
-namespace workbench {
-class SystemSound;
-class ToolCommand;
-class ToolRunner;
-}  // namespace workbench
+#include "toolrunner/tool_runner.h"
+#include "writerpage/writer_run_notes.h"
+#include "writerpage/writer_session.h"
 
 namespace workbench {
 
 class DeviceCatalogue;
 class MessageCatalogue;
 class Prompts;
+class SystemSound;
 
-enum class VerdictColour { kBlue, kRed };
-
-// One row of the boxes table while and after a run on its box.
-struct BoxRunView {
-  std::string state;
-  int progress = 0;  // 0..100
-  std::string verdict;
-  std::optional<VerdictColour> colour;
-  std::string reason;  // why the run failed, empty otherwise
-  std::string chip;    // the chip the run found in the socket, empty when not told
-};
-
-struct ProductionCounts {
-  int passed_since_load = 0;
-  int failed_since_load = 0;
-  int passed_today = 0;
-  int failed_today = 0;
-};
-
-// What the handlers read and change on the page.
+// What the handlers show on the page. Nothing here is read back.
 class WriterView {
  public:
   virtual ~WriterView() = default;
-  // CB_Wrt_Device, B_LoadFile, B_BlankCheck, B_Program, B_Verify together.
-  virtual void DisableWriterControls() = 0;
-  virtual void EnableWriterControls() = 0;
-  virtual void SetStatus(const std::string& text) = 0;  // L_Status
-  virtual std::string FileName() const = 0;             // L_FileName
-  virtual void SetFileName(const std::string& path) = 0;
-  virtual void SetCheckSum(const std::string& digits) = 0;  // LE_CheckSum
-  virtual void ClearVerdict() = 0;                          // P_Tip
+  // CB_Wrt_Device, B_LoadFile, B_BlankCheck, B_Program, B_Verify (and the boxes' ticks).
+  virtual void SetControlsEnabled(bool enabled) = 0;
+  virtual void SetStatus(const std::string& text) = 0;     // L_Status
+  virtual void ShowFileName(const std::string& path) = 0;  // L_FileName
+  virtual void ShowCheckSum(const std::string& digits) = 0;  // LE_CheckSum
+  virtual void ShowDevice(int index) = 0;  // CB_Wrt_Device's selection; -1 none
+  virtual void ClearVerdict() = 0;         // P_Tip
   virtual void SetVerdict(const std::string& text, VerdictColour colour) = 0;
   // The line under the verdict: why the last run failed; empty text clears it.
-  virtual void SetReason(const std::string& text) { (void)text; }
+  virtual void SetReason(const std::string& text) = 0;
   // Gives the keyboard focus to the button of `operation` ("Blank Check", "Program", "Verify").
-  virtual void FocusOperation(const std::string& operation) { (void)operation; }
+  virtual void FocusOperation(const std::string& operation) = 0;
   virtual void ResetProgress() = 0;    // ProgBar to 0
   virtual void FillProgress() = 0;     // ProgBar to its maximum
   virtual void AdvanceProgress() = 0;  // one step (wraps at the maximum)
   // ProgBar at `percent` of its range, with `text` on it; Reset and Fill take the text away.
-  virtual void ShowTransferProgress(int percent, const std::string& text) {
-    (void)percent;
-    (void)text;
-  }
-  virtual int DeviceIndex() const = 0;                             // -1: no selection
-  virtual void SetDeviceIndex(int index) = 0;                      // -1 clears the selection
-  virtual int IndexOfDevice(const std::string& symbol) const = 0;  // -1 when not listed
-  virtual std::string DeviceText() const = 0;
-  virtual std::string CheckSum() const { return {}; }
-  // The boxes table: serials of the listed boxes, and of those ticked for the next run.
-  virtual std::vector<std::string> ListedBoxes() const { return {}; }
-  virtual std::vector<std::string> TickedBoxes() const { return {}; }
-  virtual void SetBoxRun(const std::string& serial, const BoxRunView& run) {
-    (void)serial;
-    (void)run;
-  }
-  // Returns when nothing else is talking to the boxes (a listing of them), before a run.
-  virtual void WaitForBoxes() {}
-  virtual void SetProductionCounts(const ProductionCounts& counts) { (void)counts; }
+  virtual void ShowTransferProgress(int percent, const std::string& text) = 0;
+  // The boxes table: all rows (after boxes came or went, or a listing), or one row's run.
+  virtual void ShowBoxes(const std::vector<BoxRow>& rows) = 0;
+  virtual void ShowBoxRun(const BoxRow& row) = 0;
+  virtual void SetProductionCounts(const ProductionCounts& counts) = 0;
 };
 
 // The bound of one voxwriter run over a chip of `chip_bytes` (0 or less: not known, the largest
@@ -121,12 +93,18 @@ std::chrono::milliseconds WriterTimeLimit(int64_t chip_bytes, int passes);
 
 inline constexpr const char* kDatFileOpenFilter = "eVOX DAT file ( *.dat )|*.dat";
 
+// `voxwriter Boxes --json` read back; boxes of an output that is not such an array are skipped.
+std::vector<BoxDetails> ParseBoxListing(const std::string& json);
+
 class WriterPageLogic {
  public:
   // All references must outlive the object. `program_folder` has no trailing separator.
-  WriterPageLogic(WriterView& view, Prompts& prompts, workbench::SystemSound& sound,
-                  workbench::ToolRunner& runner, const DeviceCatalogue& devices,
-                  const MessageCatalogue& messages, std::string program_folder);
+  WriterPageLogic(WriterView& view, Prompts& prompts, SystemSound& sound, ToolRunner& runner,
+                  const DeviceCatalogue& devices, const MessageCatalogue& messages,
+                  std::string program_folder);
+  ~WriterPageLogic();
+  WriterPageLogic(const WriterPageLogic&) = delete;
+  WriterPageLogic& operator=(const WriterPageLogic&) = delete;
 
   void B_LoadFileClick();
   // Load File with `path` as the file chosen, without the dialog (a DAT file just compiled).
@@ -134,57 +112,86 @@ class WriterPageLogic {
   void B_BlankCheckClick();
   void B_ProgramClick();
   void B_VerifyClick();
-  void ShowWriterResult(const std::string& operation, int32_t result);
 
-  // FamilyOfSection of DeviceSectionOf of the device list's text ("_Nzz42"), or empty text.
+  // The user's choices on the page.
+  void SelectDevice(int index) { session_.SelectDevice(index); }
+  void SetTicked(const std::string& serial, bool ticked) { session_.SetTicked(serial, ticked); }
+  // The serials of the attached boxes, as the box lister found them. When the set changed and
+  // two or more are attached, their details are asked for (`voxwriter Boxes --json`).
+  void BoxesAttached(const std::vector<std::string>& serials);
+  // Asks the attached boxes for their details again (after a firmware update).
+  void ListBoxDetails();
+
+  // A run, a load or a listing is in progress.
+  bool Busy() const { return session_.Busy() || listing_; }
+  // Called each time the page has become idle again (an operation has ended).
+  void SetIdleHandler(std::function<void()> idle) { idle_ = std::move(idle); }
+  const WriterSession& Session() const { return session_; }
+
+  // FamilyOfSection of DeviceSectionOf of the selected device ("_Nzz42"), or empty text.
   std::string SelectedFamily() const;
+  // The selected device's symbol, or empty text.
+  std::string DeviceText() const;
 
   // Where chip operations are logged (empty logs nothing); the day's counts are read from it.
   void SetProductionLogPath(std::string path);
-  int ChipsPassed() const { return counts_.passed_since_load; }
-  int ChipsFailed() const { return counts_.failed_since_load; }
-  const ProductionCounts& Counts() const { return counts_; }
+  int ChipsPassed() const { return session_.Counts().passed_since_load; }
+  int ChipsFailed() const { return session_.Counts().failed_since_load; }
+  const ProductionCounts& Counts() const { return session_.Counts(); }
 
  private:
+  struct Batch;
+
   // The first steps of Load File: controls off, page emptied, "Loading file...", old report gone.
   void BeginLoad();
-  // Runs `function` on every ticked box (two or more listed); `file_too` puts the loaded file on
-  // the line.
-  void RunOnBoxes(const std::string& operation, const std::string& function,
-                  const std::string& busy_text, bool file_too, int passes);
-  // The serial of the one listed box, or empty text.
-  std::string SingleBoxSerial() const;
+  // `status_prefix` goes before every status text it shows; `then` runs when the load has ended.
+  void LoadChosenFile(const std::string& path, const std::string& status_prefix,
+                      std::function<void()> then);
+  // A loaded DAT file that was written again since (a new compile) is loaded again, with its
+  // new checksum and a status line saying so; true when that started.
+  bool ReloadIfChanged();
+  void RunWriterFunction(const std::string& operation, const std::string& function,
+                         const std::string& busy_text);
+  // Runs `function` on the boxes to be run: the ticked ones of two or more, else the one (or
+  // none) without naming it. `file_too` puts the loaded file on the line.
+  void StartRun(const std::string& operation, const std::string& function,
+                const std::string& busy_text, bool file_too, int passes);
+  void Paced();
+  void RunEnded(size_t index, const ToolRunEnd& end);
+  void BatchEnded();
+  // Shows a single box's outcome (the page's texts, sound and bar).
+  void ShowWriterResult(const std::string& operation, const ToolRunEnd& end);
   // Logs the operation, counts a Program and returns why it failed (empty for a pass).
   std::string LogChipOperation(const std::string& serial, const std::string& operation,
                                const WriterRunEnding& ending,
                                std::chrono::system_clock::time_point started,
                                std::chrono::steady_clock::duration took);
-  void RunWriterFunction(const std::string& operation, const std::string& function,
-                         const std::string& busy_text);
-  WriterRunEnding RunWriter(workbench::ToolCommand& command, int passes);
-  // Runs one writer command on the single box, logs it and shows its outcome.
-  void RunOnSingleBox(const std::string& operation, workbench::ToolCommand& command, int passes);
   // The device of the loaded DAT file, or empty text.
   std::string LoadedDevice() const;
+  int IndexOfDevice(const std::string& symbol) const;
   void ShowCounts();
-  // `status_prefix` goes before every status text it shows.
-  void LoadChosenFile(const std::string& path, const std::string& status_prefix = {});
-  // A loaded DAT file that was written again since (a new compile) is loaded again, with its
-  // new checksum and a status line saying so; true when that happened.
-  bool ReloadIfChanged();
+  void SetControlsBusy(bool busy);
+  // Ends a handler: controls back on, the idle handler told.
+  void Finish();
 
   WriterView& view_;
   Prompts& prompts_;
-  workbench::SystemSound& sound_;
-  workbench::ToolRunner& runner_;
+  SystemSound& sound_;
+  ToolRunner& runner_;
   const DeviceCatalogue& devices_;
   const MessageCatalogue& messages_;
   std::string program_folder_;
+  WriterSession session_;
   // Size and modification time of the loaded file when it was loaded.
   std::string loaded_stamp_;
   std::string production_log_path_;
-  ProductionCounts counts_;
   int counted_day_ = 0;  // the local day the day's counts are of
+  std::unique_ptr<Batch> batch_;
+  QTimer pacer_;
+  bool listing_ = false;
+  // A run clicked while the listing talks to the boxes; started when it has ended.
+  std::function<void()> after_listing_;
+  std::function<void()> idle_;
 };
 
 }  // namespace workbench

@@ -22,7 +22,7 @@ constexpr uint32_t kFirstEnd = 0xFFFFF;
 constexpr uint32_t kLargestImageAddress = 0xFFFFFF;
 // Lists the attached boxes instead of working a chip; letter case ignored as for functions.
 constexpr std::string_view kListFunction = kitformat::kBoxesFunction;
-constexpr std::string_view kJsonOption = "--json";
+constexpr std::string_view kJsonOption = kitformat::kJsonOption;
 
 void PrintBanner() {
   std::fputs("\n", stdout);

@@ -66,7 +66,7 @@ class CompileControllerTest : public ::testing::Test {
   void OpenWindow() {
     window_ = std::make_unique<workbench::MainWindow>(folder_.string(), prompts_);
     prompts_.window = window_.get();
-    runner_ = std::make_unique<ToolRunner>(WorkbenchToolRunOptions(window_->Settings(), prompts_));
+    runner_ = std::make_unique<BlockingToolRunner>(WorkbenchToolRunOptions(window_->Settings(), prompts_));
     controller_ = std::make_unique<CompileController>(*window_, prompts_, sound_, *runner_);
   }
 
@@ -90,7 +90,7 @@ class CompileControllerTest : public ::testing::Test {
   RecordingPrompts prompts_;
   RecordingSound sound_;
   std::unique_ptr<workbench::MainWindow> window_;
-  std::unique_ptr<ToolRunner> runner_;
+  std::unique_ptr<BlockingToolRunner> runner_;
   std::unique_ptr<CompileController> controller_;
 };
 

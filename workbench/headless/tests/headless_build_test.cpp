@@ -193,7 +193,7 @@ TEST_P(HeadlessSameAsWindowTest, BuildWritesWhatCompileInTheWindowWrites) {
   {
     MainWindow window(folder_.string(), prompts);
     ProjectMenu menu(window, prompts, (root_ / "recent.ini").string());
-    workbench::ToolRunner runner;
+    workbench::BlockingToolRunner runner;
     RecordingSound sound;
     workbench::CompileController controller(window, prompts, sound, runner);
     ASSERT_TRUE(menu.OpenProjectFile(project_));

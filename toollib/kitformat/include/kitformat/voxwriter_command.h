@@ -1,7 +1,7 @@
 // The voxwriter command line, built in one place for every program that starts the tool:
 //
 //   voxwriter [--box SERIAL] [--progress-fd N] Function [image] [chip name]
-//   voxwriter [--box SERIAL] Boxes
+//   voxwriter [--box SERIAL] Boxes [--json]
 //
 // The progress channel's option is added by the runner that opens the channel (it alone knows
 // the descriptor), in front of the words built here.
@@ -17,12 +17,15 @@ inline constexpr std::string_view kBoxOption = "--box";
 inline constexpr std::string_view kProgressOption = "--progress-fd";
 // Lists the attached boxes instead of working a chip.
 inline constexpr std::string_view kBoxesFunction = "Boxes";
+// After Boxes: the list alone, as one JSON array.
+inline constexpr std::string_view kJsonOption = "--json";
 
 struct VoxwriterCall {
   std::string box_serial;  // empty: the only box attached
   std::string function;    // "Blank", "Program", "Verify", "Boxes" ...
   std::string image_path;  // empty: a function without an image
   std::string chip_name;   // empty: the box identifies the chip
+  bool json = false;       // Boxes only: the JSON form of the list
 };
 
 // One argument after the program path, and how a shown command line writes it.
