@@ -31,6 +31,9 @@
 #include "ui/user_state.h"
 #include "ui/writer_page.h"
 #include "userfolders/user_folders.h"
+#include "toolrunner/blocking_tool_runner.h"
+#include "toolrunner/process_tool_runner.h"
+#include "writerpage/firmware_flow.h"
 #include "writerpage/qt_writer_view.h"
 
 int main(int argc, char* argv[]) {
@@ -66,9 +69,13 @@ int main(int argc, char* argv[]) {
   instance.Listen();
   workbench::MainWindow window(QCoreApplication::applicationDirPath().toStdString(), prompts);
   prompts.SetOwner(&window);
-  workbench::ToolRunner runner(workbench::WorkbenchToolRunOptions(window.Settings(), prompts));
+  // Tools of the window's thread are watched from its event loop; a compile's run on its worker.
+  workbench::ProcessToolRunner runner(
+      workbench::WorkbenchToolRunOptions(window.Settings(), prompts));
+  workbench::BlockingToolRunner compile_runner(
+      workbench::WorkbenchToolRunOptions(window.Settings(), prompts));
   workbench::QtSystemSound sound(window.Settings().program_folder + "/");
-  workbench::CompileController compile(window, prompts, sound, runner);
+  workbench::CompileController compile(window, prompts, sound, compile_runner);
   // The recent projects are the user's, not the kit's: setup.ini is never written.
   workbench::ProjectMenu project_menu(window, prompts,
                                       workbench::UserConfigFile("recent-projects.ini"));
@@ -103,8 +110,8 @@ int main(int argc, char* argv[]) {
   prompts.SetProjectPathSource([&project_menu] { return project_menu.ProjectPath(); });
   QObject::connect(compile.Notice(), &workbench::CompileNotice::LoadRequested, &window,
                    [&](const QString& dat_path) {
-                     // Not in the middle of a writer run, which keeps Load File off.
-                     if (!window.Writer()->B_LoadFile->isEnabled())
+                     // Not in the middle of a writer run.
+                     if (writer.Logic().Busy())
                        return;
                      window.ShowWriterPage();
                      writer.Logic().LoadDatFile(dat_path.toStdString());
@@ -118,6 +125,7 @@ int main(int argc, char* argv[]) {
 
   workbench::StartupWindow startup(prompts, sound, runner, settings.setup, settings.catalogue,
                                    settings.program_folder);
+  workbench::FirmwareFlow firmware(writer.Logic(), writer, startup);
   QObject::connect(&startup, &workbench::StartupWindow::Passed, &window, [&] {
     window.show();
     open_requested_project();
@@ -127,42 +135,20 @@ int main(int argc, char* argv[]) {
       [] { return hidlink::WriterBoxAttached(KIT_BOX_VENDOR_ID, KIT_BOX_PRODUCT_ID); });
   QObject::connect(&startup, &workbench::StartupWindow::PassedWithoutWriter, &window, [&] {
     window.show();
-    writer.SetStatus(workbench::kNoWriterBoxText);
+    firmware.WentOnWithoutWriter();
     box_watch.Start();
     open_requested_project();
   });
-  QObject::connect(&box_watch, &workbench::WriterBoxWatch::Attached, &window, [&] {
-    const bool passed = startup.RecheckFirmware();
-    if (!passed && startup.UpdateDeclined()) {
-      writer.SetStatus(startup.NotUpdatedText());
-      window.Writer()->OfferFirmwareCheck(true);
-      return;
-    }
-    writer.SetStatus(workbench::WriterBoxFoundText(passed, startup.FirmwareText()));
-  });
-  // A declined update: the box works as it is, and the Writer page offers the check again; the
-  // update's percentage shows on its bar.
-  startup.SetUpdateProgress([&writer](int percent) {
-    writer.ShowTransferProgress(percent, "Firmware update " + std::to_string(percent) + "%");
-  });
+  QObject::connect(&box_watch, &workbench::WriterBoxWatch::Attached, &window,
+                   [&] { firmware.BoxAttached(); });
+  startup.SetUpdateProgress([&firmware](int percent) { firmware.UpdateProgress(percent); });
   QObject::connect(&startup, &workbench::StartupWindow::PassedWithoutUpdate, &window, [&] {
     window.show();
-    writer.SetStatus(startup.NotUpdatedText());
-    window.Writer()->OfferFirmwareCheck(true);
+    firmware.WentOnWithoutUpdate();
     open_requested_project();
   });
-  QObject::connect(window.Writer()->B_CheckFirmware, &QPushButton::clicked, &window, [&] {
-    workbench::WriterPage& page = *window.Writer();
-    page.DisableWriterControls();
-    writer.ResetProgress();
-    const bool passed = startup.RecheckFirmware();
-    page.EnableWriterControls();
-    page.OfferFirmwareCheck(!passed);
-    writer.SetStatus(workbench::FirmwareRecheckText(
-        passed, startup.UpdateDeclined(), startup.NotUpdatedText(), startup.FirmwareText()));
-    if (passed)
-      writer.RefreshBoxes(true);
-  });
+  QObject::connect(window.Writer()->B_CheckFirmware, &QPushButton::clicked, &window,
+                   [&] { firmware.CheckFirmwareClicked(); });
   QObject::connect(&startup, &workbench::StartupWindow::Cancelled, &application, [&] {
     window.close();
     QCoreApplication::quit();

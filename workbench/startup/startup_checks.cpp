@@ -103,26 +103,34 @@ StartupChecks::StartupChecks(StartupView& view, Prompts& prompts, workbench::Sys
                              const IniFile& check_list, const MessageCatalogue& messages,
                              std::string program_folder)
     : view_(view), prompts_(prompts), sound_(sound), runner_(runner), setup_(setup),
-      check_list_(check_list), messages_(messages), program_folder_(std::move(program_folder)) {}
+      check_list_(check_list), messages_(messages), program_folder_(std::move(program_folder)) {
+  dots_.setInterval(200);
+  QObject::connect(&dots_, &QTimer::timeout, [this] { ShowDots(); });
+}
 
-bool StartupChecks::Run() {
-  if (!setup_.ReadFlag("System", "SysChk", true))
-    return true;
-
+void StartupChecks::Run(Done done) {
+  if (!setup_.ReadFlag("System", "SysChk", true)) {
+    done(true);
+    return;
+  }
   view_.SetSystemFileBox(true, true);
   if (!SystemFileCheck()) {
     view_.SetSystemFileLabel({"System Files Missed!"});
     Fail();
-    return false;
+    done(false);
+    return;
   }
   view_.SetSystemFileBox(false, true);
   view_.SetFirmwareBox(true, true);
-  if (!FirmwareCheck()) {
-    Fail();
-    return false;
-  }
-  view_.SetFirmwareBox(false, true);
-  return true;
+  FirmwareCheck([this, done = std::move(done)](bool passed) {
+    if (!passed) {
+      Fail();
+      done(false);
+      return;
+    }
+    view_.SetFirmwareBox(false, true);
+    done(true);
+  });
 }
 
 void StartupChecks::Fail() {
@@ -166,10 +174,25 @@ bool StartupChecks::SystemFileCheck() {
   return true;
 }
 
-int32_t StartupChecks::RunUpdater(const std::string& mode, const std::string& serial) {
+void StartupChecks::ShowDots() {
+  std::string frame = kDotFrames[dot_frame_];
+  if (update_percent_ >= 0)
+    frame += "  " + std::to_string(update_percent_) + "%";
+  view_.SetFirmwareLabel({frame, LabelColour::kBlack});
+  dot_frame_ = (dot_frame_ + 1) % 3;
+}
+
+void StartupChecks::RunUpdater(const std::string& mode, const std::string& serial,
+                               std::function<void(int32_t result)> then) {
+  running_ = true;
   const std::string release = setup_.ReadString("System", "FwVer", "");
-  if (!IsPlainReleaseName(release))
-    return workbench::kToolNotStarted;
+  if (!IsPlainReleaseName(release)) {
+    QTimer::singleShot(0, [this, then = std::move(then)] {
+      running_ = false;
+      then(workbench::kToolNotStarted);
+    });
+    return;
+  }
   workbench::ToolCommand command;
   command.AddQuotedPath(workbench::ToolProgramPath(program_folder_ + "/", "Update" + release));
   if (!serial.empty()) {
@@ -181,74 +204,88 @@ int32_t StartupChecks::RunUpdater(const std::string& mode, const std::string& se
   // The box's serial and release for the offer, the download's progress for the bars.
   command.AddProgressChannel(std::string(kitformat::kProgressOption));
   view_.SetFirmwareLabelColour(LabelColour::kBlack);
-  workbench::PacingStep pacing;
-  pacing.interval = std::chrono::milliseconds(200);
   update_percent_ = -1;
-  pacing.step = [this] {
-    std::string frame = kDotFrames[dot_frame_];
-    if (update_percent_ >= 0)
-      frame += "  " + std::to_string(update_percent_) + "%";
-    view_.SetFirmwareLabel({frame, LabelColour::kBlack});
-    dot_frame_ = (dot_frame_ + 1) % 3;
-  };
-  const workbench::ProgressCounter counter = [this](uint64_t done, uint64_t total) {
+  workbench::ToolRunHandlers handlers;
+  handlers.progress = [this](uint64_t done, uint64_t total) {
     const int percent = static_cast<int>(done * 100 / total);
     update_percent_ = percent;
     if (update_progress_)
       update_progress_(percent);
   };
-  const int32_t result = runner_.RunAndWait(command, pacing, counter);
-  update_percent_ = -1;
-  channel_box_ = serial;
-  channel_release_.clear();
-  for (const std::string& note : runner_.ChannelNotes()) {
-    if (std::optional<std::string> box = kitformat::NoteText(note, kitformat::kNoteBox))
-      channel_box_ = std::move(*box);
-    else if (std::optional<std::string> release =
-                 kitformat::NoteText(note, kitformat::kNoteFirmware))
-      channel_release_ = std::move(*release);
-  }
-  return result;
+  handlers.finished = [this, serial, then = std::move(then)](const workbench::ToolRunEnd& end) {
+    dots_.stop();
+    running_ = false;
+    update_percent_ = -1;
+    channel_box_ = serial;
+    channel_release_.clear();
+    for (const std::string& note : end.notes) {
+      if (std::optional<std::string> box = kitformat::NoteText(note, kitformat::kNoteBox))
+        channel_box_ = std::move(*box);
+      else if (std::optional<std::string> release =
+                   kitformat::NoteText(note, kitformat::kNoteFirmware))
+        channel_release_ = std::move(*release);
+    }
+    then(end.result);
+  };
+  dots_.start();
+  runner_.Start(command, std::move(handlers));
 }
 
 std::string StartupChecks::ReleaseName() const { return setup_.ReadString("System", "FwVer", ""); }
 
-bool StartupChecks::FirmwareCheck() {
+void StartupChecks::FirmwareCheck(Done done) {
   update_declined_ = false;
-  if (setup_.ReadString("System", "FwVer", "").empty())
-    return false;
+  if (setup_.ReadString("System", "FwVer", "").empty()) {
+    done(false);
+    return;
+  }
   const std::vector<std::string> serials = box_lister_ ? box_lister_() : std::vector<std::string>();
-  if (serials.size() < 2)
-    return FirmwareCheckOfBox("");
+  if (serials.size() < 2) {
+    FirmwareCheckOfBox("", std::move(done));
+    return;
+  }
   // Every box gets its check (and its offer), also after one has failed.
-  std::optional<LabelText> first_failure;
-  bool all_missing = true;
-  bool only_declined = true;
-  for (const std::string& serial : serials) {
-    const bool passed = FirmwareCheckOfBox(serial);
-    all_missing = all_missing && writer_missing_;
-    only_declined = only_declined && (passed || update_declined_);
-    if (!passed && !first_failure)
-      first_failure = LabelText{serial + ": " + last_label_.text, last_label_.colour};
-  }
-  writer_missing_ = all_missing;
-  update_declined_ = first_failure.has_value() && only_declined;
-  if (first_failure) {
-    view_.SetFirmwareLabel(*first_failure);
-    return false;
-  }
-  return true;
+  serials_ = serials;
+  first_failure_.reset();
+  all_missing_ = true;
+  only_declined_ = true;
+  boxes_done_ = std::move(done);
+  CheckBoxesFrom(0);
 }
 
-bool StartupChecks::FirmwareCheckOfBox(const std::string& serial) {
-  update_declined_ = false;
-  int32_t result = RunUpdater("version", serial);
-  writer_missing_ = result == -4;
-  if (!OffersFirmwareUpdate(result)) {
-    ShowFirmwareLabel(FirmwareVersionLabel(result));
-    return result == 0;
+void StartupChecks::CheckBoxesFrom(size_t next) {
+  if (next == serials_.size()) {
+    writer_missing_ = all_missing_;
+    update_declined_ = first_failure_.has_value() && only_declined_;
+    if (first_failure_)
+      view_.SetFirmwareLabel(*first_failure_);
+    Done done = std::move(boxes_done_);
+    done(!first_failure_);
+    return;
   }
-  ShowFirmwareLabel(FirmwareVersionLabel(result));
+  FirmwareCheckOfBox(serials_[next], [this, next](bool passed) {
+    all_missing_ = all_missing_ && writer_missing_;
+    only_declined_ = only_declined_ && (passed || update_declined_);
+    if (!passed && !first_failure_)
+      first_failure_ = LabelText{serials_[next] + ": " + last_label_.text, last_label_.colour};
+    CheckBoxesFrom(next + 1);
+  });
+}
+
+void StartupChecks::FirmwareCheckOfBox(const std::string& serial, Done done) {
+  update_declined_ = false;
+  RunUpdater("version", serial, [this, serial, done = std::move(done)](int32_t result) {
+    writer_missing_ = result == -4;
+    ShowFirmwareLabel(FirmwareVersionLabel(result));
+    if (!OffersFirmwareUpdate(result)) {
+      done(result == 0);
+      return;
+    }
+    OfferUpdate(serial, result, done);
+  });
+}
+
+void StartupChecks::OfferUpdate(const std::string& serial, int32_t result, Done done) {
   // The question names the box, also when it is the only one, and both releases.
   const std::string box = channel_box_.empty() ? "" : "Writer box " + channel_box_ + ":\n";
   const PromptAnswer answer =
@@ -260,13 +297,15 @@ bool StartupChecks::FirmwareCheckOfBox(const std::string& serial) {
     // Declining is the user's choice, not a failure of the update.
     ShowFirmwareLabel({"Firmware not updated."});
     not_updated_text_ = FirmwareNotUpdatedText(channel_box_, channel_release_, ReleaseName());
-    return false;
+    done(false);
+    return;
   }
   prompts_.ShowMessage(messages_.MessageText("Msg017") + "\n" + messages_.MessageText("Msg018"),
                        "Warning!", PromptIcon::kInformation, PromptButtons::kOk);
-  result = RunUpdater("update", serial);
-  ShowFirmwareLabel(FirmwareUpdateLabel(result));
-  return result == 0;
+  RunUpdater("update", serial, [this, done](int32_t updated) {
+    ShowFirmwareLabel(FirmwareUpdateLabel(updated));
+    done(updated == 0);
+  });
 }
 
 void StartupChecks::ShowFirmwareLabel(const LabelText& label) {

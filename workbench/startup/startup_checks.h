@@ -1,7 +1,9 @@
 // The start-up checks below the widgets (window Form2): the system files listed in
 // bin/ChkList.ini by their 24-bit byte sums, then the writer firmware through bin/Update<FwVer>
-// with "version" (and "update" when the user accepts the offer). The main window may be shown
-// only when Run() returns true; otherwise the view shows the reason and only Cancel is left.
+// with "version" (and "update" when the user accepts the offer). The updater runs through the
+// ToolRunner: Run() and FirmwareCheck() return at once and tell their `done` when the check has
+// ended. The main window may be shown only when Run() passes; otherwise the view shows the
+// reason and only Cancel is left.
 //
 // Contract:
 // - setup.ini's System/SysChk off: nothing is checked and Run() passes.
@@ -12,7 +14,7 @@
 //   gets an "ERROR" box.
 // - Firmware: FwVer empty fails at once with an empty label. A FwVer holding a path separator
 //   or ".." would name a program outside bin/: it is treated as an updater that cannot start.
-//   Tool runs are paced at 200 ms with the dot frames "..", "...", "." in the label.
+//   While the updater runs, a 200 ms timer shows the dot frames "..", "...", "." in the label.
 // - Several writer boxes (the box lister names two or more): each box is checked in turn with
 //   "--box SERIAL" in front of the updater's arguments, and the update is offered per box. The
 //   check passes when every box passed; a failure's label names its box. With one box or none
@@ -33,9 +35,12 @@
 #include <string>
 #include <vector>
 
+#include <QTimer>
+
 namespace workbench {
 class SystemSound;
 class ToolRunner;
+struct ToolRunEnd;
 }  // namespace workbench
 
 namespace kitfiles {
@@ -67,7 +72,7 @@ class StartupView {
   virtual void SetFirmwareLabelColour(LabelColour colour) = 0;
   virtual void EnableCancel() = 0;  // B_Ini_Cancel
   virtual void BringToFront() = 0;
-  // Lets the application handle pending window messages.
+  // Lets the application handle pending window messages (between two system files).
   virtual void ProcessEvents() = 0;
 };
 
@@ -89,6 +94,19 @@ std::string ReleaseText(const std::string& release);
 std::string FirmwareNotUpdatedText(const std::string& serial, const std::string& box_release,
                                    const std::string& release);
 
+// The firmware check run again after the main window is shown (a box attached later, or
+// "Check Firmware" on the Writer page), as the start-up window does it.
+class FirmwareRecheck {
+ public:
+  virtual ~FirmwareRecheck() = default;
+  virtual void RecheckFirmware(std::function<void(bool passed)> done) = 0;
+  virtual bool UpdateDeclined() const = 0;
+  // After a declined offer: the Writer page's words for it.
+  virtual std::string NotUpdatedText() const = 0;
+  // The check's result or reason, as its line shows it.
+  virtual std::string FirmwareText() const = 0;
+};
+
 class StartupChecks {
  public:
   // All references must outlive the object. `program_folder` has no trailing separator;
@@ -97,11 +115,14 @@ class StartupChecks {
                 workbench::ToolRunner& runner, const IniFile& setup, const IniFile& check_list,
                 const MessageCatalogue& messages, std::string program_folder);
 
-  // Steps 1 to 5; true when the main window may be shown.
-  bool Run();
+  using Done = std::function<void(bool passed)>;
+  // Steps 1 to 5; `done` is told whether the main window may be shown.
+  void Run(Done done);
 
   bool SystemFileCheck();
-  bool FirmwareCheck();
+  void FirmwareCheck(Done done);
+  // The updater is running.
+  bool Running() const { return running_; }
   // The serial numbers of the attached writer boxes; without a lister only "the" box is checked.
   void SetBoxLister(std::function<std::vector<std::string>()> lister) {
     box_lister_ = std::move(lister);
@@ -119,9 +140,15 @@ class StartupChecks {
   }
 
  private:
-  // `serial` empty: the updater picks the box.
-  int32_t RunUpdater(const std::string& mode, const std::string& serial);
-  bool FirmwareCheckOfBox(const std::string& serial);
+  // `serial` empty: the updater picks the box. `then` gets the updater's result.
+  void RunUpdater(const std::string& mode, const std::string& serial,
+                  std::function<void(int32_t result)> then);
+  void FirmwareCheckOfBox(const std::string& serial, Done done);
+  // After the version query of `serial` gave `result`: the offer, and the update when taken.
+  void OfferUpdate(const std::string& serial, int32_t result, Done done);
+  // The boxes from `next` on, each in turn, then the verdict over all.
+  void CheckBoxesFrom(size_t next);
+  void ShowDots();
   std::string ReleaseName() const;
   void ShowFirmwareLabel(const LabelText& label);
   void Fail();
@@ -145,6 +172,14 @@ class StartupChecks {
   std::string channel_box_;
   std::string channel_release_;
   int update_percent_ = -1;  // of the running download; -1 while none runs
+  bool running_ = false;
+  QTimer dots_;
+  // The boxes of a check of several, and how it stands.
+  std::vector<std::string> serials_;
+  std::optional<LabelText> first_failure_;
+  bool all_missing_ = true;
+  bool only_declined_ = true;
+  Done boxes_done_;
 };
 
 }  // namespace workbench

@@ -156,35 +156,42 @@ void StartupWindow::RunChecksOnce() {
   if (activated_)
     return;
   activated_ = true;
-  if (!checks_->Run()) {
-    OfferToGoOn();
-    return;
-  }
-  // The main window shows before this one closes, so the program never has no window.
-  emit Passed();
-  close();
+  checks_->Run([this](bool passed) {
+    if (!passed) {
+      OfferToGoOn();
+      emit CheckEnded(false);
+      return;
+    }
+    emit CheckEnded(true);
+    // The main window shows before this one closes, so the program never has no window.
+    emit Passed();
+    close();
+  });
 }
 
-bool StartupWindow::RecheckFirmware() {
+void StartupWindow::RecheckFirmware(std::function<void(bool passed)> done) {
   activated_ = true;
   recheck_ = true;
   OfferWithoutWriter(false);
   B_Ini_Cancel_->setEnabled(false);
   show();
   SetFirmwareBox(true, true);
-  if (!checks_->FirmwareCheck()) {
-    // The Writer page says what was declined and offers the check again.
-    if (checks_->UpdateDeclined()) {
-      close();
-      return false;
+  checks_->FirmwareCheck([this, done = std::move(done)](bool passed) {
+    if (!passed) {
+      // The Writer page says what was declined and offers the check again.
+      if (checks_->UpdateDeclined()) {
+        close();
+      } else {
+        EnableCancel();
+        OfferWithoutWriter(checks_->WriterMissing());
+      }
+      done(false);
+      return;
     }
-    EnableCancel();
-    OfferWithoutWriter(checks_->WriterMissing());
-    return false;
-  }
-  SetFirmwareBox(false, true);
-  close();
-  return true;
+    SetFirmwareBox(false, true);
+    close();
+    done(true);
+  });
 }
 
 void StartupWindow::OfferToGoOn() {
@@ -205,19 +212,23 @@ void StartupWindow::OfferWithoutWriter(bool offer) {
 }
 
 void StartupWindow::CheckAttachedBox() {
-  if (recheck_)
+  if (recheck_ || checks_->Running())
     return;
   OfferWithoutWriter(false);
   B_Ini_Cancel_->setEnabled(false);
   SetFirmwareBox(true, true);
-  if (!checks_->FirmwareCheck()) {
-    EnableCancel();
-    OfferToGoOn();
-    return;
-  }
-  SetFirmwareBox(false, true);
-  emit Passed();
-  close();
+  checks_->FirmwareCheck([this](bool passed) {
+    if (!passed) {
+      EnableCancel();
+      OfferToGoOn();
+      emit CheckEnded(false);
+      return;
+    }
+    SetFirmwareBox(false, true);
+    emit CheckEnded(true);
+    emit Passed();
+    close();
+  });
 }
 
 std::string StartupWindow::FirmwareText() const { return L_Ini_SysFirmChk_->text().toStdString(); }

@@ -8,7 +8,9 @@
 // offered update, the same button reads "Continue without update" and emits
 // PassedWithoutUpdate(): the box works as it is, and the Writer page offers the check again.
 // RecheckFirmware() runs the firmware check again, for a box attached after the main window was
-// shown or asked for on the Writer page; a declined offer then closes the window at once.
+// shown or asked for on the Writer page; a declined offer then closes the window at once. The
+// checks run their tools through the ToolRunner: the calls return at once and the window tells
+// of the end (CheckEnded, the recheck's `done`).
 #pragma once
 
 #include <chrono>
@@ -29,7 +31,7 @@ namespace workbench {
 
 class WriterBoxWatch;
 
-class StartupWindow : public QWidget, public StartupView {
+class StartupWindow : public QWidget, public StartupView, public FirmwareRecheck {
   Q_OBJECT
  public:
   // The references must outlive the window. The system files are checked against
@@ -41,13 +43,13 @@ class StartupWindow : public QWidget, public StartupView {
 
   // Runs the checks now unless they ran already (the first activation does this).
   void RunChecksOnce();
-  // Shows the window and runs the firmware check alone; closes it and returns true on a pass.
-  bool RecheckFirmware();
+  // Shows the window and runs the firmware check alone; closes it on a pass, and `done` is told.
+  void RecheckFirmware(std::function<void(bool passed)> done) override;
   // The firmware line's text: the check's result or reason.
-  std::string FirmwareText() const;
+  std::string FirmwareText() const override;
   // After a declined offer: the Writer page's words for it (box, both releases).
-  std::string NotUpdatedText() const { return checks_->NotUpdatedText(); }
-  bool UpdateDeclined() const { return checks_->UpdateDeclined(); }
+  std::string NotUpdatedText() const override { return checks_->NotUpdatedText(); }
+  bool UpdateDeclined() const override { return checks_->UpdateDeclined(); }
   // Told the percentage of a running firmware update.
   void SetUpdateProgress(std::function<void(int percent)> progress) {
     checks_->SetUpdateProgress(std::move(progress));
@@ -65,6 +67,8 @@ class StartupWindow : public QWidget, public StartupView {
   void ProcessEvents() override;
 
  signals:
+  // A run of the checks (the first, or one for a box attached while the window waits) has ended.
+  void CheckEnded(bool passed);
   void Passed();
   void Cancelled();
   void PassedWithoutWriter();

@@ -158,4 +158,6 @@ void QtWriterView::SetProductionCounts(const ProductionCounts& counts) {
                             counts.failed_today);
 }
 
+void QtWriterView::OfferFirmwareCheck(bool offer) { page_.OfferFirmwareCheck(offer); }
+
 }  // namespace workbench

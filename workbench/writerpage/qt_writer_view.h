@@ -52,6 +52,7 @@ class QtWriterView : public QObject, public WriterView {
   void ShowBoxes(const std::vector<BoxRow>& rows) override;
   void ShowBoxRun(const BoxRow& row) override;
   void SetProductionCounts(const ProductionCounts& counts) override;
+  void OfferFirmwareCheck(bool offer) override;
 
  private:
   WriterPage& page_;

@@ -186,8 +186,20 @@ void WriterPageLogic::SetControlsBusy(bool busy) {
 
 void WriterPageLogic::Finish() {
   SetControlsBusy(false);
-  if (idle_)
-    idle_();
+  RunWhenIdle();
+}
+
+void WriterPageLogic::WhenIdle(std::function<void()> then) {
+  when_idle_.push_back(std::move(then));
+  RunWhenIdle();
+}
+
+void WriterPageLogic::RunWhenIdle() {
+  while (!Busy() && !when_idle_.empty()) {
+    std::function<void()> next = std::move(when_idle_.front());
+    when_idle_.erase(when_idle_.begin());
+    next();
+  }
 }
 
 void WriterPageLogic::BeginLoad() {
@@ -592,8 +604,8 @@ void WriterPageLogic::ListBoxDetails() {
                     std::function<void()> start = std::move(after_listing_);
                     after_listing_ = nullptr;
                     start();
-                  } else if (!session_.Busy() && idle_) {
-                    idle_();
+                  } else {
+                    RunWhenIdle();
                   }
                 }));
 }

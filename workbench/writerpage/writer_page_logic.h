@@ -82,6 +82,8 @@ class WriterView {
   virtual void ShowBoxes(const std::vector<BoxRow>& rows) = 0;
   virtual void ShowBoxRun(const BoxRow& row) = 0;
   virtual void SetProductionCounts(const ProductionCounts& counts) = 0;
+  // Shows "Check Firmware" (after a declined firmware update), or hides it.
+  virtual void OfferFirmwareCheck(bool offer) = 0;
 };
 
 // The bound of one voxwriter run over a chip of `chip_bytes` (0 or less: not known, the largest
@@ -124,8 +126,11 @@ class WriterPageLogic {
 
   // A run, a load or a listing is in progress.
   bool Busy() const { return session_.Busy() || listing_; }
-  // Called each time the page has become idle again (an operation has ended).
-  void SetIdleHandler(std::function<void()> idle) { idle_ = std::move(idle); }
+  // Runs `then` now when the page is idle, else once it is (each is run once, in order).
+  void WhenIdle(std::function<void()> then);
+  // Work of another part on the boxes (the firmware check): the page is busy meanwhile.
+  void BeginOutsideWork() { SetControlsBusy(true); }
+  void EndOutsideWork() { Finish(); }
   const WriterSession& Session() const { return session_; }
 
   // FamilyOfSection of DeviceSectionOf of the selected device ("_Nzz42"), or empty text.
@@ -171,8 +176,9 @@ class WriterPageLogic {
   int IndexOfDevice(const std::string& symbol) const;
   void ShowCounts();
   void SetControlsBusy(bool busy);
-  // Ends a handler: controls back on, the idle handler told.
+  // Ends a handler: controls back on, and what waited for that runs.
   void Finish();
+  void RunWhenIdle();
 
   WriterView& view_;
   Prompts& prompts_;
@@ -191,7 +197,7 @@ class WriterPageLogic {
   bool listing_ = false;
   // A run clicked while the listing talks to the boxes; started when it has ended.
   std::function<void()> after_listing_;
-  std::function<void()> idle_;
+  std::vector<std::function<void()>> when_idle_;
 };
 
 }  // namespace workbench

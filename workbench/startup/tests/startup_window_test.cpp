@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -21,7 +23,7 @@
 #include "hidlink/writer_link.h"
 #include "startup/writer_box_watch.h"
 #include "testing/test_support.h"
-#include "toolrunner/tool_runner.h"
+#include "toolrunner/process_tool_runner.h"
 #include "voxbox/voxbox_process.h"
 
 namespace workbench {
@@ -86,8 +88,20 @@ class StartupWindowTest : public ::testing::Test {
     window_ = std::make_unique<StartupWindow>(prompts_, sound_, runner_, setup_, messages_,
                                               folder_.Path());
     QSignalSpy passed(window_.get(), &StartupWindow::Passed);
+    QSignalSpy ended(window_.get(), &StartupWindow::CheckEnded);
     window_->RunChecksOnce();
+    if (ended.count() == 0) {
+      EXPECT_TRUE(ended.wait(60000)) << "the checks did not end";
+    }
     return passed.count() == 1;
+  }
+  // Runs the firmware check again, as the Writer page does; whether it passed.
+  bool Recheck() {
+    std::optional<bool> verdict;
+    window_->RecheckFirmware([&verdict](bool passed) { verdict = passed; });
+    while (!verdict)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return *verdict;
   }
   void StartBox(std::vector<std::string> arguments = {}) {
     ASSERT_TRUE(fs::exists(folder_.File("bin/" + kUpdater))) << "the updater is not built";
@@ -109,7 +123,7 @@ class StartupWindowTest : public ::testing::Test {
   testing::ScratchFolder folder_;
   testing::ScriptedPrompts prompts_;
   RecordingSound sound_;
-  workbench::ToolRunner runner_;
+  workbench::ProcessToolRunner runner_;
   IniFile setup_;
   MessageCatalogue messages_;
   std::unique_ptr<StartupWindow> window_;
@@ -236,7 +250,7 @@ TEST_F(StartupWindowTest, WithoutBoxOffersToGoOnAndChecksTheBoxWhenItComes) {
   StartBox();
   ASSERT_TRUE(attached.wait(10000));
   EXPECT_FALSE(watch.Watching());
-  EXPECT_TRUE(window_->RecheckFirmware());
+  EXPECT_TRUE(Recheck());
   EXPECT_EQ(Label("L_Ini_SysFirmChk"), "Done");
 }
 
@@ -256,17 +270,6 @@ TEST_F(StartupWindowTest, BoxAttachedWhileTheWindowWaitsIsCheckedAtOnce) {
   EXPECT_EQ(passed.count(), 1);
   EXPECT_EQ(Label("L_Ini_SysFirmChk"), "Done");
   EXPECT_TRUE(Find<QPushButton>("B_Ini_NoWriter")->isHidden());
-}
-
-// Catches a Writer page whose status goes blank when a box found later was checked: it says
-// what happened, and why a failed check failed.
-TEST(WriterBoxFoundTextTest, SaysWhatHappened) {
-  EXPECT_EQ(WriterBoxFoundText(true, "Done"),
-            "A writer box was attached and its firmware check passed.");
-  EXPECT_EQ(WriterBoxFoundText(false, "Firmware update Failed!"),
-            "A writer box was attached, but its firmware check failed: Firmware update Failed!");
-  EXPECT_EQ(WriterBoxFoundText(false, ""),
-            "A writer box was attached, but its firmware check failed.");
 }
 
 // Old firmware and the offer declined: not updated (a choice, not a failure). The offer names
@@ -301,22 +304,12 @@ TEST_F(StartupWindowTest, DeclinedUpdateOffersToGoOnAndTheCheckAgain) {
   std::vector<int> percentages;
   window_->SetUpdateProgress([&percentages](int percent) { percentages.push_back(percent); });
   prompts_.shown.clear();
-  EXPECT_TRUE(window_->RecheckFirmware()) << Label("L_Ini_SysFirmChk").toStdString();
+  EXPECT_TRUE(Recheck()) << Label("L_Ini_SysFirmChk").toStdString();
   ASSERT_EQ(prompts_.shown.size(), 2u) << "the offer, then the warning before the update";
   EXPECT_EQ(Label("L_Ini_SysFirmChk"), "Done");
   ASSERT_FALSE(percentages.empty());
   EXPECT_TRUE(std::is_sorted(percentages.begin(), percentages.end()));
   EXPECT_EQ(percentages.back(), 100);
-  EXPECT_EQ(FirmwareRecheckText(true, false, "", "Done"),
-            "The writer box's firmware check passed.");
-}
-
-// The Writer page's words after "Check Firmware": declined again, or failed with the reason.
-TEST(FirmwareRecheckTextTest, SaysWhatHappened) {
-  EXPECT_EQ(FirmwareRecheckText(false, true, "Firmware not updated: ...", "Firmware not updated."),
-            "Firmware not updated: ...");
-  EXPECT_EQ(FirmwareRecheckText(false, false, "", "USB writer connection Failure!"),
-            "The writer box's firmware check failed: USB writer connection Failure!");
 }
 
 // Old firmware and the offer accepted: Update downloads its release, and the check passes.

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/test_support.h"
-#include "writerpage/writer_boxes.h"
+#include "writerpage/writer_page_logic.h"
 #include "writerpage/writer_run_notes.h"
 
 namespace workbench {
@@ -147,34 +147,23 @@ TEST(ProductionLog, PathFollowsXdgDataHomeOrFallsBackToHome) {
   }
 }
 
-// Every shape the listing has, and lines that are not box lines or are cut short.
-TEST(BoxListing, ReadsEachShapeAndSkipsTheRest) {
-  const std::vector<BoxListingEntry> entries = ParseBoxListing(
-      "Box BOX-A  firmware 01.10  chip 8C eVOX341\n"
-      "Box BOX-B  firmware 01.10  chip none\r\n"
-      "Box BOX-C  boot code 81.00  chip not asked\n"
-      "Box BOX-D  cannot be opened\n"
-      "No writer box attached.\n"
-      "Box \n"
-      "Box   firmware\n"
-      "Box BOX-E");
-  ASSERT_EQ(entries.size(), 4u);
-  const struct {
-    std::string serial, firmware, chip, remark;
-  } expected[] = {
-      {"BOX-A", "01.10", "8C eVOX341", ""},
-      {"BOX-B", "01.10", "none", ""},
-      {"BOX-C", "boot code 81.00", "not asked", ""},
-      {"BOX-D", "", "", "cannot be opened"},
-  };
-  for (size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_EQ(entries[i].serial, expected[i].serial) << i;
-    EXPECT_EQ(entries[i].firmware, expected[i].firmware) << i;
-    EXPECT_EQ(entries[i].chip, expected[i].chip) << i;
-    EXPECT_EQ(entries[i].remark, expected[i].remark) << i;
-  }
-  EXPECT_TRUE(ParseBoxListing("").empty());
-  EXPECT_TRUE(ParseBoxListing(std::string(100000, '\0')).empty());
+// The listing as voxwriter writes it, and output that is not such an array (cut short, another
+// shape, junk): nothing but the boxes it names, with what it says of each.
+TEST(BoxListing, ReadsTheJsonListingAndSkipsAnythingElse) {
+  const std::vector<BoxDetails> boxes = ParseBoxListing(
+      "[{\"serial\":\"BOX-A\",\"state\":\"ready\",\"firmware\":\"01.10\",\"chip\":"
+      "\"eVOX341\",\"detection\":\"8C\",\"holder\":\"\"},7,"
+      "{\"serial\":\"BOX-B\",\"state\":\"busy\",\"holder\":\"process 12\"}]\n");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].serial, "BOX-A");
+  EXPECT_EQ(boxes[0].firmware, "01.10");
+  EXPECT_EQ(boxes[0].chip, "eVOX341");
+  EXPECT_EQ(boxes[1].state, "busy");
+  EXPECT_EQ(boxes[1].holder, "process 12");
+  for (const std::string& other :
+       {std::string(), std::string("[{\"serial\":\"BOX-A\""), std::string("{\"serial\":1}"),
+        std::string("Box BOX-A  firmware 01.10  chip none\n"), std::string(100000, '\0')})
+    EXPECT_TRUE(ParseBoxListing(other).empty()) << other.substr(0, 40);
 }
 
 // What the page and the log say of a run: the tool's own words first, else what the runner

@@ -13,6 +13,7 @@
 #include "hidlink/box_lock.h"
 #include "testing/real_tools_fixture.h"
 #include "testing/test_support.h"
+#include "toolrunner/process_tool_runner.h"
 #include "voxbox/voxbox_process.h"
 #include "writerpage/production_log.h"
 #include "writerpage/tests/writer_page_fixture.h"
@@ -40,7 +41,7 @@ class SeveralBoxesPageTest : public ::testing::Test {
     dat_ = (root_ / "owl, big.dat").string();
     const workbench::CompileSelection selection{"eVOX10", 0, "1", "VOUT[PWM] - Level 1"};
     ASSERT_EQ(compile.Run(selection, dat_).result, 0);
-    harness_ = std::make_unique<WriterPageHarness>(folder_.string());
+    harness_ = std::make_unique<WriterPageHarness>(folder_.string(), runner_);
     log_ = (root_ / "production.csv").string();
     harness_->view->Logic().SetProductionLogPath(log_);
   }
@@ -59,7 +60,15 @@ class SeveralBoxesPageTest : public ::testing::Test {
     sockets_ = sockets;
     setenv("VOXBOX_SOCKET", sockets.c_str(), 1);
     if (list_now)
-      harness_->view->RefreshBoxes(true);
+      Refresh();
+  }
+  // The box lister looks now, and the listing it starts ends.
+  void Refresh() {
+    harness_->view->RefreshBoxes();
+    harness_->Settle();
+  }
+  std::vector<std::string> Listed() const {
+    return harness_->Logic().Session().AttachedSerials();
   }
   // The box is gone; its socket stays named, as a port stays when its box is unplugged.
   void Unplug(size_t i) {
@@ -122,30 +131,31 @@ class SeveralBoxesPageTest : public ::testing::Test {
   std::string log_;
   std::string sockets_;
   std::array<voxbox::testing::VoxboxProcess, 4> boxes_;
+  ProcessToolRunner runner_;
   std::unique_ptr<WriterPageHarness> harness_;
 };
 
 // The table follows the boxes as they come and go, and one box leaves the page as it was.
 TEST_F(SeveralBoxesPageTest, TableListsTheAttachedBoxesAndHidesWithOneLeft) {
   StartBoxes(4);
-  EXPECT_EQ(harness_->view->ListedBoxes(),
+  EXPECT_EQ(Listed(),
             (std::vector<std::string>{"BOX-A", "BOX-B", "BOX-C", "BOX-D"}));
   EXPECT_TRUE(harness_->page.TB_Boxes->isVisibleTo(&harness_->page));
   EXPECT_EQ(Cell("BOX-C", WriterPage::kBoxFirmware), "01.10");
   EXPECT_EQ(Cell("BOX-C", WriterPage::kBoxChip), "eVOX10") << "an eVOX10 chip is seated";
 
   Unplug(3);
-  harness_->view->RefreshBoxes(true);
-  EXPECT_EQ(harness_->view->ListedBoxes(), (std::vector<std::string>{"BOX-A", "BOX-B", "BOX-C"}));
+  Refresh();
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"BOX-A", "BOX-B", "BOX-C"}));
   Unplug(2);
   Unplug(1);
-  harness_->view->RefreshBoxes(true);
-  EXPECT_EQ(harness_->view->ListedBoxes(), (std::vector<std::string>{"BOX-A"}));
+  Refresh();
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"BOX-A"}));
   EXPECT_FALSE(harness_->page.TB_Boxes->isVisibleTo(&harness_->page));
 
   // One box: the run goes without --box, as it always did, and the log still names the box.
   harness_->Load(dat_);
-  harness_->page.B_BlankCheck->click();
+  harness_->Click(harness_->page.B_BlankCheck);
   EXPECT_EQ(harness_->Status(), "Blank CheckFinish!");
   EXPECT_EQ(harness_->Verdict(), "Blank CheckPassed!");
   EXPECT_NE(LogLineOf("BOX-A").find(",eVOX10,eVOX10,"), std::string::npos) << LogLineOf("BOX-A");
@@ -164,7 +174,7 @@ TEST_F(SeveralBoxesPageTest, ParallelProgramFailsOnlyTheRowWhoseChipIsWritten) {
   ASSERT_EQ(checksum.size(), 4u) << harness_->Status();
   Tick("BOX-D", false);
 
-  harness_->page.B_Program->click();
+  harness_->Click(harness_->page.B_Program);
   for (const char* serial : {"BOX-A", "BOX-B"}) {
     EXPECT_EQ(Cell(serial, WriterPage::kBoxState), "ProgramPassed!") << serial;
     EXPECT_EQ(Cell(serial, WriterPage::kBoxVerdict), "PASS") << serial;
@@ -210,7 +220,7 @@ TEST_F(SeveralBoxesPageTest, ParallelProgramFailsOnlyTheRowWhoseChipIsWritten) {
 
   // The same chips again: verified, not written, and not counted as new passes.
   Tick("BOX-C", false);
-  harness_->page.B_Program->click();
+  harness_->Click(harness_->page.B_Program);
   EXPECT_EQ(harness_->Verdict(), "ProgramPassed!");
   EXPECT_NE(LogLineOf("BOX-A").find(",Program,already programmed,"), std::string::npos)
       << LogLineOf("BOX-A");
@@ -220,7 +230,7 @@ TEST_F(SeveralBoxesPageTest, ParallelProgramFailsOnlyTheRowWhoseChipIsWritten) {
   EXPECT_EQ(LogLines().size(), 5u);
 
   // Every ticked box verified: the page passes only when all of them pass.
-  harness_->page.B_Verify->click();
+  harness_->Click(harness_->page.B_Verify);
   EXPECT_EQ(harness_->Verdict(), "VerifyPassed!");
   EXPECT_EQ(harness_->VerdictColour(), QColor(Qt::blue));
   EXPECT_EQ(LogLines().size(), 7u);
@@ -232,12 +242,12 @@ TEST_F(SeveralBoxesPageTest, ParallelProgramFailsOnlyTheRowWhoseChipIsWritten) {
 }
 
 // A box taken away while its chip is written fails its row alone, with the reason in its row
-// and in the log; the others finish. The row stays, with its verdict, until the next run.
-TEST_F(SeveralBoxesPageTest, BoxStoppedMidTransferFailsItsRowAloneAndKeepsItsRow) {
+// and in the log; the others finish. The row stays, with its verdict, until the box is seen gone.
+TEST_F(SeveralBoxesPageTest, BoxStoppedMidTransferFailsItsRowAloneUntilItIsSeenGone) {
   StartBoxes(3, {"--report-us", "1000"});
   harness_->Load(dat_);
   QTimer::singleShot(600, [this] { Unplug(1); });
-  harness_->page.B_Program->click();
+  harness_->Click(harness_->page.B_Program);
   EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxVerdict), "PASS");
   EXPECT_EQ(Cell("BOX-C", WriterPage::kBoxVerdict), "PASS");
   EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxVerdict), "FAIL");
@@ -252,14 +262,12 @@ TEST_F(SeveralBoxesPageTest, BoxStoppedMidTransferFailsItsRowAloneAndKeepsItsRow
   EXPECT_NE(LogLineOf("BOX-B").find(",Program,failed,\"The writer box vanished"), std::string::npos)
       << LogLineOf("BOX-B");
 
-  // The box is gone from the listing; its row, verdict and reason stay until the next run.
-  harness_->view->RefreshBoxes(true);
-  EXPECT_EQ(harness_->view->ListedBoxes(), (std::vector<std::string>{"BOX-A", "BOX-C"}));
-  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxVerdict), "FAIL");
-  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxReason), reason);
-  EXPECT_TRUE(harness_->page.TB_Boxes->isVisibleTo(&harness_->page));
-  harness_->page.B_Verify->click();
+  // The box is gone: its row (and the verdict of a chip no longer there) goes with it.
+  Refresh();
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"BOX-A", "BOX-C"}));
   EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxVerdict), "(no row)");
+  EXPECT_TRUE(harness_->page.TB_Boxes->isVisibleTo(&harness_->page));
+  harness_->Click(harness_->page.B_Verify);
   EXPECT_EQ(harness_->Verdict(), "VerifyPassed!");
 }
 
@@ -270,12 +278,12 @@ TEST_F(SeveralBoxesPageTest, BoxHeldByAnotherProgramShowsAsBusy) {
   StartBoxes(2, {}, false);
   const hidlink::BoxLock held = hidlink::BoxLock::Take("BOX-B");
   ASSERT_TRUE(held.Held());
-  harness_->view->RefreshBoxes(true);
+  Refresh();
   EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxState), "Busy");
   EXPECT_NE(Cell("BOX-B", WriterPage::kBoxChip).find("busy, in use by process"), std::string::npos)
       << Cell("BOX-B", WriterPage::kBoxChip);
   harness_->Load(dat_);
-  harness_->page.B_Program->click();
+  harness_->Click(harness_->page.B_Program);
   EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxVerdict), "PASS");
   EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxVerdict), "FAIL");
   EXPECT_NE(Cell("BOX-B", WriterPage::kBoxReason)
@@ -285,14 +293,14 @@ TEST_F(SeveralBoxesPageTest, BoxHeldByAnotherProgramShowsAsBusy) {
   EXPECT_TRUE(Blank(1));
 }
 
-// The listing asks every box for its firmware and chip on a worker thread; a run clicked
-// meanwhile waits for it instead of fighting it for the boxes.
+// The listing asks every box for its firmware and chip while the page stays responsive; a run
+// clicked meanwhile waits for it instead of fighting it for the boxes.
 TEST_F(SeveralBoxesPageTest, RunClickedDuringTheListingWaitsForIt) {
   StartBoxes(2, {"--report-us", "1000"}, false);
   harness_->Load(dat_);
   harness_->view->RefreshBoxes();
-  EXPECT_EQ(harness_->view->ListedBoxes(), (std::vector<std::string>{"BOX-A", "BOX-B"}));
-  harness_->page.B_BlankCheck->click();
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"BOX-A", "BOX-B"}));
+  harness_->Click(harness_->page.B_BlankCheck);
   EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxState), "Blank CheckPassed!");
   EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxState), "Blank CheckPassed!");
   EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxFirmware), "01.10");
@@ -304,7 +312,7 @@ TEST_F(SeveralBoxesPageTest, NothingTickedRunsNothing) {
   harness_->Load(dat_);
   Tick("BOX-A", false);
   Tick("BOX-B", false);
-  harness_->page.B_Program->click();
+  harness_->Click(harness_->page.B_Program);
   EXPECT_EQ(harness_->Status(), "No writer box is ticked.");
   EXPECT_TRUE(Blank(0));
   EXPECT_TRUE(Blank(1));

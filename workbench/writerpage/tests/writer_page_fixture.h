@@ -1,12 +1,15 @@
 // The Writer page widget with its handlers attached, over a program folder, with scripted
-// message boxes and dialogs and a recording system sound.
+// message boxes and dialogs, a recording system sound and a given tool runner.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -32,9 +35,11 @@ class RecordingSound : public workbench::SystemSound {
 
 class WriterPageHarness {
  public:
-  // `program_folder` holds setup.ini; no trailing separator.
-  explicit WriterPageHarness(const std::string& program_folder)
-      : setup(program_folder + "/setup.ini") {
+  // `program_folder` holds setup.ini; no trailing separator. `settle` lets the runs started end
+  // (a fake runner answers them); without it the events are handled until the page is idle.
+  WriterPageHarness(const std::string& program_folder, ToolRunner& runner,
+                    std::function<void()> settle = {})
+      : setup(program_folder + "/setup.ini"), settle_(std::move(settle)) {
     devices.Load(setup);
     page.LoadDevices(devices);
     view = std::make_unique<QtWriterView>(page, prompts, sound, runner, devices, messages,
@@ -43,10 +48,26 @@ class WriterPageHarness {
     view->Logic().SetProductionLogPath("");
   }
 
+  WriterPageLogic& Logic() { return view->Logic(); }
+  // Clicks `button` and lets what it started end.
+  void Click(QPushButton* button) {
+    button->click();
+    Settle();
+  }
   // Load File with `path` chosen in the open dialog.
   void Load(const std::string& path) {
     prompts.files_to_open.push_back({path});
-    page.B_LoadFile->click();
+    Click(page.B_LoadFile);
+  }
+  void Settle() {
+    if (settle_) {
+      settle_();
+      return;
+    }
+    bool idle = false;
+    Logic().WhenIdle([&idle] { idle = true; });
+    while (!idle)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   std::string Status() const { return page.L_Status->text().toStdString(); }
   std::string Verdict() const { return page.P_Tip->text().toStdString(); }
@@ -64,9 +85,11 @@ class WriterPageHarness {
   MessageCatalogue messages;
   ScriptedPrompts prompts;
   RecordingSound sound;
-  workbench::ToolRunner runner;
   WriterPage page;
   std::unique_ptr<QtWriterView> view;
+
+ private:
+  std::function<void()> settle_;
 };
 
 }  // namespace workbench::testing

@@ -11,6 +11,7 @@
 
 #include "testing/real_tools_fixture.h"
 #include "testing/test_support.h"
+#include "toolrunner/process_tool_runner.h"
 #include "voxbox/voxbox_process.h"
 #include "writerpage/tests/writer_page_fixture.h"
 
@@ -35,14 +36,14 @@ class WriterPageRealToolsTest : public ::testing::Test {
     dat_ = (root_ / "voice \"1\".dat").string();
     const workbench::CompileSelection selection{"eVOX10", 0, "1", "VOUT[PWM] - Level 1"};
     ASSERT_EQ(compile.Run(selection, dat_).result, 0);
-    harness_ = std::make_unique<WriterPageHarness>(folder_.string());
+    harness_ = std::make_unique<WriterPageHarness>(folder_.string(), runner_);
   }
   void TearDown() override { box_.Stop(); }
 
   void StartBox(const std::string& chip) {
     ASSERT_TRUE(box_.Start({"--chip", chip, "--chip-file", (root_ / "chip.bin").string()}));
   }
-  void Click(QPushButton* button) { button->click(); }
+  void Click(QPushButton* button) { harness_->Click(button); }
   void ExpectOutcome(const std::string& status, const std::string& verdict) {
     EXPECT_EQ(harness_->Status(), status);
     EXPECT_EQ(harness_->Verdict(), verdict);
@@ -54,6 +55,7 @@ class WriterPageRealToolsTest : public ::testing::Test {
   fs::path folder_;
   std::string dat_;
   voxbox::testing::VoxboxProcess box_;
+  ProcessToolRunner runner_;
   std::unique_ptr<WriterPageHarness> harness_;
 };
 
@@ -139,6 +141,7 @@ TEST_F(WriterPageRealToolsTest, ReasonsUnderTheStatusAndSpaceRunsTheOperationAga
 
   // Space on the focused button: the same operation again, on a chip that holds the image.
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  harness_->Settle();
   ExpectOutcome("ProgramFinish!", "ProgramPassed!");
   EXPECT_NE(harness_->page.L_Reason->text().toStdString().find("Already programmed"),
             std::string::npos);

@@ -1,27 +1,55 @@
-// The Writer page with stand-in tools: what Load File selects and shows, what Program and
-// Verify refuse, the command lines given to voxwriter, and the outcome of each writer result.
+// The Writer page's logic against a fake tool runner: what Load File selects and shows, what
+// Program and Verify refuse, the command lines given to voxwriter, the outcome of each writer
+// result, and the rows of several boxes with the verdicts of their own runs.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include <QTableWidget>
+
+#include "testing/fake_tool_runner.h"
+#include "writerpage/firmware_flow.h"
 #include "writerpage/tests/writer_page_fixture.h"
 
 namespace workbench {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::EndWith;
+using testing::FakeToolRunner;
 using testing::WriterPageHarness;
 
 constexpr const char* kChecksumReport = "Check Sum: [1A2B] Verify OK.\n";
+
+bool Names(const ToolCommand& command, const std::string& tool) {
+  return !command.Arguments().empty() &&
+         fs::path(command.Arguments().front()).filename() == tool;
+}
 
 class WriterPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::WriteProgramFolder(folder_.Path());
-    for (const char* tool : {"voxchk", "voxwriter"})
-      fs::create_symlink(FAKE_TOOL, folder_.File("bin/" + std::string(tool)));
-    testing::WriteText(folder_.File("temp/fake.report"), kChecksumReport);
-    harness_ = std::make_unique<WriterPageHarness>(folder_.Path());
+    // The test plays the tools: voxchk writes its report (the command's last argument), voxwriter
+    // ends with the code set, unless the test ends its runs by hand.
+    runner_.answer = [this](const ToolCommand& command) -> std::optional<ToolRunEnd> {
+      if (Names(command, "voxchk")) {
+        if (checker_exit_ == 0)
+          testing::WriteText(command.Arguments().back(), report_);
+        return EndWith(checker_exit_);
+      }
+      if (Names(command, "voxwriter") && command.Arguments().size() > 1 &&
+          command.Arguments()[1] == "Boxes") {
+        ToolRunEnd listing = EndWith(0);
+        listing.output = listing_;
+        return listing;
+      }
+      if (Names(command, "voxwriter") && writer_exit_)
+        return EndWith(*writer_exit_, writer_notes_);
+      return std::nullopt;
+    };
+    harness_ = std::make_unique<WriterPageHarness>(folder_.Path(), runner_,
+                                                   [this] { runner_.Settle(); });
   }
 
   // A DAT file whose header text begins with `family`.
@@ -32,25 +60,21 @@ class WriterPageTest : public ::testing::Test {
     testing::WriteText(folder_.File(name), bytes);
     return folder_.File(name);
   }
-  void SetExit(const std::string& tool, int code) const {
-    testing::WriteText(folder_.File("temp/" + tool + ".exit"), std::to_string(code));
-  }
-  // The arguments a stand-in tool was started with, program path left out; empty when it did
-  // not run.
+  // The arguments of the last run of `tool`, program path left out; empty when it did not run.
   std::vector<std::string> Arguments(const std::string& tool) const {
-    const std::string text = testing::ReadText(folder_.File("temp/" + tool + ".args"));
-    std::vector<std::string> arguments;
-    for (size_t start = 0; start < text.size();) {
-      const size_t end = text.find('\0', start);
-      arguments.push_back(text.substr(start, end - start));
-      start = end + 1;
-    }
-    if (!arguments.empty())
-      arguments.erase(arguments.begin());
-    return arguments;
+    for (size_t i = runner_.started.size(); i-- > 0;)
+      if (Names(runner_.started[i], tool))
+        return runner_.Arguments(i);
+    return {};
   }
 
   testing::ScratchFolder folder_;
+  FakeToolRunner runner_;
+  int32_t checker_exit_ = 0;
+  std::string report_ = kChecksumReport;
+  std::optional<int32_t> writer_exit_ = 0;
+  std::vector<std::string> writer_notes_;
+  std::string listing_ = "[]";
   std::unique_ptr<WriterPageHarness> harness_;
 };
 
@@ -73,7 +97,8 @@ TEST_F(WriterPageTest, LoadSelectsTheFilesDeviceAndShowsItsChecksum) {
 TEST_F(WriterPageTest, CompiledFileLoadsWithoutTheDialog) {
   harness_->Load(Dat("older.dat", "_Nzz10"));
   const std::string dat = Dat("voice.dat", "_Nzz85");
-  harness_->view->Logic().LoadDatFile(dat);
+  harness_->Logic().LoadDatFile(dat);
+  harness_->Settle();
   EXPECT_TRUE(harness_->prompts.files_to_open.empty());
   EXPECT_EQ(harness_->page.CB_Wrt_Device->currentText(), "VX85");
   EXPECT_EQ(harness_->page.L_FileName->text().toStdString(), dat);
@@ -107,7 +132,7 @@ TEST_F(WriterPageTest, CancelledDialogSaysSoAndClearsTheLoadedFile) {
 
 // A recognised file whose check fails stays loaded with an empty checksum.
 TEST_F(WriterPageTest, FailedCheckKeepsTheFileLoaded) {
-  SetExit("voxchk", -2);
+  checker_exit_ = -2;
   const std::string dat = Dat("voice.dat", "_Nzz10");
   harness_->Load(dat);
   EXPECT_EQ(harness_->Status(), "Check Sum Failed!");
@@ -121,7 +146,7 @@ TEST_F(WriterPageTest, FourCharacterFailureTextIsNoChecksum) {
   IniFile language;
   language.Parse("[Message]\nMsg025=Bad!\n");
   harness_->messages = MessageCatalogue(std::move(language));
-  SetExit("voxchk", -2);
+  checker_exit_ = -2;
   harness_->Load(Dat("voice.dat", "_Nzz10"));
   EXPECT_EQ(harness_->Status(), "Bad!");
   EXPECT_TRUE(harness_->page.LE_CheckSum->text().isEmpty());
@@ -129,7 +154,7 @@ TEST_F(WriterPageTest, FourCharacterFailureTextIsNoChecksum) {
 
 // Catches Program or Verify starting the writer tool without a loaded file.
 TEST_F(WriterPageTest, ProgramWithoutFileAsksForOneAndRunsNoTool) {
-  harness_->page.B_Program->click();
+  harness_->Click(harness_->page.B_Program);
   ASSERT_EQ(harness_->prompts.shown.size(), 1u);
   EXPECT_EQ(harness_->prompts.shown[0].text, "DAT file not loaded!!!");
   EXPECT_EQ(harness_->prompts.shown[0].caption, "Warning!");
@@ -143,7 +168,7 @@ TEST_F(WriterPageTest, ProgramWithoutFileAsksForOneAndRunsNoTool) {
 TEST_F(WriterPageTest, VerifyRefusesAnotherDeviceThanTheFiles) {
   harness_->Load(Dat("voice.dat", "_Nzz85"));
   harness_->page.CB_Wrt_Device->setCurrentIndex(0);
-  harness_->page.B_Verify->click();
+  harness_->Click(harness_->page.B_Verify);
   ASSERT_EQ(harness_->prompts.shown.size(), 1u);
   EXPECT_EQ(harness_->prompts.shown[0].text, "Unmatch Device!!!");
   EXPECT_EQ(harness_->prompts.shown[0].caption, "Warning!");
@@ -156,18 +181,17 @@ TEST_F(WriterPageTest, VerifyRefusesAnotherDeviceThanTheFiles) {
 // Each writer run also names the progress channel the page reads, in front of the function.
 TEST_F(WriterPageTest, CommandLinesNameTheFunctionFileAndChipFamily) {
   const std::string dat = Dat("voice.dat", "_Nzz85");
-  const std::string channel = std::to_string(kProgressChannelFd);
-  SetExit("voxwriter", 0);
-  harness_->page.B_BlankCheck->click();
-  EXPECT_EQ(Arguments("voxwriter"),
-            (std::vector<std::string>{"--progress-fd", channel, "Blank", "_Nzz10"}));
+  harness_->Click(harness_->page.B_BlankCheck);
+  EXPECT_EQ(Arguments("voxwriter"), (std::vector<std::string>{"Blank", "_Nzz10"}));
+  EXPECT_EQ(runner_.started.back().ProgressOption(), "--progress-fd");
   harness_->Load(dat);
-  harness_->page.B_Program->click();
-  EXPECT_EQ(Arguments("voxwriter"),
-            (std::vector<std::string>{"--progress-fd", channel, "Program", dat, "_Nzz85"}));
-  harness_->page.B_Verify->click();
-  EXPECT_EQ(Arguments("voxwriter"),
-            (std::vector<std::string>{"--progress-fd", channel, "Verify", dat, "_Nzz85"}));
+  harness_->Click(harness_->page.B_Program);
+  EXPECT_EQ(Arguments("voxwriter"), (std::vector<std::string>{"Program", dat, "_Nzz85"}));
+  EXPECT_EQ(runner_.started.back().ProgressOption(), "--progress-fd");
+  harness_->Click(harness_->page.B_Verify);
+  EXPECT_EQ(Arguments("voxwriter"), (std::vector<std::string>{"Verify", dat, "_Nzz85"}));
+  // Blank check and verify read the chip once, program twice: each bounded for the device.
+  EXPECT_EQ(runner_.started.back().TimeLimit(), WriterTimeLimit(0x40000, 1));
 }
 
 // Catches a page that keeps the checksum of a DAT file compiled again since it was loaded, and
@@ -176,23 +200,20 @@ TEST_F(WriterPageTest, DatFileCompiledAgainIsReloadedBeforeAnyWrite) {
   const std::string dat = Dat("voice.dat", "_Nzz85");
   harness_->Load(dat);
   Dat("voice.dat", "_Nzz85 compiled again");
-  testing::WriteText(folder_.File("temp/fake.report"), "Check Sum: [3C4D] Verify OK.\n");
-  SetExit("voxwriter", 0);
-  harness_->page.B_Program->click();
+  report_ = "Check Sum: [3C4D] Verify OK.\n";
+  harness_->Click(harness_->page.B_Program);
   EXPECT_TRUE(Arguments("voxwriter").empty()) << "nothing is written before the user saw it";
   EXPECT_EQ(harness_->page.LE_CheckSum->text(), "3C4D");
   EXPECT_EQ(harness_->Status().rfind("The DAT file changed since it was loaded", 0), 0u)
       << harness_->Status();
   EXPECT_TRUE(harness_->ControlsEnabled());
-  harness_->page.B_Program->click();
-  EXPECT_EQ(Arguments("voxwriter"),
-            (std::vector<std::string>{"--progress-fd", std::to_string(kProgressChannelFd),
-                                      "Program", dat, "_Nzz85"}));
+  harness_->Click(harness_->page.B_Program);
+  EXPECT_EQ(Arguments("voxwriter"), (std::vector<std::string>{"Program", dat, "_Nzz85"}));
 }
 
 struct ResultCase {
   std::string name;
-  int exit_code;  // 97: the tool is missing
+  int exit_code;  // 97: the tool could not be started
   std::string status;
   std::string verdict;
   bool blue;
@@ -207,11 +228,8 @@ TEST_P(WriterResultTest, VerifyResultShowsItsOutcome) {
   const ResultCase& row = GetParam();
   harness_->Load(Dat("voice.dat", "_Nzz10"));
   harness_->page.P_Tip->setText("earlier verdict");
-  if (row.exit_code == 97)
-    fs::remove(folder_.File("bin/voxwriter"));
-  else
-    SetExit("voxwriter", row.exit_code);
-  harness_->page.B_Verify->click();
+  writer_exit_ = row.exit_code;
+  harness_->Click(harness_->page.B_Verify);
 
   EXPECT_EQ(harness_->Status(), row.status);
   EXPECT_EQ(harness_->Verdict(), row.verdict);
@@ -245,15 +263,228 @@ INSTANTIATE_TEST_SUITE_P(
 // A writer run the runner had to end (a box gone silent) must say so on the page, not only
 // "Unknown Failed!".
 TEST_F(WriterPageTest, TimedOutRunIsReportedInWords) {
-  workbench::ToolCommand never;
-  never.AddQuotedPath("/bin/sleep");
-  never.AddWord("60", false);
-  never.SetTimeLimit(std::chrono::milliseconds(300));
-  const int32_t result = harness_->runner.RunAndWait(never);
-  ASSERT_EQ(result, workbench::kToolNoExitCode);
-  harness_->view->Logic().ShowWriterResult("Verify", result);
-  EXPECT_EQ(harness_->Status(), "Unknown Failed!\n\nsleep did not end within 1 s and was stopped.");
+  harness_->Load(Dat("voice.dat", "_Nzz10"));
+  writer_exit_.reset();
+  harness_->Click(harness_->page.B_Verify);
+  ASSERT_EQ(runner_.pending.size(), 1u);
+  EXPECT_FALSE(harness_->ControlsEnabled()) << "busy while the tool runs";
+  ToolRunEnd end = EndWith(kToolNoExitCode);
+  end.timed_out = true;
+  end.time_out_text = "voxwriter did not end within 61 s and was stopped.";
+  runner_.End(runner_.pending.front().id, end);
+  EXPECT_EQ(harness_->Status(),
+            "Unknown Failed!\n\nvoxwriter did not end within 61 s and was stopped.");
   EXPECT_EQ(harness_->sound.played.back(), workbench::SystemSoundAlias::kSystemHand);
+  EXPECT_TRUE(harness_->ControlsEnabled());
+}
+
+// Several boxes: the lister names them, `voxwriter Boxes --json` fills in their firmware and
+// chips, and each run's rows hold the verdicts of that run alone.
+class SeveralBoxesTest : public WriterPageTest {
+ protected:
+  void SetUp() override {
+    WriterPageTest::SetUp();
+    listing_ =
+        "[{\"serial\":\"BOX-A\",\"state\":\"ready\",\"firmware\":\"01.10\",\"chip\":\"VX10\"},"
+        "{\"serial\":\"BOX-B\",\"state\":\"busy\",\"holder\":\"voxwriter (pid 7)\"},"
+        "{\"serial\":\"BOX-C\",\"state\":\"boot code\",\"firmware\":\"81.00\"}]";
+    harness_->view->SetBoxSerialLister([this] { return attached_; });
+    Attach({"BOX-A", "BOX-B", "BOX-C"});
+    harness_->Load(Dat("voice.dat", "_Nzz10"));
+  }
+  void Attach(std::vector<std::string> serials) {
+    attached_ = std::move(serials);
+    harness_->view->RefreshBoxes();
+    harness_->Settle();
+  }
+  std::string Cell(const std::string& serial, int column) const {
+    QTableWidget& table = *harness_->page.TB_Boxes;
+    for (int row = 0; row < table.rowCount(); ++row)
+      if (table.item(row, WriterPage::kBoxSerial)->text().toStdString() == serial)
+        return table.item(row, column)->text().toStdString();
+    return "(no row)";
+  }
+  void Tick(const std::string& serial, bool ticked) {
+    QTableWidget& table = *harness_->page.TB_Boxes;
+    for (int row = 0; row < table.rowCount(); ++row)
+      if (table.item(row, WriterPage::kBoxSerial)->text().toStdString() == serial)
+        table.item(row, WriterPage::kBoxSerial)
+            ->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+  }
+  // Runs `button` on the ticked boxes and ends each box's run with its code, in the order given.
+  void RunEnding(QPushButton* button, const std::vector<std::pair<std::string, int32_t>>& ends) {
+    writer_exit_.reset();
+    harness_->Click(button);
+    for (const auto& [serial, code] : ends) {
+      FakeToolRunner::Run* run = runner_.Find(serial);
+      ASSERT_NE(run, nullptr) << serial << " did not run";
+      runner_.End(run->id, EndWith(code, {"chip eVOX10"}));
+    }
+    EXPECT_TRUE(runner_.pending.empty());
+  }
+  std::vector<std::string> attached_;
+};
+
+// Catches verdicts handed to the wrong row (the runs end in another order than they started),
+// a row that shows another box's words, and a page verdict that passes a failed box.
+TEST_F(SeveralBoxesTest, EachRowShowsTheVerdictOfItsOwnBox) {
+  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxFirmware), "01.10");
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxChip), "busy, in use by voxwriter (pid 7)");
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxState), "Busy");
+  EXPECT_EQ(Cell("BOX-C", WriterPage::kBoxFirmware), "boot code 81.00");
+  EXPECT_EQ(Cell("BOX-C", WriterPage::kBoxChip), "not asked");
+
+  RunEnding(harness_->page.B_Program, {{"BOX-C", -7}, {"BOX-A", 0}, {"BOX-B", -6}});
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(runner_.Arguments(runner_.started.size() - 3 + i),
+              (std::vector<std::string>{"--box", "BOX-" + std::string(1, char('A' + i)), "Program",
+                                        folder_.File("voice.dat"), "_Nzz10"}));
+  const struct {
+    const char* serial;
+    const char* state;
+    const char* verdict;
+  } rows[] = {{"BOX-A", "ProgramPassed!", "PASS"},
+              {"BOX-B", "ProgramFailed!", "FAIL"},
+              {"BOX-C", "IC detection failed!", "FAIL"}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(Cell(row.serial, WriterPage::kBoxState), row.state) << row.serial;
+    EXPECT_EQ(Cell(row.serial, WriterPage::kBoxVerdict), row.verdict) << row.serial;
+  }
+  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxReason), "");
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxReason), "The chip failed the operation.");
+  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxChip), "eVOX10") << "the chip the run saw";
+  EXPECT_EQ(harness_->Status(),
+            "ProgramFinish!\n\nBOX-A: ProgramPassed!\nBOX-B: ProgramFailed!\n"
+            "BOX-C: IC detection failed!");
+  EXPECT_EQ(harness_->Verdict(), "ProgramFailed!");
+  EXPECT_EQ(harness_->VerdictColour(), QColor(Qt::red));
+  EXPECT_EQ(harness_->page.L_Reason->text().toStdString(), "2 of 3 boxes failed; each row says why.");
+  EXPECT_EQ(harness_->Logic().ChipsPassed(), 1);
+  EXPECT_EQ(harness_->Logic().ChipsFailed(), 2);
+  EXPECT_TRUE(harness_->ControlsEnabled());
+}
+
+// Catches a PASS left on a box that was not run, or on a box unplugged and plugged in again
+// (another chip may sit in it now).
+TEST_F(SeveralBoxesTest, AVerdictBelongsToTheRunOnTheChipItSaw) {
+  RunEnding(harness_->page.B_Verify, {{"BOX-A", 0}, {"BOX-B", 0}, {"BOX-C", 0}});
+  Tick("BOX-B", false);
+  RunEnding(harness_->page.B_Verify, {{"BOX-A", -6}, {"BOX-C", 0}});
+  EXPECT_EQ(runner_.Find("BOX-B"), nullptr);
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxVerdict), "") << "BOX-B was not run";
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxState), "Busy") << "the listing's word stays";
+  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxVerdict), "FAIL");
+  EXPECT_EQ(harness_->Status(), "VerifyFinish!\n\nBOX-A: VerifyFailed!\nBOX-C: VerifyPassed!");
+
+  Attach({"BOX-A", "BOX-B"});
+  EXPECT_EQ(Cell("BOX-C", WriterPage::kBoxSerial), "(no row)");
+  Attach({"BOX-A", "BOX-B", "BOX-C"});
+  EXPECT_EQ(Cell("BOX-C", WriterPage::kBoxVerdict), "");
+  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxVerdict), "FAIL") << "BOX-A stayed";
+  RunEnding(harness_->page.B_BlankCheck, {{"BOX-A", 0}, {"BOX-C", 0}});
+  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxState), "Blank CheckPassed!");
+}
+
+// A run clicked while the listing asks the boxes waits for it instead of fighting it for them;
+// nothing ticked runs nothing.
+TEST_F(SeveralBoxesTest, RunWaitsForTheListingAndNeedsATick) {
+  runner_.answer = nullptr;
+  attached_ = {"BOX-A", "BOX-B"};
+  harness_->view->RefreshBoxes();
+  ASSERT_EQ(runner_.pending.size(), 1u) << "the listing";
+  harness_->page.B_Verify->click();
+  EXPECT_EQ(harness_->Status(), "Waiting for the writer boxes to answer...");
+  EXPECT_EQ(runner_.pending.size(), 1u) << "no run beside the listing";
+  ToolRunEnd listing = EndWith(0);
+  listing.output = "[]";
+  runner_.End(runner_.pending.front().id, listing);
+  EXPECT_EQ(runner_.pending.size(), 2u) << "one run per ticked box";
+  EXPECT_EQ(harness_->Status(), "Verifying...");
+  for (const char* serial : {"BOX-A", "BOX-B"})
+    runner_.End(runner_.Find(serial)->id, EndWith(0));
+
+  Tick("BOX-A", false);
+  Tick("BOX-B", false);
+  const size_t runs = runner_.started.size();
+  harness_->Click(harness_->page.B_Verify);
+  EXPECT_EQ(runner_.started.size(), runs);
+  EXPECT_EQ(harness_->Status(), "No writer box is ticked.");
+  EXPECT_TRUE(harness_->ControlsEnabled());
+}
+
+// The firmware check of the start-up window, as the flow asks for it.
+class ScriptedRecheck : public FirmwareRecheck {
+ public:
+  void RecheckFirmware(std::function<void(bool passed)> done) override {
+    ++checks;
+    pending = std::move(done);
+  }
+  bool UpdateDeclined() const override { return declined; }
+  std::string NotUpdatedText() const override { return "Firmware not updated: BOX-1."; }
+  std::string FirmwareText() const override { return text; }
+  void End(bool passed, std::string label) {
+    text = std::move(label);
+    auto done = std::move(pending);
+    pending = nullptr;
+    done(passed);
+  }
+  int checks = 0;
+  bool declined = false;
+  std::string text;
+  std::function<void(bool)> pending;
+};
+
+// "Check Firmware": the page is busy while Update talks to the box, then says how it went; a
+// pass asks the boxes for their details again, a declined update keeps the button offered.
+TEST_F(WriterPageTest, CheckFirmwareKeepsThePageBusyAndSaysHowItWent) {
+  ScriptedRecheck recheck;
+  FirmwareFlow flow(harness_->Logic(), *harness_->view, recheck);
+  harness_->page.OfferFirmwareCheck(true);
+  flow.CheckFirmwareClicked();
+  ASSERT_EQ(recheck.checks, 1);
+  EXPECT_FALSE(harness_->ControlsEnabled());
+  recheck.declined = true;
+  recheck.End(false, "Firmware not updated.");
+  EXPECT_EQ(harness_->Status(), "Firmware not updated: BOX-1.");
+  EXPECT_FALSE(harness_->page.B_CheckFirmware->isHidden());
+  EXPECT_TRUE(harness_->ControlsEnabled());
+
+  flow.CheckFirmwareClicked();
+  recheck.declined = false;
+  recheck.End(true, "Done");
+  EXPECT_EQ(harness_->Status(), "The writer box's firmware check passed.");
+  EXPECT_TRUE(harness_->page.B_CheckFirmware->isHidden());
+}
+
+// A box attached while a writer run goes on is checked once the run has ended (Update and
+// voxwriter never talk to the boxes together), and the page says what happened.
+TEST_F(WriterPageTest, BoxAttachedLaterIsCheckedOnceThePageIsIdle) {
+  ScriptedRecheck recheck;
+  FirmwareFlow flow(harness_->Logic(), *harness_->view, recheck);
+  flow.WentOnWithoutWriter();
+  EXPECT_EQ(harness_->Status(), kNoWriterBoxText);
+  writer_exit_.reset();
+  harness_->Click(harness_->page.B_BlankCheck);
+  flow.BoxAttached();
+  EXPECT_EQ(recheck.checks, 0) << "not beside the writer run";
+  runner_.End(runner_.pending.front().id, EndWith(-4));
+  ASSERT_EQ(recheck.checks, 1);
+  recheck.End(false, "Firmware update Failed!");
+  EXPECT_EQ(harness_->Status(),
+            "A writer box was attached, but its firmware check failed: Firmware update Failed!");
+  EXPECT_TRUE(harness_->ControlsEnabled());
+}
+
+// Catches the flow's texts drifting: passed, declined again, failed with the check's reason.
+TEST(FirmwareFlowTextTest, SaysWhatHappened) {
+  EXPECT_EQ(WriterBoxFoundText(true, "Done"),
+            "A writer box was attached and its firmware check passed.");
+  EXPECT_EQ(WriterBoxFoundText(false, ""),
+            "A writer box was attached, but its firmware check failed.");
+  EXPECT_EQ(FirmwareRecheckText(false, true, "Firmware not updated: ...", "Firmware not updated."),
+            "Firmware not updated: ...");
+  EXPECT_EQ(FirmwareRecheckText(false, false, "", "USB writer connection Failure!"),
+            "The writer box's firmware check failed: USB writer connection Failure!");
 }
 
 // The bound must let a whole transfer through at the bus's speed (48-byte chunks, one 1 ms
