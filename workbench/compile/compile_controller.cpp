@@ -2,12 +2,8 @@
 
 #include <unistd.h>
 
-#include <atomic>
-#include <system_error>
-#include <thread>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QPointer>
 #include <QStatusBar>
 #include <QThread>
@@ -30,8 +26,8 @@ std::string FolderWithSlash(const std::string& folder) {
   return folder.ends_with('/') ? folder : folder + "/";
 }
 
-// The click's boxes and sounds, with the pipeline run on a worker thread while this thread
-// processes its events (the window stays alive) and shows the progress.
+// The click's boxes and sounds, with the pipeline run on a worker thread whose end is handed
+// back through its finished signal; the status bar shows the progress meanwhile.
 class WorkerClickReporter : public CompileClickReporter {
  public:
   WorkerClickReporter(Prompts& prompts, SystemSound& sound, const MessageCatalogue& messages,
@@ -39,15 +35,18 @@ class WorkerClickReporter : public CompileClickReporter {
                       const std::function<void(const CompileProgress&)>& hook)
       : CompileClickReporter(prompts, sound, messages, std::move(suggested_name)), bar_(bar),
         hook_(hook) {}
+  ~WorkerClickReporter() override { StopAndWait(); }
+  WorkerClickReporter(const WorkerClickReporter&) = delete;
+  WorkerClickReporter& operator=(const WorkerClickReporter&) = delete;
 
-  CompileOutcome RunSteps(const Steps& steps) override {
-    CancelFlag cancel;
+  void RunSteps(Steps steps, StepsDone done) override {
     CompileControl control;
-    control.cancel = &cancel;
+    control.cancel = &cancel_;
     CompileProgressBar* bar = &bar_;
-    control.progress = [bar, this](const CompileProgress& where) {
-      if (hook_)
-        hook_(where);
+    const std::function<void(const CompileProgress&)>& hook = hook_;
+    control.progress = [bar, &hook](const CompileProgress& where) {
+      if (hook)
+        hook(where);
       const int value = CompileProgressValue(where);
       const QString text = QString::fromStdString(CompileProgressText(where));
       // Posted in order; one posted after the bar has gone is dropped with it.
@@ -55,41 +54,54 @@ class WorkerClickReporter : public CompileClickReporter {
           bar, [bar, value, text] { bar->SetProgress(value, text); }, Qt::QueuedConnection);
     };
     bar_.Start();
-    const QMetaObject::Connection stop = QObject::connect(
-        &bar_, &CompileProgressBar::CancelRequested, [&cancel] { cancel.Cancel(); });
-    CompileOutcome outcome;
-    std::atomic<bool> done{false};
-    QEventLoop loop;
-    std::thread worker;
-    try {
-      worker = std::thread([&] {
-        outcome = steps(control);
-        done.store(true);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had: the compile runs here, as it always could.
-      outcome = steps(control);
-      done.store(true);
-    }
-    if (!done.load())
-      loop.exec();
-    // The loop also ends when the application quits: the compile then stops first.
-    if (!done.load())
-      cancel.Cancel();
-    if (worker.joinable())
-      worker.join();
-    QObject::disconnect(stop);
-    bar_.hide();
-    return outcome;
+    stop_ = QObject::connect(&bar_, &CompileProgressBar::CancelRequested,
+                             [this] { cancel_.Cancel(); });
+    auto outcome = std::make_shared<CompileOutcome>();
+    worker_ = QThread::create([steps = std::move(steps), control, outcome] {
+      *outcome = steps(control);
+    });
+    QObject::connect(worker_, &QThread::finished, &bar_, [this, outcome, done = std::move(done)] {
+      Release();
+      done(*outcome);
+    });
+    worker_->start();
   }
 
  private:
+  void Release() {
+    QObject::disconnect(stop_);
+    bar_.hide();
+    if (worker_ != nullptr)
+      worker_->deleteLater();
+    worker_ = nullptr;
+  }
+  // Leaving while the pipeline runs (the window closes): it stops first.
+  void StopAndWait() {
+    if (worker_ == nullptr)
+      return;
+    cancel_.Cancel();
+    worker_->wait();
+    QObject::disconnect(stop_);
+    delete worker_;
+    worker_ = nullptr;
+  }
+
   CompileProgressBar& bar_;
   const std::function<void(const CompileProgress&)>& hook_;
+  CancelFlag cancel_;
+  QMetaObject::Connection stop_;
+  QThread* worker_ = nullptr;
 };
 
 }  // namespace
+
+// A compile in progress: its job, a copy of the project the worker reads, and its reporter.
+struct CompileController::Compiling {
+  ProjectSnapshot project;  // the job works from it
+  std::unique_ptr<CompileJob> job;
+  std::unique_ptr<CompileClickReporter> reporter;
+  std::function<void(const CompileResult&)> done;
+};
 
 ToolRunOptions WorkbenchToolRunOptions(const WorkbenchSettings& settings, Prompts& prompts) {
   ToolRunOptions options;
@@ -139,17 +151,29 @@ void CompileController::SetCompileControlsEnabled(bool enabled) {
     window_.Compiler()->UpdateMemoryUsage();
 }
 
-CompileResult CompileController::Compile() {
+CompileController::~CompileController() = default;
+
+void CompileController::Compile(std::function<void(const CompileResult& result)> done) {
+  if (running_)
+    return;
   SetCompileControlsEnabled(false);
   notice_->hide();
   // The worker reads its own copy: the page stays open to edits while it runs.
-  const ProjectSnapshot project = window_.State().Values();
-  CompileJob job(project.project, window_.Settings(), project.device, project.trigger_mode,
-                 project.voice_output);
+  auto running = std::make_unique<Compiling>();
+  running->project = window_.State().Values();
+  const ProjectSnapshot& project = running->project;
+  running->job = std::make_unique<CompileJob>(project.project, window_.Settings(), project.device,
+                                              project.trigger_mode, project.voice_output);
   const std::string suggested = project_path_ ? SuggestedDatName(project_path_()) : std::string();
-  WorkerClickReporter reporter(prompts_, sound_, pipeline_.Messages(), suggested, *progress_,
-                               progress_hook_);
-  CompileResult result = RunCompile(job, pipeline_, reporter);
+  running->reporter = std::make_unique<WorkerClickReporter>(
+      prompts_, sound_, pipeline_.Messages(), suggested, *progress_, progress_hook_);
+  running->done = std::move(done);
+  running_ = std::move(running);
+  RunCompile(*running_->job, pipeline_, *running_->reporter,
+             [this](const CompileResult& result) { Ended(result); });
+}
+
+void CompileController::Ended(const CompileResult& result) {
   if (result.end == CompileEnd::kSucceeded) {
     notice_->ShowCompiled(
         QString::fromStdString(CompiledText(result.dat_path, result.outcome.checksum)),
@@ -158,7 +182,13 @@ CompileResult CompileController::Compile() {
     notice_->ShowLine(QString::fromStdString(CancelledText(result.dat_path)));
   }
   SetCompileControlsEnabled(true);
-  return result;
+  // The reporter goes after its own handler has returned.
+  std::unique_ptr<Compiling> ended = std::move(running_);
+  const std::function<void(const CompileResult&)> done = std::move(ended->done);
+  QMetaObject::invokeMethod(
+      this, [ended = std::shared_ptr<Compiling>(std::move(ended))] {}, Qt::QueuedConnection);
+  if (done)
+    done(result);
 }
 
 }  // namespace workbench

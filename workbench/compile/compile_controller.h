@@ -1,13 +1,14 @@
 // Wires "Compile" of the Compiler page to the compile pipeline: the page's CompileRequested()
 // runs the whole click (checks, questions, the tools, the failure box and the sounds) over the
 // page's job while "Compile" and the page selector are disabled. The questions are asked first,
-// on this thread; the pipeline then runs on a worker thread over a copy of the project, while
-// this thread keeps the window alive and the status bar shows its progress with "Cancel"
-// (CompileProgressBar). Also makes the tool runner's options from the workbench settings: debug
+// on this thread; the pipeline then runs on a worker thread over a copy of the project, and its
+// end comes back through the thread's finished signal, while the window stays alive and the
+// status bar shows its progress with "Cancel" (CompileProgressBar). Also makes the tool runner's options from the workbench settings: debug
 // mode from System/DbgMode, its "Thread!" box through the prompts (on the window's thread).
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QObject>
@@ -32,13 +33,18 @@ ToolRunOptions WorkbenchToolRunOptions(const WorkbenchSettings& settings, Prompt
 class CompileController : public QObject {
  public:
   // All references must outlive the controller.
-  CompileController(MainWindow& window, Prompts& prompts, SystemSound& sound, BlockingToolRunner& runner);
+  CompileController(MainWindow& window, Prompts& prompts, SystemSound& sound,
+                    BlockingToolRunner& runner);
+  // A compile still running is cancelled and waited for.
+  ~CompileController() override;
 
-  // The "Compile" click; also run by the page's CompileRequested(). Returns when the compile
-  // has ended. A successful one says so in the status bar (Notice()) with the DAT file's path
-  // and checksum, a cancelled one with a line; the notice goes with the next change of the
-  // project.
-  CompileResult Compile();
+  // The "Compile" click; also run by the page's CompileRequested(). Returns once the pipeline
+  // runs (or the click ended before it); `done` gets the result when the compile has ended. A
+  // successful one says so in the status bar (Notice()) with the DAT file's path and checksum,
+  // a cancelled one with a line; the notice goes with the next change of the project. Nothing
+  // while a compile runs.
+  void Compile(std::function<void(const CompileResult& result)> done = {});
+  bool Running() const { return running_ != nullptr; }
 
   // Where the project is saved (empty: untitled), asked at each compile: the DAT file's save
   // dialog offers its name.
@@ -54,8 +60,11 @@ class CompileController : public QObject {
   }
 
  private:
+  struct Compiling;
+
   // "Compile" and the page selector together.
   void SetCompileControlsEnabled(bool enabled);
+  void Ended(const CompileResult& result);
 
   MainWindow& window_;
   Prompts& prompts_;
@@ -65,6 +74,7 @@ class CompileController : public QObject {
   std::function<void(const CompileProgress&)> progress_hook_;
   CompileNotice* notice_;
   CompileProgressBar* progress_;
+  std::unique_ptr<Compiling> running_;
 };
 
 }  // namespace workbench

@@ -12,8 +12,9 @@
 // Failed(Msg008, outcome, which step failed and why, for a conversion the converter's line naming
 // the file) (the pipeline has deleted the DAT file),
 // success -> Succeeded(). The pipeline, the long part, runs through RunSteps(): the reporter may
-// run it elsewhere (a worker thread), watch its progress and cancel it; a cancelled one ->
-// Cancelled() (the DAT path is as it was). Every other call happens on the calling thread.
+// run it elsewhere (a worker thread) and hand its outcome back later on the calling thread,
+// watch its progress and cancel it; a cancelled one -> Cancelled() (the DAT path is as it was).
+// Every other call happens on the calling thread.
 #pragma once
 
 #include <functional>
@@ -57,9 +58,10 @@ class CompileReporter {
 
   // The pipeline's steps, to be run with a control of the reporter's.
   using Steps = std::function<CompileOutcome(const CompileControl& control)>;
-  // Runs `steps` and hands back their outcome once they have ended. By default they run here,
-  // unwatched and not to be cancelled.
-  virtual CompileOutcome RunSteps(const Steps& steps) { return steps({}); }
+  using StepsDone = std::function<void(const CompileOutcome& outcome)>;
+  // Runs `steps` and hands their outcome to `done` once they have ended, on the calling thread.
+  // By default they run here, at once, unwatched and not to be cancelled.
+  virtual void RunSteps(Steps steps, StepsDone done) { done(steps({})); }
   // The user stopped the compile; `dat_path` holds what it held before.
   virtual void Cancelled(const std::string& dat_path) { (void)dat_path; }
 };
@@ -67,6 +69,11 @@ class CompileReporter {
 // The choices of a job as the pipeline reads them.
 CompileSelection SelectionOf(const CompileJob& job);
 
+// `done` gets the result once the compile has ended; the job, pipeline and reporter must live
+// until then.
+void RunCompile(CompileJob& job, CompilePipeline& pipeline, CompileReporter& reporter,
+                std::function<void(const CompileResult& result)> done);
+// The same for a reporter that runs the steps at once (as the default RunSteps does).
 CompileResult RunCompile(CompileJob& job, CompilePipeline& pipeline, CompileReporter& reporter);
 
 }  // namespace workbench

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "compile/compile_summary.h"
+#include "testing/compile_wait.h"
 #include "testing/real_tools_fixture.h"
 #include "testing/test_support.h"
 #include "testing/ui_test_support.h"
@@ -80,7 +81,10 @@ class CompileControllerTest : public ::testing::Test {
     window_->Compiler()->SG_FileListDblClick();
   }
 
-  void ClickCompile() { window_->findChild<QPushButton*>("BT_Compile")->click(); }
+  void ClickCompile() {
+    window_->findChild<QPushButton*>("BT_Compile")->click();
+    workbench::testing::WaitUntilCompiled(*controller_);
+  }
 
   workbench::testing::ScratchFolder scratch_;
 

@@ -19,6 +19,7 @@
 #include "project_file/project_file.h"
 #include "project_menu/project_menu.h"
 #include "sound_files.h"
+#include "testing/compile_wait.h"
 #include "testing/real_tools_fixture.h"
 #include "testing/small_disk.h"
 #include "testing/test_support.h"
@@ -198,7 +199,7 @@ TEST_P(HeadlessSameAsWindowTest, BuildWritesWhatCompileInTheWindowWrites) {
     workbench::CompileController controller(window, prompts, sound, runner);
     ASSERT_TRUE(menu.OpenProjectFile(project_));
     prompts.files_to_save.push_back(dat_);
-    ASSERT_EQ(controller.Compile().end, workbench::CompileEnd::kSucceeded);
+    ASSERT_EQ(workbench::testing::CompileAndWait(controller).end, workbench::CompileEnd::kSucceeded);
   }
   const std::string window_dat = ReadText(dat_);
   const std::string window_log = ReadText(workbench::SetupLogPath(dat_));
