@@ -24,6 +24,8 @@
 #include "startup/display_check.h"
 #include "startup/startup_window.h"
 #include "startup/writer_box_watch.h"
+#include "toolrunner/blocking_tool_runner.h"
+#include "toolrunner/process_tool_runner.h"
 #include "ui/compile_notice.h"
 #include "ui/main_window.h"
 #include "ui/qt_prompts.h"
@@ -31,8 +33,6 @@
 #include "ui/user_state.h"
 #include "ui/writer_page.h"
 #include "userfolders/user_folders.h"
-#include "toolrunner/blocking_tool_runner.h"
-#include "toolrunner/process_tool_runner.h"
 #include "writerpage/firmware_flow.h"
 #include "writerpage/qt_writer_view.h"
 

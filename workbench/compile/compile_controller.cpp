@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-
 #include <QCoreApplication>
 #include <QPointer>
 #include <QStatusBar>
@@ -54,12 +53,11 @@ class WorkerClickReporter : public CompileClickReporter {
           bar, [bar, value, text] { bar->SetProgress(value, text); }, Qt::QueuedConnection);
     };
     bar_.Start();
-    stop_ = QObject::connect(&bar_, &CompileProgressBar::CancelRequested,
-                             [this] { cancel_.Cancel(); });
+    stop_ =
+        QObject::connect(&bar_, &CompileProgressBar::CancelRequested, [this] { cancel_.Cancel(); });
     auto outcome = std::make_shared<CompileOutcome>();
-    worker_ = QThread::create([steps = std::move(steps), control, outcome] {
-      *outcome = steps(control);
-    });
+    worker_ = QThread::create(
+        [steps = std::move(steps), control, outcome] { *outcome = steps(control); });
     QObject::connect(worker_, &QThread::finished, &bar_, [this, outcome, done = std::move(done)] {
       Release();
       done(*outcome);
@@ -165,8 +163,8 @@ void CompileController::Compile(std::function<void(const CompileResult& result)>
   running->job = std::make_unique<CompileJob>(project.project, window_.Settings(), project.device,
                                               project.trigger_mode, project.voice_output);
   const std::string suggested = project_path_ ? SuggestedDatName(project_path_()) : std::string();
-  running->reporter = std::make_unique<WorkerClickReporter>(
-      prompts_, sound_, pipeline_.Messages(), suggested, *progress_, progress_hook_);
+  running->reporter = std::make_unique<WorkerClickReporter>(prompts_, sound_, pipeline_.Messages(),
+                                                            suggested, *progress_, progress_hook_);
   running->done = std::move(done);
   running_ = std::move(running);
   RunCompile(*running_->job, pipeline_, *running_->reporter,

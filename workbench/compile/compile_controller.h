@@ -3,8 +3,9 @@
 // page's job while "Compile" and the page selector are disabled. The questions are asked first,
 // on this thread; the pipeline then runs on a worker thread over a copy of the project, and its
 // end comes back through the thread's finished signal, while the window stays alive and the
-// status bar shows its progress with "Cancel" (CompileProgressBar). Also makes the tool runner's options from the workbench settings: debug
-// mode from System/DbgMode, its "Thread!" box through the prompts (on the window's thread).
+// status bar shows its progress with "Cancel" (CompileProgressBar). Also makes the tool
+// runner's options from the workbench settings: debug mode from System/DbgMode, its "Thread!"
+// box through the prompts (on the window's thread).
 #pragma once
 
 #include <functional>

@@ -178,7 +178,8 @@ class CompilePipeline {
   // folder. A headless build gives each run its own, so two builds never share work files.
   // The catalogues must outlive the pipeline.
   CompilePipeline(const DeviceCatalogue& devices, const MessageCatalogue& messages,
-                  BlockingToolRunner& runner, std::string program_folder, std::string work_folder = {});
+                  BlockingToolRunner& runner, std::string program_folder,
+                  std::string work_folder = {});
 
   int32_t RunScriptCompiler();
   int32_t WriteLinkScript(const CompileSelection& selection, const std::string& dat_path);

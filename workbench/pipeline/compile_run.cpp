@@ -9,8 +9,8 @@
 #include "pipeline/compile_pipeline.h"
 #include "toolio/file_identity.h"
 #include "toolio/replacing_file.h"
-#include "toolrunner/cancel_flag.h"
 #include "toolrunner/blocking_tool_runner.h"
+#include "toolrunner/cancel_flag.h"
 
 namespace workbench {
 

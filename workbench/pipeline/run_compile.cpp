@@ -92,11 +92,11 @@ void RunCompile(CompileJob& job, CompilePipeline& pipeline, CompileReporter& rep
         }
         if (result.outcome.result != 0) {
           result.end = CompileEnd::kFailed;
-          reporter.Failed(messages.MessageText("Msg008"), result.outcome,
-                          !input->conversion_error.empty()
-                              ? input->conversion_error
-                              : CompileFailureText(result.outcome, pipeline.TempPath(""),
-                                                   result.dat_path));
+          reporter.Failed(
+              messages.MessageText("Msg008"), result.outcome,
+              !input->conversion_error.empty()
+                  ? input->conversion_error
+                  : CompileFailureText(result.outcome, pipeline.TempPath(""), result.dat_path));
           done(result);
           return;
         }

@@ -157,7 +157,8 @@ ToolRunId ProcessToolRunner::Start(const ToolCommand& command, ToolRunHandlers h
   const auto when_ended = [this, id](QSocketNotifier* notifier) {
     if (notifier != nullptr)
       notifier->setEnabled(false);
-    QMetaObject::invokeMethod(this, [this, id] { Finish(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id] { Finish(id); }, Qt::QueuedConnection);
   };
   if (started.pidfd >= 0) {
     started.exited = std::make_unique<QSocketNotifier>(started.pidfd, QSocketNotifier::Read);
@@ -171,8 +172,8 @@ ToolRunId ProcessToolRunner::Start(const ToolCommand& command, ToolRunHandlers h
         while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 &&
                errno == EINTR) {
         }
-        QMetaObject::invokeMethod(this, [when_ended] { when_ended(nullptr); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [when_ended] { when_ended(nullptr); }, Qt::QueuedConnection);
       });
     } catch (const std::system_error&) {
       // Nothing could tell when the tool ends: it is ended now and reported so.

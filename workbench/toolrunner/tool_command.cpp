@@ -32,7 +32,6 @@ void ToolCommand::SetTimeLimit(std::chrono::milliseconds limit) {
   time_limit_ = limit.count() > 0 ? limit : kDefaultToolTimeLimit;
 }
 
-
 std::string ToolTimeOutText(const ToolCommand& command) {
   const std::string program = command.Arguments().empty() ? "" : command.Arguments().front();
   const std::string name = program.substr(program.find_last_of('/') + 1);

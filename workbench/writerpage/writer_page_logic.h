@@ -63,11 +63,11 @@ class WriterView {
   virtual ~WriterView() = default;
   // CB_Wrt_Device, B_LoadFile, B_BlankCheck, B_Program, B_Verify (and the boxes' ticks).
   virtual void SetControlsEnabled(bool enabled) = 0;
-  virtual void SetStatus(const std::string& text) = 0;     // L_Status
-  virtual void ShowFileName(const std::string& path) = 0;  // L_FileName
+  virtual void SetStatus(const std::string& text) = 0;       // L_Status
+  virtual void ShowFileName(const std::string& path) = 0;    // L_FileName
   virtual void ShowCheckSum(const std::string& digits) = 0;  // LE_CheckSum
-  virtual void ShowDevice(int index) = 0;  // CB_Wrt_Device's selection; -1 none
-  virtual void ClearVerdict() = 0;         // P_Tip
+  virtual void ShowDevice(int index) = 0;                    // CB_Wrt_Device's selection; -1 none
+  virtual void ClearVerdict() = 0;                           // P_Tip
   virtual void SetVerdict(const std::string& text, VerdictColour colour) = 0;
   // The line under the verdict: why the last run failed; empty text clears it.
   virtual void SetReason(const std::string& text) = 0;

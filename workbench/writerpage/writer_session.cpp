@@ -76,8 +76,7 @@ uint64_t WriterSession::BeginRun(const std::vector<std::string>& serials) {
   return last_run_;
 }
 
-bool WriterSession::SetOutcome(uint64_t run, const std::string& serial,
-                               const BoxRunView& outcome) {
+bool WriterSession::SetOutcome(uint64_t run, const std::string& serial, const BoxRunView& outcome) {
   BoxRow* row = FindRow(serial);
   if (row == nullptr || run == 0 || row->run != run)
     return false;

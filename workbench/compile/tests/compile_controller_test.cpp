@@ -67,7 +67,8 @@ class CompileControllerTest : public ::testing::Test {
   void OpenWindow() {
     window_ = std::make_unique<workbench::MainWindow>(folder_.string(), prompts_);
     prompts_.window = window_.get();
-    runner_ = std::make_unique<BlockingToolRunner>(WorkbenchToolRunOptions(window_->Settings(), prompts_));
+    runner_ = std::make_unique<BlockingToolRunner>(
+        WorkbenchToolRunOptions(window_->Settings(), prompts_));
     controller_ = std::make_unique<CompileController>(*window_, prompts_, sound_, *runner_);
   }
 

@@ -199,7 +199,8 @@ TEST_P(HeadlessSameAsWindowTest, BuildWritesWhatCompileInTheWindowWrites) {
     workbench::CompileController controller(window, prompts, sound, runner);
     ASSERT_TRUE(menu.OpenProjectFile(project_));
     prompts.files_to_save.push_back(dat_);
-    ASSERT_EQ(workbench::testing::CompileAndWait(controller).end, workbench::CompileEnd::kSucceeded);
+    ASSERT_EQ(workbench::testing::CompileAndWait(controller).end,
+              workbench::CompileEnd::kSucceeded);
   }
   const std::string window_dat = ReadText(dat_);
   const std::string window_log = ReadText(workbench::SetupLogPath(dat_));

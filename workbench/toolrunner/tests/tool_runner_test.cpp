@@ -103,7 +103,9 @@ ToolRunEnd RunWith(RunnerKind kind, const ToolCommand& command, ToolRunOptions o
   return end;
 }
 
-std::string KindName(RunnerKind kind) { return kind == RunnerKind::kProcess ? "Process" : "Blocking"; }
+std::string KindName(RunnerKind kind) {
+  return kind == RunnerKind::kProcess ? "Process" : "Blocking";
+}
 
 class ToolRunnerTest : public ::testing::Test {
  protected:
@@ -123,8 +125,7 @@ struct ExitCase {
   int32_t expected;
 };
 
-class ToolExitCodeTest
-    : public ::testing::TestWithParam<std::tuple<RunnerKind, ExitCase>> {};
+class ToolExitCodeTest : public ::testing::TestWithParam<std::tuple<RunnerKind, ExitCase>> {};
 
 // A tool's negative exit code must come back negative, not as its 8-bit status.
 TEST_P(ToolExitCodeTest, ExitCodeArrivesAsSignedNumber) {
@@ -136,9 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
     Codes, ToolExitCodeTest,
     ::testing::Combine(::testing::Values(RunnerKind::kProcess, RunnerKind::kBlocking),
                        ::testing::Values(ExitCase{"0", 0}, ExitCase{"2", 2}, ExitCase{"127", 127},
-                                         ExitCase{"-1", -1}, ExitCase{"-3", -3},
-                                         ExitCase{"-5", -5}, ExitCase{"-7", -7},
-                                         ExitCase{"-128", -128})),
+                                         ExitCase{"-1", -1}, ExitCase{"-3", -3}, ExitCase{"-5", -5},
+                                         ExitCase{"-7", -7}, ExitCase{"-128", -128})),
     [](const auto& info) {
       const std::string& code = std::get<1>(info.param).tool_exit;
       return KindName(std::get<0>(info.param)) + (code[0] == '-' ? "minus" + code.substr(1) : code);
@@ -350,9 +350,9 @@ TEST_F(ToolRunnerTest, OverlappingRunsEndOnTheirOwn) {
   std::map<ToolRunId, ToolRunEnd> ends;
   const auto started_at = std::chrono::steady_clock::now();
   std::vector<ToolRunId> ids;
-  for (const ToolCommand& command : {TestToolCommand({"exit", "-3"}),
-                                    TestToolCommand({"sleep", "300"}),
-                                    TestToolCommand({"exit", "-6"})}) {
+  for (const ToolCommand& command :
+       {TestToolCommand({"exit", "-3"}), TestToolCommand({"sleep", "300"}),
+        TestToolCommand({"exit", "-6"})}) {
     ids.push_back(runner_.Start(command, OnFinished([&, i = ids.size()](const ToolRunEnd& end) {
                                   ends[i] = end;
                                   if (ends.size() == 4)

@@ -67,9 +67,7 @@ class SeveralBoxesPageTest : public ::testing::Test {
     harness_->view->RefreshBoxes();
     harness_->Settle();
   }
-  std::vector<std::string> Listed() const {
-    return harness_->Logic().Session().AttachedSerials();
-  }
+  std::vector<std::string> Listed() const { return harness_->Logic().Session().AttachedSerials(); }
   // The box is gone; its socket stays named, as a port stays when its box is unplugged.
   void Unplug(size_t i) {
     boxes_[i].Stop();
@@ -138,8 +136,7 @@ class SeveralBoxesPageTest : public ::testing::Test {
 // The table follows the boxes as they come and go, and one box leaves the page as it was.
 TEST_F(SeveralBoxesPageTest, TableListsTheAttachedBoxesAndHidesWithOneLeft) {
   StartBoxes(4);
-  EXPECT_EQ(Listed(),
-            (std::vector<std::string>{"BOX-A", "BOX-B", "BOX-C", "BOX-D"}));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"BOX-A", "BOX-B", "BOX-C", "BOX-D"}));
   EXPECT_TRUE(harness_->page.TB_Boxes->isVisibleTo(&harness_->page));
   EXPECT_EQ(Cell("BOX-C", WriterPage::kBoxFirmware), "01.10");
   EXPECT_EQ(Cell("BOX-C", WriterPage::kBoxChip), "eVOX10") << "an eVOX10 chip is seated";

@@ -22,8 +22,7 @@ using testing::WriterPageHarness;
 constexpr const char* kChecksumReport = "Check Sum: [1A2B] Verify OK.\n";
 
 bool Names(const ToolCommand& command, const std::string& tool) {
-  return !command.Arguments().empty() &&
-         fs::path(command.Arguments().front()).filename() == tool;
+  return !command.Arguments().empty() && fs::path(command.Arguments().front()).filename() == tool;
 }
 
 class WriterPageTest : public ::testing::Test {
@@ -48,8 +47,8 @@ class WriterPageTest : public ::testing::Test {
         return EndWith(*writer_exit_, writer_notes_);
       return std::nullopt;
     };
-    harness_ = std::make_unique<WriterPageHarness>(folder_.Path(), runner_,
-                                                   [this] { runner_.Settle(); });
+    harness_ =
+        std::make_unique<WriterPageHarness>(folder_.Path(), runner_, [this] { runner_.Settle(); });
   }
 
   // A DAT file whose header text begins with `family`.
@@ -358,7 +357,8 @@ TEST_F(SeveralBoxesTest, EachRowShowsTheVerdictOfItsOwnBox) {
             "BOX-C: IC detection failed!");
   EXPECT_EQ(harness_->Verdict(), "ProgramFailed!");
   EXPECT_EQ(harness_->VerdictColour(), QColor(Qt::red));
-  EXPECT_EQ(harness_->page.L_Reason->text().toStdString(), "2 of 3 boxes failed; each row says why.");
+  EXPECT_EQ(harness_->page.L_Reason->text().toStdString(),
+            "2 of 3 boxes failed; each row says why.");
   EXPECT_EQ(harness_->Logic().ChipsPassed(), 1);
   EXPECT_EQ(harness_->Logic().ChipsFailed(), 2);
   EXPECT_TRUE(harness_->ControlsEnabled());
