@@ -166,7 +166,7 @@ std::string WriterPageLogic::DeviceText() const {
   const int index = session_.DeviceIndex();
   const std::vector<DeviceEntry>& entries = devices_.Entries();
   return index >= 0 && static_cast<size_t>(index) < entries.size() ? entries[index].symbol
-                                                                    : std::string();
+                                                                   : std::string();
 }
 
 std::string WriterPageLogic::LoadedDevice() const {
@@ -261,9 +261,9 @@ void WriterPageLogic::LoadChosenFile(const std::string& path, const std::string&
   session_.SetFile({path, family, ""});
   view_.ShowFileName(path);
   const std::string report = KitWorkFolder(program_folder_) + "temp/temp.csm";
-  const std::optional<ToolCommand> command = ImageCheckCommand(
-      program_folder_ + "/", report, path,
-      RomSizeText(devices_.DeviceSizeOf(SectionOfFamily(family))));
+  const std::optional<ToolCommand> command =
+      ImageCheckCommand(program_folder_ + "/", report, path,
+                        RomSizeText(devices_.DeviceSizeOf(SectionOfFamily(family))));
   const auto checked = [this, report, status_prefix, then](const ToolRunEnd& end) {
     const ImageCheck check = ImageCheckAnswer(messages_, report, end.result);
     if (!check.ok) {
@@ -299,7 +299,9 @@ void WriterPageLogic::B_BlankCheckClick() {
   StartRun("Blank Check", "Blank", "Blank Checking...", false, 1);
 }
 
-void WriterPageLogic::B_ProgramClick() { RunWriterFunction("Program", "Program", "Programming..."); }
+void WriterPageLogic::B_ProgramClick() {
+  RunWriterFunction("Program", "Program", "Programming...");
+}
 
 void WriterPageLogic::B_VerifyClick() { RunWriterFunction("Verify", "Verify", "Verifying..."); }
 
@@ -365,8 +367,8 @@ void WriterPageLogic::StartRun(const std::string& operation, const std::string& 
     batch->serials = {session_.SingleSerial()};
   }
   const std::string family = SelectedFamily();
-  const auto limit = WriterTimeLimit(devices_.DeviceSizeOf(devices_.DeviceSectionOf(DeviceText())),
-                                     passes);
+  const auto limit =
+      WriterTimeLimit(devices_.DeviceSizeOf(devices_.DeviceSectionOf(DeviceText())), passes);
   std::vector<ToolCommand> commands;
   for (const std::string& serial : batch->serials) {
     // Without a selected device no chip name goes on the line and the tool identifies the chip.
@@ -418,7 +420,8 @@ void WriterPageLogic::StartRun(const std::string& operation, const std::string& 
         return;
       if (!batch.several) {
         batch.counted = true;
-        const TransferDisplay display = batch.meter.Update(done, total, TransferMeter::Clock::now());
+        const TransferDisplay display =
+            batch.meter.Update(done, total, TransferMeter::Clock::now());
         view_.ShowTransferProgress(display.percent, display.text);
         return;
       }
@@ -468,8 +471,9 @@ void WriterPageLogic::RunEnded(size_t i, const ToolRunEnd& end) {
   --batch.remaining;
   const WriterRunEnding ending = EndingOf(end);
   const std::string serial = batch.several ? batch.serials[i] : session_.SingleSerial();
-  const std::string reason = LogChipOperation(serial, batch.operation, ending, batch.started,
-                                              std::chrono::steady_clock::now() - batch.clock_started);
+  const std::string reason =
+      LogChipOperation(serial, batch.operation, ending, batch.started,
+                       std::chrono::steady_clock::now() - batch.clock_started);
   if (batch.several) {
     batch.done[i] = batch.total[i];
     // A failed box's bar stays where its transfer stopped.
@@ -488,7 +492,8 @@ void WriterPageLogic::RunEnded(size_t i, const ToolRunEnd& end) {
     view_.FillProgress();
     ShowWriterResult(batch.operation, end);
     if (OutcomeWord(ending) == kitformat::kResultAlreadyProgrammed)
-      view_.SetReason("Already programmed: the chip held this image and was verified, not written.");
+      view_.SetReason(
+          "Already programmed: the chip held this image and was verified, not written.");
     else
       view_.SetReason(reason);
   }

@@ -30,6 +30,7 @@ TEST(VoxwriterWords, PutsEachPartWhereTheToolReadsIt) {
       {{"BOX-A", "Verify", "x.dat", "_Nzz21"}, "--box BOX-A Verify \"x.dat\" _Nzz21"},
       {{"", "Boxes", "", ""}, "Boxes"},
       {{"BOX-B", "Boxes", "", ""}, "--box BOX-B Boxes"},
+      {{"", "Boxes", "", "", true}, "Boxes --json"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Shown(VoxwriterWords(c.call)), c.shown) << c.shown;
