@@ -82,6 +82,12 @@ WriterPage::WriterPage(QWidget* parent) : QWidget(parent) {
   QFont reason_font = L_Reason->font();
   reason_font.setBold(true);
   L_Reason->setFont(reason_font);
+  L_LogProblem = new QLabel(status);
+  L_LogProblem->setObjectName("L_LogProblem");
+  L_LogProblem->setTextFormat(Qt::PlainText);
+  L_LogProblem->setWordWrap(true);
+  L_LogProblem->setPalette(reason_palette);
+  L_LogProblem->hide();
 
   ProgBar = new QProgressBar(this);
   ProgBar->setObjectName("ProgBar");
@@ -138,14 +144,24 @@ WriterPage::WriterPage(QWidget* parent) : QWidget(parent) {
 void WriterPage::ArrangeForBoxes(bool several) {
   const int height = several ? 156 : 416;
   const int reason_height = several ? 36 : 64;
+  const int log_height = L_LogProblem->text().isEmpty() ? 0 : 32;
   status_frame_->setGeometry(268, 64, 514, height);
-  L_Status->setGeometry(12, 22, 490, height - 34 - reason_height);
+  L_Status->setGeometry(12, 22, 490, height - 34 - reason_height - log_height);
+  L_LogProblem->setGeometry(12, height - 8 - reason_height - log_height, 490, log_height);
+  L_LogProblem->setVisible(log_height > 0);
   L_Reason->setGeometry(12, height - 8 - reason_height, 490, reason_height);
   TB_Boxes->setVisible(several);
   L_Counts->setVisible(several || counted_);
 }
 
 void WriterPage::SetReason(const QString& text) { L_Reason->setText(text); }
+
+void WriterPage::SetLogProblem(const QString& text) {
+  if (text == L_LogProblem->text())
+    return;
+  L_LogProblem->setText(text);
+  ArrangeForBoxes(!TB_Boxes->isHidden());
+}
 
 void WriterPage::OfferFirmwareCheck(bool offer) {
   B_CheckFirmware->setVisible(offer);

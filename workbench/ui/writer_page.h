@@ -73,6 +73,8 @@ class WriterPage : public QWidget {
   void SetProductionCounts(int passed, int failed, int passed_today, int failed_today);
   // The line under the status: why the last run failed.
   void SetReason(const QString& text);
+  // The line above the reason: why the production log is behind; empty text hides it.
+  void SetLogProblem(const QString& text);
   // Shows B_CheckFirmware below the action buttons (after a declined firmware update), or hides
   // it.
   void OfferFirmwareCheck(bool offer);
@@ -90,6 +92,7 @@ class WriterPage : public QWidget {
   QTableWidget* TB_Boxes = nullptr;
   QLabel* L_Counts = nullptr;
   QLabel* L_Reason = nullptr;
+  QLabel* L_LogProblem = nullptr;
   QPushButton* B_CheckFirmware = nullptr;  // shown only while a box's update is declined
 
  signals:

@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
+#include <optional>
 
+#include "toolio/printable_text.h"
+#include "toolio/user_file.h"
 #include "userfolders/user_folders.h"
 
 namespace workbench {
@@ -13,7 +14,7 @@ namespace workbench {
 namespace {
 
 // A log longer than this is not read back for the day's counts.
-constexpr std::uintmax_t kLongestLogRead = 64 * 1024 * 1024;
+constexpr std::size_t kLongestLogRead = 64 * 1024 * 1024;
 
 enum Column : size_t {
   kStartTime,
@@ -29,28 +30,22 @@ enum Column : size_t {
   kColumns
 };
 
-std::string FirstLine(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string line;
-  std::getline(in, line);
+std::string FirstLine(const std::string& text) {
+  std::string line = text.substr(0, text.find('\n'));
   if (!line.empty() && line.back() == '\r')
     line.pop_back();
   return line;
 }
 
-// Moves a log of an older layout aside; false when it has to stay and cannot.
-bool KeepOlderLayoutAside(const std::filesystem::path& file) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error) ||
-      std::filesystem::file_size(file, error) == 0)
-    return true;
-  if (FirstLine(file) == kProductionLogHeader)
-    return true;
-  std::string aside = file.string() + ".old";
-  for (int n = 2; std::filesystem::exists(aside, error); ++n)
-    aside = file.string() + ".old." + std::to_string(n);
-  std::filesystem::rename(file, aside, error);
-  return !error;
+// Moves a log of an older layout aside; the reason when it has to stay and cannot.
+std::string KeepOlderLayoutAside(const std::string& path) {
+  // Only the first line is looked at: a header is far shorter than this.
+  constexpr std::size_t kHeaderBytes = 4096;
+  std::string error;
+  const std::optional<std::string> text = toolio::ReadUserFile(path, kLongestLogRead, &error);
+  if (!text || text->empty() || FirstLine(text->substr(0, kHeaderBytes)) == kProductionLogHeader)
+    return {};
+  return toolio::MoveUserFileAside(path);
 }
 
 // "2026-12-16T19:05:47Z" as a time; false for any other text.
@@ -141,30 +136,18 @@ std::string ProductionLogLine(const ProductionRecord& record) {
        {&record.box_serial, &record.chip, &record.dat_device, &record.checksum, &record.operation,
         &record.result, &record.reason, &record.dat_file}) {
     line += ',';
-    line += CsvField(*field);
+    // A name from outside (a DAT file's, a box's) never breaks the line or acts on a terminal.
+    line += CsvField(toolio::PrintableText(*field));
   }
   return line;
 }
 
-bool AppendProductionRecord(const std::string& path, const ProductionRecord& record) {
+std::string AppendProductionRecord(const std::string& path, const ProductionRecord& record) {
   if (path.empty())
-    return false;
-  std::error_code error;
-  const std::filesystem::path file(path);
-  if (file.has_parent_path())
-    std::filesystem::create_directories(file.parent_path(), error);
-  if (!KeepOlderLayoutAside(file))
-    return false;
-  const bool is_new =
-      !std::filesystem::exists(file, error) || std::filesystem::file_size(file, error) == 0;
-  std::ofstream out(file, std::ios::binary | std::ios::app);
-  if (!out)
-    return false;
-  if (is_new)
-    out << kProductionLogHeader << '\n';
-  out << ProductionLogLine(record) << '\n';
-  out.flush();
-  return static_cast<bool>(out);
+    return "the production log has no folder (neither XDG_DATA_HOME nor HOME is set)";
+  if (std::string error = KeepOlderLayoutAside(path); !error.empty())
+    return error;
+  return toolio::AppendUserLine(path, kProductionLogHeader, ProductionLogLine(record));
 }
 
 int LocalDay(std::chrono::system_clock::time_point time) {
@@ -177,15 +160,12 @@ int LocalDay(std::chrono::system_clock::time_point time) {
 ProgramCounts CountProgramsOfDay(const std::string& path,
                                  std::chrono::system_clock::time_point now) {
   ProgramCounts counts;
-  std::error_code error;
-  if (path.empty() || !std::filesystem::is_regular_file(path, error) ||
-      std::filesystem::file_size(path, error) > kLongestLogRead ||
-      FirstLine(path) != kProductionLogHeader)
+  const std::optional<std::string> text =
+      path.empty() ? std::nullopt : toolio::ReadUserFile(path, kLongestLogRead);
+  if (!text || FirstLine(*text) != kProductionLogHeader)
     return counts;
-  std::ifstream in(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const int today = LocalDay(now);
-  for (const std::vector<std::string>& row : CsvRows(text)) {
+  for (const std::vector<std::string>& row : CsvRows(*text)) {
     std::time_t started = 0;
     if (row.size() != kColumns || row[kFunction] != "Program" ||
         !ParseIsoTime(row[kStartTime], started) ||

@@ -47,14 +47,17 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& text);
 // UTC, to the second: 2026-12-16T19:05:47Z.
 std::string IsoTime(std::chrono::system_clock::time_point time);
 
-// One line without its line end.
+// One line without its line end. Control characters in the fields are written escaped
+// (toolio::PrintableText), so no field breaks the line.
 std::string ProductionLogLine(const ProductionRecord& record);
 
-// Appends the record, with the header line first when the file is new or empty; creates the
-// folder. A file that begins with another header (an older layout) is moved aside first, to
-// the path with ".old" (".old.2" ...) appended, so its lines are kept as they were. False when
-// the file cannot be written (the operation's outcome stands regardless).
-bool AppendProductionRecord(const std::string& path, const ProductionRecord& record);
+// Appends the record as one whole line on a line of its own, with the header line first when
+// the file is new or empty; creates the folder. A file that begins with another header (an
+// older layout) is moved aside first, to the path with ".old" (".old.2" ...) appended, so its
+// lines are kept as they were. The file is one of the user's own (toolio/user_file.h): a link,
+// a pipe or another user's folder is refused. Empty when written, else one line saying why
+// (the operation's outcome stands regardless).
+std::string AppendProductionRecord(const std::string& path, const ProductionRecord& record);
 
 struct ProgramCounts {
   int passed = 0;

@@ -108,6 +108,10 @@ void QtWriterView::SetReason(const std::string& text) {
   page_.SetReason(QString::fromStdString(text));
 }
 
+void QtWriterView::SetLogProblem(const std::string& text) {
+  page_.SetLogProblem(QString::fromStdString(text));
+}
+
 void QtWriterView::FocusOperation(const std::string& operation) {
   QPushButton* button = operation == "Program"  ? page_.B_Program
                         : operation == "Verify" ? page_.B_Verify

@@ -53,6 +53,7 @@ class QtWriterView : public QObject, public WriterView {
   void ShowBoxRun(const BoxRow& row) override;
   void SetProductionCounts(const ProductionCounts& counts) override;
   void OfferFirmwareCheck(bool offer) override;
+  void SetLogProblem(const std::string& text) override;
 
  private:
   WriterPage& page_;

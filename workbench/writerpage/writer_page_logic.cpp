@@ -555,8 +555,34 @@ std::string WriterPageLogic::LogChipOperation(const std::string& serial,
   record.result = outcome;
   record.reason = FailureReason(ending);
   record.dat_file = session_.File().path;
-  AppendProductionRecord(production_log_path_, record);
+  if (!production_log_path_.empty()) {
+    unwritten_rows_.push_back(record);
+    WriteUnwrittenRows();
+  }
   return record.reason;
+}
+
+void WriterPageLogic::WriteUnwrittenRows() {
+  // Past this many a log that stays unwritable loses its oldest rows rather than the memory.
+  constexpr std::size_t kMostRowsKept = 10000;
+  std::string error;
+  auto written = unwritten_rows_.begin();
+  for (; written != unwritten_rows_.end(); ++written) {
+    error = AppendProductionRecord(production_log_path_, *written);
+    if (!error.empty())
+      break;
+  }
+  unwritten_rows_.erase(unwritten_rows_.begin(), written);
+  if (unwritten_rows_.size() > kMostRowsKept)
+    unwritten_rows_.erase(unwritten_rows_.begin(),
+                          unwritten_rows_.end() - static_cast<std::ptrdiff_t>(kMostRowsKept));
+  if (unwritten_rows_.empty()) {
+    view_.SetLogProblem("");
+    return;
+  }
+  const std::size_t kept = unwritten_rows_.size();
+  view_.SetLogProblem("Production log not written (" + std::to_string(kept) +
+                      (kept == 1 ? " row" : " rows") + " kept for the next try): " + error);
 }
 
 void WriterPageLogic::ShowWriterResult(const std::string& operation, const ToolRunEnd& end) {

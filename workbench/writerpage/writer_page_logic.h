@@ -47,6 +47,7 @@
 #include <QTimer>
 
 #include "toolrunner/tool_runner.h"
+#include "writerpage/production_log.h"
 #include "writerpage/writer_run_notes.h"
 #include "writerpage/writer_session.h"
 
@@ -84,6 +85,8 @@ class WriterView {
   virtual void SetProductionCounts(const ProductionCounts& counts) = 0;
   // Shows "Check Firmware" (after a declined firmware update), or hides it.
   virtual void OfferFirmwareCheck(bool offer) = 0;
+  // A line beside the status: why the production log is behind; empty text clears it.
+  virtual void SetLogProblem(const std::string& text) = 0;
 };
 
 // The bound of one voxwriter run over a chip of `chip_bytes` (0 or less: not known, the largest
@@ -166,7 +169,8 @@ class WriterPageLogic {
   void BatchEnded();
   // Shows a single box's outcome (the page's texts, sound and bar).
   void ShowWriterResult(const std::string& operation, const ToolRunEnd& end);
-  // Logs the operation, counts a Program and returns why it failed (empty for a pass).
+  // Logs the operation, counts a Program and returns why it failed (empty for a pass). A row
+  // the log refuses is kept, shown as a problem and written before the next row.
   std::string LogChipOperation(const std::string& serial, const std::string& operation,
                                const WriterRunEnding& ending,
                                std::chrono::system_clock::time_point started,
@@ -175,6 +179,8 @@ class WriterPageLogic {
   std::string LoadedDevice() const;
   int IndexOfDevice(const std::string& symbol) const;
   void ShowCounts();
+  // Writes the kept rows in order; the page's log line says what is still behind.
+  void WriteUnwrittenRows();
   void SetControlsBusy(bool busy);
   // Ends a handler: controls back on, and what waited for that runs.
   void Finish();
@@ -191,6 +197,8 @@ class WriterPageLogic {
   // Size and modification time of the loaded file when it was loaded.
   std::string loaded_stamp_;
   std::string production_log_path_;
+  // Rows not yet in the log, oldest first.
+  std::vector<ProductionRecord> unwritten_rows_;
   int counted_day_ = 0;  // the local day the day's counts are of
   std::unique_ptr<Batch> batch_;
   QTimer pacer_;

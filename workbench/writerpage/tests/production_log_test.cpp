@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "testing/test_support.h"
 #include "writerpage/writer_page_logic.h"
 #include "writerpage/writer_run_notes.h"
@@ -82,7 +85,7 @@ TEST(ProductionLog, DayCountsAreReadBackFromTheLog) {
     record.time = l.time;
     record.operation = l.function;
     record.result = l.result;
-    ASSERT_TRUE(AppendProductionRecord(path, record));
+    ASSERT_EQ("", AppendProductionRecord(path, record));
   }
   testing::WriteText(path, testing::ReadText(path) + "garbage,line\n\"unclosed\n");
   const ProgramCounts counts = CountProgramsOfDay(path, now);
@@ -102,11 +105,11 @@ TEST(ProductionLog, OlderLayoutIsMovedAsideWhole) {
   ProductionRecord record;
   record.operation = "Program";
   record.result = "passed";
-  ASSERT_TRUE(AppendProductionRecord(path, record));
+  ASSERT_EQ("", AppendProductionRecord(path, record));
   EXPECT_EQ(testing::ReadText(path + ".old"), older);
   EXPECT_EQ(testing::ReadText(path).find(std::string(kProductionLogHeader) + "\n"), 0u);
   testing::WriteText(path, older);
-  ASSERT_TRUE(AppendProductionRecord(path, record));
+  ASSERT_EQ("", AppendProductionRecord(path, record));
   EXPECT_EQ(testing::ReadText(path + ".old.2"), older);
 }
 
@@ -117,9 +120,9 @@ TEST(ProductionLog, HeaderOnlyWhenTheFileIsNew) {
   ProductionRecord record;
   record.operation = "Verify";
   record.result = "passed";
-  ASSERT_TRUE(AppendProductionRecord(path, record));
+  ASSERT_EQ("", AppendProductionRecord(path, record));
   record.result = "failed";
-  ASSERT_TRUE(AppendProductionRecord(path, record));
+  ASSERT_EQ("", AppendProductionRecord(path, record));
   const std::string text = testing::ReadText(path);
   EXPECT_EQ(text.find(std::string(kProductionLogHeader) + "\n"), 0u) << text;
   EXPECT_EQ(text.find(kProductionLogHeader, 1), std::string::npos) << text;
@@ -127,11 +130,55 @@ TEST(ProductionLog, HeaderOnlyWhenTheFileIsNew) {
   EXPECT_NE(text.find(",0,,,,,Verify,failed,,\n"), std::string::npos) << text;
 
   testing::WriteText(folder.File("empty.csv"), "");
-  ASSERT_TRUE(AppendProductionRecord(folder.File("empty.csv"), record));
+  ASSERT_EQ("", AppendProductionRecord(folder.File("empty.csv"), record));
   EXPECT_EQ(testing::ReadText(folder.File("empty.csv")).find(kProductionLogHeader), 0u);
   // A folder where the file should be: refused, nothing thrown.
-  EXPECT_FALSE(AppendProductionRecord(folder.File("deep"), record));
-  EXPECT_FALSE(AppendProductionRecord("", record));
+  EXPECT_NE("", AppendProductionRecord(folder.File("deep"), record));
+  EXPECT_NE("", AppendProductionRecord("", record));
+}
+
+// Catches a log written through a link another user planted at its name: neither an existing
+// target nor a dangling one is touched, and the append says why it refused.
+TEST(ProductionLog, LinksAtTheLogAreRefusedAndTheirTargetsUntouched) {
+  testing::ScratchFolder folder;
+  testing::WriteText(folder.File("shadow"), "root only\n");
+  std::filesystem::create_symlink(folder.File("shadow"), folder.File("existing.csv"));
+  std::filesystem::create_symlink(folder.File("created-by-root"), folder.File("production.csv"));
+  ProductionRecord record;
+  record.operation = "Program";
+  record.result = "passed";
+  for (const char* name : {"existing.csv", "production.csv"})
+    EXPECT_EQ(AppendProductionRecord(folder.File(name), record),
+              "cannot write " + folder.File(name) + ": it is a symbolic link, which is not followed");
+  EXPECT_EQ(testing::ReadText(folder.File("shadow")), "root only\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.File("created-by-root")));
+  EXPECT_EQ(CountProgramsOfDay(folder.File("existing.csv"), std::chrono::system_clock::now()).passed,
+            0);
+}
+
+// Catches a DAT name that makes a second row or a shell line in the log: its quote, line
+// breaks and terminal escape stay inside one field of one line, escaped.
+TEST(ProductionLog, HostileNamesStayInOneEscapedField) {
+  testing::ScratchFolder folder;
+  const std::string path = folder.File("production.csv");
+  ProductionRecord record;
+  record.operation = "Program";
+  record.result = "passed";
+  record.box_serial = "BOX\x1b]0;owned\x07";
+  record.dat_file = "/tmp/a\"\r\nrm -rf ~ #\x1b[2J.dat";
+  ASSERT_EQ("", AppendProductionRecord(path, record));
+  ASSERT_EQ("", AppendProductionRecord(path, record));
+  const std::string text = testing::ReadText(path);
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+  EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+  const auto rows = CsvRows(text);
+  ASSERT_EQ(rows.size(), 3u);
+  ASSERT_EQ(rows[1].size(), 10u);
+  EXPECT_EQ(rows[1][2], "BOX\\x1B]0;owned\\x07");
+  EXPECT_EQ(rows[1][9], "/tmp/a\"\\x0D\\x0Arm -rf ~ #\\x1B[2J.dat");
+  EXPECT_EQ(CountProgramsOfDay(path, record.time).passed, 2);
+  EXPECT_EQ(rows[2], rows[1]);
 }
 
 TEST(ProductionLog, PathFollowsXdgDataHomeOrFallsBackToHome) {

@@ -1,6 +1,8 @@
 // The Writer page's logic against a fake tool runner: what Load File selects and shows, what
 // Program and Verify refuse, the command lines given to voxwriter, the outcome of each writer
 // result, and the rows of several boxes with the verdicts of their own runs.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -208,6 +210,33 @@ TEST_F(WriterPageTest, DatFileCompiledAgainIsReloadedBeforeAnyWrite) {
   EXPECT_TRUE(harness_->ControlsEnabled());
   harness_->Click(harness_->page.B_Program);
   EXPECT_EQ(Arguments("voxwriter"), (std::vector<std::string>{"Program", dat, "_Nzz85"}));
+}
+
+// Catches a log failure the operator never sees and a row that is lost with it: a pipe at the
+// log's path is refused without hanging, the page says so beside the status, and the row is
+// written before the next one once the log can take it.
+TEST_F(WriterPageTest, UnwrittenLogRowIsShownAndWrittenLater) {
+  const std::string log = folder_.File("data/production.csv");
+  fs::create_directories(folder_.File("data"));
+  ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+  harness_->view->Logic().SetProductionLogPath(log);
+  harness_->Load(Dat("voice.dat", "_Nzz10"));
+  harness_->Click(harness_->page.B_Verify);
+  EXPECT_EQ(harness_->Status(), "VerifyFinish!");
+  EXPECT_EQ(harness_->page.L_LogProblem->text().toStdString(),
+            "Production log not written (1 row kept for the next try): cannot write " + log +
+                ": not a regular file");
+  EXPECT_FALSE(harness_->page.L_LogProblem->isHidden());
+
+  fs::remove(log);
+  harness_->Click(harness_->page.B_Program);
+  EXPECT_EQ(harness_->Status(), "ProgramFinish!");
+  EXPECT_TRUE(harness_->page.L_LogProblem->text().isEmpty());
+  EXPECT_TRUE(harness_->page.L_LogProblem->isHidden());
+  const std::string text = testing::ReadText(log);
+  const size_t verify = text.find(",Verify,passed,");
+  EXPECT_NE(verify, std::string::npos) << text;
+  EXPECT_GT(text.find(",Program,passed,"), verify) << text;
 }
 
 struct ResultCase {
