@@ -8,12 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "fit/voice_quality.h"
-#include "toolio/replacing_file.h"
+#include "toolio/user_file.h"
 #include "userfolders/user_folders.h"
 
 namespace workbench {
@@ -23,7 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kMagic = "velmora fit quality 1";
 // A voice has a few dozen measures; anything much larger was not written by us.
-constexpr std::uintmax_t kMaxCacheFileBytes = 64 * 1024;
+constexpr std::size_t kMaxCacheFileBytes = 64 * 1024;
 constexpr int kMaxKindNumber = 2;
 
 std::vector<std::string> SplitWords(const std::string& line) {
@@ -91,12 +90,12 @@ std::string QualityCache::PathOf(const std::string& identity) const {
 std::optional<VoiceMeasures> QualityCache::Load(const std::string& identity) const {
   if (folder_.empty())
     return std::nullopt;
-  const std::string path = PathOf(identity);
-  std::error_code error;
-  // Only a regular file of modest size is read: a fifo or a huge file planted there is ignored.
-  if (!fs::is_regular_file(path, error) || fs::file_size(path, error) > kMaxCacheFileBytes || error)
+  // Only a regular file of modest size is read: a link, a fifo or a huge file planted there is
+  // ignored.
+  const std::optional<std::string> text = toolio::ReadUserFile(PathOf(identity), kMaxCacheFileBytes);
+  if (!text)
     return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
+  std::istringstream in(*text);
   std::string magic;
   std::string stored_identity;
   std::string reference;
@@ -138,8 +137,6 @@ std::optional<VoiceMeasures> QualityCache::Load(const std::string& identity) con
 bool QualityCache::Store(const std::string& identity, const VoiceMeasures& measures) const {
   if (folder_.empty() || identity.find('\n') != std::string::npos)
     return false;
-  std::error_code error;
-  fs::create_directories(folder_, error);
   std::string text = std::string(kMagic) + "\n" + identity + "\n";
   text += "ref " + std::to_string(measures.reference_samples) + " " +
           std::to_string(measures.reference_rate_hz) + "\n";
@@ -147,7 +144,7 @@ bool QualityCache::Store(const std::string& identity, const VoiceMeasures& measu
     text += "q " + std::to_string(key.first) + " " + std::to_string(key.second) + " " +
             QualityText(value.first) + " " + std::to_string(value.second) + "\n";
   text += "end\n";
-  return toolio::WriteWholeFile(PathOf(identity), text).empty();
+  return toolio::ReplaceUserFile(PathOf(identity), text).empty();
 }
 
 }  // namespace workbench

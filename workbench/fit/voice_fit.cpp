@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "audioconv/audio_conversion.h"
 #include "chipsound/chip_render.h"
@@ -31,6 +32,36 @@ std::string IdentityOf(const VoiceProject& project, const VoiceItem& item,
   if (project.CompressionIndex() == 0)
     identity += ";" + std::string(AdpcmEncoderText(project.AdpcmEncoderIndex()));
   return identity;
+}
+
+// Whether cached measures can be those of `item`'s source as it is now: its rate and length as
+// its header gives them (a trimmed source at most as long), and every voice as long as the
+// conversion at that rate makes it. The cache folder may hold what anyone wrote there.
+bool MeasuresAgreeWithSource(const VoiceItem& item, const VoiceMeasures& measures) {
+  const audioconv::Probe probe = audioconv::ProbeSource(item.path);
+  if (probe.failure != audioconv::Failure::kNone || measures.reference_samples <= 0)
+    return false;
+  const std::int64_t frames = probe.info.frames;
+  const bool trimmed = item.conversion && item.conversion->trim_db;
+  if (trimmed ? measures.reference_samples > frames : measures.reference_samples != frames)
+    return false;
+  const int source_rate = item.conversion ? probe.info.rate_hz : CurrentRate(item);
+  if (measures.reference_rate_hz != source_rate)
+    return false;
+  const audioconv::SourceInfo reference{measures.reference_rate_hz, 1, measures.reference_samples,
+                                        {}};
+  for (const auto& [key, value] : measures.measures) {
+    const int rate = key.first;
+    std::optional<std::int64_t> samples = measures.reference_samples;
+    if (rate != measures.reference_rate_hz) {
+      audioconv::Settings settings;
+      settings.rate_hz = rate;
+      samples = audioconv::ConvertedSampleCount(reference, settings);
+    }
+    if (!samples || *samples != static_cast<std::int64_t>(value.second))
+      return false;
+  }
+  return true;
 }
 
 // Measures what `voice` lacks, reading and converting the source only when needed.
@@ -118,8 +149,11 @@ bool MeasureFitCandidates(const VoiceProject& project, const std::set<ItemId>& l
     }
     const std::string identity = IdentityOf(project, item, content_key);
     VoiceMeasures measures;
-    if (cache != nullptr)
-      measures = cache->Load(identity).value_or(VoiceMeasures{});
+    if (cache != nullptr) {
+      std::optional<VoiceMeasures> cached = cache->Load(identity);
+      if (cached && MeasuresAgreeWithSource(item, *cached))
+        measures = std::move(*cached);
+    }
     const std::size_t cached_count = measures.measures.size();
     ItemMeasurer measurer(project, item, measures);
     if (measures.reference_rate_hz <= 0 && !measurer.EnsureReference(error))

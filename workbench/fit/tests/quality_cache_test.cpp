@@ -97,5 +97,23 @@ TEST(QualityCacheTest, PlantedFolderOrFifoIsIgnored) {
   EXPECT_FALSE(cache.Load("fifo")) << "must return at once, not block on the fifo";
 }
 
+// Catches a cache that writes through a link another user put at an entry's name (the fit as
+// root would overwrite the link's target) or reads its text from there.
+TEST(QualityCacheTest, LinkAtAnEntryIsNeitherFollowedNorRead) {
+  testing::ScratchFolder folder;
+  const QualityCache cache(folder.File("cache"));
+  ASSERT_TRUE(cache.Store("source", SomeMeasures()));
+  testing::WriteText(folder.File("root-only"), "secret\n");
+  fs::create_symlink(folder.File("root-only"), cache.PathOf("voice"));
+  fs::create_symlink(cache.PathOf("source"), cache.PathOf("copy"));
+  fs::create_symlink(folder.File("made-by-root"), cache.PathOf("dangling"));
+  EXPECT_FALSE(cache.Store("voice", SomeMeasures()));
+  EXPECT_FALSE(cache.Store("dangling", SomeMeasures()));
+  EXPECT_FALSE(cache.Load("copy")) << "an entry read through a link";
+  EXPECT_EQ(testing::ReadText(folder.File("root-only")), "secret\n");
+  EXPECT_FALSE(fs::exists(folder.File("made-by-root")));
+  EXPECT_TRUE(fs::is_symlink(cache.PathOf("voice")));
+}
+
 }  // namespace
 }  // namespace workbench

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <filesystem>
 #include <map>
+#include <regex>
+#include <sstream>
 
 #include "fit/voice_quality.h"
 #include "fit_test_files.h"
@@ -149,6 +152,52 @@ TEST(VoiceFitTest, SecondMeasureComesFromTheCacheWithTheSameCandidates) {
   FitMeasureStats third;
   ASSERT_TRUE(MeasureFitCandidates(fixture.project, {}, &cache, warm, error, &third)) << error;
   EXPECT_GT(third.measured, 0);
+}
+
+// Catches cached numbers trusted over the source: a forged sample count made the fit offer a
+// voice of a few bytes, a forged source rate offered rates above the source's. Each forged
+// entry is measured again and the candidates are those of the source.
+TEST(VoiceFitTest, ForgedCacheEntriesAreMeasuredAgain) {
+  const struct {
+    const char* name;
+    std::regex pattern;
+    const char* replacement;
+  } forgeries[] = {
+      {"sample count 1", std::regex("^(q \\S+ \\S+ \\S+) \\d+$"), "$1 1"},
+      {"source rate 2^30", std::regex("^ref (\\d+) \\d+$"), "ref $1 1073741824"},
+      {"source length 1", std::regex("^ref \\d+ (\\d+)$"), "ref 1 $1"},
+  };
+  for (const auto& forgery : forgeries) {
+    SCOPED_TRACE(forgery.name);
+    FitProject fixture(1);
+    const QualityCache cache(fixture.folder.File("cache"));
+    std::vector<VoiceCandidates> honest;
+    std::vector<VoiceCandidates> again;
+    FitMeasureStats first;
+    FitMeasureStats second;
+    std::string error;
+    ASSERT_TRUE(MeasureFitCandidates(fixture.project, {}, &cache, honest, error, &first)) << error;
+    for (const auto& entry : std::filesystem::directory_iterator(fixture.folder.File("cache"))) {
+      const std::string text = testing::ReadText(entry.path().string());
+      std::istringstream lines(text);
+      std::string forged;
+      for (std::string line; std::getline(lines, line);)
+        forged += std::regex_replace(line, forgery.pattern, forgery.replacement) + "\n";
+      ASSERT_NE(forged, text);
+      testing::WriteText(entry.path().string(), forged);
+    }
+    ASSERT_TRUE(MeasureFitCandidates(fixture.project, {}, &cache, again, error, &second)) << error;
+    EXPECT_EQ(second.measured, first.measured);
+    ASSERT_EQ(again.size(), honest.size());
+    for (std::size_t v = 0; v < honest.size(); ++v) {
+      EXPECT_DOUBLE_EQ(again[v].seconds, honest[v].seconds);
+      ASSERT_EQ(again[v].candidates.size(), honest[v].candidates.size());
+      for (std::size_t c = 0; c < honest[v].candidates.size(); ++c) {
+        EXPECT_EQ(again[v].candidates[c].rate_hz, honest[v].candidates[c].rate_hz);
+        EXPECT_EQ(again[v].candidates[c].samples, honest[v].candidates[c].samples);
+      }
+    }
+  }
 }
 
 TEST(VoiceFitTest, ProgressIsToldPerVoiceAndAStopEndsTheMeasureBetweenVoices) {
