@@ -9,6 +9,7 @@
 #include "image/image_format.h"
 #include "toolio/file_identity.h"
 #include "toolio/hex_text.h"
+#include "toolio/printable_text.h"
 #include "toolio/tool_output.h"
 
 namespace checker {
@@ -19,8 +20,11 @@ std::int32_t ParseRomSize(const char* text) {
   return static_cast<std::int32_t>(toolio::ParseHex(text));
 }
 
+// A name from the command line as the console may show it.
+std::string Shown(const char* name) { return toolio::PrintableText(name); }
+
 int ReportBadImage(toolio::ToolOutput& out, const char* path, int exit_code) {
-  out.Print("[CheckSum:xxxx] Error Velmora OTP file <%s> !!\n\n", path);
+  out.Print("[CheckSum:xxxx] Error Velmora OTP file <%s> !!\n\n", Shown(path).c_str());
   return exit_code;
 }
 
@@ -70,7 +74,7 @@ int CheckImage(toolio::ToolOutput& out, const char* path, std::int32_t rom_size)
   std::FILE* image_file = std::fopen(path, "rb");
   if (image_file == nullptr)
     return ReportBadImage(out, path, kCheckCannotOpen);
-  out.Print("OTP input: <%s>\n", path);
+  out.Print("OTP input: <%s>\n", Shown(path).c_str());
   DumpHeaderText(out, image_file);
   int result = VerifyChecksum(out, image_file, path, rom_size);
   std::fclose(image_file);
@@ -82,12 +86,13 @@ int CheckImage(toolio::ToolOutput& out, const char* path, std::int32_t rom_size)
 int RunVoxchk(int argc, const char* const* argv, std::FILE* console) {
   if (argc < 3 || argc > 4) {
     std::fprintf(console, "Usage: %s Velmora OTP-file romsize(hex) [log-fname]\n\n",
-                 argc > 0 ? argv[0] : "voxchk");
+                 argc > 0 ? Shown(argv[0]).c_str() : "voxchk");
     return kCheckUsage;
   }
   // Appending the report to the image would change the image it checks.
   if (argc == 4 && toolio::InputAtOutput(argv[3], {argv[1]}) != nullptr) {
-    std::fprintf(console, "Err: report file <%s> is the OTP file <%s>.\n\n", argv[3], argv[1]);
+    std::fprintf(console, "Err: report file <%s> is the OTP file <%s>.\n\n", Shown(argv[3]).c_str(),
+                 Shown(argv[1]).c_str());
     return kCheckCannotOpen;
   }
   toolio::ToolOutput out(console);
@@ -97,7 +102,7 @@ int RunVoxchk(int argc, const char* const* argv, std::FILE* console) {
     out.OpenReplacingLog(argv[3]);
   int result = CheckImage(out, argv[1], ParseRomSize(argv[2]));
   if (!out.CloseLog()) {
-    out.PrintConsole("Err: write report file     <%s>.\n", argv[3]);
+    out.PrintConsole("Err: write report file     <%s>.\n", Shown(argv[3]).c_str());
     if (result == kCheckOk)
       result = kCheckCannotOpen;
   }

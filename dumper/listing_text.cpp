@@ -1,5 +1,7 @@
 #include "listing.h"
 
+#include "toolio/printable_text.h"
+
 namespace dumper {
 namespace {
 
@@ -60,7 +62,7 @@ void WriteEntry(std::FILE* out, std::size_t index, const chipdecode::GroupEntry&
   else
     std::fprintf(out, "%10.3f", duration);
   if (!wave.empty())
-    std::fprintf(out, "  %s", wave.c_str());
+    std::fprintf(out, "  %s", toolio::PrintableText(wave).c_str());
   std::fprintf(out, "\n");
 }
 
@@ -73,7 +75,7 @@ double EntryDurationSeconds(const chipdecode::GroupEntry& entry) {
 
 void WriteTextListing(std::FILE* out, const std::string& path, const ChipFile& chip,
                       const std::vector<std::string>& wave_names) {
-  std::fprintf(out, "%s: %s\n", path.c_str(),
+  std::fprintf(out, "%s: %s\n", toolio::PrintableText(path).c_str(),
                chip.is_image ? "DAT image" : "compiled-section file");
   if (chip.is_image)
     WriteImage(out, chip.image);

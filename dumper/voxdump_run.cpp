@@ -7,6 +7,7 @@
 #include "chipdecode/chip_file.h"
 #include "listing.h"
 #include "toolio/file_identity.h"
+#include "toolio/printable_text.h"
 #include "voice_waves.h"
 
 namespace dumper {
@@ -82,21 +83,22 @@ int RunVoxdump(int argc, const char* const argv[], std::FILE* out, std::FILE* er
     return kDumpOk;
   }
   if (!reason.empty()) {
-    std::fprintf(err, "voxdump: %s\n%s", reason.c_str(), kUsage);
+    std::fprintf(err, "voxdump: %s\n%s", toolio::PrintableText(reason).c_str(), kUsage);
     return kDumpUsage;
   }
 
   chipdecode::ChipFile chip;
   std::string error;
   if (!chipdecode::ReadChipFile(options.file, chip, error)) {
-    std::fprintf(err, "voxdump: %s\n", error.c_str());
+    std::fprintf(err, "voxdump: %s\n", toolio::PrintableText(error).c_str());
     return kDumpBadFile;
   }
 
   if (options.extract) {
     const std::string wave = WaveAtInput(chip.section, options.extract_folder, options.file);
     if (!wave.empty()) {
-      std::fprintf(err, "voxdump: %s\n", toolio::OutputIsInputText(wave, options.file).c_str());
+      std::fprintf(err, "voxdump: %s\n",
+                   toolio::PrintableText(toolio::OutputIsInputText(wave, options.file)).c_str());
       return kDumpUsage;
     }
   }
@@ -104,7 +106,7 @@ int RunVoxdump(int argc, const char* const argv[], std::FILE* out, std::FILE* er
   int skipped = 0;
   if (options.extract &&
       !ExtractVoices(chip.section, options.extract_folder, wave_names, skipped, error)) {
-    std::fprintf(err, "voxdump: %s\n", error.c_str());
+    std::fprintf(err, "voxdump: %s\n", toolio::PrintableText(error).c_str());
     return kDumpWriteFailed;
   }
   if (options.json)

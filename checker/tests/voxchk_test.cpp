@@ -242,6 +242,22 @@ TEST_F(Voxchk, UnopenableImageExitsMinusTwo) {
             Crlf("\n[CheckSum:xxxx] Error Velmora OTP file <" + Path("none.dat") + "> !!\n\n"));
 }
 
+// Catches a DAT name that acts on the terminal or starts a line of its own: its quote stays,
+// its line breaks and escape are shown escaped on the console and in the report.
+TEST_F(Voxchk, HostileFileNameIsShownEscaped) {
+  const std::string name = "say \"hi\"\r\nrm -rf ~\x1b[2J.dat";
+  const std::string shown = Path("say \"hi\"\\x0D\\x0Arm -rf ~\\x1B[2J.dat");
+  WriteImage(name, LevelOneImage(), 0x20);
+  EXPECT_EQ(Run({Path(name), "000020", Path("temp.csm")}), checker::kCheckOk);
+  EXPECT_EQ(Console(), "\nOTP input: <" + shown + ">\n" + kBegin + "_Nzz42\n" + kEnd +
+                           "Check Sum: [DA6B] Verify OK.\n");
+  EXPECT_EQ(Run({Path(name + ".missing"), "20"}), checker::kCheckCannotOpen);
+  const std::string console = Console();
+  EXPECT_NE(console.find("Error Velmora OTP file <" + shown + ".missing> !!"), std::string::npos)
+      << console;
+  EXPECT_EQ(console.find('\x1b'), std::string::npos);
+}
+
 // The image is only read: one the user may not write (here on a read-only disk, which holds for
 // root too) is checked like any other.
 TEST_F(Voxchk, ReadOnlyImageIsChecked) {

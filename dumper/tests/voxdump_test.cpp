@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -121,6 +122,24 @@ TEST_F(VoxdumpTest, MalformedFileExitsTwoAndWritesNothing) {
       << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_FALSE(fs::exists(target));
+}
+
+// Catches a file name that acts on the terminal or makes a line of its own, in the listing
+// and in the error line: its quote stays, its line breaks and escape are shown escaped.
+TEST_F(VoxdumpTest, HostileFileNameIsShownEscaped) {
+  const std::string name = folder_.File("say \"hi\"\r\nrm -rf ~\x1b[2J.qv7");
+  const std::string shown = folder_.File("say \"hi\"\\x0D\\x0Arm -rf ~\\x1B[2J.qv7");
+  image_testing::WriteBytes(name, SampleSection());
+  const ToolRun listed = Dump({name});
+  EXPECT_EQ(listed.code, kDumpOk);
+  EXPECT_EQ(listed.out.rfind(shown + ": compiled-section file\n", 0), 0u) << listed.out;
+  Bytes cut = SampleSection();
+  cut.pop_back();
+  image_testing::WriteBytes(name, cut);
+  const ToolRun failed = Dump({name});
+  EXPECT_EQ(failed.code, kDumpBadFile);
+  EXPECT_EQ(failed.err.rfind("voxdump: " + shown + ": is not a valid", 0), 0u) << failed.err;
+  EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << failed.err;
 }
 
 TEST_F(VoxdumpTest, TextListingShowsEveryField) {

@@ -215,6 +215,17 @@ TEST_F(VoxwriterEndToEnd, UnknownChipsAreDetectorErrors) {
   EXPECT_RUN(Run({"Blank", "_Nzz777"}), -7, "[??] Velmora OTP series auto detect error.\n");
 }
 
+// Catches a name from the command line that acts on the terminal or makes a line of its own:
+// a DAT file and a chip name with a quote, line breaks and an escape are shown escaped.
+TEST_F(VoxwriterEndToEnd, HostileNamesAreShownEscaped) {
+  StartBox({"--chip", "_Nzz21"});
+  const std::string image = StandardImage("say \"hi\"\r\nrm -rf ~\x1b[2J.dat", 5);
+  const ToolRun run = Run({"Program", image, "eVOX\"\r\n\x1b]0;x\x07"});
+  EXPECT_RUN(run, -7, "     Unknown chip name \"eVOX\"\\x0D\\x0A\\x1B]0;x\\x07\"; known names: ");
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find('\r'), std::string::npos) << run.output;
+}
+
 // Forcing a chip type must not burn an empty socket or a chip that says it is another type:
 // the run stops with the detection error before the first byte is written (the chip file is
 // byte for byte what it was). A chip of the forced type is worked as before.

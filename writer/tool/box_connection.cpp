@@ -8,6 +8,7 @@
 #include "kitformat/progress_words.h"
 #include "protocol/box_commands.h"
 #include "tool/run_context.h"
+#include "toolio/printable_text.h"
 #include "tool/writer_run.h"
 
 namespace writer {
@@ -19,7 +20,7 @@ constexpr int kSecondReconnectDelayMs = 3000;
 void PrintConnectFail(const std::string& reason) {
   std::fputs("[01] _NzzWriter   connect Fail.\n", stdout);
   if (!reason.empty())
-    std::printf("     %s\n", reason.c_str());
+    std::printf("     %s\n", toolio::PrintableText(reason).c_str());
 }
 
 void PrintConnectFail(const hidlink::WriterLink& link) {

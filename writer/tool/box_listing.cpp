@@ -9,6 +9,7 @@
 #include "hidlink/writer_link.h"
 #include "protocol/box_commands.h"
 #include "tool/writer_run.h"
+#include "toolio/printable_text.h"
 
 namespace writer {
 namespace {
@@ -114,7 +115,7 @@ int ListBoxes(const std::string& requested_serial, ListingForm form) {
         return kExitConnectionError;
       }
       std::fputs("[01] _NzzWriter   connect Fail.\n", stdout);
-      std::printf("     %s\n", choice.reason.c_str());
+      std::printf("     %s\n", toolio::PrintableText(choice.reason).c_str());
       return kExitConnectionError;
     }
     serials.push_back(choice.serial);
@@ -136,8 +137,9 @@ int ListBoxes(const std::string& requested_serial, ListingForm form) {
     const std::string description = facts.state == "not addressable"
                                         ? std::string("cannot be addressed without serial number")
                                         : DescribeBox(facts);
-    std::printf("Box %s  %s\n", serial.empty() ? "(no serial number)" : serial.c_str(),
-                description.c_str());
+    std::printf("Box %s  %s\n",
+                serial.empty() ? "(no serial number)" : toolio::PrintableText(serial).c_str(),
+                toolio::PrintableText(description).c_str());
     std::fflush(stdout);
   }
   if (json) {

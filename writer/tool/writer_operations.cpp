@@ -5,6 +5,7 @@
 #include "kitformat/progress_words.h"
 #include "protocol/box_commands.h"
 #include "tool/run_context.h"
+#include "toolio/printable_text.h"
 
 namespace writer {
 namespace {
@@ -218,7 +219,7 @@ std::string AddressText(uint64_t address) {
 }
 
 void TellReason(RunContext& run, const std::string& text) {
-  std::printf("     %s\n", text.c_str());
+  std::printf("     %s\n", toolio::PrintableText(text).c_str());
   run.progress.Tell(kitformat::kNoteReason, text);
 }
 

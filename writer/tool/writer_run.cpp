@@ -14,6 +14,7 @@
 #include "protocol/box_commands.h"
 #include "tool/box_listing.h"
 #include "tool/run_context.h"
+#include "toolio/printable_text.h"
 
 namespace writer {
 namespace {
@@ -92,7 +93,7 @@ int OpenImage(RunContext& run, const std::vector<std::string>& args) {
   }
   std::string key_error;
   if (!cipher::CipherKeyInstalled() && !cipher::LoadCipherKey("", key_error)) {
-    std::printf("%s\n", key_error.c_str());
+    std::printf("%s\n", toolio::PrintableText(key_error).c_str());
     return CloseImageAndExit(run, kExitInputFileError);
   }
   run.system_info_length = run.image.SystemInfoLength();
@@ -212,7 +213,8 @@ int SelectChip(RunContext& run, const std::vector<std::string>& args) {
     return EndWithLink(run, kExitChipError);
   }
   if (match.forced)
-    std::printf("[03] Force with  [%s]     .\n", args[chip_argument].c_str());
+    std::printf("[03] Force with  [%s]     .\n",
+                toolio::PrintableText(args[chip_argument]).c_str());
   else
     std::printf("[03] IC Detector [%.*s] Succ.\n", static_cast<int>(run.chip.label.size()),
                 run.chip.label.data());
