@@ -333,10 +333,10 @@ std::string MoveUserFileAside(const std::string& path) {
   return WriteError(path, "no free name to move it aside");
 }
 
-std::string CheckUserFilePath(const std::string& path) {
+std::string CheckUserFilePath(const std::string& path, bool create_folder) {
   const SplitPath split = Split(path);
   OwnedFolder folder;
-  if (std::string refused = folder.Open(split.folder, true); !refused.empty())
+  if (std::string refused = folder.Open(split.folder, create_folder); !refused.empty())
     return WriteError(path, refused);
   struct stat entry {};
   if (::fstatat(folder.Descriptor(), split.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)

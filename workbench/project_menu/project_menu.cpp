@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSettings>
 #include <QUndoStack>
 
 #include "core/prompts.h"
@@ -15,6 +14,7 @@
 #include "ui/file_drops.h"
 #include "ui/main_window.h"
 #include "ui/project_edits.h"
+#include "ui/user_settings.h"
 
 namespace workbench {
 
@@ -195,9 +195,7 @@ void ProjectMenu::MarkSaved(const std::string& path) {
 }
 
 QStringList ProjectMenu::RecentProjects() const {
-  return QSettings(QString::fromStdString(recent_store_), QSettings::IniFormat)
-      .value(kRecentKey)
-      .toStringList();
+  return ReadUserSetting(QString::fromStdString(recent_store_), kRecentKey).toStringList();
 }
 
 void ProjectMenu::RememberRecent(const std::string& path) {
@@ -206,8 +204,7 @@ void ProjectMenu::RememberRecent(const std::string& path) {
   recent.prepend(QString::fromStdString(path));
   while (recent.size() > kRecentCount)
     recent.removeLast();
-  QSettings(QString::fromStdString(recent_store_), QSettings::IniFormat)
-      .setValue(kRecentKey, recent);
+  WriteUserSetting(QString::fromStdString(recent_store_), kRecentKey, recent);
   RebuildRecentMenu();
 }
 
@@ -215,8 +212,7 @@ void ProjectMenu::ForgetRecent(const std::string& path) {
   QStringList recent = RecentProjects();
   if (recent.removeAll(QString::fromStdString(path)) == 0)
     return;
-  QSettings(QString::fromStdString(recent_store_), QSettings::IniFormat)
-      .setValue(kRecentKey, recent);
+  WriteUserSetting(QString::fromStdString(recent_store_), kRecentKey, recent);
   RebuildRecentMenu();
 }
 
@@ -239,7 +235,7 @@ void ProjectMenu::RebuildRecentMenu() {
 }
 
 void ProjectMenu::ClearRecent() {
-  QSettings(QString::fromStdString(recent_store_), QSettings::IniFormat).remove(kRecentKey);
+  WriteUserSetting(QString::fromStdString(recent_store_), kRecentKey, QVariant());
   RebuildRecentMenu();
 }
 

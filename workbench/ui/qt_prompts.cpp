@@ -4,11 +4,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include "core/dialog_folders.h"
+#include "ui/user_settings.h"
 
 namespace workbench {
 namespace {
@@ -80,10 +80,8 @@ QString QtPrompts::FolderFor(const std::string& filter, DialogPurpose purpose) c
   const std::string key = DialogFolderKey(kind);
   DialogFolderCandidates candidates;
   if (!folder_store_.isEmpty() && !key.empty())
-    candidates.last_used = QSettings(folder_store_, QSettings::IniFormat)
-                               .value(QString::fromStdString(key))
-                               .toString()
-                               .toStdString();
+    candidates.last_used =
+        ReadUserSetting(folder_store_, QString::fromStdString(key)).toString().toStdString();
   if (project_path_)
     candidates.project_path = project_path_();
   candidates.music_folder =
@@ -97,8 +95,8 @@ void QtPrompts::RememberFolder(const std::string& filter, const QString& chosen_
   const std::string key = DialogFolderKey(DialogKindOf(filter));
   if (folder_store_.isEmpty() || key.empty() || chosen_file.isEmpty())
     return;
-  QSettings(folder_store_, QSettings::IniFormat)
-      .setValue(QString::fromStdString(key), QFileInfo(chosen_file).absolutePath());
+  WriteUserSetting(folder_store_, QString::fromStdString(key),
+                   QFileInfo(chosen_file).absolutePath());
 }
 
 std::vector<std::string> QtPrompts::ChooseFilesToOpen(const std::string& filter) {

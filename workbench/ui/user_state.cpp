@@ -3,12 +3,12 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QRect>
-#include <QSettings>
 #include <QTableView>
 #include <QTimer>
 
 #include "ui/compiler_page.h"
 #include "ui/main_window.h"
+#include "ui/user_settings.h"
 #include "userfolders/user_folders.h"
 
 namespace workbench {
@@ -24,7 +24,7 @@ class WindowSizeKeeper : public QObject {
     save_.setInterval(250);
     connect(&save_, &QTimer::timeout, this, [this, window] {
       if (window->isVisible() && !window->isMaximized() && !window->isFullScreen())
-        QSettings(store_, QSettings::IniFormat).setValue(kWindowSizeKey, window->size());
+        WriteUserSetting(store_, kWindowSizeKey, window->size());
     });
     window->installEventFilter(this);
   }
@@ -47,7 +47,7 @@ QString UserStateFile() { return QString::fromStdString(UserConfigFile("workbenc
 
 void RememberColumnWidths(QTableView* grid, const QString& store, const QString& key) {
   QHeaderView* header = grid->horizontalHeader();
-  const QList<QVariant> kept = QSettings(store, QSettings::IniFormat).value(key).toList();
+  const QList<QVariant> kept = ReadUserSetting(store, key).toList();
   for (int column = 0; column < header->count(); ++column) {
     if (grid->isColumnHidden(column))
       continue;
@@ -66,7 +66,7 @@ void RememberColumnWidths(QTableView* grid, const QString& store, const QString&
     QList<QVariant> widths;
     for (int column = 0; column < grid->horizontalHeader()->count(); ++column)
       widths.append(grid->isColumnHidden(column) ? 0 : grid->columnWidth(column));
-    QSettings(store, QSettings::IniFormat).setValue(key, widths);
+    WriteUserSetting(store, key, widths);
   });
   QObject::connect(header, &QHeaderView::sectionResized, save, qOverload<>(&QTimer::start));
 }
@@ -77,7 +77,7 @@ void RememberGridColumns(MainWindow& window, const QString& store) {
 }
 
 void RememberWindowSize(MainWindow& window, const QString& store, const QRect& available) {
-  const QSize kept = QSettings(store, QSettings::IniFormat).value(kWindowSizeKey).toSize();
+  const QSize kept = ReadUserSetting(store, kWindowSizeKey).toSize();
   const QSize smallest = window.minimumSize();
   // A size from hand-edited settings or another screen is taken only when it fits this one.
   if (kept.isValid() && kept.width() >= smallest.width() && kept.height() >= smallest.height() &&

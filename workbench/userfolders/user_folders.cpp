@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "toolio/user_file.h"
+
 namespace workbench {
 
 namespace {
@@ -65,9 +67,10 @@ std::string KitWorkFolder(const std::string& program_folder) {
   const std::string cache = UserFolder(UserFolderKind::kCache);
   if (cache.empty())
     return kit;
-  std::error_code error;
-  fs::create_directories(cache + "/temp", error);
-  if (!UsableFolder(cache + "/temp"))
+  // Made 0700 and refused when another user owns it or it is a link: the tools write their work
+  // files there by name.
+  toolio::OwnedFolder temp;
+  if (!temp.Open(cache + "/temp", true).empty() || !UsableFolder(cache + "/temp"))
     return kit;
   return WithSlash(cache);
 }

@@ -63,7 +63,7 @@ TEST_F(UserFileTest, LinksAtTheNameAreRefusedAndTheirTargetsUntouched) {
                                                          "followed";
     EXPECT_EQ(ReplaceUserFile(path, "cache text"), refusal);
     EXPECT_EQ(AppendUserLine(path, "header", "row"), refusal);
-    EXPECT_EQ(CheckUserFilePath(path), refusal);
+    EXPECT_EQ(CheckUserFilePath(path, false), refusal);
     EXPECT_EQ(ReadUserFile(path, 1024), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(path));
   }

@@ -107,5 +107,23 @@ TEST_F(KitWorkFolderTest, NoCacheToBeHadFallsBackToTheProgramFolder) {
   EXPECT_EQ(KitWorkFolder(Kit()), Kit() + "/");
 }
 
+// Catches work files sent into a folder another user planted: a link at temp/ (its target is
+// not used, nor created) and a temp/ another user owns fall back to the program folder.
+TEST_F(KitWorkFolderTest, PlantedCacheTempIsNotUsed) {
+  fs::create_directories(Kit());
+  fs::create_directories(Cache() + "/velmora-kit");
+  fs::create_directories(scratch_.File("elsewhere"));
+  fs::create_symlink(scratch_.File("elsewhere"), Cache() + "/velmora-kit/temp");
+  setenv("XDG_CACHE_HOME", Cache().c_str(), 1);
+  EXPECT_EQ(KitWorkFolder(Kit()), Kit() + "/");
+
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "giving a folder to another user needs root";
+  fs::remove(Cache() + "/velmora-kit/temp");
+  fs::create_directories(Cache() + "/velmora-kit/temp");
+  ASSERT_EQ(::chown((Cache() + "/velmora-kit/temp").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(KitWorkFolder(Kit()), Kit() + "/");
+}
+
 }  // namespace
 }  // namespace workbench

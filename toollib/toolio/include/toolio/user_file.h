@@ -61,8 +61,10 @@ std::string AppendUserLine(const std::string& path, std::string_view header, std
 // same folder, never over an existing name. Empty when moved.
 std::string MoveUserFileAside(const std::string& path);
 
-// Whether a writer that cannot be given a descriptor (a library writing by path) may write
-// `path`: its folder is the user's and the name is missing or a regular file. Empty when so.
-std::string CheckUserFilePath(const std::string& path);
+// Whether a library that reads and writes by path (QSettings) may use `path`: its folder is the
+// user's and the name is missing or a regular file. With `create_folder` the folder is made
+// first when missing (as a write would). Empty when so. Only as good as the folder: another
+// user who may write there could still swap the name between this check and the library's use.
+std::string CheckUserFilePath(const std::string& path, bool create_folder);
 
 }  // namespace toolio
