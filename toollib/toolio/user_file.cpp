@@ -179,8 +179,8 @@ std::string OwnedFolder::Open(const std::string& path, bool create) {
   struct stat status {};
   if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid()) {
     ::close(fd);
-    return "the folder " + path + " belongs to another user (uid " +
-           std::to_string(status.st_uid) + "), so nothing is written there";
+    return "the folder " + path + " belongs to another user (uid " + std::to_string(status.st_uid) +
+           "), so nothing is written there";
   }
   descriptor_ = fd;
   return {};

@@ -92,7 +92,8 @@ std::optional<VoiceMeasures> QualityCache::Load(const std::string& identity) con
     return std::nullopt;
   // Only a regular file of modest size is read: a link, a fifo or a huge file planted there is
   // ignored.
-  const std::optional<std::string> text = toolio::ReadUserFile(PathOf(identity), kMaxCacheFileBytes);
+  const std::optional<std::string> text =
+      toolio::ReadUserFile(PathOf(identity), kMaxCacheFileBytes);
   if (!text)
     return std::nullopt;
   std::istringstream in(*text);

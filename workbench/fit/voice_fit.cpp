@@ -48,8 +48,8 @@ bool MeasuresAgreeWithSource(const VoiceItem& item, const VoiceMeasures& measure
   const int source_rate = item.conversion ? probe.info.rate_hz : CurrentRate(item);
   if (measures.reference_rate_hz != source_rate)
     return false;
-  const audioconv::SourceInfo reference{measures.reference_rate_hz, 1, measures.reference_samples,
-                                        {}};
+  const audioconv::SourceInfo reference{
+      measures.reference_rate_hz, 1, measures.reference_samples, {}};
   for (const auto& [key, value] : measures.measures) {
     const int rate = key.first;
     std::optional<std::int64_t> samples = measures.reference_samples;

@@ -8,8 +8,8 @@
 #include "kitformat/progress_words.h"
 #include "protocol/box_commands.h"
 #include "tool/run_context.h"
-#include "toolio/printable_text.h"
 #include "tool/writer_run.h"
+#include "toolio/printable_text.h"
 
 namespace writer {
 namespace {

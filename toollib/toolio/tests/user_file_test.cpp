@@ -59,8 +59,9 @@ TEST_F(UserFileTest, LinksAtTheNameAreRefusedAndTheirTargetsUntouched) {
   for (const std::string name : {"entry", "dangling"}) {
     SCOPED_TRACE(name);
     const std::string path = File(name);
-    const std::string refusal = "cannot write " + path + ": it is a symbolic link, which is not "
-                                                         "followed";
+    const std::string refusal = "cannot write " + path +
+                                ": it is a symbolic link, which is not "
+                                "followed";
     EXPECT_EQ(ReplaceUserFile(path, "cache text"), refusal);
     EXPECT_EQ(AppendUserLine(path, "header", "row"), refusal);
     EXPECT_EQ(CheckUserFilePath(path, false), refusal);
@@ -200,7 +201,9 @@ TEST(PrintableTextTest, ControlsAndBrokenBytesAreEscapedPlainTextIsKept) {
       {"C:\\voices\\a.dat", "C:\\voices\\a.dat"},
       {"a\"b\r\nc\x1b[2Jd", "a\"b\\x0D\\x0Ac\\x1B[2Jd"},
       {"tab\there\x7f", "tab\\x09here\\x7F"},
-      {"c1 \xc2\x9b" "31m", "c1 \\xC2\\x9B31m"},
+      {"c1 \xc2\x9b"
+       "31m",
+       "c1 \\xC2\\x9B31m"},
       {"raw csi \x9b", "raw csi \\x9B"},
       {"cut \xe2\x82", "cut \\xE2\\x82"},
       {"overlong \xc0\xaf", "overlong \\xC0\\xAF"},

@@ -148,12 +148,13 @@ TEST(ProductionLog, LinksAtTheLogAreRefusedAndTheirTargetsUntouched) {
   record.operation = "Program";
   record.result = "passed";
   for (const char* name : {"existing.csv", "production.csv"})
-    EXPECT_EQ(AppendProductionRecord(folder.File(name), record),
-              "cannot write " + folder.File(name) + ": it is a symbolic link, which is not followed");
+    EXPECT_EQ(
+        AppendProductionRecord(folder.File(name), record),
+        "cannot write " + folder.File(name) + ": it is a symbolic link, which is not followed");
   EXPECT_EQ(testing::ReadText(folder.File("shadow")), "root only\n");
   EXPECT_FALSE(std::filesystem::exists(folder.File("created-by-root")));
-  EXPECT_EQ(CountProgramsOfDay(folder.File("existing.csv"), std::chrono::system_clock::now()).passed,
-            0);
+  EXPECT_EQ(
+      CountProgramsOfDay(folder.File("existing.csv"), std::chrono::system_clock::now()).passed, 0);
 }
 
 // Catches a DAT name that makes a second row or a shell line in the log: its quote, line
