@@ -44,6 +44,7 @@
 #include "ui/main_window.h"
 #include "ui/qt_prompts.h"
 #include "ui/snr_column.h"
+#include "ui/writer_page.h"
 
 namespace {
 
@@ -215,6 +216,15 @@ int main(int argc, char* argv[]) {
     saved = Save(window, folder + "/" + names[index] + ".png") && saved;
   }
   saved = SaveConverted(window, page, kit, prompts, folder) && saved;
+
+  // A production log that could not take a row: the line beside the status.
+  auto* writer = Find<WriterPage>(window, "Writer");
+  writer->SetLogProblem(
+      "Production log not written (2 rows kept for the next try): cannot write "
+      "/home/maker/.local/share/velmora-kit/production.csv: No space left on device");
+  pages->setCurrentIndex(1);
+  saved = Save(window, folder + "/writer_log_problem.png") && saved;
+  writer->SetLogProblem("");
 
   page.SelectGroup(0);
   pages->setCurrentIndex(0);
