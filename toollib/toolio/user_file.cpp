@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -186,8 +187,11 @@ std::string OwnedFolder::Open(const std::string& path, bool create) {
   return {};
 }
 
-std::optional<std::string> ReadUserFile(const std::string& path, std::size_t max_bytes,
-                                        std::string* error) {
+namespace {
+
+// The first `max_bytes` of the regular file `path`; with `whole`, a longer file is refused.
+std::optional<std::string> ReadUserBytes(const std::string& path, std::size_t max_bytes, bool whole,
+                                         std::string* error) {
   const SplitPath split = Split(path);
   auto fail = [&](const std::string& reason) -> std::optional<std::string> {
     if (error != nullptr)
@@ -212,9 +216,10 @@ std::optional<std::string> ReadUserFile(const std::string& path, std::size_t max
     return fail(ErrnoText(errno));
   if (std::string refused = EntryRefusal(status.st_mode); !refused.empty())
     return fail(refused);
-  if (static_cast<std::uintmax_t>(status.st_size) > max_bytes)
+  const auto size = static_cast<std::uintmax_t>(status.st_size);
+  if (whole && size > max_bytes)
     return fail("larger than " + std::to_string(max_bytes) + " bytes");
-  std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+  std::string bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(size, max_bytes)), '\0');
   std::size_t have = 0;
   // A file that grows meanwhile is read to the size it had; one that shrinks, to its end.
   while (have < bytes.size()) {
@@ -229,6 +234,17 @@ std::optional<std::string> ReadUserFile(const std::string& path, std::size_t max
   }
   bytes.resize(have);
   return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadUserFile(const std::string& path, std::size_t max_bytes,
+                                        std::string* error) {
+  return ReadUserBytes(path, max_bytes, true, error);
+}
+
+std::optional<std::string> ReadUserFileStart(const std::string& path, std::size_t bytes) {
+  return ReadUserBytes(path, bytes, false, nullptr);
 }
 
 std::string ReplaceUserFile(const std::string& path, std::string_view bytes) {

@@ -41,9 +41,8 @@ std::string FirstLine(const std::string& text) {
 std::string KeepOlderLayoutAside(const std::string& path) {
   // Only the first line is looked at: a header is far shorter than this.
   constexpr std::size_t kHeaderBytes = 4096;
-  std::string error;
-  const std::optional<std::string> text = toolio::ReadUserFile(path, kLongestLogRead, &error);
-  if (!text || text->empty() || FirstLine(text->substr(0, kHeaderBytes)) == kProductionLogHeader)
+  const std::optional<std::string> start = toolio::ReadUserFileStart(path, kHeaderBytes);
+  if (!start || start->empty() || FirstLine(*start) == kProductionLogHeader)
     return {};
   return toolio::MoveUserFileAside(path);
 }

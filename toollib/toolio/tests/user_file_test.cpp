@@ -112,6 +112,7 @@ TEST_F(UserFileTest, ReplacementIsWholeKeepsPermissionsAndLeavesNothingElse) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"deep", "state.ini"}));
   EXPECT_EQ(ReadUserFile(File("state.ini"), 3), "new");
   EXPECT_EQ(ReadUserFile(File("state.ini"), 2), std::nullopt);
+  EXPECT_EQ(ReadUserFileStart(File("state.ini"), 2), "ne");
 }
 
 // Catches an append that blocks on a pipe (nothing ever reads it) or writes into one.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "small_disk.h"
 #include "testing/test_support.h"
 #include "writerpage/writer_page_logic.h"
 #include "writerpage/writer_run_notes.h"
@@ -180,6 +181,31 @@ TEST(ProductionLog, HostileNamesStayInOneEscapedField) {
   EXPECT_EQ(rows[1][9], "/tmp/a\"\\x0D\\x0Arm -rf ~ #\\x1B[2J.dat");
   EXPECT_EQ(CountProgramsOfDay(path, record.time).passed, 2);
   EXPECT_EQ(rows[2], rows[1]);
+}
+
+// Catches a row cut by a full disk with the next one glued onto it (dropped from the day's
+// count): every append that says it wrote its row is counted, and nothing else is.
+TEST(ProductionLog, FullDiskLosesNoRowThatWasReportedWritten) {
+  toolio_testing::SmallDisk disk(64);
+  if (!disk.Available())
+    GTEST_SKIP() << "mounting a small disk is not permitted here";
+  const std::string path = disk.File("production.csv");
+  disk.Fill(6);
+  ProductionRecord record;
+  record.time = std::chrono::system_clock::now();
+  record.operation = "Program";
+  record.result = "passed";
+  record.dat_file = "/data/" + std::string(400, 'v') + ".dat";
+  int written = 0;
+  int refused = 0;
+  for (int n = 0; n < 60; ++n)
+    ++(AppendProductionRecord(path, record).empty() ? written : refused);
+  ASSERT_GT(refused, 0);
+  std::filesystem::remove(disk.File("filler"));
+  ASSERT_EQ("", AppendProductionRecord(path, record));
+  EXPECT_EQ(CountProgramsOfDay(path, record.time).passed, written + 1);
+  for (const auto& row : CsvRows(testing::ReadText(path)))
+    EXPECT_EQ(row.size(), 10u);
 }
 
 TEST(ProductionLog, PathFollowsXdgDataHomeOrFallsBackToHome) {

@@ -45,6 +45,9 @@ class OwnedFolder {
 std::optional<std::string> ReadUserFile(const std::string& path, std::size_t max_bytes,
                                         std::string* error = nullptr);
 
+// At most the first `bytes` bytes of the regular file `path`, refused as ReadUserFile refuses.
+std::optional<std::string> ReadUserFileStart(const std::string& path, std::size_t bytes);
+
 // Replaces `path` with `bytes` whole or not at all (a temporary beside it, synced, renamed over
 // it; the folder made when missing). A name that is a link or not a regular file is refused and
 // left as it is. A replaced file keeps its permissions; a new one gets 0666 less the umask.
