@@ -4,12 +4,10 @@
 #include <vector>
 
 #include "expressions.h"
+#include "kitformat/compiled_section_layout.h"
 
 namespace qv7 {
 namespace {
-
-constexpr int64_t kSectionTablePosition = 48;
-constexpr int64_t kDecodeTablePosition = 16;
 
 int32_t WrappingDifference(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
@@ -35,8 +33,8 @@ void FixAddresses(RunState& state) {
   const SectionTable& sections = state.sections;
   LayoutAddresses& addresses = state.addresses;
   int entry_size = GroupEntrySize(state.settings);
-  addresses.section_table = static_cast<int64_t>(state.settings.offset) + kSectionTablePosition;
-  addresses.group_tables = addresses.section_table + 4 * int64_t{sections.MaxSection()};
+  addresses.section_table = static_cast<int64_t>(state.settings.offset) + kitformat::kSectionHeaderSize;
+  addresses.group_tables = addresses.section_table + kitformat::kSectionRecordSize * int64_t{sections.MaxSection()};
   int64_t address = addresses.group_tables;
   for (int i = 1; i <= sections.MaxSection(); ++i) {
     state.sections.SetTableAddress(i, address);
@@ -57,7 +55,9 @@ void PrintSectionLine(RunState& state, int section) {
 
 }  // namespace
 
-int GroupEntrySize(const GlobalSettings& settings) { return 2 + 2 * settings.grp_adr; }
+int GroupEntrySize(const GlobalSettings& settings) {
+  return kitformat::GroupEntrySize(settings.grp_adr);
+}
 
 int lay_out(RunState& state) {
   GlobalSettings& settings = state.settings;
@@ -74,7 +74,8 @@ int lay_out(RunState& state) {
   if (chipencode::build_eq01_tables(settings.encoder_bits, settings.eq01_parameter, state.eq01) !=
       0)
     PrintLine(state.diagnostics, "Internal error");
-  written = state.output.WriteAt(kDecodeTablePosition, state.eq01.decode.data(), 32) && written;
+  written = state.output.WriteAt(kitformat::kDecodeTablePosition, state.eq01.decode.data(),
+                                 kitformat::kDecodeTableSize) && written;
 
   FixAddresses(state);
   std::vector<uint8_t> records;
@@ -83,7 +84,7 @@ int lay_out(RunState& state) {
     records.push_back(state.sections.Attributes(i));
     PutLittleEndian(records, state.sections.TableAddress(i), 3);
   }
-  written = state.output.WriteAt(kSectionTablePosition, records.data(), records.size()) && written;
+  written = state.output.WriteAt(kitformat::kSectionHeaderSize, records.data(), records.size()) && written;
 
   std::vector<uint8_t> tail;
   tail.push_back(settings.eq01_configured ? 1 : 0);

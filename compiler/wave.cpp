@@ -35,7 +35,7 @@ int read_wave_header(WaveFile& file, const std::string& path, SampleRateMemory& 
   header.sample_count = static_cast<int32_t>(layout.data_size);
   // A negative count would give a negative reservation that later voices overlap. Samples
   // missing at the end are left to the encoder, which reports the short read.
-  if (!chipencode::IsVoiceWave(layout))
+  if (!wavefile::IsVoiceWave(layout))
     return kInvalidWave;
   if (std::fseek(file.Stream(), static_cast<long>(layout.data_offset), SEEK_SET) != 0)
     return kInvalidWave;

@@ -54,6 +54,7 @@ const HeaderCase kHeaderCases[] = {
     {"Empty", {}, kInvalid},
     {"NotRiff", NotRiff(), kInvalid},
     {"Stereo", WaveBytes({1, 2, 3, 4}, {.channels = 2}), kInvalid},
+    {"ChannelFieldHighByte", WaveBytes({1, 2, 3, 4}, {.channels = 0x0101}), kInvalid},
     {"SixteenBit", WaveBytes({1, 2, 3, 4}, {.bits = 16}), kInvalid},
     {"NegativeSampleCount", WaveBytes({1, 2, 3}, {.declared_samples = 0xFFFFFFF0}), kInvalid},
     {"LyingSampleCount", WaveBytes({1, 2, 3}, {.declared_samples = 40}), kShort},

@@ -8,7 +8,7 @@ namespace chipdecode {
 namespace {
 
 constexpr std::uint32_t kAddressMask = 0xFFFFFF;  // header and section records hold 24 bits
-constexpr int kSectionRecordSize = 4;
+using kitformat::kSectionRecordSize;
 // Address widths in the order they are tried: qv7gen's default first.
 constexpr int kAddressWidths[] = {3, 2, 4, 1};
 
@@ -152,11 +152,11 @@ bool ReadEntry(std::span<const std::uint8_t> bytes, std::uint32_t offset,
   return true;
 }
 
-// Reads every group table with entries of 2 + 2 * width bytes.
+// Reads every group table with entries of the size `width` gives.
 bool ReadGroupTables(std::span<const std::uint8_t> bytes, std::uint32_t offset,
                      const SectionHeader& header, int width, std::vector<Section>& sections,
                      std::string& error) {
-  const std::uint32_t entry_size = 2 + 2 * static_cast<std::uint32_t>(width);
+  const auto entry_size = static_cast<std::uint32_t>(kitformat::GroupEntrySize(width));
   for (std::size_t i = 0; i < sections.size(); ++i) {
     Section& section = sections[i];
     section.entries.clear();

@@ -4,9 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdint>
-#include <limits>
-
 namespace chipencode {
 
 std::FILE* OpenRegularInput(const std::string& path) {
@@ -26,12 +23,6 @@ std::FILE* OpenRegularInput(const std::string& path) {
   if (stream == nullptr)
     ::close(descriptor);
   return stream;
-}
-
-bool IsVoiceWave(const wavefile::WaveLayout& layout) {
-  return layout.riff && layout.has_format && layout.channels == 1 && layout.bits_per_sample == 8 &&
-         layout.has_data &&
-         layout.data_size <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
 }
 
 }  // namespace chipencode

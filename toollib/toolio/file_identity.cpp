@@ -14,7 +14,31 @@ FileIdentity IdentityOf(const struct stat& status) {
   return identity;
 }
 
+FileVersion VersionOf(const struct stat& status) {
+  FileVersion version;
+  version.device = status.st_dev;
+  version.inode = status.st_ino;
+  version.size = static_cast<std::uint64_t>(status.st_size);
+  version.modified_ns =
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+  return version;
+}
+
 }  // namespace
+
+std::optional<FileVersion> FileVersionAt(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0)
+    return std::nullopt;
+  return VersionOf(status);
+}
+
+std::optional<FileVersion> FileVersionOf(std::FILE* stream) {
+  struct stat status {};
+  if (stream == nullptr || fstat(fileno(stream), &status) != 0)
+    return std::nullopt;
+  return VersionOf(status);
+}
 
 std::optional<FileIdentity> FileAt(const std::string& path) {
   struct stat status {};

@@ -85,3 +85,16 @@ WaveLayout ReadWaveLayout(std::FILE* file) {
 }
 
 }  // namespace wavefile
+
+namespace wavefile {
+
+bool IsVoiceWave(const WaveLayout& layout) {
+  return layout.riff && layout.has_format && layout.channels == 1 && layout.bits_per_sample == 8 &&
+         layout.has_data && layout.data_size <= static_cast<uint32_t>(INT32_MAX);
+}
+
+bool IsCompleteVoiceWave(const WaveLayout& layout) {
+  return IsVoiceWave(layout) && layout.data_within_file;
+}
+
+}  // namespace wavefile

@@ -120,10 +120,6 @@ class WaveInput {
   std::FILE* stream_;
 };
 
-std::int64_t ModifiedNanoseconds(const struct stat& status) {
-  return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-}
-
 }  // namespace
 
 std::uint8_t ChipRateDivider(std::int32_t entry_rate_hz) {
@@ -183,13 +179,13 @@ bool ReadVoiceSamples(const std::string& path, std::vector<std::uint8_t>& sample
     error = "<" + path + "> cannot be opened";
     return false;
   }
-  struct stat status {};
-  if (::fstat(::fileno(input.Stream()), &status) != 0) {
+  const std::optional<toolio::FileVersion> version = toolio::FileVersionOf(input.Stream());
+  if (!version) {
     error = "<" + path + "> cannot be opened";
     return false;
   }
   const wavefile::WaveLayout layout = wavefile::ReadWaveLayout(input.Stream());
-  if (!chipencode::IsVoiceWave(layout)) {
+  if (!wavefile::IsVoiceWave(layout)) {
     error = "<" + path + "> is not an 8-bit mono WAV file";
     return false;
   }
@@ -213,7 +209,7 @@ bool ReadVoiceSamples(const std::string& path, std::vector<std::uint8_t>& sample
     return false;
   }
   if (stamp != nullptr)
-    *stamp = {static_cast<std::uint64_t>(status.st_size), ModifiedNanoseconds(status)};
+    *stamp = *version;
   return true;
 }
 

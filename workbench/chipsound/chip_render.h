@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "toolio/file_identity.h"
+
 namespace workbench {
 
 enum class ChipCompression { kPcm, kAdpcm, kEq01 };
@@ -56,13 +58,8 @@ bool RenderAsChip(std::span<const std::uint8_t> source, const ChipEncoding& enco
 bool RenderSilence(std::int64_t length, std::int32_t entry_rate_hz, ChipVoice& voice,
                    std::string& error);
 
-// When and how large a voice file was, to tell whether it changed since it was read.
-struct VoiceFileStamp {
-  std::uint64_t size = 0;
-  std::int64_t modified_ns = 0;  // last modification, nanoseconds since the epoch
-
-  bool operator==(const VoiceFileStamp&) const = default;
-};
+// Which voice file was read, to tell whether it changed since.
+using VoiceFileStamp = toolio::FileVersion;
 
 // Reads the samples of an 8-bit mono WAV file the way qv7gen does: a regular file only (a
 // FIFO never blocks), the "fmt " and "data" chunks found by walking the chunks, every sample

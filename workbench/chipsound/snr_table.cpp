@@ -9,12 +9,10 @@ namespace workbench {
 namespace {
 
 bool StampOf(const std::string& path, VoiceFileStamp& stamp) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0)
+  const std::optional<toolio::FileVersion> version = toolio::FileVersionAt(path);
+  if (!version)
     return false;
-  stamp.size = static_cast<std::uint64_t>(status.st_size);
-  stamp.modified_ns =
-      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+  stamp = *version;
   return true;
 }
 

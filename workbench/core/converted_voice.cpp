@@ -1,6 +1,5 @@
 #include "core/converted_voice.h"
 
-#include <nettle/sha2.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +10,7 @@
 #include <map>
 #include <system_error>
 
+#include "core/sha256_hex.h"
 #include "core/wave_header.h"
 
 namespace workbench {
@@ -110,28 +110,16 @@ std::string ConversionKey(const std::string& source, const audioconv::Settings& 
   std::ifstream in(source, std::ios::binary);
   if (!in)
     return {};
-  sha256_ctx context;
-  sha256_init(&context);
-  const std::string settings_text = "voice conversion 1;" + ConversionSettingsText(settings) + ";";
-  sha256_update(&context, settings_text.size(),
-                reinterpret_cast<const uint8_t*>(settings_text.data()));
+  Sha256Hex hasher;
+  hasher.Update("voice conversion 1;" + ConversionSettingsText(settings) + ";");
   std::array<char, 1 << 16> block;
   while (in) {
     in.read(block.data(), block.size());
-    const auto got = static_cast<size_t>(in.gcount());
-    sha256_update(&context, got, reinterpret_cast<const uint8_t*>(block.data()));
+    hasher.Update(block.data(), static_cast<size_t>(in.gcount()));
   }
   if (in.bad())
     return {};
-  std::array<uint8_t, SHA256_DIGEST_SIZE> digest;
-  sha256_digest(&context, digest.size(), digest.data());
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string key;
-  for (uint8_t byte : digest) {
-    key += kHex[byte >> 4];
-    key += kHex[byte & 15];
-  }
-  return key;
+  return hasher.Digest();
 }
 
 VoiceFile PrepareVoiceFile(const VoiceItem& item, const std::string& cache_folder) {

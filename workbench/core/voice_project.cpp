@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text_util.h"
+#include "kitformat/compiled_section_layout.h"
 
 namespace workbench {
 
@@ -155,14 +156,16 @@ void VoiceProject::ToggleBusy(size_t group, size_t entry) {
 int64_t MemoryUsage(const VoiceProject& project, std::string_view offset_text) {
   // Chip addresses are 32-bit; a longer Offset text must not overflow the sum.
   int64_t offset = std::min<int64_t>(ParseHex(offset_text).value_or(0x600), 0xFFFFFFFF);
-  int64_t usage = offset + 48;
+  int64_t usage = offset + kitformat::kSectionHeaderSize;
   for (const VoiceItem& item : project.Items()) {
     usage += item.size;
   }
-  usage += 4 * int64_t{project.GroupCount()};
-  // Sizes are at most 2^32 each, so the sum stays far below the int64 range.
+  usage += kitformat::kSectionRecordSize * int64_t{project.GroupCount()};
+  // The workbench's scripts keep the default address width. Sizes are at most 2^32 each, so the
+  // sum stays far below the int64 range.
+  constexpr int64_t kEntrySize = kitformat::GroupEntrySize(kitformat::kDefaultAddressWidth);
   for (const VoiceGroup& group : project.Groups()) {
-    usage += 8 * std::max<int64_t>(1, static_cast<int64_t>(group.entries.size()));
+    usage += kEntrySize * std::max<int64_t>(1, static_cast<int64_t>(group.entries.size()));
   }
   return usage;
 }
@@ -173,7 +176,7 @@ MemoryGaugeState EvaluateMemory(int64_t usage, int64_t device_size) {
   state.maximum = std::max<int64_t>(0, device_size);
   if (device_size > 0) {
     state.percent = static_cast<int>(usage * 100 / device_size);
-    state.compile_enabled = usage + 16 < device_size;
+    state.compile_enabled = kitformat::FitsChip(usage, device_size);
   }
   state.label = "Memory Usage: " + std::to_string(state.percent) + "%";
   return state;

@@ -171,7 +171,7 @@ struct MemoryGaugeState {
   int64_t usage = 0;
   int64_t maximum = 0;
   int percent = 0;               // usage * 100 / size; 0 without a size
-  bool compile_enabled = false;  // usage + 16 below the size
+  bool compile_enabled = false;  // the usage fits the size (kitformat::FitsChip)
   std::string label;             // "Memory Usage: <percent>%"
 };
 MemoryGaugeState EvaluateMemory(int64_t usage, int64_t device_size);

@@ -26,14 +26,7 @@ wavefile::WaveLayout ReadLayout(const std::string& path) {
 WaveInfo ReadWaveInfo(const std::string& path) {
   const wavefile::WaveLayout layout = ReadLayout(path);
   WaveInfo info;
-  info.header_mismatches += !layout.riff;
-  info.header_mismatches += !layout.wave;
-  info.header_mismatches += !layout.has_format;
-  info.header_mismatches += (layout.format_tag & 0xFF) != wavefile::kFormatPcm;
-  info.header_mismatches += (layout.channels & 0xFF) != 1;
-  info.header_mismatches += layout.bits_per_sample != 8;
-  info.header_mismatches += !layout.has_data;
-  info.header_mismatches += !layout.data_within_file;
+  info.voice = wavefile::IsCompleteVoiceWave(layout);
   info.sample_rate = layout.sample_rate;
   info.data_size = layout.data_size;
   return info;

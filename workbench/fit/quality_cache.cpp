@@ -1,7 +1,5 @@
 #include "fit/quality_cache.h"
 
-#include <nettle/sha2.h>
-
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/sha256_hex.h"
 #include "fit/voice_quality.h"
 #include "toolio/user_file.h"
 #include "userfolders/user_folders.h"
@@ -63,28 +62,13 @@ std::string QualityText(double value) {
 
 }  // namespace
 
-std::string Sha256Hex(const std::string& text) {
-  sha256_ctx context;
-  sha256_init(&context);
-  sha256_update(&context, text.size(), reinterpret_cast<const uint8_t*>(text.data()));
-  std::array<uint8_t, SHA256_DIGEST_SIZE> digest;
-  sha256_digest(&context, digest.size(), digest.data());
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (uint8_t byte : digest) {
-    hex += kHex[byte >> 4];
-    hex += kHex[byte & 15];
-  }
-  return hex;
-}
-
 std::string DefaultQualityCacheFolder() {
   const std::string base = UserFolder(UserFolderKind::kCache);
   return base.empty() ? std::string() : base + "/fit-quality";
 }
 
 std::string QualityCache::PathOf(const std::string& identity) const {
-  return (fs::path(folder_) / (Sha256Hex(identity) + ".q")).string();
+  return (fs::path(folder_) / (Sha256HexOf(identity) + ".q")).string();
 }
 
 std::optional<VoiceMeasures> QualityCache::Load(const std::string& identity) const {

@@ -42,7 +42,4 @@ class QualityCache {
 // The fit's cache folder: "fit-quality" in the user's cache folder; empty when there is none.
 std::string DefaultQualityCacheFolder();
 
-// SHA-256 of a text, lower-case hexadecimal.
-std::string Sha256Hex(const std::string& text);
-
 }  // namespace workbench

@@ -8,6 +8,7 @@
 #include "chipsound/chip_render.h"
 #include "core/converted_voice.h"
 #include "fit/voice_quality.h"
+#include "kitformat/compiled_section_layout.h"
 
 namespace workbench {
 namespace {
@@ -218,8 +219,7 @@ std::int64_t FixedUsage(const VoiceProject& project, const std::string& offset_t
 
 std::int64_t VoiceBudget(const VoiceProject& project, const std::string& offset_text,
                          std::int64_t device_size) {
-  // "Compile" is allowed while usage + 16 stays below the size.
-  return device_size - 17 - FixedUsage(project, offset_text);
+  return kitformat::LargestFittingUsage(device_size) - FixedUsage(project, offset_text);
 }
 
 std::vector<FitVoice> SolverVoices(const std::vector<VoiceCandidates>& voices) {

@@ -197,17 +197,10 @@ void SnrFileListModel::Remeasure() {
 std::optional<double> SnrFileListModel::QualityOf(const std::string& key,
                                                   const VoiceProject& encoding,
                                                   const VoiceItem& item) {
-  std::error_code error_code;
-  const std::filesystem::path path(item.path);
-  const auto size = std::filesystem::file_size(path, error_code);
-  if (error_code)
+  const std::optional<toolio::FileVersion> version = toolio::FileVersionAt(item.path);
+  if (!version)
     return std::nullopt;
-  const auto modified = std::filesystem::last_write_time(path, error_code);
-  if (error_code)
-    return std::nullopt;
-  const VoiceFileStamp stamp{
-      size,
-      std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count()};
+  const VoiceFileStamp& stamp = *version;
   const std::string memo_key = key + '\n' + std::to_string(item.sample_rate);
   {
     std::lock_guard lock(quality_lock_);

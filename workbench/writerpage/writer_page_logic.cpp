@@ -17,6 +17,7 @@
 #include "kitformat/progress_words.h"
 #include "kitformat/tool_exit_codes.h"
 #include "pipeline/compile_pipeline.h"
+#include "toolio/file_identity.h"
 #include "userfolders/user_folders.h"
 #include "writerpage/production_log.h"
 #include "writerpage/transfer_meter.h"
@@ -66,17 +67,6 @@ BoxRunView BoxVerdict(const std::string& operation, const ToolRunEnd& end) {
   row.progress = 0;
   row.colour = VerdictColour::kRed;
   return row;
-}
-
-std::string FileStamp(const std::string& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error)
-    return {};
-  const auto time = std::filesystem::last_write_time(path, error);
-  if (error)
-    return {};
-  return std::to_string(size) + "/" + std::to_string(time.time_since_epoch().count());
 }
 
 std::string JsonText(const QJsonObject& object, const char* key) {
@@ -238,7 +228,7 @@ void WriterPageLogic::B_LoadFileClick() {
 
 bool WriterPageLogic::ReloadIfChanged() {
   const std::string path = session_.File().path;
-  if (path.empty() || FileStamp(path) == loaded_stamp_)
+  if (path.empty() || toolio::FileVersionAt(path) == loaded_version_)
     return false;
   LoadChosenFile(path, "The DAT file changed since it was loaded and has been loaded again.\n\n",
                  [this] { Finish(); });
@@ -247,7 +237,7 @@ bool WriterPageLogic::ReloadIfChanged() {
 
 void WriterPageLogic::LoadChosenFile(const std::string& path, const std::string& status_prefix,
                                      std::function<void()> then) {
-  loaded_stamp_ = FileStamp(path);
+  loaded_version_ = toolio::FileVersionAt(path);
   const std::string family = ReadImageFamily(path);
   const int index = IndexOfDevice(devices_.DeviceSymbolOf(SectionOfFamily(family)));
   if (family.empty() || index < 0) {

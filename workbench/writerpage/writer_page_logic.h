@@ -46,6 +46,7 @@
 
 #include <QTimer>
 
+#include "toolio/file_identity.h"
 #include "toolrunner/tool_runner.h"
 #include "writerpage/production_log.h"
 #include "writerpage/writer_run_notes.h"
@@ -194,8 +195,8 @@ class WriterPageLogic {
   const MessageCatalogue& messages_;
   std::string program_folder_;
   WriterSession session_;
-  // Size and modification time of the loaded file when it was loaded.
-  std::string loaded_stamp_;
+  // The loaded file as it was when it was loaded; none when it could not be asked.
+  std::optional<toolio::FileVersion> loaded_version_;
   std::string production_log_path_;
   // Rows not yet in the log, oldest first.
   std::vector<ProductionRecord> unwritten_rows_;

@@ -7,6 +7,7 @@
 
 #include "chipdecode/chip_file.h"
 #include "image/image_format.h"
+#include "kitformat/compiled_section_layout.h"
 #include "test_key.h"
 
 namespace {
@@ -34,7 +35,7 @@ void PutLe(Bytes& bytes, std::size_t position, std::uint64_t value, int width) {
 // input as voice data, then up to four single-byte changes anywhere.
 Bytes BuiltSection(Input& input, std::uint32_t offset) {
   const int width = 1 + input.Next() % 4;
-  const std::size_t entry_size = 2 + 2 * static_cast<std::size_t>(width);
+  const auto entry_size = static_cast<std::size_t>(kitformat::GroupEntrySize(width));
   const std::size_t sections = input.Next() % 6;
   std::vector<std::size_t> counts;
   std::size_t entries = 0;

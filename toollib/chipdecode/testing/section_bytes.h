@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chipdecode/voice_decoder.h"
+#include "kitformat/compiled_section_layout.h"
 
 namespace chipdecode_testing {
 
@@ -41,7 +42,7 @@ inline void PutLe(Bytes& bytes, std::size_t position, std::uint64_t value, int w
 }
 
 inline Bytes SectionBytes(const SectionLayout& layout) {
-  const std::uint32_t entry_size = 2 + 2 * static_cast<std::uint32_t>(layout.address_width);
+  const auto entry_size = static_cast<std::uint32_t>(kitformat::GroupEntrySize(layout.address_width));
   const std::uint32_t section_table = layout.offset + 48;
   const std::uint32_t group_tables =
       section_table + 4 * static_cast<std::uint32_t>(layout.sections.size());

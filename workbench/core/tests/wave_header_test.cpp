@@ -31,12 +31,34 @@ INSTANTIATE_TEST_SUITE_P(Files, WaveHeaderFiles,
 TEST(WaveHeader, CanonicalValuesAndUnreadableFile) {
   testing::ScratchFolder folder;
   testing::WriteWave(folder.File("c.wav"), 22050, 1234);
-  EXPECT_EQ(ReadWaveInfo(folder.File("c.wav")).header_mismatches, 0);
+  EXPECT_TRUE(ReadWaveInfo(folder.File("c.wav")).Acceptable());
   EXPECT_EQ(ReadWaveInfo(folder.File("c.wav")).sample_rate, 22050u);
   EXPECT_EQ(ReadWaveInfo(folder.File("c.wav")).data_size, 1234u);
-  EXPECT_GT(ReadWaveInfo(folder.File("none.wav")).header_mismatches, 0);
+  EXPECT_FALSE(ReadWaveInfo(folder.File("none.wav")).Acceptable());
   EXPECT_EQ(ReadWaveInfo(folder.File("none.wav")).data_size, 0u);
-  EXPECT_GT(ReadWaveInfo(folder.Path()).header_mismatches, 0);
+  EXPECT_FALSE(ReadWaveInfo(folder.Path()).Acceptable());
+}
+
+// The workbench takes a voice file by qv7gen's rule: a channel field of 0x0101 is no mono file
+// (qv7gen refuses it, compiler/tests/wave_input_test.cpp), though its low byte is 1.
+TEST(WaveHeader, RefusesWhatQv7genRefuses) {
+  testing::ScratchFolder folder;
+  struct Case {
+    const char* name;
+    int channels;
+    int bits;
+    bool voice;
+  };
+  const Case cases[] = {
+      {"mono.wav", 1, 8, true},
+      {"channel_field_0101.wav", 0x0101, 8, false},
+      {"stereo.wav", 2, 8, false},
+      {"bits_0108.wav", 1, 0x0108, false},
+  };
+  for (const Case& c : cases) {
+    testing::WriteWave(folder.File(c.name), 8000, 100, c.channels, c.bits);
+    EXPECT_EQ(ReadWaveInfo(folder.File(c.name)).Acceptable(), c.voice) << c.name;
+  }
 }
 
 }  // namespace

@@ -349,11 +349,11 @@ TEST_F(HeadlessBuildTest, MissingVoiceFileIsNamedAndNoImageIsLeft) {
 
 TEST_F(HeadlessBuildTest, FailingToolNamesItsLogKeepsTheWorkFolderAndLeavesNoImage) {
   WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
-  // A header that passes the workbench's test (it looks at the low byte of the channel count
-  // only) but that qv7gen refuses: 257 channels.
-  std::string bytes = ReadText((root_ / "song/voices/hello.wav").string());
-  bytes[23] = 1;
-  WriteText((root_ / "song/voices/hello.wav").string(), bytes);
+  // A compiler that refuses the script.
+  const fs::path qv7gen = folder_ / "bin" / "qv7gen";
+  fs::remove(qv7gen);
+  WriteText(qv7gen.string(), "#!/bin/sh\necho '*Error Line1: refused'\nexit 253\n");
+  fs::permissions(qv7gen, fs::perms::owner_all);
   WriteText(dat_, "old image");
   std::string errors;
   EXPECT_EQ(Build(&errors), kBuildCompileFailed);

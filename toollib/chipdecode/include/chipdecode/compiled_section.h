@@ -24,10 +24,11 @@
 #include <vector>
 
 #include "chipdecode/voice_decoder.h"
+#include "kitformat/compiled_section_layout.h"
 
 namespace chipdecode {
 
-inline constexpr int kSectionHeaderSize = 48;
+using kitformat::kSectionHeaderSize;
 inline constexpr int kMaxSectionCount = 1023;
 // Rck as the workbench's voice scripts set it: playback rate = Rck / 8 / rate divider.
 inline constexpr std::uint32_t kChipClockHz = 8000000;

@@ -1,5 +1,5 @@
-// Reading a voice's WAV file the way qv7gen does: opened only when it is a regular file, and
-// accepted only with the header checks the compiler makes.
+// Opening a voice's WAV file the way qv7gen does: only when it is a regular file. Which files
+// are voices is wavefile::IsVoiceWave's rule.
 #pragma once
 
 #include <cstdio>
@@ -13,10 +13,5 @@ namespace chipencode {
 // would block the reader or could not be read twice, so it counts as a file that cannot be
 // opened.
 std::FILE* OpenRegularInput(const std::string& path);
-
-// The compiler's header checks: "RIFF", a "fmt " and a "data" chunk, mono, 8 bits per sample,
-// and a sample count that its 32-bit reading keeps non-negative. Samples missing at the end are
-// not checked here: the encoder reports the short read.
-bool IsVoiceWave(const wavefile::WaveLayout& layout);
 
 }  // namespace chipencode

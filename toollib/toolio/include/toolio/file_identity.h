@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -29,6 +30,22 @@ std::optional<FileIdentity> FileAt(const std::string& path);
 std::optional<FileIdentity> EntryAt(const std::string& path);
 // The file behind an open stream; nullopt when it cannot be asked.
 std::optional<FileIdentity> FileOf(std::FILE* stream);
+
+// One state of a file's contents, to tell whether the file changed since it was read: the file
+// (a file replaced under the same path is another one), its size and its last modification.
+struct FileVersion {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;  // nanoseconds since the epoch
+
+  bool operator==(const FileVersion&) const = default;
+};
+
+// The version of the file `path` leads to, links followed; nullopt when nothing is there.
+std::optional<FileVersion> FileVersionAt(const std::string& path);
+// The version of the file behind an open stream; nullopt when it cannot be asked.
+std::optional<FileVersion> FileVersionOf(std::FILE* stream);
 
 // The first of `inputs` that is the same file as `output`, or nullptr. An output that does not
 // exist yet is none of them.

@@ -31,6 +31,14 @@ struct WaveLayout {
   bool data_within_file = false;  // data_offset + data_size <= the file's size
 };
 
+// The kit's rule for a voice file, qv7gen's: "RIFF", a "fmt " and a "data" chunk, mono (the whole
+// channel field), 8 bits per sample, and a sample count that a 32-bit reading keeps
+// non-negative. IsVoiceWave is the header check of qv7gen's first pass; a voice file must also
+// hold all its samples, or the encoder fails on the short read, and IsCompleteVoiceWave, which
+// the workbench takes files by, asks both.
+bool IsVoiceWave(const WaveLayout& layout);
+bool IsCompleteVoiceWave(const WaveLayout& layout);
+
 // Reads up to `size` bytes at `offset` into `buffer`; returns how many were read.
 using ReadAt = std::function<size_t(uint64_t offset, void* buffer, size_t size)>;
 
