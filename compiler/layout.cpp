@@ -33,8 +33,10 @@ void FixAddresses(RunState& state) {
   const SectionTable& sections = state.sections;
   LayoutAddresses& addresses = state.addresses;
   int entry_size = GroupEntrySize(state.settings);
-  addresses.section_table = static_cast<int64_t>(state.settings.offset) + kitformat::kSectionHeaderSize;
-  addresses.group_tables = addresses.section_table + kitformat::kSectionRecordSize * int64_t{sections.MaxSection()};
+  addresses.section_table =
+      static_cast<int64_t>(state.settings.offset) + kitformat::kSectionHeaderSize;
+  addresses.group_tables =
+      addresses.section_table + kitformat::kSectionRecordSize * int64_t{sections.MaxSection()};
   int64_t address = addresses.group_tables;
   for (int i = 1; i <= sections.MaxSection(); ++i) {
     state.sections.SetTableAddress(i, address);
@@ -75,7 +77,8 @@ int lay_out(RunState& state) {
       0)
     PrintLine(state.diagnostics, "Internal error");
   written = state.output.WriteAt(kitformat::kDecodeTablePosition, state.eq01.decode.data(),
-                                 kitformat::kDecodeTableSize) && written;
+                                 kitformat::kDecodeTableSize) &&
+            written;
 
   FixAddresses(state);
   std::vector<uint8_t> records;
@@ -84,7 +87,8 @@ int lay_out(RunState& state) {
     records.push_back(state.sections.Attributes(i));
     PutLittleEndian(records, state.sections.TableAddress(i), 3);
   }
-  written = state.output.WriteAt(kitformat::kSectionHeaderSize, records.data(), records.size()) && written;
+  written = state.output.WriteAt(kitformat::kSectionHeaderSize, records.data(), records.size()) &&
+            written;
 
   std::vector<uint8_t> tail;
   tail.push_back(settings.eq01_configured ? 1 : 0);

@@ -1,6 +1,5 @@
 #include "core/converted_voice.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // What the workbench reads from a WAV file: whether it is a voice file qv7gen compiles
-// (wavefile::IsCompleteVoiceWave), its sample rate and its data size, from one read of the file. The format and the samples are
-// found by walking the RIFF chunks (kit_wavefile), so a file with LIST or other chunks before
-// "data" gives the same results as its canonical twin.
+// (wavefile::IsCompleteVoiceWave), its sample rate and its data size, from one read of the file.
+// The format and the samples are found by walking the RIFF chunks (kit_wavefile), so a file with
+// LIST or other chunks before "data" gives the same results as its canonical twin.
 #pragma once
 
 #include <cstdint>

@@ -42,7 +42,8 @@ inline void PutLe(Bytes& bytes, std::size_t position, std::uint64_t value, int w
 }
 
 inline Bytes SectionBytes(const SectionLayout& layout) {
-  const auto entry_size = static_cast<std::uint32_t>(kitformat::GroupEntrySize(layout.address_width));
+  const auto entry_size =
+      static_cast<std::uint32_t>(kitformat::GroupEntrySize(layout.address_width));
   const std::uint32_t section_table = layout.offset + 48;
   const std::uint32_t group_tables =
       section_table + 4 * static_cast<std::uint32_t>(layout.sections.size());
