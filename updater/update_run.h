@@ -36,7 +36,7 @@ struct RunEnvironment {
   std::function<void(const char* word, const std::string& text)> tell{};
   std::function<void(std::uint64_t done, std::uint64_t total)> count{};
   // Draws the percentage behind the dots line. Only for a terminal: a log or a pipe gets the
-  // dots line byte for byte as before.
+  // plain dots line.
   bool console_percent = false;
 };
 

@@ -160,7 +160,7 @@ TEST_F(UpdateRunTest, UpdateNonwaitPrintsItsStepsAndSucceeds) {
   EXPECT_EQ(pauses_, std::vector<milliseconds>(4, milliseconds(50)));
 }
 
-// A log or a pipe gets the dots line byte for byte as it always was, without percentages.
+// A log or a pipe gets the plain dots line, byte for byte, without percentages.
 TEST_F(UpdateRunTest, UpdateOffATerminalPrintsTheDotsLineAlone) {
   BoxRuns({0x01, 0x05});
   box_.downloaded_release = BoxVersion{0x01, 0x10};

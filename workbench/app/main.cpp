@@ -59,7 +59,7 @@ int main(int argc, char* argv[]) {
   workbench::QtPrompts prompts;
   if (!instance.Acquired()) {
     // A project opened from a file manager goes to the running window; a bare second start
-    // is refused as before.
+    // is refused.
     if (!request.project_to_open.empty() && instance.HandOver(request.project_to_open))
       return 0;
     prompts.ShowMessage("Program has already started!", "Program Starts Failure!",

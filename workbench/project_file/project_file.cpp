@@ -442,7 +442,8 @@ std::string SerializeProject(const ProjectDocument& document) {
   line(std::string(kVoiceOutputKey) + " = " + document.voice_output);
   line(std::string(kCompressionKey) + " = " +
        std::string(CompressionFormatText(document.compression_index)));
-  // Written only when not the default, so that older projects save byte for byte as before.
+  // Written only when not the default, so that a project without it saves byte for byte as it
+  // was read.
   if (document.adpcm_encoder_index != 0)
     line(std::string(kAdpcmEncoderKey) + " = " +
          std::string(AdpcmEncoderText(document.adpcm_encoder_index)));

@@ -32,7 +32,7 @@ namespace workbench {
 
 inline constexpr std::string_view kProjectMagic = "Velmora voice project 1";
 // The first line of a project holding converted items, which need their "convert" lines; a
-// project without one keeps the first line above, so it saves as it always did.
+// project without one keeps the first line above, so it saves byte for byte as it was read.
 inline constexpr std::string_view kProjectMagicConverted = "Velmora voice project 2";
 inline constexpr std::string_view kProjectFileFilter = "Voice project (*.vvp)|*.vvp";
 inline constexpr std::string_view kProjectExtension = ".vvp";

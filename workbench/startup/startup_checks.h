@@ -18,7 +18,7 @@
 // - Several writer boxes (the box lister names two or more): each box is checked in turn with
 //   "--box SERIAL" in front of the updater's arguments, and the update is offered per box. The
 //   check passes when every box passed; a failure's label names its box. With one box or none
-//   the updater runs as it always did.
+//   the updater runs without "--box".
 // - The updater runs with its progress channel: the offer names the box (its serial) and both
 //   releases, the box's and the carried one; while the update runs the label shows the
 //   percentage behind each dot frame (".. 35%"), and the update progress callback (the Writer

@@ -24,7 +24,7 @@ std::string UserConfigFile(const std::string& name);
 // The folder, ending with '/', whose temp/ holds the window's work files (voice script and
 // table, link script, tool logs, the image check's report, rendered preview sounds).
 // A program folder whose temp/ is a folder this user may write (a kit built in place, such as
-// build/kit) keeps them there as it always has: the program folder itself is returned. Otherwise
+// build/kit) keeps them there: the program folder itself is returned. Otherwise
 // (an installed kit) they go to the user's cache folder, whose temp/ is created here (0700). When
 // that cannot be made, is a link or belongs to another user, the program folder is returned, so the
 // steps fail with their usual texts. `program_folder` may end with '/' or not.

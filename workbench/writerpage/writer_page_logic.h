@@ -22,7 +22,7 @@
 //   `voxwriter --box SERIAL ...` on every ticked box at once (no box that is not ticked is
 //   touched; none ticked runs nothing). Each row gets the verdict, colour and sound a single run
 //   would get; the page's verdict is "<op>Passed!" only when every ticked box passed. With one box
-//   or none the page works as it always did. The boxes' firmware and chips come from
+//   or none the page runs the one box without "--box". The boxes' firmware and chips come from
 //   `voxwriter Boxes --json`, run when the set of boxes changes; a run clicked meanwhile starts
 //   when the listing has ended.
 // - Every failure says why: voxwriter's reason (from its progress channel), else what the

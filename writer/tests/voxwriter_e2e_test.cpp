@@ -228,7 +228,7 @@ TEST_F(VoxwriterEndToEnd, HostileNamesAreShownEscaped) {
 
 // Forcing a chip type must not burn an empty socket or a chip that says it is another type:
 // the run stops with the detection error before the first byte is written (the chip file is
-// byte for byte what it was). A chip of the forced type is worked as before.
+// byte for byte what it was). A chip of the forced type is worked.
 TEST_F(VoxwriterEndToEnd, ForcedChipTypeIsRefusedForAnEmptySocketOrAnotherChip) {
   const std::string image = StandardImage("forced.dat", 13);
   const std::string refused = "[??] Velmora OTP series auto detect error.\n";
@@ -257,7 +257,7 @@ TEST_F(VoxwriterEndToEnd, ForcedChipTypeIsRefusedForAnEmptySocketOrAnotherChip) 
        "",
        {"Program", image, "_Nzz21"},
        -7,
-       refused + "     The socket holds [   _Nzz1004   ], not [_Nzz21].\n"},
+       refused + "     The socket holds [eVOX10], not [eVOX21].\n"},
       {"eVOX10 seated, eVOX21 forced, Test", "_Nzz10", "", {"Test", "_Nzz21"}, -7, refused},
       {"eVOX21 seated, eVOX21 forced",
        "_Nzz21",

@@ -137,8 +137,7 @@ void TellChip(RunContext& run, const std::optional<uint8_t>& detected) {
 // socket (no answer) or a chip answering with another known detection byte is refused before
 // the first byte is written. A chip answering with a byte of no known chip cannot identify
 // itself, which is what forcing is for.
-int RefuseAnotherSeatedChip(RunContext& run, const ChipNameMatch& forced,
-                            const std::string& chip_name) {
+int RefuseAnotherSeatedChip(RunContext& run, const ChipNameMatch& forced) {
   const auto detected = box::IdentifyChip(run.link, static_cast<uint8_t>(DefaultChip().command_id));
   TellChip(run, detected);
   if (!detected)
@@ -146,12 +145,12 @@ int RefuseAnotherSeatedChip(RunContext& run, const ChipNameMatch& forced,
   const ChipRecord* seated = ChipForDetectionByte(*detected);
   if (seated == nullptr || *detected == forced.detection_byte)
     return kExitSuccess;
-  return DetectionError(
-      run, "The socket holds [" + std::string(seated->label) + "], not [" + chip_name + "].");
+  return DetectionError(run, "The socket holds [" + ChipNameOf(*detected) + "], not [" +
+                                 ChipNameOf(forced.detection_byte) + "].");
 }
 
 // An image is written only into a chip of its own family; an image whose header names no
-// family the kit knows is written as before.
+// family the kit knows is written into the chip the run selected.
 int RefuseImageOfAnotherFamily(RunContext& run, uint8_t chip_detection_byte) {
   const std::string& family = run.image.FamilyCode();
   if (!run.function->WritesImage() || family.empty())
@@ -181,7 +180,7 @@ int SelectChip(RunContext& run, const std::vector<std::string>& args) {
     return DetectionError(run, named ? UnknownChipNameReason(args[chip_argument], match)
                                      : UnknownSeatedChipReason(detected));
   if (match.forced) {
-    if (const int code = RefuseAnotherSeatedChip(run, match, args[chip_argument]);
+    if (const int code = RefuseAnotherSeatedChip(run, match);
         code != kExitSuccess)
       return code;
   }

@@ -124,7 +124,7 @@ TEST_F(SeveralBoxesTest, ListingTakesNoBoxFromTheHostUsingIt) {
 }
 
 // With one box, choosing opens nothing: a box that drops its first connection still gives the
-// tool's own open that fault, as before several boxes were known.
+// tool's own open that fault.
 TEST(OneBoxTest, ChoosingWithoutSerialOpensNothing) {
   VoxboxProcess box;
   ASSERT_TRUE(box.Start({"--fault-refuse-opens", "1"}));

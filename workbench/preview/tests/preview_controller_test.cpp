@@ -62,7 +62,7 @@ TEST_F(PreviewControllerTest, StopEndsThePreviewAtOnce) {
 }
 
 // With "as the chip" on the player gets the voice rendered into the program folder's temp
-// folder; off, the source as before, and nothing is written.
+// folder; off, the source file itself, and nothing is written.
 TEST_F(PreviewControllerTest, AsTheChipPlaysARenderedCopyOfTheVoice) {
   const std::string rendered = folder.File("temp/AsChip1.wav");
   auto* as_chip = Find<QCheckBox>("CK_AsChip");

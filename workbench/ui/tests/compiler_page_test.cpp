@@ -422,7 +422,7 @@ TEST_F(CompilerPageTest, EditRetypesEverySelectedFileAsOneStep) {
   Page().Edits().Stack().undo();
   Page().Edits().Stack().undo();
   EXPECT_EQ(types(), before);
-  // A selection of only the mute edits it in its box, as before.
+  // A selection of only the mute edits it in its box.
   Page().SelectFileRows({3});
   Find<QPushButton>("BT_EditFL")->click();
   EXPECT_FALSE(Find<QWidget>("GB_MuteTime")->isHidden());

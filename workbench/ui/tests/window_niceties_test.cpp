@@ -68,7 +68,7 @@ TEST_F(WindowNicetiesTest, DroppedFilesAreAddedWithAddsChecksAndOneBox) {
             "File\"notes.txt\"is not a 8-bit mono wave file!");
   EXPECT_EQ(prompts.shown[0].caption, "Add File Error!");
 
-  // The same file again: Add's own box, alone as it always was.
+  // The same file again: Add's own box, alone.
   ASSERT_TRUE(DropOnFileList({Local(folder.File("hello.wav"))}));
   ASSERT_EQ(prompts.shown.size(), 2u);
   EXPECT_EQ(prompts.shown[1].text, "Same wave file has been added:\n" + folder.File("hello.wav"));

@@ -66,7 +66,7 @@ class KitWorkFolderTest : public ::testing::Test {
   ScopedEnvironment home_{"HOME", nullptr};
 };
 
-// A kit built in place keeps its work files in its own temp/, as it always did: catches the
+// A kit built in place keeps its work files in its own temp/: catches the
 // cache taken (or even created) for a kit that can be written.
 TEST_F(KitWorkFolderTest, KitWithAWritableTempKeepsItsOwn) {
   fs::create_directories(Kit() + "/temp");

@@ -150,7 +150,7 @@ TEST_F(SeveralBoxesPageTest, TableListsTheAttachedBoxesAndHidesWithOneLeft) {
   EXPECT_EQ(Listed(), (std::vector<std::string>{"BOX-A"}));
   EXPECT_FALSE(harness_->page.TB_Boxes->isVisibleTo(&harness_->page));
 
-  // One box: the run goes without --box, as it always did, and the log still names the box.
+  // One box: the run goes without --box, and the log still names the box.
   harness_->Load(dat_);
   harness_->Click(harness_->page.B_BlankCheck);
   EXPECT_EQ(harness_->Status(), "Blank CheckFinish!");
