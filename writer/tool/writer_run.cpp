@@ -180,8 +180,7 @@ int SelectChip(RunContext& run, const std::vector<std::string>& args) {
     return DetectionError(run, named ? UnknownChipNameReason(args[chip_argument], match)
                                      : UnknownSeatedChipReason(detected));
   if (match.forced) {
-    if (const int code = RefuseAnotherSeatedChip(run, match);
-        code != kExitSuccess)
+    if (const int code = RefuseAnotherSeatedChip(run, match); code != kExitSuccess)
       return code;
   }
   if (const int code = RefuseImageOfAnotherFamily(run, match.detection_byte); code != kExitSuccess)
