@@ -26,6 +26,7 @@
 #include "startup/writer_box_watch.h"
 #include "toolrunner/blocking_tool_runner.h"
 #include "toolrunner/process_tool_runner.h"
+#include "toolrunner/tool_lifetime.h"
 #include "ui/compile_notice.h"
 #include "ui/main_window.h"
 #include "ui/qt_prompts.h"
@@ -37,6 +38,8 @@
 #include "writerpage/qt_writer_view.h"
 
 int main(int argc, char* argv[]) {
+  // Every mode starts tools or writes temporaries: a signal ends both with the workbench.
+  workbench::InstallToolCleanup();
   // A build or a fit from the command line opens no window and takes no single-instance lock.
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (workbench::IsFitCommand(arguments))

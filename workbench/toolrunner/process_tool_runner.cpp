@@ -14,6 +14,7 @@
 
 #include "toolrunner/cancel_flag.h"
 #include "toolrunner/progress_reader.h"
+#include "toolrunner/tool_lifetime.h"
 #include "toolrunner/tool_process.h"
 
 namespace workbench {
@@ -63,6 +64,7 @@ struct ProcessToolRunner::Run {
   ToolCommand command;
   ToolRunHandlers handlers;
   pid_t pid = -1;
+  std::unique_ptr<ToolGroup> group;  // registered for the signal clean-up while the tool runs
   int pidfd = -1;
   int channel_fd = -1;
   int output_fd = -1;
@@ -84,6 +86,7 @@ struct ProcessToolRunner::Run {
   ~Run() {
     if (pid > 0) {
       SignalTool(pid, SIGKILL);
+      group.reset();
       int status = 0;
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
@@ -150,6 +153,7 @@ ToolRunId ProcessToolRunner::Start(const ToolCommand& command, ToolRunHandlers h
     return id;
   }
 
+  run->group = std::make_unique<ToolGroup>(run->pid);
   Run& started = *run;
   runs_.emplace(id, std::move(run));
   started.pidfd = OpenProcessDescriptor(started.pid);
@@ -301,17 +305,19 @@ void ProcessToolRunner::Finish(ToolRunId id) {
   if (found == runs_.end())
     return;
   Run& run = *found->second;
-  int status = 0;
-  pid_t waited = -1;
-  do {
-    waited = waitpid(run.pid, &status, WNOHANG);
-  } while (waited < 0 && errno == EINTR);
-  if (waited == 0) {
+  if (ToolStateOf(run.pid) == ToolState::kRunning) {
     // Not ended after all: look again when the descriptor says so.
     if (run.exited)
       run.exited->setEnabled(true);
     return;
   }
+  // Forgotten before the reap, so the group's number cannot be another process's meanwhile.
+  run.group.reset();
+  int status = 0;
+  pid_t waited = -1;
+  do {
+    waited = waitpid(run.pid, &status, WNOHANG);
+  } while (waited < 0 && errno == EINTR);
   run.pid = -1;
   ReadChannel(run);
   ReadOutput(run);

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <linux/close_range.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +15,8 @@
 #include <thread>
 
 #include "toolrunner/cancel_flag.h"
+#include "toolio/signal_cleanup.h"
+#include "toolrunner/tool_lifetime.h"
 #include "toolrunner/tool_runner.h"
 
 extern char** environ;
@@ -21,78 +25,113 @@ namespace workbench {
 
 namespace {
 
-// RAII holders for the two posix_spawn attribute objects.
-struct SpawnActions {
-  posix_spawn_file_actions_t actions;
-  SpawnActions() { posix_spawn_file_actions_init(&actions); }
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
-};
-
-struct SpawnAttributes {
-  posix_spawnattr_t attributes;
-  SpawnAttributes() { posix_spawnattr_init(&attributes); }
-  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
-};
-
-bool ArrangeConsole(posix_spawn_file_actions_t* actions, const ToolConsole& console) {
-  int first_closed = 3;
+// The child's side of the start, between fork and exec: only async-signal-safe calls. Returns
+// the errno that kept the tool from starting; never returns when it starts.
+int ExecTool(char* const argv[], const ToolConsole& console, pid_t parent) {
+  PrepareToolChild(parent);
   // Before the progress channel takes its number, which the output's descriptor may hold.
   if (console.output_fd >= 0) {
     // Captured output: standard output to the caller's pipe, no input, errors dropped.
-    if (posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0) != 0 ||
-        posix_spawn_file_actions_adddup2(actions, console.output_fd, 1) != 0 ||
-        posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0) != 0)
-      return false;
+    const int null_input = open("/dev/null", O_RDONLY);
+    const int null_output = open("/dev/null", O_WRONLY);
+    if (null_input < 0 || null_output < 0 || dup2(null_input, 0) < 0 ||
+        dup2(console.output_fd, 1) < 0 || dup2(null_output, 2) < 0)
+      return errno;
   }
+  int first_private = kProgressChannelFd;
   if (console.progress_fd >= 0) {
-    if (posix_spawn_file_actions_adddup2(actions, console.progress_fd, kProgressChannelFd) != 0)
-      return false;
-    first_closed = kProgressChannelFd + 1;
+    if (console.progress_fd == kProgressChannelFd) {
+      if (fcntl(kProgressChannelFd, F_SETFD, 0) != 0)
+        return errno;
+    } else if (dup2(console.progress_fd, kProgressChannelFd) < 0) {
+      return errno;
+    }
+    first_private = kProgressChannelFd + 1;
   }
   if (console.output_fd < 0 && !console.visible) {
     // A hidden console: nothing to read, nothing shown.
     for (int fd = 0; fd <= 2; ++fd) {
-      int flags = fd == 0 ? O_RDONLY : O_WRONLY;
-      if (posix_spawn_file_actions_addopen(actions, fd, "/dev/null", flags, 0) != 0)
-        return false;
+      const int null_device = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (null_device < 0 || dup2(null_device, fd) < 0)
+        return errno;
+      if (null_device > 2)
+        close(null_device);
     }
   } else if (console.output_fd < 0 && !console.output_path.empty()) {
-    const int flags = O_WRONLY | O_CREAT | O_APPEND;
-    if (posix_spawn_file_actions_addopen(actions, 1, console.output_path.c_str(), flags, 0644) != 0)
-      return false;
-    if (posix_spawn_file_actions_adddup2(actions, 1, 2) != 0)
-      return false;
+    const int output = open(console.output_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (output < 0 || dup2(output, 1) < 0 || dup2(1, 2) < 0)
+      return errno;
+    if (output > 2)
+      close(output);
   }
   // Handles of the workbench are not inherited.
-  return posix_spawn_file_actions_addclosefrom_np(actions, first_closed) == 0;
+  if (syscall(SYS_close_range, first_private, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    rlimit limit{};
+    const rlim_t last = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536
+                            ? limit.rlim_cur
+                            : 65536;
+    for (int fd = first_private; static_cast<rlim_t>(fd) < last; ++fd)
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  execve(argv[0], argv, environ);
+  return errno;
 }
 
-// The tool starts with no blocked signals and default handlers, whatever the workbench's
-// threads have set up.
-bool ArrangeSignals(posix_spawnattr_t* attributes) {
-  sigset_t none;
-  sigset_t all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  return posix_spawnattr_setsigmask(attributes, &none) == 0 &&
-         posix_spawnattr_setsigdefault(attributes, &all) == 0 &&
-         posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+// Starts the tool in a process group of its own; -1 when it could not be started. Its exec
+// failure comes back over a close-on-exec pipe.
+pid_t StartTool(char* const argv[], const ToolConsole& console) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0)
+    return -1;
+  // Above the descriptors the child sets up, so none of them replaces it.
+  if (report[1] <= kProgressChannelFd) {
+    const int moved = fcntl(report[1], F_DUPFD_CLOEXEC, kProgressChannelFd + 1);
+    close(report[1]);
+    report[1] = moved;
+  }
+  const pid_t parent = getpid();
+  const pid_t child = report[1] < 0 ? -1 : fork();
+  if (child == 0) {
+    close(report[0]);
+    const int error = ExecTool(argv, console, parent);
+    while (write(report[1], &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    _exit(127);
+  }
+  if (report[1] >= 0)
+    close(report[1]);
+  if (child < 0) {
+    close(report[0]);
+    return -1;
+  }
+  // Also here, so the group exists before the parent can signal it.
+  setpgid(child, child);
+  int error = 0;
+  ssize_t got = 0;
+  while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (got == 0)
+    return child;
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return -1;
 }
 
 using Clock = std::chrono::steady_clock;
 
 enum class ChildWait { kEnded, kStillRunning, kCancelled, kFailed };
 
-// Waits until the child ends (its status in *wait_status), `deadline` passes or `cancel` (when
-// given) is raised. With a process descriptor the thread sleeps in poll(); without one (an old
+// Waits until the child ends (it is left unreaped), `deadline` passes or `cancel` (when given)
+// is raised. With a process descriptor the thread sleeps in poll(); without one (an old
 // kernel) it looks every 20 ms.
-ChildWait WaitUntil(pid_t child, int pidfd, Clock::time_point deadline, int* wait_status,
+ChildWait WaitUntil(pid_t child, int pidfd, Clock::time_point deadline,
                     const CancelFlag* cancel = nullptr) {
   for (;;) {
-    const pid_t waited = waitpid(child, wait_status, WNOHANG);
-    if (waited == child)
+    const ToolState state = ToolStateOf(child);
+    if (state == ToolState::kEnded)
       return ChildWait::kEnded;
-    if (waited < 0 && errno != EINTR)
+    if (state == ToolState::kUnknown)
       return ChildWait::kFailed;
     if (cancel != nullptr && cancel->Cancelled())
       return ChildWait::kCancelled;
@@ -118,25 +157,32 @@ ChildWait WaitUntil(pid_t child, int pidfd, Clock::time_point deadline, int* wai
   }
 }
 
-// The child is only reaped here, so its pid cannot be reused while it is signalled.
+// The child is only reaped here, after its group was forgotten, so its pid (the group's
+// number) cannot be reused while the group is signalled.
 ToolProcessEnd WaitForTool(pid_t child, std::chrono::milliseconds time_limit,
                            const CancelFlag* cancel) {
+  ToolGroup group(child);
   const int pidfd = OpenProcessDescriptor(child);
-  int wait_status = 0;
   bool timed_out = false;
-  ChildWait wait = WaitUntil(child, pidfd, Clock::now() + time_limit, &wait_status, cancel);
+  ChildWait wait = WaitUntil(child, pidfd, Clock::now() + time_limit, cancel);
   const bool cancelled = wait == ChildWait::kCancelled;
   if (wait == ChildWait::kStillRunning || cancelled) {
     timed_out = !cancelled;
     SignalTool(child, SIGTERM);
-    wait = WaitUntil(child, pidfd, Clock::now() + kToolTerminateGrace, &wait_status);
+    wait = WaitUntil(child, pidfd, Clock::now() + kToolTerminateGrace);
   }
   if (wait == ChildWait::kStillRunning) {
     SignalTool(child, SIGKILL);
-    wait = WaitUntil(child, pidfd, Clock::time_point::max(), &wait_status);
+    wait = WaitUntil(child, pidfd, Clock::time_point::max());
   }
   if (pidfd >= 0)
     close(pidfd);
+  group.Forget();
+  int wait_status = 0;
+  if (wait == ChildWait::kEnded) {
+    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+  }
   // A tool that was ended has no exit code of its own, whatever it returned on SIGTERM.
   if (timed_out || cancelled || wait != ChildWait::kEnded)
     return {kToolNoExitCode, timed_out, cancelled};
@@ -154,7 +200,21 @@ int OpenProcessDescriptor(pid_t child) {
 #endif
 }
 
-void SignalTool(pid_t child, int signal_number) { kill(child, signal_number); }
+void SignalTool(pid_t child, int signal_number) {
+  // The tool leads its own process group: what it started goes with it.
+  if (child > 0)
+    kill(-child, signal_number);
+}
+
+ToolState ToolStateOf(pid_t child) {
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+      return info.si_pid == child ? ToolState::kEnded : ToolState::kRunning;
+    if (errno != EINTR)
+      return ToolState::kUnknown;
+  }
+}
 
 int32_t ToolExitCodeOfStatus(int wait_status) {
   if (!WIFEXITED(wait_status))
@@ -171,21 +231,14 @@ pid_t StartToolProcess(const std::vector<std::string>& arguments, const ToolCons
   for (const std::string& argument : arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-
-  SpawnActions actions;
-  SpawnAttributes attributes;
-  if (!ArrangeConsole(&actions.actions, console) || !ArrangeSignals(&attributes.attributes))
-    return -1;
-
-  pid_t child = 0;
-  if (posix_spawn(&child, argv[0], &actions.actions, &attributes.attributes, argv.data(),
-                  environ) != 0)
-    return -1;
-  return child;
+  return StartTool(argv.data(), console);
 }
 
 ToolProcessEnd RunToolProcess(const std::vector<std::string>& arguments, const ToolConsole& console,
                               std::chrono::milliseconds time_limit, const CancelFlag* cancel) {
+  // The signal clean-up runs on another thread than the one that waits for the tool, so the
+  // wait goes on and reaps the tool that the clean-up ends.
+  const toolio::BlockedTerminationSignals blocked;
   const pid_t child = StartToolProcess(arguments, console);
   if (child < 0)
     return {kToolNotStarted, false};

@@ -25,14 +25,20 @@ struct ToolProcessEnd {
   bool cancelled = false;  // ended by the runner because `cancel` was raised
 };
 
-// Starts arguments[0] with `arguments` (no shell, no search of PATH); the child's id, or -1 when
-// it could not be started. The caller reaps it.
+// Starts arguments[0] with `arguments` (no shell, no search of PATH) in a process group of its
+// own that ends with the workbench (tool_lifetime.h); the child's id, or -1 when it could not be
+// started. The caller registers its group (ToolGroup), and forgets it before it reaps the child.
 pid_t StartToolProcess(const std::vector<std::string>& arguments, const ToolConsole& console);
+
+enum class ToolState { kRunning, kEnded, kUnknown };
+// How a started tool stands, without reaping it; kUnknown when it cannot be waited for.
+ToolState ToolStateOf(pid_t child);
 
 // A descriptor that becomes readable when `child` ends; -1 where the kernel has none.
 int OpenProcessDescriptor(pid_t child);
 
-// Sends `signal_number` to a started tool that has not been reaped.
+// Sends `signal_number` to a started tool that has not been reaped, and to whatever it started
+// (its process group).
 void SignalTool(pid_t child, int signal_number);
 
 // Starts arguments[0] with `arguments` (no shell, no search of PATH) and waits for it. A tool
