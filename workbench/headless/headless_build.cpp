@@ -15,8 +15,10 @@
 #include "core/workbench_settings.h"
 #include "pipeline/run_compile.h"
 #include "project_file/project_file.h"
+#include "headless/work_folder_lock.h"
 #include "toolio/file_identity.h"
 #include "toolrunner/blocking_tool_runner.h"
+#include "toolio/signal_cleanup.h"
 
 namespace workbench {
 
@@ -37,15 +39,18 @@ bool SamePath(const fs::path& left, const fs::path& right) {
   return left.lexically_normal() == right.lexically_normal();
 }
 
-// A fresh folder of this build's own; empty on failure.
-std::string MakeFreshWorkFolder() {
+// A fresh folder of this build's own, registered for removal on a signal (in *cleanup_slot);
+// empty on failure.
+std::string MakeFreshWorkFolder(int* cleanup_slot) {
   std::error_code error;
   const fs::path base = fs::temp_directory_path(error);
   if (error)
     return {};
   std::string pattern = (base / "velmora-build-XXXXXX").string();
+  const toolio::BlockedTerminationSignals blocked;
   if (::mkdtemp(pattern.data()) == nullptr)
     return {};
+  *cleanup_slot = toolio::RegisterTemporaryFolder(pattern);
   return pattern;
 }
 
@@ -106,6 +111,7 @@ class HeadlessBuild : public CompileReporter {
     if (fresh_work_folder_) {
       std::error_code ignored;
       fs::remove_all(work_folder_, ignored);
+      toolio::ForgetTemporary(work_folder_slot_);
     }
     code_ = kBuildSucceeded;
   }
@@ -117,6 +123,8 @@ class HeadlessBuild : public CompileReporter {
       dat_file_->RemoveAfterFailure();
     if (!work_folder_.empty())
       err_ << "work files kept in " << work_folder_ << "\n";
+    // Kept for reading, also when a signal ends the program later.
+    toolio::ForgetTemporary(work_folder_slot_);
     return code;
   }
   int CheckPaths();
@@ -134,6 +142,8 @@ class HeadlessBuild : public CompileReporter {
   std::unique_ptr<DatFileGuard> dat_file_;
   std::string work_folder_;
   bool fresh_work_folder_ = false;
+  int work_folder_slot_ = -1;  // a fresh folder's registration for removal on a signal
+  WorkFolderLock work_folder_lock_;
   int code_ = kBuildCompileFailed;
   BlockingToolRunner* runner_ = nullptr;
   CompilePipeline* pipeline_ = nullptr;
@@ -193,13 +203,20 @@ int HeadlessBuild::CheckVoiceFiles(const VoiceProject& project) {
 int HeadlessBuild::PrepareWorkFolder() {
   work_folder_ = options_.work_folder;
   if (work_folder_.empty()) {
-    work_folder_ = MakeFreshWorkFolder();
+    work_folder_ = MakeFreshWorkFolder(&work_folder_slot_);
     fresh_work_folder_ = true;
     if (work_folder_.empty())
       return Fail(kBuildCompileFailed, "cannot create a work folder");
   }
   std::error_code error;
   work_folder_ = fs::absolute(work_folder_, error).lexically_normal().string();
+  fs::create_directories(work_folder_, error);
+  if (!work_folder_lock_.Take(work_folder_)) {
+    // The folder and --out may be another build's at work: neither is touched.
+    err_ << work_folder_lock_.Error() << "\n";
+    work_folder_.clear();
+    return kBuildCompileFailed;
+  }
   fs::create_directories(fs::path(work_folder_) / "temp", error);
   if (error)
     return Fail(kBuildCompileFailed, "cannot create " + work_folder_ + "/temp: " + error.message());

@@ -15,6 +15,10 @@
 //   --out (an older file there is removed, as "Compile" does when it was to be replaced), the
 //   reason goes to the error stream, for a tool step with the log that holds its messages,
 //   and the work folder is kept for reading. A successful build removes a fresh work folder.
+// - One build at a time in a work folder (WorkFolderLock): a second is refused with exit code
+//   3 and a line naming the holder, and touches neither the folder nor --out.
+// - SIGTERM, SIGINT or SIGHUP end the running tool with the build (InstallToolCleanup) and
+//   remove a fresh work folder and every temporary file; a --work folder is kept.
 #pragma once
 
 #include <iosfwd>
