@@ -60,6 +60,15 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   workbench::SingleInstance instance;
   workbench::QtPrompts prompts;
+  if (!instance.Refusal().empty()) {
+    // Another user could stand in for the running workbench: no start, no hand-over.
+    const std::string text = "The workbench cannot make sure that it runs once: " +
+                             instance.Refusal() + ".";
+    std::cerr << text << "\n";
+    prompts.ShowMessage(text, "Program Starts Failure!", workbench::PromptIcon::kWarning,
+                        workbench::PromptButtons::kOk);
+    return 1;
+  }
   if (!instance.Acquired()) {
     // A project opened from a file manager goes to the running window; a bare second start
     // is refused.

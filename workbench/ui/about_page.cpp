@@ -85,8 +85,11 @@ bool AboutPage::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease) {
     if (watched == web_site_)
       prompts_.OpenExternally(kMakerWebSite);
-    if (watched == email_)
-      prompts_.OpenExternally(std::string("mailto:") + kMakerEmail);
+    if (watched == email_) {
+      std::string link = "mailto:";
+      link += kMakerEmail;
+      prompts_.OpenExternally(link);
+    }
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -1,8 +1,10 @@
 #include "userfolders/user_folders.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -73,6 +75,45 @@ std::string KitWorkFolder(const std::string& program_folder) {
   if (!temp.Open(cache + "/temp", true).empty() || !UsableFolder(cache + "/temp"))
     return kit;
   return WithSlash(cache);
+}
+
+std::string PrivateFolderProblem(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+    return "is not a folder";
+  if (status.st_uid != geteuid())
+    return "belongs to another user";
+  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return "is writable by other users";
+  return {};
+}
+
+std::string UserRuntimeFolder(std::string* reason) {
+  std::string problems;
+  if (const std::string runtime = AbsoluteVariable("XDG_RUNTIME_DIR"); !runtime.empty()) {
+    const std::string problem = PrivateFolderProblem(runtime);
+    if (problem.empty())
+      return fs::path(runtime).lexically_normal().string();
+    problems = "the runtime folder " + runtime + " " + problem + "; ";
+  }
+  const std::string cache = UserFolder(UserFolderKind::kCache);
+  if (cache.empty()) {
+    *reason = problems + "there is no home folder to keep a private folder in";
+    return {};
+  }
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
+    std::strcpy(host, "localhost");
+  // One per machine: a home folder shared between machines holds one for each.
+  const std::string folder = cache + "/runtime-" + host;
+  std::error_code ignored;
+  fs::create_directories(cache, ignored);
+  ::mkdir(folder.c_str(), 0700);
+  if (const std::string problem = PrivateFolderProblem(folder); !problem.empty()) {
+    *reason = problems + "the folder " + folder + " " + problem;
+    return {};
+  }
+  return folder;
 }
 
 }  // namespace workbench
