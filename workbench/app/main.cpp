@@ -62,8 +62,8 @@ int main(int argc, char* argv[]) {
   workbench::QtPrompts prompts;
   if (!instance.Refusal().empty()) {
     // Another user could stand in for the running workbench: no start, no hand-over.
-    const std::string text = "The workbench cannot make sure that it runs once: " +
-                             instance.Refusal() + ".";
+    const std::string text =
+        "The workbench cannot make sure that it runs once: " + instance.Refusal() + ".";
     std::cerr << text << "\n";
     prompts.ShowMessage(text, "Program Starts Failure!", workbench::PromptIcon::kWarning,
                         workbench::PromptButtons::kOk);

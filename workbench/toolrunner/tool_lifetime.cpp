@@ -27,8 +27,7 @@ void PrepareToolChild(pid_t parent) {
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
     if (signal_number == SIGKILL || signal_number == SIGSTOP)
       continue;
-    action.sa_handler =
-        signal_number == SIGTTIN || signal_number == SIGTTOU ? SIG_IGN : SIG_DFL;
+    action.sa_handler = signal_number == SIGTTIN || signal_number == SIGTTOU ? SIG_IGN : SIG_DFL;
     sigaction(signal_number, &action, nullptr);
   }
   sigset_t none;

@@ -1,21 +1,20 @@
 #include "toolrunner/tool_process.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <linux/close_range.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <thread>
 
-#include "toolrunner/cancel_flag.h"
 #include "toolio/signal_cleanup.h"
+#include "toolrunner/cancel_flag.h"
 #include "toolrunner/tool_lifetime.h"
 #include "toolrunner/tool_runner.h"
 
@@ -67,9 +66,8 @@ int ExecTool(char* const argv[], const ToolConsole& console, pid_t parent) {
   // Handles of the workbench are not inherited.
   if (syscall(SYS_close_range, first_private, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
     rlimit limit{};
-    const rlim_t last = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536
-                            ? limit.rlim_cur
-                            : 65536;
+    const rlim_t last =
+        getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? limit.rlim_cur : 65536;
     for (int fd = first_private; static_cast<rlim_t>(fd) < last; ++fd)
       fcntl(fd, F_SETFD, FD_CLOEXEC);
   }

@@ -1,6 +1,7 @@
 // The program stopped by a signal in the middle of its work, and two builds meeting in one work
 // folder: no tool may outlive the build, no temporary may stay, and the next build must write
 // the image an undisturbed build writes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -32,12 +33,14 @@ using testing::ReadText;
 using testing::WriteText;
 using testing::WriteWave;
 
+int program_runs = 0;
+
 // The program started with its output in files; `environment` entries are added to its own.
 class ProgramRun {
  public:
   ProgramRun(const std::string& program, const std::vector<std::string>& arguments,
              const std::string& output_folder, const std::vector<std::string>& environment = {}) {
-    errors_ = output_folder + "/stderr." + std::to_string(counter_++);
+    errors_ = output_folder + "/stderr." + std::to_string(program_runs++);
     std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -82,7 +85,6 @@ class ProgramRun {
   std::string Errors() const { return ReadText(errors_); }
 
  private:
-  static inline int counter_ = 0;
   pid_t pid_ = -1;
   int status_ = 0;
   bool ended_ = false;
@@ -212,8 +214,8 @@ TEST_F(StoppedBuildTest, SecondBuildInABusyWorkFolderIsRefusedNamingTheHolder) {
   auto second = StartBuild(second_out, work);
   const int second_status = second->Wait();
   EXPECT_TRUE(WIFEXITED(second_status) && WEXITSTATUS(second_status) == kBuildCompileFailed);
-  EXPECT_EQ(second->Errors(), work + " is in use by another build (process " +
-                                  std::to_string(first->Pid()) + ")\n");
+  EXPECT_EQ(second->Errors(),
+            work + " is in use by another build (process " + std::to_string(first->Pid()) + ")\n");
   EXPECT_TRUE(ReadText(second_out) == "older image") << "the refused build touched its --out";
   const int first_status = first->Wait();
   EXPECT_TRUE(WIFEXITED(first_status) && WEXITSTATUS(first_status) == kBuildSucceeded)

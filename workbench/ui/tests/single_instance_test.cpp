@@ -226,7 +226,8 @@ class PlantedInstanceFilesTest : public ::testing::TestWithParam<PlantedCase> {
 // anyone may connect to (which would receive the path of every project opened).
 TEST_P(PlantedInstanceFilesTest, IsRefusedWithTheReason) {
   const PlantedCase& row = GetParam();
-  const bool foreign = row.planted == Planted::kForeignLock || row.planted == Planted::kForeignSocket;
+  const bool foreign =
+      row.planted == Planted::kForeignLock || row.planted == Planted::kForeignSocket;
   if (foreign && geteuid() != 0)
     GTEST_SKIP() << "giving a file to another user needs root";
   testing::ScratchFolder scratch;
@@ -263,9 +264,10 @@ TEST_P(PlantedInstanceFilesTest, IsRefusedWithTheReason) {
   const SingleInstance instance(folder);
   if (!row.refusal.empty()) {
     EXPECT_FALSE(instance.Acquired());
-    EXPECT_EQ(instance.Refusal(), row.refusal == "folder"
-                                      ? "the folder " + scratch.Path() + " is writable by other users"
-                                      : "the lock file " + lock_path + " " + row.refusal);
+    EXPECT_EQ(instance.Refusal(),
+              row.refusal == "folder"
+                  ? "the folder " + scratch.Path() + " is writable by other users"
+                  : "the lock file " + lock_path + " " + row.refusal);
     EXPECT_FALSE(std::filesystem::exists(scratch.File("elsewhere")));
     return;
   }
@@ -300,9 +302,8 @@ TEST(InstanceFolderTest, PlantedFilesInTheTemporaryFolderAreNeverUsed) {
   std::filesystem::create_directories(hijacked);
   ASSERT_EQ(chown(hijacked.c_str(), 65534, 65534), 0);
   const std::string planted_lock = shared + "/" + kInstanceName + ".lock";
-  testing::WriteText(planted_lock,
-                     std::to_string(getpid()) + "\nVelmora_Sound_Compiler\n" +
-                         QSysInfo::machineHostName().toStdString() + "\n");
+  testing::WriteText(planted_lock, std::to_string(getpid()) + "\nVelmora_Sound_Compiler\n" +
+                                       QSysInfo::machineHostName().toStdString() + "\n");
   ASSERT_EQ(chown(planted_lock.c_str(), 65534, 65534), 0);
   const testing::ScopedEnvironment no_runtime("XDG_RUNTIME_DIR", nullptr);
   const testing::ScopedEnvironment tmp("TMPDIR", shared.c_str());
