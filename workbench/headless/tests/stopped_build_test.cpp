@@ -178,17 +178,25 @@ TEST_F(StoppedBuildTest, StoppedBuildLeavesNoToolAndTheNextBuildWritesTheRightIm
   const struct {
     int delay_ms;
     bool fresh_work_folder;
-  } rows[] = {{200, false}, {450, true}, {700, false}};
+    int signal_number;  // SIGKILL: no clean-up runs; the kernel's parent-death signal must do
+  } rows[] = {
+      {200, false, SIGTERM}, {450, true, SIGTERM}, {700, false, SIGTERM}, {200, false, SIGKILL}};
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.delay_ms);
+    SCOPED_TRACE(std::to_string(row.delay_ms) + " ms, signal " + std::to_string(row.signal_number));
     const std::string stopped_work = row.fresh_work_folder ? std::string() : work;
     auto stopped = StartBuild(out, stopped_work);
     std::this_thread::sleep_for(milliseconds(row.delay_ms));
-    ASSERT_EQ(kill(stopped->Pid(), SIGTERM), 0);
+    ASSERT_EQ(kill(stopped->Pid(), row.signal_number), 0);
     const int status = stopped->Wait();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal_number) << status;
     const std::string tools_of = row.fresh_work_folder ? Tmp() : work;
-    EXPECT_EQ(LiveProcessesNaming(tools_of), std::vector<std::string>{});
+    // The parent-death signal is sent as the program ends; the tool may take a moment to go.
+    std::vector<std::string> left = LiveProcessesNaming(tools_of);
+    for (int round = 0; round < 20 && !left.empty(); ++round) {
+      std::this_thread::sleep_for(milliseconds(10));
+      left = LiveProcessesNaming(tools_of);
+    }
+    EXPECT_EQ(left, std::vector<std::string>{});
     if (row.fresh_work_folder) {
       EXPECT_TRUE(fs::is_empty(Tmp())) << fs::directory_iterator(Tmp())->path();
     }
