@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -131,6 +132,7 @@ TEST(MainWindowStartTest, MissingSetupGivesUnknownVersionAndEmptyPage) {
 
 TEST(SingleInstanceTest, SecondInstanceIsRefusedUntilFirstEnds) {
   testing::ScratchFolder folder;
+  chmod(folder.Path().c_str(), 0700);  // whatever the umask: others may not write there
   QString path = QString::fromStdString(folder.Path());
   auto first = std::make_unique<SingleInstance>(path);
   EXPECT_TRUE(first->Acquired());

@@ -68,6 +68,8 @@ class HandOverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::Application();
+    // Whatever the umask: a folder others may write is refused.
+    chmod(folder_.Path().c_str(), 0700);
     project_ = std::filesystem::path(folder_.Path()) / "my project.vvp";
     std::ofstream(project_) << "Velmora voice project 1\n";
   }
@@ -231,6 +233,7 @@ TEST_P(PlantedInstanceFilesTest, IsRefusedWithTheReason) {
   if (foreign && geteuid() != 0)
     GTEST_SKIP() << "giving a file to another user needs root";
   testing::ScratchFolder scratch;
+  chmod(scratch.Path().c_str(), 0700);
   const QString folder = QString::fromStdString(scratch.Path());
   const QString lock = QDir(folder).filePath(QString(kInstanceName) + ".lock");
   const QString channel = QDir(folder).filePath(QString(kInstanceName) + ".socket");
