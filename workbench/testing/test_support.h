@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -126,6 +127,26 @@ inline void WriteText(const std::string& path, const std::string& text) {
 inline std::string ReadText(const std::string& path) {
   std::ifstream stream(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+}
+
+// Processes (zombies aside) whose command line holds `text`.
+inline std::vector<std::string> LiveProcessesNaming(const std::string& text) {
+  std::vector<std::string> found;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos || pid == std::to_string(getpid()))
+      continue;
+    std::string command = ReadText((entry.path() / "cmdline").string());
+    const std::string stat = ReadText((entry.path() / "stat").string());
+    const size_t state = stat.rfind(") ");
+    if (command.find(text) == std::string::npos ||
+        (state != std::string::npos && stat.compare(state + 2, 1, "Z") == 0))
+      continue;
+    std::replace(command.begin(), command.end(), '\0', ' ');
+    found.push_back(pid + ": " + command);
+  }
+  return found;
 }
 
 inline void PutLittleEndian(std::string& bytes, size_t offset, uint32_t value, int count) {

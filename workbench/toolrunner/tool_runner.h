@@ -30,6 +30,8 @@
 // - A command may carry a CancelFlag (`ToolCommand::SetCancelFlag`), and a run may be cancelled
 //   by its id: the tool is ended as a timed-out one is, at once; the run gives kToolNoExitCode
 //   (98) with `cancelled`. A flag raised before the run starts no tool.
+// - Each tool leads a process group of its own (tool_lifetime.h): the bound and a cancel end the
+//   whole group, and no tool outlives the workbench, however the workbench ends.
 #pragma once
 
 #include <cstdint>

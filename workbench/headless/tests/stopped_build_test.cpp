@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+using testing::LiveProcessesNaming;
 using testing::ReadText;
 using testing::WriteText;
 using testing::WriteWave;
@@ -90,26 +91,6 @@ class ProgramRun {
   bool ended_ = false;
   std::string errors_;
 };
-
-// Processes (zombies aside) whose command line holds `text`.
-std::vector<std::string> LiveProcessesNaming(const std::string& text) {
-  std::vector<std::string> found;
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos || pid == std::to_string(getpid()))
-      continue;
-    std::string command = ReadText((entry.path() / "cmdline").string());
-    const std::string stat = ReadText((entry.path() / "stat").string());
-    const size_t state = stat.rfind(") ");
-    if (command.find(text) == std::string::npos ||
-        (state != std::string::npos && stat.compare(state + 2, 1, "Z") == 0))
-      continue;
-    std::replace(command.begin(), command.end(), '\0', ' ');
-    found.push_back(pid + ": " + command);
-  }
-  return found;
-}
 
 // The kit's workbench in a program folder of its own, whose qv7gen starts a second after it
 // was asked to: a build is then stopped while its compiler runs.

@@ -290,6 +290,26 @@ TEST_P(ToolTimeOutTest, CancelledToolIsEndedAndReportedAsCancelled) {
   EXPECT_FALSE(fs::exists(args_file)) << "a cancelled run started its tool";
 }
 
+// Catches a tool's own child left running when the tool is ended at its bound: the whole
+// process group goes.
+TEST_P(RunnerKindTest, ToolEndedAtItsBoundTakesWhatItStartedAlong) {
+  const std::string marker = "59." + std::to_string(getpid());
+  ToolCommand command;
+  command.AddQuotedPath("/bin/sh");
+  command.AddWord("-c", true);
+  command.AddWord("sleep " + marker + " & wait", true);
+  command.SetTimeLimit(std::chrono::milliseconds(300));
+  const ToolRunEnd end = RunWith(GetParam(), command);
+  EXPECT_EQ(end.result, kToolNoExitCode);
+  EXPECT_TRUE(end.timed_out);
+  std::vector<std::string> left = testing::LiveProcessesNaming(marker);
+  for (int round = 0; round < 50 && !left.empty(); ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    left = testing::LiveProcessesNaming(marker);
+  }
+  EXPECT_EQ(left, std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tools, ToolTimeOutTest,
     ::testing::Values(TimeOutCase{"ProcessEndsOnTerminate", RunnerKind::kProcess, "hang"},
