@@ -17,8 +17,8 @@
 #include "pipeline/run_compile.h"
 #include "project_file/project_file.h"
 #include "toolio/file_identity.h"
-#include "toolrunner/blocking_tool_runner.h"
 #include "toolio/signal_cleanup.h"
+#include "toolrunner/blocking_tool_runner.h"
 
 namespace workbench {
 

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include "toolio/user_file.h"
 
 namespace workbench {
 
@@ -20,14 +23,15 @@ bool WorkFolderLock::Take(const std::string& folder) {
     error_ = "cannot lock " + path + ": " + reason;
     return false;
   };
-  const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_fd < 0)
-    return fail(std::strerror(errno));
+  toolio::OwnedFolder owned;
+  if (std::string problem = owned.Open(folder, false); !problem.empty()) {
+    error_ = std::move(problem);
+    return false;
+  }
   // O_NONBLOCK: a pipe planted at the name must not hold the build up.
-  const int fd = openat(folder_fd, kWorkFolderLockName,
+  const int fd = openat(owned.Descriptor(), kWorkFolderLockName,
                         O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   const int open_error = errno;
-  close(folder_fd);
   if (fd < 0)
     return fail(open_error == ELOOP ? "it is a symbolic link" : std::strerror(open_error));
   struct stat status {};

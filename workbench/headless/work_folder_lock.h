@@ -1,7 +1,8 @@
 // One build at a time in a work folder: an exclusive record lock on the file "build.lock"
 // inside it, held while the object lives and released by the kernel when the process ends,
-// however it ends. The file is opened without following a link, and only a regular file of
-// the user's own is locked, so nothing planted at that name can stand in for it.
+// however it ends. The folder must be the user's own (toolio::OwnedFolder: not a link, not
+// another user's); the file is opened without following a link, and only a regular file of the
+// user's own is locked, so nothing planted at that name can stand in for it.
 #pragma once
 
 #include <string>

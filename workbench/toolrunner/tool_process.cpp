@@ -13,7 +13,6 @@
 #include <csignal>
 #include <thread>
 
-#include "toolio/signal_cleanup.h"
 #include "toolrunner/cancel_flag.h"
 #include "toolrunner/tool_lifetime.h"
 #include "toolrunner/tool_runner.h"
@@ -234,9 +233,6 @@ pid_t StartToolProcess(const std::vector<std::string>& arguments, const ToolCons
 
 ToolProcessEnd RunToolProcess(const std::vector<std::string>& arguments, const ToolConsole& console,
                               std::chrono::milliseconds time_limit, const CancelFlag* cancel) {
-  // The signal clean-up runs on another thread than the one that waits for the tool, so the
-  // wait goes on and reaps the tool that the clean-up ends.
-  const toolio::BlockedTerminationSignals blocked;
   const pid_t child = StartToolProcess(arguments, console);
   if (child < 0)
     return {kToolNotStarted, false};

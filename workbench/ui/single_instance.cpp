@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,8 +57,8 @@ SingleInstance::SingleInstance(const QString& folder) {
     base = UserRuntimeFolder(&refusal_);
     if (base.empty())
       return;
-  } else if (const std::string problem = PrivateFolderProblem(base); !problem.empty()) {
-    refusal_ = "the folder " + base + " " + problem;
+  } else if (std::string problem = PrivateFolderProblem(base, false); !problem.empty()) {
+    refusal_ = std::move(problem);
     return;
   }
   const QDir dir(QString::fromStdString(base));

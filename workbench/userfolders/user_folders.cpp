@@ -77,24 +77,23 @@ std::string KitWorkFolder(const std::string& program_folder) {
   return WithSlash(cache);
 }
 
-std::string PrivateFolderProblem(const std::string& path) {
+std::string PrivateFolderProblem(const std::string& path, bool create) {
+  toolio::OwnedFolder folder;
+  if (std::string problem = folder.Open(path, create); !problem.empty())
+    return problem;
   struct stat status {};
-  if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-    return "is not a folder";
-  if (status.st_uid != geteuid())
-    return "belongs to another user";
-  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return "is writable by other users";
+  if (fstat(folder.Descriptor(), &status) != 0 || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return "the folder " + path + " is writable by other users";
   return {};
 }
 
 std::string UserRuntimeFolder(std::string* reason) {
   std::string problems;
   if (const std::string runtime = AbsoluteVariable("XDG_RUNTIME_DIR"); !runtime.empty()) {
-    const std::string problem = PrivateFolderProblem(runtime);
+    const std::string problem = PrivateFolderProblem(runtime, false);
     if (problem.empty())
       return fs::path(runtime).lexically_normal().string();
-    problems = "the runtime folder " + runtime + " " + problem + "; ";
+    problems = "XDG_RUNTIME_DIR: " + problem + "; ";
   }
   const std::string cache = UserFolder(UserFolderKind::kCache);
   if (cache.empty()) {
@@ -106,11 +105,8 @@ std::string UserRuntimeFolder(std::string* reason) {
     std::strcpy(host, "localhost");
   // One per machine: a home folder shared between machines holds one for each.
   const std::string folder = cache + "/runtime-" + host;
-  std::error_code ignored;
-  fs::create_directories(cache, ignored);
-  ::mkdir(folder.c_str(), 0700);
-  if (const std::string problem = PrivateFolderProblem(folder); !problem.empty()) {
-    *reason = problems + "the folder " + folder + " " + problem;
+  if (const std::string problem = PrivateFolderProblem(folder, true); !problem.empty()) {
+    *reason = problems + problem;
     return {};
   }
   return folder;

@@ -30,14 +30,15 @@ std::string UserConfigFile(const std::string& name);
 // steps fail with their usual texts. `program_folder` may end with '/' or not.
 std::string KitWorkFolder(const std::string& program_folder);
 
-// Why `path` may not hold the user's private files (locks, sockets): "is not a folder" (a link
-// counts as none), "belongs to another user", "is writable by other users"; empty when it may.
-std::string PrivateFolderProblem(const std::string& path);
+// Why `path` may not hold the user's private files (locks, sockets): one line ("the folder PATH
+// belongs to another user ...", "... is writable by other users"; a link or anything but a
+// folder is refused, see toolio::OwnedFolder); empty when it may. With `create` it is made first
+// (0700) when missing.
+std::string PrivateFolderProblem(const std::string& path, bool create);
 
 // The folder for the user's locks and sockets, never a shared one: XDG_RUNTIME_DIR when it
 // names a private folder (as above); else "runtime-HOST" in the user's cache folder, made
-// 0700 here. Empty, with the reason in *reason ("the runtime folder PATH belongs to another
-// user"), when neither can be had.
+// 0700 here. Empty, with the reason in *reason, when neither can be had.
 std::string UserRuntimeFolder(std::string* reason);
 
 }  // namespace workbench
