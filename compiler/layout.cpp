@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "chipdecode/chip_rates.h"
 #include "expressions.h"
 #include "kitformat/compiled_section_layout.h"
 
@@ -128,6 +129,13 @@ int write_group_entry(RunState& state, int32_t section, std::string_view name, i
   int64_t sample_count = chipdecode::EntrySampleCount(voice->kind, voice->end - voice->start + 1);
   // A rate of 0 is refused in pass 1; the guard keeps the division defined regardless.
   int32_t divider = rate == 0 ? 0 : Divide(settings.rck / 8, rate);
+  // The byte keeps the low 8 bits, so the chip would play another rate; the bytes stay as the
+  // script makes them. Without a clock every divider is 0 by definition.
+  if (settings.rck != 0 && !chipdecode::DividerFits(divider))
+    WriteText(state.diagnostics,
+              "Find Rate %d Hz of <%s> out of divider range %d..%d: %d kept as %d!\n", rate,
+              voice->name.c_str(), static_cast<int>(chipdecode::kMinRateDivider),
+              static_cast<int>(chipdecode::kMaxRateDivider), divider, divider & 0xFF);
   if (flag != 0)
     flags += 0x40;
 

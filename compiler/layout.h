@@ -22,7 +22,9 @@ namespace qv7 {
 int lay_out(RunState& state);
 
 // Pass 2: writes the next entry of `section` for voice `name` with rate expression `rate`
-// and busy flag `flag`, and prints its link line. Returns kOk, kGroupUndefined, kInternal
+// and busy flag `flag`, and prints its link line, then a warning line (not counted) when the
+// clock is set and the rate's divider does not fit the byte (it keeps the low 8 bits, as it
+// always has). Returns kOk, kGroupUndefined, kInternal
 // (an entry pass 1 did not count) or kWriteFailed.
 int write_group_entry(RunState& state, int32_t section, std::string_view name, int32_t rate,
                       int32_t flag);

@@ -192,6 +192,41 @@ TEST(CompiledFile, SectionsWithoutGroupsShareTheNextTableAndLastBitMarksEnds) {
   EXPECT_EQ(out[76], 0x80) << "second entry of section 3: last";
 }
 
+struct DividerCase {
+  const char* rate;
+  uint8_t divider;      // the byte as it always was
+  const char* warning;  // the line after the link line; empty: none
+};
+
+// A rate whose divider does not fit the byte plays another rate on the chip: the compiler says
+// so, counts no error and keeps its bytes; a clock never set gives 0 without a word.
+TEST(CompiledFile, DividerOutsideItsByteWarnsAndKeepsItsBytes) {
+  const DividerCase cases[] = {
+      {"3000", 77, "Find Rate 3000 Hz of <S> out of divider range 1..255: 333 kept as 77!\n"},
+      {"3907", 255, ""},
+      {"1000000", 1, ""},
+      {"1000001", 0, "Find Rate 1000001 Hz of <S> out of divider range 1..255: 0 kept as 0!\n"},
+      {"-4000", 6, "Find Rate -4000 Hz of <S> out of divider range 1..255: -250 kept as 6!\n"},
+  };
+  for (const DividerCase& row : cases) {
+    ScratchFolder folder;
+    for (const bool clock : {true, false}) {
+      const std::string script = std::string(clock ? ".Global $Rck = 8000000\n" : "") +
+                                 ".Silence S = 10\n.Section[1] $Groups = S (" + row.rate + ") :0\n";
+      RunResult result = folder.Compile(script);
+      ASSERT_EQ(result.exit_code, 0) << result.console;
+      ASSERT_EQ(result.output.size(), 48u + 4 + 8);
+      EXPECT_EQ(result.output[53], clock ? row.divider : 0) << row.rate;
+      const std::string link = "Section[  1]: Link Silence S         (80*)\n";
+      const std::string after = AfterBanner(result.console);
+      EXPECT_NE(after.find(link + (clock ? row.warning : "") + "\nComplete with 0 Errors"),
+                std::string::npos)
+          << row.rate << (clock ? " with the clock" : " without a clock") << "\n"
+          << after;
+    }
+  }
+}
+
 TEST(CompiledFile, OutputOfExactlyMaxSizePassesOneMoreFails) {
   ScratchFolder folder;
   folder.WriteWave("v.wav", std::vector<uint8_t>(12, 128));

@@ -192,12 +192,6 @@ bool ReadGroupTables(std::span<const std::uint8_t> bytes, std::uint32_t offset,
 
 }  // namespace
 
-double PlaybackRateHz(std::uint8_t rate_divider) {
-  if (rate_divider == 0)
-    return 0.0;
-  return kChipClockHz / 8.0 / rate_divider;
-}
-
 bool SectionFileOffset(std::span<const std::uint8_t> bytes, std::uint32_t& offset) {
   if (bytes.size() < kSectionHeaderSize)
     return false;

@@ -123,10 +123,8 @@ class WaveInput {
 }  // namespace
 
 std::uint8_t ChipRateDivider(std::int32_t entry_rate_hz) {
-  if (entry_rate_hz == 0)
-    return 0;
-  const std::int32_t clock_per_sample = static_cast<std::int32_t>(chipdecode::kChipClockHz / 8);
-  return static_cast<std::uint8_t>(clock_per_sample / entry_rate_hz);
+  return static_cast<std::uint8_t>(
+      chipdecode::RateQuotient(chipdecode::kChipClockHz, entry_rate_hz));
 }
 
 double ChipPlaybackRateHz(std::uint8_t rate_divider) {

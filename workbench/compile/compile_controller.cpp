@@ -15,6 +15,7 @@
 #include "ui/compile_progress.h"
 #include "ui/compiler_page.h"
 #include "ui/main_window.h"
+#include "ui/project_edits.h"
 #include "userfolders/user_folders.h"
 
 namespace workbench {
@@ -172,6 +173,13 @@ void CompileController::Compile(std::function<void(const CompileResult& result)>
 }
 
 void CompileController::Ended(const CompileResult& result) {
+  const bool converted = result.end == CompileEnd::kRatesConverted;
+  if (converted) {
+    window_.Compiler()->Edits().Record("Convert to Chip Rates", [&] {
+      window_.State().Change(ProjectChange::kItems,
+                             [&](ProjectSnapshot& values) { values.project = *result.converted; });
+    });
+  }
   if (result.end == CompileEnd::kSucceeded) {
     notice_->ShowCompiled(
         QString::fromStdString(CompiledText(result.dat_path, result.outcome.checksum)),
@@ -185,6 +193,11 @@ void CompileController::Ended(const CompileResult& result) {
   const std::function<void(const CompileResult&)> done = std::move(ended->done);
   QMetaObject::invokeMethod(
       this, [ended = std::shared_ptr<Compiling>(std::move(ended))] {}, Qt::QueuedConnection);
+  // The converted project compiles at once, as the click asked for.
+  if (converted) {
+    Compile(done);
+    return;
+  }
   if (done)
     done(result);
 }

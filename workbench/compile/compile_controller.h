@@ -43,7 +43,8 @@ class CompileController : public QObject {
   // runs (or the click ended before it); `done` gets the result when the compile has ended. A
   // successful one says so in the status bar (Notice()) with the DAT file's path and checksum,
   // a cancelled one with a line; the notice goes with the next change of the project. Nothing
-  // while a compile runs.
+  // while a compile runs. Voices the chip cannot play, converted when the user takes the offer,
+  // are one undo step, and the compile then starts again (`done` gets that compile's result).
   void Compile(std::function<void(const CompileResult& result)> done = {});
   bool Running() const { return running_ != nullptr; }
 

@@ -130,6 +130,10 @@ std::optional<FitProposal> FitPlan::Propose(const std::string& device, std::stri
 
   const DeviceFit fit = SolveForDevice(on_target, SolverCandidates(), proposal.target.offset_text,
                                        proposal.target.size);
+  if (fit.out_of_memory) {
+    reason = FitOutOfMemoryText(voices_.size());
+    return std::nullopt;
+  }
   if (fit.solution) {
     FitSolution solution = *fit.solution;
     // The solver saw a locked voice's one choice: it is the voice's present one.

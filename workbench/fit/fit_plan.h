@@ -85,7 +85,8 @@ class FitPlan {
   void SetLocked(ItemId id, bool locked);
   bool IsLocked(ItemId id) const { return locked_.contains(id); }
 
-  // The fit on `device`; empty: the project's own. nullopt with the reason when it is no target.
+  // The fit on `device`; empty: the project's own. nullopt with the reason when it is no target
+  // or the solver found no memory to search in.
   std::optional<FitProposal> Propose(const std::string& device, std::string& reason) const;
   // The smallest device (by size, catalogue order among equals) whose fit's smallest Q is at
   // least `floor_db`.

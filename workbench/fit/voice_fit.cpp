@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "audioconv/audio_conversion.h"
+#include "chipdecode/chip_rates.h"
 #include "chipsound/chip_render.h"
 #include "core/converted_voice.h"
 #include "fit/voice_quality.h"
@@ -110,21 +111,46 @@ class ItemMeasurer {
   std::map<int, RateVoice> voices_;
 };
 
-}  // namespace
-
-std::vector<int> ChipExactRates(int low, int high) {
-  std::vector<int> rates;
-  for (int divider = 255; divider >= 1; --divider) {
-    const double played = ChipPlaybackRateHz(static_cast<std::uint8_t>(divider));
-    const int rate = static_cast<int>(played);
-    // The voice script's rate must give this divider back, and the chip must play it exactly.
-    if (static_cast<double>(rate) != played || ChipRateDivider(rate) != divider)
-      continue;
-    if (rate >= low && rate <= high)
-      rates.push_back(rate);
-  }
+// The exact chip rates the converter makes, up to the source's rate; the lowest of them for a
+// source below it.
+std::vector<int> OfferedRates(int source_rate_hz) {
+  std::vector<int> rates = chipdecode::ExactChipRates(audioconv::kMinRateHz, audioconv::kMaxRateHz);
+  const auto above = std::upper_bound(rates.begin(), rates.end(), source_rate_hz);
+  rates.erase(above == rates.begin() ? above + 1 : above, rates.end());
   return rates;
 }
+
+// What the solver may choose for a voice: a locked voice its one candidate, else a candidate
+// whose rate the chip plays.
+bool Choosable(const VoiceCandidates& voice, const FitCandidate& candidate) {
+  return voice.locked || candidate.plays;
+}
+
+// The solver's options of the candidates (only the choosable ones, or all), with the candidate
+// of each option.
+struct SolverOptions {
+  std::vector<FitVoice> voices;
+  std::vector<std::vector<std::size_t>> candidates;
+};
+
+SolverOptions OptionsOf(const std::vector<VoiceCandidates>& voices, bool choosable_only) {
+  SolverOptions choosable;
+  for (const VoiceCandidates& voice : voices) {
+    FitVoice fit;
+    fit.weight = voice.seconds;
+    std::vector<std::size_t>& which = choosable.candidates.emplace_back();
+    for (std::size_t c = 0; c < voice.candidates.size(); ++c) {
+      if (choosable_only && !Choosable(voice, voice.candidates[c]))
+        continue;
+      fit.options.push_back({voice.candidates[c].bytes, voice.candidates[c].q_db});
+      which.push_back(c);
+    }
+    choosable.voices.push_back(std::move(fit));
+  }
+  return choosable;
+}
+
+}  // namespace
 
 bool MeasureFitCandidates(const VoiceProject& project, const std::set<ItemId>& locked_ids,
                           const QualityCache* cache, std::vector<VoiceCandidates>& voices,
@@ -168,9 +194,9 @@ bool MeasureFitCandidates(const VoiceProject& project, const std::set<ItemId>& l
     const int current_kind = static_cast<int>(item.kind);
     std::vector<std::pair<int, int>> wanted{{current_rate, current_kind}};
     if (!voice.locked) {
-      wanted.emplace_back(current_rate, kKinds[0] == current_kind ? kKinds[1] : kKinds[0]);
-      const int top = std::min(audioconv::kMaxRateHz, measures.reference_rate_hz);
-      for (int rate : ChipExactRates(audioconv::kMinRateHz, top))
+      if (chipdecode::ChipPlaysRate(current_rate))
+        wanted.emplace_back(current_rate, kKinds[0] == current_kind ? kKinds[1] : kKinds[0]);
+      for (int rate : OfferedRates(measures.reference_rate_hz))
         for (int kind : kKinds)
           if (rate != current_rate)
             wanted.emplace_back(rate, kind);
@@ -199,6 +225,7 @@ bool MeasureFitCandidates(const VoiceProject& project, const std::set<ItemId>& l
       candidate.samples = found->second.second;
       candidate.q_db = found->second.first;
       candidate.bytes = project.SizeInChip(candidate.kind, candidate.samples);
+      candidate.plays = chipdecode::ChipPlaysRate(rate);
       voice.candidates.push_back(candidate);
     }
     if (cache != nullptr && measures.measures.size() != cached_count)
@@ -223,17 +250,7 @@ std::int64_t VoiceBudget(const VoiceProject& project, const std::string& offset_
 }
 
 std::vector<FitVoice> SolverVoices(const std::vector<VoiceCandidates>& voices) {
-  std::vector<FitVoice> solver;
-  for (const VoiceCandidates& voice : voices) {
-    FitVoice fit;
-    fit.weight = voice.seconds;
-    for (const FitCandidate& candidate : voice.candidates) {
-      // A locked voice has its one candidate only.
-      fit.options.push_back({candidate.bytes, candidate.q_db});
-    }
-    solver.push_back(std::move(fit));
-  }
-  return solver;
+  return OptionsOf(voices, false).voices;
 }
 
 std::optional<FitSolution> BestUniformSetting(const std::vector<VoiceCandidates>& voices,
@@ -243,6 +260,8 @@ std::optional<FitSolution> BestUniformSetting(const std::vector<VoiceCandidates>
   for (std::size_t v = 0; v < voices.size(); ++v)
     for (std::size_t c = 0; c < voices[v].candidates.size(); ++c) {
       const FitCandidate& candidate = voices[v].candidates[c];
+      if (!Choosable(voices[v], candidate))
+        continue;
       std::vector<std::size_t>& chosen = settings[{candidate.rate_hz, candidate.kind}];
       if (chosen.size() == v)
         chosen.push_back(c);
@@ -262,14 +281,28 @@ std::optional<FitSolution> BestUniformSetting(const std::vector<VoiceCandidates>
   return best;
 }
 
+std::string FitOutOfMemoryText(std::size_t voices) {
+  return "the fit of " + std::to_string(voices) +
+         " voices found too little free memory to search in; close other programs and try again";
+}
+
 DeviceFit SolveForDevice(const VoiceProject& project, const std::vector<VoiceCandidates>& voices,
                          const std::string& offset_text, std::int64_t device_size) {
   DeviceFit fit;
-  const std::vector<FitVoice> solver = SolverVoices(voices);
+  const SolverOptions choosable = OptionsOf(voices, true);
   fit.budget = VoiceBudget(project, offset_text, device_size);
-  fit.cheapest_bytes = CheapestBytes(solver);
+  fit.cheapest_bytes = CheapestBytes(choosable.voices);
   fit.uniform = BestUniformSetting(voices, fit.budget);
-  fit.solution = SolveFit(solver, fit.budget, fit.uniform ? fit.uniform->min_q_db : -1e300);
+  FitSolveStats stats;
+  const std::optional<FitSolution> solved =
+      SolveFit(choosable.voices, fit.budget, fit.uniform ? fit.uniform->min_q_db : -1e300, &stats);
+  fit.out_of_memory = stats.out_of_memory;
+  if (solved) {
+    std::vector<std::size_t> chosen(voices.size());
+    for (std::size_t v = 0; v < voices.size(); ++v)
+      chosen[v] = choosable.candidates[v][solved->chosen[v]];
+    fit.solution = EvaluateChoice(SolverVoices(voices), std::move(chosen));
+  }
   if (fit.solution)
     fit.usage = FixedUsage(project, offset_text) + fit.solution->bytes;
   return fit;

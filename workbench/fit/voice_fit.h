@@ -2,12 +2,13 @@
 // that fits the device, by the memory gauge's own byte count.
 //
 // The choices of a voice: its type (8-bit PCM or the project's compression format, with the
-// project's ADPCM encoder) and its rate among those the chip plays exactly (Rck / 8 / divider,
-// Rck = 8 MHz, the divider being what the voice script's rate gives), from 4000 Hz up to the
-// source's rate and the converter's range, plus the voice's current setting. A locked voice keeps
-// its current setting; mutes are not voices and keep theirs. Measuring (converting, rendering,
-// Q) is the slow part and is done once; solving for a device is fast, so the smallest device
-// that reaches a Q floor is found by solving for each.
+// project's ADPCM encoder) and its rate among those the chip plays exactly (chipdecode's
+// ExactChipRates), from 4000 Hz up to the source's rate and the converter's range (at least the
+// lowest of them, for a source below it), plus the voice's current setting when the chip plays
+// its rate (a rate whose divider does not fit the chip's byte is shown, never proposed). A locked
+// voice keeps its current setting; mutes are not voices and keep theirs. Measuring (converting,
+// rendering, Q) is the slow part and is done once; solving for a device is fast, so the smallest
+// device that reaches a Q floor is found by solving for each.
 //
 // The fit never ends below the best uniform setting's smallest Q, also within the solver's slack.
 //
@@ -28,15 +29,13 @@
 
 namespace workbench {
 
-// Rates from `low` to `high` Hz that the chip plays exactly, rising.
-std::vector<int> ChipExactRates(int low, int high);
-
 struct FitCandidate {
   int rate_hz = 0;
   VoiceKind kind = VoiceKind::kRaw;
   std::uint32_t samples = 0;
   std::int64_t bytes = 0;  // as the memory gauge counts the item
   double q_db = 0.0;
+  bool plays = true;  // the chip plays its rate; else it is only the voice's present setting
 };
 
 struct VoiceCandidates {
@@ -80,12 +79,16 @@ std::optional<FitSolution> BestUniformSetting(const std::vector<VoiceCandidates>
                                               std::int64_t budget);
 
 struct DeviceFit {
-  std::optional<FitSolution> solution;  // none: even the cheapest choices do not fit
+  std::optional<FitSolution> solution;  // none: even the cheapest choices do not fit, or
+  bool out_of_memory = false;           // the solver found no memory to search in
   std::int64_t budget = 0;
   std::int64_t cheapest_bytes = 0;
   std::int64_t usage = 0;              // the gauge's usage with the solution
   std::optional<FitSolution> uniform;  // the best uniform setting, for comparison
 };
+
+// The line that says the fit found no memory to search in.
+std::string FitOutOfMemoryText(std::size_t voices);
 
 DeviceFit SolveForDevice(const VoiceProject& project, const std::vector<VoiceCandidates>& voices,
                          const std::string& offset_text, std::int64_t device_size);
@@ -98,7 +101,7 @@ VoiceProject ApplyFit(const VoiceProject& project, const std::vector<VoiceCandid
 // Q of each voice's present setting: (min, duration-weighted mean).
 FitSolution CurrentSetting(const std::vector<VoiceCandidates>& voices);
 
-// The solver's view of the candidates.
+// Every candidate as the solver sees it, by candidate index (for totals of a choice).
 std::vector<FitVoice> SolverVoices(const std::vector<VoiceCandidates>& voices);
 
 }  // namespace workbench

@@ -159,6 +159,9 @@ int FitRun::Run() {
     }
     const DeviceFit fit = SolveForDevice(candidate->restored.project, voices_,
                                          candidate->offset_text, candidate->size);
+    if (fit.out_of_memory)
+      return Fail(kFitProjectError,
+                  project_path_.string() + ": " + FitOutOfMemoryText(voices_.size()));
     if (!fit.solution) {
       const std::int64_t missing = fit.cheapest_bytes - fit.budget;
       if (!fewest_missing || missing < *fewest_missing)

@@ -22,6 +22,12 @@ void CompileClickReporter::Warn(const std::string& text) {
   prompts_.ShowMessage(text, "Warning!", PromptIcon::kInformation, PromptButtons::kOk);
 }
 
+bool CompileClickReporter::TakesRateConversion(const std::string& text,
+                                               const std::string& question) {
+  return prompts_.ShowMessage(text + "\n\n" + question, "Warning!", PromptIcon::kQuestion,
+                              PromptButtons::kYesNo) == PromptAnswer::kYes;
+}
+
 std::string OutputOverInputText(const VoiceProject& project, const std::string& dat_path) {
   std::vector<std::string> voices;
   for (const VoiceItem& item : project.Items())

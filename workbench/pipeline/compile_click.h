@@ -1,10 +1,11 @@
 // "Compile" on the Compiler page, below the widgets: RunCompile with message boxes and sounds.
 //
 // No group entry -> Msg005 box; a problem known beforehand -> the failure box with it and the
-// "SYSTEMHAND" sound; a loud PWM voice output -> speaker-current warning box; save dialog
-// (cancel: stop); a voice file of the project (or its setup log would be one) -> an error box
-// naming it, stop; an existing file -> the replace question (No: stop); failure -> the Msg008
-// "Compile failed!" box with a second line saying which step failed and why, and the
+// "SYSTEMHAND" sound; voices at rates the chip cannot play -> a question box naming them with
+// the offer to convert them (Yes: taken); a loud PWM voice output -> speaker-current warning box;
+// save dialog (cancel: stop); a voice file of the project (or its setup log would be one) -> an
+// error box naming it, stop; an existing file -> the replace question (No: stop); failure -> the
+// Msg008 "Compile failed!" box with a second line saying which step failed and why, and the
 // "SYSTEMHAND" sound; success -> "SYSTEMDEFAULT". A project too
 // large for the device shows nothing: the memory gauge keeps "Compile" off for it.
 #pragma once
@@ -34,6 +35,7 @@ class CompileClickReporter : public CompileReporter {
 
   void Refused(CompileEnd reason, const std::string& text) override;
   void Warn(const std::string& text) override;
+  bool TakesRateConversion(const std::string& text, const std::string& question) override;
   CompileEnd ChooseOutput(CompileJob& job) override;
   void Failed(const std::string& text, const CompileOutcome& outcome,
               const std::string& reason) override;

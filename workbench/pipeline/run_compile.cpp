@@ -4,6 +4,7 @@
 #include "core/message_catalogue.h"
 #include "core/project_editing.h"
 #include "core/script_writer.h"
+#include "core/unplayable_rates.h"
 
 namespace workbench {
 
@@ -23,6 +24,23 @@ void RunCompile(CompileJob& job, CompilePipeline& pipeline, CompileReporter& rep
   if (const std::string problem = VoiceFileProblems(job.Project()); !problem.empty()) {
     result.end = CompileEnd::kProblem;
     reporter.Refused(result.end, problem);
+    done(result);
+    return;
+  }
+  if (const std::vector<UnplayableVoice> unplayable = FindUnplayableVoices(job.Project());
+      !unplayable.empty()) {
+    const std::string text = UnplayableVoicesText(job.Project(), unplayable);
+    if (!reporter.TakesRateConversion(text, ConvertRatesQuestion(unplayable.size()))) {
+      result.end = CompileEnd::kUnplayableRate;
+      reporter.Refused(result.end, text);
+      done(result);
+      return;
+    }
+    std::string error;
+    result.converted = ConvertToChipRates(job.Project(), unplayable, error);
+    result.end = result.converted ? CompileEnd::kRatesConverted : CompileEnd::kProblem;
+    if (!result.converted)
+      reporter.Refused(result.end, error);
     done(result);
     return;
   }

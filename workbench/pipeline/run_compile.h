@@ -4,7 +4,11 @@
 //
 // Order: no group entry -> Refused(kNoGroupEntry, Msg005), stop; a problem known beforehand
 // (voice files missing, no longer 8-bit mono WAV files, or unfit for a voice script) ->
-// Refused(kProblem, what it is), stop; a project too large for the device -> Refused(kTooLarge,
+// Refused(kProblem, what it is), stop; voices at a rate the chip cannot play ->
+// TakesRateConversion(the lines naming them, the question): taken -> kRatesConverted with the
+// project, them converted, in CompileResult::converted (the caller applies it and may compile
+// again), else Refused(kUnplayableRate, the lines), stop;
+// a project too large for the device -> Refused(kTooLarge,
 // the gauge's label), stop; a loud PWM voice output -> Warn(the
 // speaker-current warning); ChooseOutput (it settles job.output_path or ends the compile); the
 // pipeline, whose step 1 converts the converted items into its work folder's temp/converted/
@@ -18,6 +22,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/compile_job.h"
@@ -28,6 +33,8 @@ namespace workbench {
 enum class CompileEnd {
   kNoGroupEntry,
   kProblem,
+  kUnplayableRate,
+  kRatesConverted,
   kTooLarge,
   kSaveCancelled,
   kReplaceDeclined,
@@ -41,6 +48,7 @@ struct CompileResult {
   CompileEnd end = CompileEnd::kNoGroupEntry;
   std::string dat_path;
   CompileOutcome outcome;
+  std::optional<VoiceProject> converted;  // kRatesConverted: the job's project, converted
 };
 
 class CompileReporter {
@@ -49,6 +57,14 @@ class CompileReporter {
   // The job was refused before anything was written; `text` says why.
   virtual void Refused(CompileEnd reason, const std::string& text) = 0;
   virtual void Warn(const std::string& text) = 0;
+  // Voices at rates the chip cannot play, one line each, and the question of the offer to
+  // convert them (core/unplayable_rates.h): whether the user takes it. By default the offer is
+  // not made.
+  virtual bool TakesRateConversion(const std::string& text, const std::string& question) {
+    (void)text;
+    (void)question;
+    return false;
+  }
   // Settles job.output_path; anything but kSucceeded ends the compile with that end.
   virtual CompileEnd ChooseOutput(CompileJob& job) = 0;
   // `text` is the catalogue's Msg008, `reason` which step failed and why (CompileFailureText).

@@ -1,6 +1,7 @@
 #include "ui/conversion_dialog.h"
 
 #include <filesystem>
+#include <optional>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,8 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include "chipdecode/chip_rates.h"
 
 namespace workbench {
 namespace {
@@ -32,6 +35,31 @@ QString SourceText(const std::string& path) {
       .arg(QString::fromStdString(info.format));
 }
 
+// The arrows step through the rates the chip plays exactly; a typed rate stays as typed.
+class ExactRateSpinBox : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+  void stepBy(int steps) override {
+    if (const std::optional<int> rate = Step(steps))
+      setValue(*rate);
+  }
+
+ protected:
+  StepEnabled stepEnabled() const override {
+    StepEnabled enabled = StepNone;
+    if (Step(1))
+      enabled |= StepUpEnabled;
+    if (Step(-1))
+      enabled |= StepDownEnabled;
+    return enabled;
+  }
+
+ private:
+  std::optional<int> Step(int steps) const {
+    return chipdecode::StepExactChipRate(value(), steps, minimum(), maximum());
+  }
+};
+
 }  // namespace
 
 ConversionDialog::ConversionDialog(const std::string& source_path,
@@ -45,11 +73,11 @@ ConversionDialog::ConversionDialog(const std::string& source_path,
   source->setObjectName("LB_ConvSource");
   source->setWordWrap(true);
 
-  SE_ConvRate_ = new QSpinBox(this);
+  SE_ConvRate_ = new ExactRateSpinBox(this);
   SE_ConvRate_->setObjectName("SE_ConvRate");
   SE_ConvRate_->setRange(audioconv::kMinRateHz, audioconv::kMaxRateHz);
-  SE_ConvRate_->setSingleStep(1000);
   SE_ConvRate_->setSuffix(" Hz");
+  SE_ConvRate_->setToolTip("The arrows step through the rates the chip plays exactly.");
   SE_ConvRate_->setValue(settings.rate_hz);
 
   CK_ConvTrim_ = new QCheckBox("Trim silence below", this);

@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
+#include <QUndoStack>
 
 #include "compile/compile_summary.h"
 #include "testing/compile_wait.h"
@@ -19,6 +20,7 @@
 #include "ui/compile_progress.h"
 #include "ui/compiler_page.h"
 #include "ui/main_window.h"
+#include "ui/project_edits.h"
 #include "userfolders/user_folders.h"
 
 namespace workbench {
@@ -73,9 +75,9 @@ class CompileControllerTest : public ::testing::Test {
   }
 
   // One WAV file in the list and in group 1.
-  void AddVoiceToGroup() {
+  void AddVoiceToGroup(std::uint32_t rate = 8000) {
     const std::string wav = (root_ / "wav" / "hallo welt.wav").string();
-    workbench::testing::WriteWave(wav, 8000, 2000);
+    workbench::testing::WriteWave(wav, rate, 2000);
     prompts_.files_to_open.push_back({wav});
     window_->findChild<QAction*>("PMB_Add")->trigger();
     window_->Compiler()->SelectFileRow(0);
@@ -166,6 +168,35 @@ TEST_F(CompileControllerTest, GoneVoiceFileFailsWithItsNameBeforeTheSaveDialog) 
                                         "\" is missing or not an 8-bit mono wave file.");
   EXPECT_EQ(prompts_.files_to_save.size(), 1u);
   EXPECT_TRUE(window_->findChild<QPushButton*>("BT_Compile")->isEnabled());
+}
+
+// Catches a 3000 Hz voice compiled as it is (the chip would play it at 12,987 Hz), a taken offer
+// that changes nothing or cannot be undone, and a compile that stops after the conversion. The
+// work folder is the user's cache: the kit's own path, with its quote, cannot name a converted
+// file in a voice script.
+TEST_F(CompileControllerTest, TakenConversionOfAVoiceTheChipCannotPlayIsOneUndoStepThenCompiles) {
+  fs::remove_all(folder_ / "temp");
+  const std::string cache = (root_ / "cache").string();
+  const workbench::testing::ScopedEnvironment cache_home("XDG_CACHE_HOME", cache.c_str());
+  OpenWindow();
+  AddVoiceToGroup(3000);
+  const int steps = window_->Compiler()->Edits().Stack().count();
+  prompts_.answers.push_back(PromptAnswer::kYes);
+  prompts_.files_to_save.push_back(dat_);
+  ClickCompile();
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].icon, PromptIcon::kQuestion);
+  EXPECT_NE(prompts_.shown[0].text.find("is 3000 Hz, a rate the chip cannot play"),
+            std::string::npos);
+  const VoiceItem& item = window_->State().Project().Item(0);
+  ASSERT_TRUE(item.conversion);
+  EXPECT_EQ(item.sample_rate, 4000u);
+  EXPECT_TRUE(fs::exists(dat_));
+  EXPECT_EQ(sound_.played, (std::vector<SystemSoundAlias>{SystemSoundAlias::kSystemDefault}));
+  EXPECT_EQ(window_->Compiler()->Edits().Stack().count(), steps + 1);
+  window_->Compiler()->Edits().Stack().undo();
+  EXPECT_EQ(window_->State().Project().Item(0).sample_rate, 3000u);
+  EXPECT_FALSE(window_->State().Project().Item(0).conversion);
 }
 
 TEST_F(CompileControllerTest, MissingCompilerShowsCompileFailed) {

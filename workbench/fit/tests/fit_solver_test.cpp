@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <random>
 
@@ -102,6 +103,65 @@ TEST(FitSolverTest, NothingWhenTheCheapestOptionsExceedTheBudget) {
   EXPECT_FALSE(SolveFit(voices, 79));
   EXPECT_TRUE(SolveFit(voices, 80));
   EXPECT_TRUE(SolveFit({}, 0));
+}
+
+// Too many voices for the exact search: the points held stay bounded, and where the best is
+// known (n identical voices: upgrades of 10 bytes for 2 dB, a dearer middle option of 5 bytes
+// for 0.2 dB below the hull) the relaxation and its fill-up reach it.
+TEST(FitSolverTest, ManyVoicesSolveInBoundedMemoryAndReachAKnownBest) {
+  constexpr std::size_t kVoices = 4000;
+  const FitVoice voice{{{10, 1.0}, {15, 1.2}, {20, 3.0}}, 1.0};
+  const std::vector<FitVoice> voices(kVoices, voice);
+  const std::int64_t budget = 10 * kVoices + 10 * 1999 + 5;
+  FitSolveStats stats;
+  const std::optional<FitSolution> solved = SolveFit(voices, budget, -1e300, &stats);
+  ASSERT_TRUE(solved);
+  EXPECT_FALSE(stats.exact);
+  EXPECT_FALSE(stats.out_of_memory);
+  EXPECT_LE(stats.peak_points, kFitExactPointLimit + 2 * 3 * kVoices);
+  EXPECT_LE(solved->bytes, budget);
+  EXPECT_DOUBLE_EQ(solved->min_q_db, 1.0);
+  EXPECT_NEAR(solved->mean_q_db, (1999 * 3.0 + 1.2 + 2000 * 1.0) / kVoices, 1e-12);
+}
+
+// The same on voices like a real project's (rates, PCM and ADPCM, durations): within the
+// budget, and the floor is still the best one (none above it within the slack fits).
+TEST(FitSolverTest, ManyVariedVoicesKeepTheExactFloorWithinBudget) {
+  std::mt19937 random(4000);
+  std::uniform_real_distribution<double> seconds(0.3, 2.0);
+  std::vector<FitVoice> voices(4000);
+  std::int64_t cheapest = 0;
+  std::int64_t dearest = 0;
+  for (FitVoice& voice : voices) {
+    voice.weight = seconds(random);
+    for (const int rate : {4000, 5000, 6250, 8000, 10000, 12500, 15625}) {
+      const auto samples = static_cast<std::int64_t>(voice.weight * rate);
+      const double q = 18.0 + 9.0 * std::log2(rate / 4000.0) + seconds(random);
+      voice.options.push_back({samples, q});
+      voice.options.push_back({samples / 2 + 4, q - 7.0});
+    }
+    cheapest += voice.options[1].bytes;
+    dearest += voice.options[voice.options.size() - 2].bytes;
+  }
+  const std::int64_t budget = (cheapest + dearest) / 2;
+  FitSolveStats stats;
+  const std::optional<FitSolution> solved = SolveFit(voices, budget, -1e300, &stats);
+  ASSERT_TRUE(solved);
+  EXPECT_FALSE(stats.exact);
+  EXPECT_LE(stats.peak_points, kFitExactPointLimit + 2 * 14 * voices.size());
+  const FitSolution again = EvaluateChoice(voices, solved->chosen);
+  EXPECT_LE(again.bytes, budget);
+  EXPECT_EQ(again.bytes, solved->bytes);
+  // No floor above the one found fits: reaching past it makes some voice dearer or impossible.
+  std::int64_t floor_bytes = 0;
+  for (const FitVoice& voice : voices) {
+    std::int64_t least = budget + 1;
+    for (const FitOption& option : voice.options)
+      if (option.q_db > solved->min_q_db + kFitFloorSlackDb)
+        least = std::min(least, option.bytes);
+    floor_bytes += least;
+  }
+  EXPECT_GT(floor_bytes, budget);
 }
 
 }  // namespace

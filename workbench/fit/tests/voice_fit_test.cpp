@@ -1,16 +1,18 @@
-// The fit over a project: the chip's exact rates, locks, the gauge's count of the fitted
-// project, an 8-bit file becoming a converted item, the cache, and never worse than the best
-// uniform setting on the smallest Q.
+// The fit over a project: only rates the chip plays exactly proposed, locks, the gauge's count
+// of the fitted project, an 8-bit file becoming a converted item, the cache, and never worse
+// than the best uniform setting on the smallest Q.
 #include "fit/voice_fit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <regex>
 #include <sstream>
 
+#include "chipdecode/chip_rates.h"
 #include "fit/voice_quality.h"
 #include "fit_test_files.h"
 #include "testing/test_support.h"
@@ -20,12 +22,6 @@ namespace {
 
 using fit_testing::ConvertedItem;
 using fit_testing::RawItem;
-
-TEST(VoiceFitTest, ExactRatesAreThoseWhoseDividerGivesThemBack) {
-  EXPECT_EQ(ChipExactRates(4000, 32000),
-            (std::vector<int>{4000, 5000, 6250, 8000, 10000, 12500, 15625, 20000, 25000, 31250}));
-  EXPECT_EQ(ChipExactRates(4000, 8000), (std::vector<int>{4000, 5000, 6250, 8000}));
-}
 
 // Voices of different content and length, 8-bit files and converted sources, in two groups.
 class FitProject {
@@ -106,6 +102,44 @@ TEST(VoiceFitTest, EightBitFileWhoseRateChangesBecomesAConvertedItem) {
   EXPECT_LT(c.sample_rate, 16000u);
   EXPECT_FALSE(c.conversion->trim_db);
   EXPECT_EQ(fitted.Item(2), fixture.project.Item(2)) << "the mute is untouched";
+}
+
+// 8-bit files at rates whose divider does not fit the chip's byte (3000 Hz wraps to 12,987 Hz,
+// 1000 Hz to 4,310 Hz): shown as they are, but every proposal on any chip size is an exact chip
+// rate.
+TEST(VoiceFitTest, ProposesOnlyExactChipRatesForVoicesTheChipCannotPlay) {
+  testing::ScratchFolder folder;
+  VoiceProject project;
+  project.SetGroupCount(1);
+  const std::string slow = folder.File("slow.wav");
+  const std::string slower = folder.File("slower.wav");
+  fit_testing::WriteEightBitVoice(slow, 3000, 0.4, 300.0, 1000.0);
+  fit_testing::WriteEightBitVoice(slower, 1000, 0.8, 100.0, 400.0);
+  project.AddItem(RawItem(project, slow));
+  project.AddItem(RawItem(project, slower));
+  project.AppendToGroup(0, 0);
+  project.AppendToGroup(0, 1);
+  std::vector<VoiceCandidates> voices;
+  std::string error;
+  ASSERT_TRUE(MeasureFitCandidates(project, {}, nullptr, voices, error)) << error;
+  const std::vector<int> exact = chipdecode::ExactChipRates(1, 1000000);
+  for (const VoiceCandidates& voice : voices)
+    EXPECT_FALSE(voice.candidates[voice.current].plays) << voice.candidates[voice.current].rate_hz;
+  for (std::int64_t size : {5000, 9000, 40000}) {
+    const DeviceFit fit = SolveForDevice(project, voices, "600", size);
+    ASSERT_TRUE(fit.solution) << size;
+    for (std::size_t v = 0; v < voices.size(); ++v) {
+      const int rate = voices[v].candidates[fit.solution->chosen[v]].rate_hz;
+      EXPECT_TRUE(std::find(exact.begin(), exact.end(), rate) != exact.end())
+          << rate << " Hz on " << size;
+    }
+    if (fit.uniform) {
+      EXPECT_TRUE(chipdecode::ChipPlaysRate(voices[0].candidates[fit.uniform->chosen[0]].rate_hz));
+    }
+    const VoiceProject fitted = ApplyFit(project, voices, *fit.solution);
+    for (const VoiceItem& item : fitted.Items())
+      EXPECT_TRUE(item.conversion && chipdecode::ChipPlaysRate(item.conversion->rate_hz));
+  }
 }
 
 TEST(VoiceFitTest, LockedVoiceKeepsItsSettingEvenWhenNothingThenFits) {

@@ -347,6 +347,21 @@ TEST_F(HeadlessBuildTest, MissingVoiceFileIsNamedAndNoImageIsLeft) {
   EXPECT_FALSE(fs::exists(dat_));
 }
 
+// A 3000 Hz voice would play at 12,987 Hz (divider 333 kept as 77): refused before any tool
+// runs, named with its rate and the chip's range, exit 2.
+TEST_F(HeadlessBuildTest, VoiceAtARateTheChipCannotPlayIsRefused) {
+  WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
+  WriteWave((root_ / "song/voices/bye.wav").string(), 3000, 2400);
+  WriteText(dat_, "old image");
+  std::string errors;
+  EXPECT_EQ(Build(&errors), kBuildProjectError);
+  EXPECT_NE(errors.find("Voice \"bye.wav\" (I0002) is 3000 Hz, a rate the chip cannot play (it "
+                        "plays 3907 to 1000000 Hz); converted it would be 4000 Hz.\n"),
+            std::string::npos)
+      << errors;
+  EXPECT_FALSE(fs::exists(dat_));
+}
+
 TEST_F(HeadlessBuildTest, FailingToolNamesItsLogKeepsTheWorkFolderAndLeavesNoImage) {
   WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
   // A compiler that refuses the script.

@@ -31,6 +31,15 @@ class CompileClickTest : public PipelineTest {
     return RunCompileClick(job, pipeline_, prompts_, sound_);
   }
   std::string Dat() const { return (root_ / "Sprache \"ö\".dat").string(); }
+  // An 8-bit WAV file of `rate` Hz added as "Add File" does and put into group 1.
+  size_t AddVoiceToGroup(const std::string& path, uint32_t rate, uint32_t samples) {
+    WriteWave(path, rate, samples);
+    const std::optional<size_t> added =
+        AddWaveFiles(project_, {path}, settings_.catalogue, prompts_);
+    EXPECT_TRUE(added);
+    project_.AppendToGroup(0, added.value_or(0));
+    return added.value_or(0);
+  }
 
   VoiceProject project_;
   ScriptedPrompts prompts_;
@@ -161,10 +170,7 @@ TEST_F(CompileClickTest, SaveDialogRefusesAVoiceFileOfTheProject) {
 // Catches a bare "Compile failed!" for a problem known before the save dialog.
 TEST_F(CompileClickTest, KnownProblemFailsWithItsReasonBeforeTheSaveDialog) {
   const std::string gone = (root_ / "gone.wav").string();
-  WriteWave(gone, 8000, 100);
-  const std::optional<size_t> added = AddWaveFiles(project_, {gone}, settings_.catalogue, prompts_);
-  ASSERT_TRUE(added);
-  project_.AppendToGroup(0, *added);
+  AddVoiceToGroup(gone, 8000, 100);
   fs::remove(gone);
   const std::string problem = VoiceFileProblems(project_);
   ASSERT_NE(problem.find(gone), std::string::npos);
@@ -176,6 +182,36 @@ TEST_F(CompileClickTest, KnownProblemFailsWithItsReasonBeforeTheSaveDialog) {
   EXPECT_EQ(prompts_.files_to_save.size(), 1u) << "the save dialog was not shown";
   EXPECT_FALSE(fs::exists(Temp("qv7gen.args")));
   EXPECT_EQ(sound_.played, (std::vector<SystemSoundAlias>{SystemSoundAlias::kSystemHand}));
+}
+
+// A 3000 Hz voice would get divider 333, kept as 77 (played at 12,987 Hz): the click names it
+// before the save dialog with the offer to convert; No writes nothing, Yes hands back the project
+// with the voice converted to 4000 Hz, which then compiles with divider 250.
+TEST_F(CompileClickTest, VoiceTheChipCannotPlayIsRefusedOrConvertedWhenTheOfferIsTaken) {
+  const size_t added = AddVoiceToGroup((root_ / "slow.wav").string(), 3000, 3000);
+  prompts_.files_to_save.push_back(Dat());
+
+  prompts_.answers.push_back(PromptAnswer::kNo);
+  EXPECT_EQ(Click().end, CompileEnd::kUnplayableRate);
+  ASSERT_EQ(prompts_.shown.size(), 1u);
+  EXPECT_EQ(prompts_.shown[0].text,
+            "Voice \"slow.wav\" (I0002) is 3000 Hz, a rate the chip cannot play (it plays 3907 to "
+            "1000000 Hz); converted it would be 4000 Hz.\n\n"
+            "Convert it to that rate (one undo step) and compile?");
+  EXPECT_EQ(prompts_.shown[0].icon, PromptIcon::kQuestion);
+  EXPECT_EQ(prompts_.files_to_save.size(), 1u) << "the save dialog was not shown";
+  EXPECT_FALSE(fs::exists(Temp("qv7gen.args")));
+  EXPECT_FALSE(fs::exists(Dat()));
+
+  prompts_.answers.push_back(PromptAnswer::kYes);
+  const CompileResult taken = Click();
+  ASSERT_EQ(taken.end, CompileEnd::kRatesConverted);
+  ASSERT_TRUE(taken.converted);
+  EXPECT_EQ(prompts_.files_to_save.size(), 1u);
+  EXPECT_EQ(taken.converted->Item(added).sample_rate, 4000u);
+  project_ = *taken.converted;
+  EXPECT_EQ(Click().end, CompileEnd::kSucceeded);
+  EXPECT_NE(ReadFileBytes(Temp("Script.txt")).find("I0002  (4000) :"), std::string::npos);
 }
 
 // Catches a failure box that does not say which step failed and why.

@@ -1,6 +1,7 @@
 // workbench_screenshots FOLDER: saves the Compiler, Writer and About pages of a window with a
-// small project as PNG files in FOLDER, for people to look at, and two of its message boxes (the
-// question before group entries are dropped, the failure box of "Compile"). The project has one
+// small project as PNG files in FOLDER, for people to look at, and three of its message boxes (the
+// question before group entries are dropped, the failure box of "Compile", its question for a
+// voice at a rate the chip cannot play). The project has one
 // weak voice (noise in ADPCM), so the SNR column shows its mark, and two items converted from
 // sound files that are not 8-bit mono WAV files (FLAC, 16-bit stereo WAV), with the conversion
 // dialog of one of them; last the window with its Edit menu open (edit_menu.png, a picture of
@@ -36,6 +37,7 @@
 
 #include "compile/compile_summary.h"
 #include "core/project_editing.h"
+#include "core/unplayable_rates.h"
 #include "project_menu/project_menu.h"
 #include "sound_files.h"
 #include "testing/test_support.h"
@@ -281,6 +283,18 @@ int main(int argc, char* argv[]) {
   const testing::ShownMessage failure{"Compile failed!\n" + VoiceFileProblems(page.Project()),
                                       "Error!", PromptIcon::kError, PromptButtons::kOk};
   saved = SaveMessageBox(failure, folder + "/compile_failure.png") && saved;
+
+  // The question "Compile" asks before it compiles a voice at a rate the chip cannot play.
+  VoiceProject slow;
+  VoiceItem slow_item;
+  slow_item.name = "door bell 3k.wav";
+  slow_item.path = kit.File(slow_item.name);
+  slow_item.sample_rate = 3000;
+  slow.AddItem(slow_item);
+  const testing::ShownMessage rate_question{
+      UnplayableVoicesText(slow, FindUnplayableVoices(slow)) + "\n\n" + ConvertRatesQuestion(1),
+      "Warning!", PromptIcon::kQuestion, PromptButtons::kYesNo};
+  saved = SaveMessageBox(rate_question, folder + "/rate_conversion.png") && saved;
 
   // The Edit menu open after a step was taken back: Undo and Redo name their steps.
   Find<QPushButton>(window, "BT_MuteTimeCancel")->click();

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "chipdecode/chip_rates.h"
 #include "chipdecode/voice_decoder.h"
 #include "kitformat/compiled_section_layout.h"
 
@@ -30,8 +31,6 @@ namespace chipdecode {
 
 using kitformat::kSectionHeaderSize;
 inline constexpr int kMaxSectionCount = 1023;
-// Rck as the workbench's voice scripts set it: playback rate = Rck / 8 / rate divider.
-inline constexpr std::uint32_t kChipClockHz = 8000000;
 // Longest voice decoded at once (a silence's length is only a number in its entry).
 inline constexpr std::uint32_t kMaxDecodedSamples = 1u << 26;
 
@@ -69,9 +68,6 @@ struct CompiledSection {
   std::vector<Section> sections;
   std::vector<std::uint8_t> bytes;  // the section's bytes, voice data included
 };
-
-// Rck / 8 / divider in Hz; 0 for divider 0 (no rate).
-double PlaybackRateHz(std::uint8_t rate_divider);
 
 // The ROM address a stand-alone compiled-section file starts at: its section table address
 // minus 48. False when bytes is shorter than the header or that address is below 48.
