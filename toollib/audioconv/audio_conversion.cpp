@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "audioconv/source_signal.h"
-#include "canonical_wave.h"
+#include "wave_file_writer.h"
 #include "loudness_meter.h"
 #include "quantiser.h"
 #include "resampler.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "chips/chip_table.h"
+#include "chips/chip_identification.h"
 #include "hidlink/attached_boxes.h"
 #include "hidlink/box_lock.h"
 #include "hidlink/writer_link.h"

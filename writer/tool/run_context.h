@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "chips/chip_table.h"
+#include "chips/chip_identification.h"
 #include "hidlink/box_lock.h"
 #include "hidlink/writer_link.h"
 #include "tool/otp_image_file.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "chips/chip_table.h"
+#include "chips/chip_identification.h"
 #include "transfer/pipelined_transfer.h"
 
 namespace writer {

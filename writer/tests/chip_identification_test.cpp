@@ -1,4 +1,4 @@
-#include "chips/chip_table.h"
+#include "chips/chip_identification.h"
 
 #include <gtest/gtest.h>
 

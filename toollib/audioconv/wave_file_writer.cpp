@@ -1,4 +1,4 @@
-#include "canonical_wave.h"
+#include "wave_file_writer.h"
 
 #include <array>
 #include <cerrno>
