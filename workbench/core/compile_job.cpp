@@ -41,10 +41,8 @@ ScriptSettings CompileJob::Script() const {
 }
 
 bool NeedsSpeakerCurrentWarning(const std::string& voice_output) {
-  // "VOUT[PWM] - Level 2": "PWM" at characters 6 to 8, the level digit at character 19.
-  if (voice_output.size() < 8 || voice_output.compare(5, 3, "PWM") != 0)
-    return false;
-  return voice_output.size() < 19 || voice_output[18] != '1';
+  const std::optional<VoiceOutput> output = VoiceOutputOfText(voice_output);
+  return output && output->kind == VoiceOutput::Kind::kPwm && output->level != 1;
 }
 
 }  // namespace workbench

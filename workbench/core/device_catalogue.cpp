@@ -20,24 +20,32 @@ constexpr std::array<PackBit, 4> kPackBits = {{
     {128, "Pack08", "8"},
 }};
 
+constexpr std::string_view kPwmText = "VOUT[PWM] - Level ";
+constexpr std::string_view kDacText = "COUT[DAC]";
+// Vout comes from a settings file: a runaway value must not flood the list.
+constexpr int kMostLevels = 99;
+
+constexpr VoiceOutput kDac{VoiceOutput::Kind::kDac, 0};
+constexpr VoiceOutput Pwm(int level) { return {VoiceOutput::Kind::kPwm, level}; }
+
 struct ParameterRow {
   std::string_view section;
-  std::string_view output;
+  VoiceOutput output;
   uint8_t first;
   uint8_t second;
 };
 constexpr std::array<ParameterRow, 11> kParameterRows = {{
-    {"Z4", "COUT[DAC]", 0xCC, 0xFF},
-    {"Z4", "VOUT[PWM] - Level 1", 0x4C, 0xFF},
-    {"Z4", "VOUT[PWM] - Level 2", 0x2C, 0xFF},
-    {"Z4", "VOUT[PWM] - Level 3", 0x6C, 0xFF},
-    {"Z6", "COUT[DAC]", 0x0C, 0x4C},
-    {"Z6", "VOUT[PWM] - Level 1", 0x08, 0xDE},
-    {"Z6", "VOUT[PWM] - Level 2", 0x08, 0x5E},
-    {"Z6", "VOUT[PWM] - Level 3", 0x08, 0x5D},
-    {"Z6", "VOUT[PWM] - Level 4", 0x08, 0x3D},
-    {"Z6", "VOUT[PWM] - Level 5", 0x08, 0x3C},
-    {"Z6", "VOUT[PWM] - Level 6", 0x08, 0x7C},
+    {"Z4", kDac, 0xCC, 0xFF},
+    {"Z4", Pwm(1), 0x4C, 0xFF},
+    {"Z4", Pwm(2), 0x2C, 0xFF},
+    {"Z4", Pwm(3), 0x6C, 0xFF},
+    {"Z6", kDac, 0x0C, 0x4C},
+    {"Z6", Pwm(1), 0x08, 0xDE},
+    {"Z6", Pwm(2), 0x08, 0x5E},
+    {"Z6", Pwm(3), 0x08, 0x5D},
+    {"Z6", Pwm(4), 0x08, 0x3D},
+    {"Z6", Pwm(5), 0x08, 0x3C},
+    {"Z6", Pwm(6), 0x08, 0x7C},
 }};
 
 // The digit of a device section ("1" of "Z1").
@@ -134,21 +142,46 @@ std::string PackNumber(const IniFile& setup, std::string_view mode_text) {
   return {};
 }
 
-std::vector<std::string> VoiceOutputsOf(const DeviceEntry& entry) {
-  std::vector<std::string> outputs;
-  // Vout is a level count from a settings file: keep a runaway value from
-  // flooding the list.
-  int32_t levels = std::clamp(entry.vout, 0, 99);
-  for (int32_t level = 1; level <= levels; ++level) {
-    outputs.push_back("VOUT[PWM] - Level " + std::to_string(level));
-  }
+std::string VoiceOutputText(const VoiceOutput& output) {
+  if (output.kind == VoiceOutput::Kind::kDac)
+    return std::string(kDacText);
+  return std::string(kPwmText) + std::to_string(output.level);
+}
+
+std::optional<VoiceOutput> VoiceOutputOfText(std::string_view text) {
+  if (text == kDacText)
+    return kDac;
+  if (text.substr(0, kPwmText.size()) != kPwmText)
+    return std::nullopt;
+  const std::optional<int64_t> level = ParseDecimal(text.substr(kPwmText.size()));
+  if (!level || *level < 1 || *level > kMostLevels)
+    return std::nullopt;
+  const VoiceOutput output = Pwm(static_cast<int>(*level));
+  // One text per output: "Level 02" names none.
+  if (VoiceOutputText(output) != text)
+    return std::nullopt;
+  return output;
+}
+
+std::vector<VoiceOutput> VoiceOutputChoicesOf(const DeviceEntry& entry) {
+  std::vector<VoiceOutput> outputs;
+  const int32_t levels = std::clamp(entry.vout, 0, kMostLevels);
+  for (int32_t level = 1; level <= levels; ++level)
+    outputs.push_back(Pwm(level));
   if (entry.cout)
-    outputs.push_back("COUT[DAC]");
+    outputs.push_back(kDac);
   return outputs;
 }
 
+std::vector<std::string> VoiceOutputsOf(const DeviceEntry& entry) {
+  std::vector<std::string> texts;
+  for (const VoiceOutput& output : VoiceOutputChoicesOf(entry))
+    texts.push_back(VoiceOutputText(output));
+  return texts;
+}
+
 std::array<uint8_t, 32> FillParameterTable(std::string_view section,
-                                           std::string_view voice_output) {
+                                           const std::optional<VoiceOutput>& voice_output) {
   std::array<uint8_t, 32> table;
   table.fill(0xFF);
   for (const ParameterRow& row : kParameterRows) {

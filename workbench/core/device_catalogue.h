@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,11 +59,29 @@ std::vector<std::string> TriggerModesOf(const DeviceEntry& entry, const IniFile&
 // "1", "2", "5", "8" for the mode list text, or empty text when no PackName
 // value equals it.
 std::string PackNumber(const IniFile& setup, std::string_view mode_text);
-// Voice outputs a device offers: "VOUT[PWM] - Level 1".. then "COUT[DAC]".
+// A voice output: the PWM output at one of its levels, or the DAC current output.
+struct VoiceOutput {
+  enum class Kind { kPwm, kDac };
+  Kind kind = Kind::kPwm;
+  int level = 1;  // of kPwm: 1 up to the device's Vout
+
+  bool operator==(const VoiceOutput&) const = default;
+};
+
+// The text the output list shows and project files hold: "VOUT[PWM] - Level 2", "COUT[DAC]".
+std::string VoiceOutputText(const VoiceOutput& output);
+// The output a text names exactly, or nullopt.
+std::optional<VoiceOutput> VoiceOutputOfText(std::string_view text);
+
+// Voice outputs a device offers: the PWM levels 1 up to Vout, then the DAC output.
+std::vector<VoiceOutput> VoiceOutputChoicesOf(const DeviceEntry& entry);
+// Their texts, in the same order.
 std::vector<std::string> VoiceOutputsOf(const DeviceEntry& entry);
 
-// The 32 parameter bytes written just below the device's Offset.
-std::array<uint8_t, 32> FillParameterTable(std::string_view section, std::string_view voice_output);
+// The 32 parameter bytes written just below the device's Offset; all 0xFF for an output that
+// is none (nullopt).
+std::array<uint8_t, 32> FillParameterTable(std::string_view section,
+                                           const std::optional<VoiceOutput>& voice_output);
 
 // Device folder relative to the program folder: "bin/1x1/" for Z1, pack 1.
 std::string DeviceFolder(std::string_view section, std::string_view pack_number);

@@ -1,5 +1,6 @@
 #include "core/script_writer.h"
 
+#include "core/device_catalogue.h"
 #include "core/item_texts.h"
 #include "core/project_editing.h"
 #include "core/text_util.h"
@@ -125,7 +126,8 @@ int ComposeScript(Lines& script, const VoiceProject& project, const ScriptSettin
   }
   if (project.CompressionIndex() == 0 && project.AdpcmEncoderIndex() == 1)
     script.Add(".Global        $Search = " + std::to_string(kBestQualitySearchStates));
-  bool pwm = settings.voice_output.find("VOUT") != std::string::npos;
+  const std::optional<VoiceOutput> output = VoiceOutputOfText(settings.voice_output);
+  const bool pwm = output && output->kind == VoiceOutput::Kind::kPwm;
   script.Add(std::string(".Global        $RampEn = ") + (pwm ? "\"No\"" : "\"Yes\""));
   int highest_used = project.HighestUsedGroup();
   if (highest_used == 0)

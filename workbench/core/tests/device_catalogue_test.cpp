@@ -80,7 +80,7 @@ class ParameterTableTest : public ::testing::TestWithParam<ParameterCase> {};
 
 // Catches a wrong byte for a chip/output pair or a stray byte beyond entry 1.
 TEST_P(ParameterTableTest, SetsOnlyFirstTwoEntries) {
-  auto table = FillParameterTable(GetParam().section, GetParam().output);
+  auto table = FillParameterTable(GetParam().section, VoiceOutputOfText(GetParam().output));
   EXPECT_EQ(table[0], GetParam().first);
   EXPECT_EQ(table[1], GetParam().second);
   for (size_t i = 2; i < table.size(); ++i)
@@ -94,6 +94,34 @@ INSTANTIATE_TEST_SUITE_P(Chips, ParameterTableTest,
                                            ParameterCase{"Z6", "COUT[DAC]", 0x0C, 0x4C},
                                            ParameterCase{"Z4", "VOUT[PWM] - Level 4", 0xFF, 0xFF},
                                            ParameterCase{"Z1", "COUT[DAC]", 0xFF, 0xFF}));
+
+// The output texts are derived from the choice and read back whole: a text that only looks
+// like one (a level with a leading zero, a blank too many) names no output, so it can key
+// nothing.
+TEST(DeviceCatalogueTest, VoiceOutputTextsNameOneChoiceEach) {
+  using Kind = VoiceOutput::Kind;
+  struct Case {
+    const char* text;
+    std::optional<VoiceOutput> output;
+  };
+  const Case cases[] = {
+      {"VOUT[PWM] - Level 1", VoiceOutput{Kind::kPwm, 1}},
+      {"VOUT[PWM] - Level 12", VoiceOutput{Kind::kPwm, 12}},
+      {"COUT[DAC]", VoiceOutput{Kind::kDac, 0}},
+      {"VOUT[PWM] - Level 02", std::nullopt},
+      {"VOUT[PWM] - Level 0", std::nullopt},
+      {"VOUT[PWM] - Level ", std::nullopt},
+      {"VOUT[PWM]", std::nullopt},
+      {"COUT[DAC] ", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VoiceOutputOfText(c.text), c.output) << c.text;
+    if (c.output) {
+      EXPECT_EQ(VoiceOutputText(*c.output), c.text);
+    }
+  }
+}
 
 TEST(DeviceCatalogueTest, DeviceFilesAreNamedFromSectionDigitAndPack) {
   EXPECT_EQ(DeviceFolder("Z1", "1"), "bin/1x1/");

@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(Outputs, SpeakerWarningTest,
                                            WarningCase{"COUT[DAC]", false},
                                            WarningCase{"VOUT[PWM] - Level 2", true},
                                            WarningCase{"VOUT[PWM] - Level 6", true},
-                                           WarningCase{"VOUT[PWM]", true}, WarningCase{"", false},
+                                           WarningCase{"VOUT[PWM]", false}, WarningCase{"", false},
                                            WarningCase{"VOUT", false}),
                          [](const auto& info) { return std::to_string(info.index); });
 
