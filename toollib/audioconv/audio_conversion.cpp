@@ -6,11 +6,11 @@
 #include <functional>
 
 #include "audioconv/source_signal.h"
-#include "wave_file_writer.h"
 #include "loudness_meter.h"
 #include "quantiser.h"
 #include "resampler.h"
 #include "sound_source.h"
+#include "wave_file_writer.h"
 
 namespace audioconv {
 namespace {

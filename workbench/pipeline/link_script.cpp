@@ -72,7 +72,8 @@ int32_t CompilePipeline::WriteLinkScript(const CompileSelection& selection,
   if (offset < kParameterCount)
     return -7;
   const uint32_t base = offset - kParameterCount;
-  const std::array<uint8_t, 32> parameters = FillParameterTable(section, VoiceOutputOfText(selection.voice_output));
+  const std::array<uint8_t, 32> parameters =
+      FillParameterTable(section, VoiceOutputOfText(selection.voice_output));
 
   const int32_t size = devices_.DeviceSizeOf(section);
   if (size < 0)
