@@ -28,9 +28,13 @@ class BoxPort {
   virtual bool SelectBox(const std::string& serial, std::string& reason) = 0;
   // The serial number of the box SelectBox picked; empty when it is not known.
   virtual std::string Serial() const = 0;
-  // Opens the writer box by the kit's vendor and product ID, asking for 64 input buffers.
+  // Opens the writer box by the kit's vendor and product ID, asking for 64 input buffers. The
+  // open box is held for this run: a box another run holds is refused before anything is sent.
   virtual bool Open(bool blocking) = 0;
   virtual void Close() = 0;
+  // After a failed Open: why, as a line to print ("The writer box BOX-A is in use by process
+  // 4242 (voxwriter); nothing was sent to it."), or empty.
+  virtual std::string OpenFailureReason() const { return {}; }
   virtual void DrainInput() = 0;
   // True when all five echoes of the link test matched.
   virtual bool LinkTest() = 0;

@@ -24,22 +24,15 @@ bool LinkBoxPort::SelectBox(const std::string& serial, std::string& reason) {
     reason = choice.reason;
     return false;
   }
-  // A box that another run holds is not touched; the only box attached is locked by its
-  // serial number as well.
-  std::string locked = choice.serial;
-  if (locked.empty()) {
+  // The only box attached is named by its serial number as well.
+  serial_ = choice.serial;
+  if (serial_.empty()) {
     const std::vector<std::string> serials =
         hidlink::ListBoxSerials(hidlink::kBoxVendorId, hidlink::kBoxProductId);
     if (serials.size() == 1)
-      locked = serials.front();
+      serial_ = serials.front();
   }
-  lock_ = hidlink::BoxLock::Take(locked);
-  if (!lock_.Held()) {
-    reason = lock_.BusyReason(locked);
-    return false;
-  }
-  link_.SelectBox(locked);
-  serial_ = locked;
+  link_.SelectBox(serial_);
   return true;
 }
 
@@ -49,6 +42,8 @@ bool LinkBoxPort::Open(bool blocking) {
 }
 
 void LinkBoxPort::Close() { link_.CloseWriterLink(); }
+
+std::string LinkBoxPort::OpenFailureReason() const { return link_.OpenFailureHint(); }
 
 void LinkBoxPort::DrainInput() { link_.DrainInput(); }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "box_port.h"
-#include "hidlink/box_lock.h"
 #include "hidlink/writer_link.h"
 
 namespace updater {
@@ -17,6 +16,7 @@ class LinkBoxPort final : public BoxPort {
   std::string Serial() const override { return serial_; }
   bool Open(bool blocking) override;
   void Close() override;
+  std::string OpenFailureReason() const override;
   void DrainInput() override;
   bool LinkTest() override;
   BoxVersion GetVersion() override;
@@ -26,7 +26,6 @@ class LinkBoxPort final : public BoxPort {
   int ReadReport(Reply& reply, int timeout_ms) override;
 
  private:
-  hidlink::BoxLock lock_;  // the chosen box, held until the tool ends
   hidlink::WriterLink link_;
   std::string serial_;
 };

@@ -164,23 +164,26 @@ class UpdateRun {
       Print("     " + reason + "\n");
       return kConnectFailed;
     }
-    if (!box_.Open(blocking_) && !ReopenBlocking()) {
-      Print(kConnectFail);
-      return kConnectFailed;
-    }
+    if (!box_.Open(blocking_) && !ReopenBlocking())
+      return ConnectFailed();
     if (LinkWorks())
       return std::nullopt;
     if (!blocking_) {
-      if (!ReopenBlocking()) {
-        Print(kConnectFail);
-        return kConnectFailed;
-      }
+      if (!ReopenBlocking())
+        return ConnectFailed();
       if (LinkWorks())
         return std::nullopt;
     }
     Print(kOperationFail);
     box_.Close();
     return kLinkFailed;
+  }
+
+  int ConnectFailed() {
+    Print(kConnectFail);
+    if (const std::string reason = box_.OpenFailureReason(); !reason.empty())
+      Print("     " + reason + "\n");
+    return kConnectFailed;
   }
 
   bool ReopenBlocking() {

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "hidlink/box_lock.h"
+#include "hidlink/writer_link.h"
 #include "voxbox/voxbox_process.h"
 
 extern char** environ;
@@ -176,12 +176,10 @@ TEST_F(UpdateProgramTest, ProgressChannelNamesTheBoxItsReleaseAndCountsTheDownlo
 // box and the process that holds it, with the connect failure's code.
 TEST_F(UpdateProgramTest, BoxHeldByAnotherRunIsNotTouched) {
   ASSERT_TRUE(voxbox_.Start({"--chip", "none", "--app-version", "01.05", "--serial", "BOX-H"}));
-  const std::string runtime = voxbox_.Folder() + "/runtime";
-  mkdir(runtime.c_str(), 0700);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   {
-    const hidlink::BoxLock held = hidlink::BoxLock::Take("box-h");
-    ASSERT_TRUE(held.Held());
+    hidlink::WriterLink held;
+    ASSERT_TRUE(held.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId,
+                                    hidlink::kWantedInputBuffers, 0, false));
     const ProgramRun run = RunUpdate({"update", "nonwait"}, OutputFile());
     EXPECT_EQ(run.exit_code, -4) << run.output;
     EXPECT_THAT(run.output, HasSubstr("[  ] USB Writer   connect Fail.\n     The writer box BOX-H "
@@ -191,7 +189,6 @@ TEST_F(UpdateProgramTest, BoxHeldByAnotherRunIsNotTouched) {
   }
   EXPECT_EQ(RunUpdate({"version", "nonwait"}, OutputFile()).exit_code, -7)
       << "the box was updated while it was held";
-  unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // leave the chip file byte for byte as it was, and every failure must say why.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -37,12 +39,9 @@ class ChipSafetyEndToEnd : public testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder_ = pattern;
     chmod(folder_.c_str(), 0755);
-    // The box locks of these runs stay in the test's folder.
-    setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
   }
   void TearDown() override {
     box_.Stop();
-    unsetenv("XDG_RUNTIME_DIR");
     fs::remove_all(folder_);
   }
 
@@ -60,8 +59,9 @@ class ChipSafetyEndToEnd : public testing::Test {
 
   // Runs voxwriter with a progress channel into a file; `channel` receives its lines.
   ToolRun RunWithChannel(std::vector<std::string> arguments, std::string& channel,
-                         const ToolRunOptions& options = {}) {
-    const std::string path = folder_ + "/channel.txt";
+                         const ToolRunOptions& options = {},
+                         const std::string& name = "channel.txt") {
+    const std::string path = folder_ + "/" + name;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);  // inherited
     arguments.insert(arguments.begin(), {"--progress-fd", std::to_string(fd)});
     ToolRun run = RunVoxwriterProcess(arguments, options);
@@ -240,37 +240,150 @@ TEST_F(ChipSafetyEndToEnd, VanishedBoxIsNamedWithTheAddressWhereTheRunStopped) {
   EXPECT_TRUE(Has(channel, "reason The writer box vanished")) << channel;
 }
 
-// Two runs on one box: the second stops before it sends anything, naming the box and the run
-// that holds it; the first is not disturbed and its chip holds the image.
+// Sets an environment variable (or removes it, for nullptr) until the end of the scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name))
+      old_ = old;
+    if (value != nullptr)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Waits until the run that writes `channel_file` has moved its first bytes: it holds the box.
+void AwaitTransfer(const std::string& channel_file) {
+  for (int i = 0; i < 2000; ++i) {
+    std::ifstream in(channel_file);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] >= '1' && line[0] <= '9')
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Two runs on one box, each row a way the two runs could have missed each other (other
+// environments, other users, names planted where a lock could be looked for): the second stops
+// before it sends anything, naming the box and the run that holds it; the first is not
+// disturbed and the chip holds its image.
 TEST_F(ChipSafetyEndToEnd, SecondRunOnABoxInUseStopsBeforeSendingAnything) {
-  StartBox({"--chip", "_Nzz21", "--report-us", "1000", "--serial", "BOX-L"});
+  const std::string serial = "LK" + std::to_string(getpid());
+  const std::string lock_name = "velmora-box-lk" + std::to_string(getpid()) + ".lock";
+  const std::string runtime = folder_ + "/runtime";
+  mkdir(runtime.c_str(), 0700);
   const std::string image = Image("locked.dat", 4, "_Nzz21", 0x10000);
-  ToolRun first;
-  std::thread first_run([&] { first = RunVoxwriterProcess({"Program", image}); });
-  // The first run holds the box once its ID stands in the box's lock file.
-  const std::string lock_file = folder_ + "/velmora-kit/velmora-box-box-l.lock";
-  for (int i = 0; i < 500 && (!fs::exists(lock_file) || fs::file_size(lock_file) == 0); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::string channel;
-  const ToolRun second = RunWithChannel({"Program", image}, channel);
-  EXPECT_EQ(second.exit_code, -4) << second.output;
-  EXPECT_TRUE(Has(second.output,
-                  "[01] _NzzWriter   connect Fail.\n     The writer box BOX-L is "
-                  "in use by process "))
-      << second.output;
-  EXPECT_TRUE(Has(channel, "reason The writer box BOX-L is in use by process ")) << channel;
-  // The listing leaves a box in use alone and calls it busy.
-  const ToolRun listing = RunVoxwriterProcess({"Boxes"});
-  EXPECT_TRUE(Has(listing.output, "Box BOX-L  busy, in use by process ")) << listing.output;
-  EXPECT_TRUE(Has(listing.output, "(voxwriter)")) << listing.output;
-  first_run.join();
-  EXPECT_EQ(first.exit_code, 0) << first.output;
-  const std::vector<uint8_t> rom = PatternRom(0x10000, 16, 4);
-  std::vector<uint8_t> chip = Chip();
-  chip.resize(rom.size());
-  EXPECT_EQ(chip, rom);
-  // The lock goes with the process that held it.
-  EXPECT_EQ(RunVoxwriterProcess({"Verify", image}).exit_code, 0);
+  const std::string other = Image("other.dat", 5, "_Nzz21", 0x10000);
+  // Another user's run must be able to read and update the images (they are opened "rb+").
+  chmod(image.c_str(), 0666);
+  chmod(other.c_str(), 0666);
+  const std::vector<std::string> planted = {runtime + "/velmora-kit/" + lock_name,
+                                            "/run/lock/" + lock_name, "/tmp/" + lock_name};
+  const struct {
+    const char* name;
+    const char* first_runtime;   // XDG_RUNTIME_DIR of each run; nullptr: not set
+    const char* second_runtime;
+    mode_t first_umask;
+    bool second_unprivileged;
+    bool plant_links;  // dangling links, named after the box, in the runtime and lock folders
+  } cases[] = {
+      {"one run with a runtime folder, one without", runtime.c_str(), nullptr, 022, false, false},
+      {"first user's umask 077, second user", nullptr, nullptr, 077, true, false},
+      {"dangling links planted under the box's name", runtime.c_str(), runtime.c_str(), 022, false,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartBox({"--chip", "_Nzz21", "--report-us", "1000", "--serial", serial});
+    chmod(box_.Folder().c_str(), 0755);
+    chmod(box_.SocketPath().c_str(), 0777);
+    if (c.plant_links) {
+      fs::create_directories(runtime + "/velmora-kit");
+      for (const std::string& link : planted)
+        ASSERT_EQ(symlink((folder_ + "/nowhere").c_str(), link.c_str()), 0) << link;
+    }
+    ToolRun first;
+    std::thread first_run;
+    fs::remove(folder_ + "/first.txt");
+    {
+      const ScopedVariable variable("XDG_RUNTIME_DIR", c.first_runtime);
+      const mode_t old_umask = umask(c.first_umask);
+      first_run = std::thread([&] {
+        std::string ignored;
+        first = RunWithChannel({"Program", image}, ignored, {}, "first.txt");
+      });
+      AwaitTransfer(folder_ + "/first.txt");
+      umask(old_umask);
+    }
+    std::string channel;
+    ToolRun second;
+    {
+      const ScopedVariable variable("XDG_RUNTIME_DIR", c.second_runtime);
+      ToolRunOptions options;
+      options.unprivileged = c.second_unprivileged;
+      second = RunWithChannel({"Program", other}, channel, options);
+    }
+    EXPECT_EQ(second.exit_code, -4) << second.output;
+    EXPECT_TRUE(Has(second.output, "[01] _NzzWriter   connect Fail.\n     The writer box " +
+                                       serial + " is in use by process "))
+        << second.output;
+    EXPECT_TRUE(Has(second.output, "(voxwriter); nothing was sent to it.\n")) << second.output;
+    EXPECT_TRUE(Has(channel, "reason The writer box " + serial + " is in use by process "))
+        << channel;
+    // The listing leaves a box in use alone and calls it busy.
+    const ToolRun listing = RunVoxwriterProcess({"Boxes"});
+    EXPECT_TRUE(Has(listing.output, "Box " + serial + "  busy, in use by process "))
+        << listing.output;
+    first_run.join();
+    EXPECT_EQ(first.exit_code, 0) << first.output;
+    const std::vector<uint8_t> rom = PatternRom(0x10000, 16, 4);
+    std::vector<uint8_t> chip = Chip();
+    chip.resize(rom.size());
+    EXPECT_EQ(chip, rom);
+    // The box is free again once the run that held it has ended.
+    EXPECT_EQ(RunVoxwriterProcess({"Verify", image}).exit_code, 0);
+    for (const std::string& link : planted)
+      unlink(link.c_str());
+    fs::remove(box_.ChipFile());
+    box_.Stop();
+  }
+}
+
+// Nothing another user can hold blocks the box: an flock on a file named after it in the
+// runtime and lock folders.
+TEST_F(ChipSafetyEndToEnd, LockOnAFileNameBlocksNoBox) {
+  const std::string serial = "LF" + std::to_string(getpid());
+  const std::string name = "velmora-box-lf" + std::to_string(getpid()) + ".lock";
+  const std::string runtime = folder_ + "/runtime";
+  fs::create_directories(runtime + "/velmora-kit");
+  const ScopedVariable variable("XDG_RUNTIME_DIR", runtime.c_str());
+  std::vector<int> held;
+  for (const std::string& path : {runtime + "/velmora-kit/" + name, "/run/lock/" + name}) {
+    held.push_back(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+    ASSERT_GE(held.back(), 0) << path;
+    ASSERT_EQ(flock(held.back(), LOCK_EX), 0) << path;
+  }
+  StartBox({"--chip", "_Nzz21", "--serial", serial});
+  const ToolRun run = RunVoxwriterProcess({"Program", Image("free.dat", 6)});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  for (const int fd : held)
+    close(fd);
+  unlink(("/run/lock/" + name).c_str());
 }
 
 TEST_F(ChipSafetyEndToEnd, UsageListsTheAddedFunctionsAndOptions) {

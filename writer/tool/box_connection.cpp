@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "hidlink/attached_boxes.h"
 #include "kitformat/progress_words.h"
@@ -28,16 +27,6 @@ void PrintConnectFail(const hidlink::WriterLink& link) {
                        ? std::string("No writer box could be opened: none is attached, or it "
                                      "does not answer.")
                        : link.OpenFailureHint());
-}
-
-// The serial number of the box the run will open: the chosen one, or the only one attached
-// (learnt without taking it from a host that is using it). Empty when none is attached.
-std::string SerialToLock(const hidlink::BoxChoice& choice) {
-  if (!choice.serial.empty())
-    return choice.serial;
-  const std::vector<std::string> serials =
-      hidlink::ListBoxSerials(hidlink::kBoxVendorId, hidlink::kBoxProductId);
-  return serials.size() == 1 ? serials.front() : std::string();
 }
 
 bool Open(hidlink::WriterLink& link, bool blocking) {
@@ -114,20 +103,15 @@ int ConnectBox(RunContext& run) {
     run.progress.Tell(kitformat::kNoteReason, choice.reason);
     return kExitConnectionError;
   }
-  // Nothing is sent to a box that another run holds.
-  const std::string serial = SerialToLock(choice);
-  run.box_lock = hidlink::BoxLock::Take(serial);
-  if (!run.box_lock.Held()) {
-    const std::string reason = run.box_lock.BusyReason(serial);
-    PrintConnectFail(reason);
-    run.progress.Tell(kitformat::kNoteReason, reason);
-    return kExitConnectionError;
-  }
-  link.SelectBox(choice.serial.empty() ? serial : choice.serial);
+  // The open holds the box for this run; a box another run holds is refused untouched.
+  link.SelectBox(choice.serial);
   if (const int code = OpenAndTestLink(link); code != 0) {
-    run.progress.Tell(kitformat::kNoteReason, code == kExitOperationError
-                                                  ? "The writer box does not answer the link test."
-                                                  : "No writer box could be opened.");
+    std::string reason = "No writer box could be opened.";
+    if (code == kExitOperationError)
+      reason = "The writer box does not answer the link test.";
+    else if (!link.BusyHolder().empty())
+      reason = link.OpenFailureHint();
+    run.progress.Tell(kitformat::kNoteReason, reason);
     return code;
   }
   if (!LeaveBootCode(link)) {

@@ -5,7 +5,6 @@
 
 #include "chips/chip_identification.h"
 #include "hidlink/attached_boxes.h"
-#include "hidlink/box_lock.h"
 #include "hidlink/writer_link.h"
 #include "protocol/box_commands.h"
 #include "tool/writer_run.h"
@@ -30,15 +29,13 @@ std::string TwoDigits(unsigned major, unsigned minor) {
 }
 
 BoxFacts AskBox(const std::string& serial) {
-  // A box another run is working is left alone.
-  const hidlink::BoxLock lock = hidlink::BoxLock::Take(serial);
-  if (!lock.Held())
-    return {"busy", "", "", "", lock.Holder()};
   hidlink::WriterLink link;
   link.SelectBox(serial);
   if (!link.OpenWriterLinkWithFallback(hidlink::kBoxVendorId, hidlink::kBoxProductId,
                                        hidlink::kWantedInputBuffers, 0))
-    return {"cannot be opened", "", "", "", ""};
+    // A box another run is working is left alone.
+    return link.BusyHolder().empty() ? BoxFacts{"cannot be opened", "", "", "", ""}
+                                     : BoxFacts{"busy", "", "", "", link.BusyHolder()};
   link.DrainInput();
   if (!box::LinkTest(link))
     return {"does not answer", "", "", "", ""};

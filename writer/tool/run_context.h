@@ -6,7 +6,6 @@
 #include <string>
 
 #include "chips/chip_identification.h"
-#include "hidlink/box_lock.h"
 #include "hidlink/writer_link.h"
 #include "tool/otp_image_file.h"
 #include "tool/writer_functions.h"
@@ -69,7 +68,6 @@ class RunTracker : public TransferProgress {
 
 struct RunContext {
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-  hidlink::BoxLock box_lock;  // held from before the first report to the end of the run
   hidlink::WriterLink link;
   OtpImageFile image;
   const WriterFunction* function = nullptr;

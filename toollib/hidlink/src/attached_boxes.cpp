@@ -9,11 +9,6 @@
 namespace hidlink {
 namespace {
 
-bool MayBeBox(const InterfaceInfo& info, int vendor_id, int product_id) {
-  const bool known_ids = info.vendor_id >= 0 && info.product_id >= 0;
-  return !known_ids || (info.vendor_id == vendor_id && info.product_id == product_id);
-}
-
 std::vector<InterfaceInfo> Candidates(DeviceBackend& backend, int vendor_id, int product_id) {
   std::vector<InterfaceInfo> candidates = backend.EnumerateInterfaces();
   std::erase_if(candidates,
@@ -21,18 +16,9 @@ std::vector<InterfaceInfo> Candidates(DeviceBackend& backend, int vendor_id, int
   return candidates;
 }
 
-// Opens an interface whose identity enumeration did not give (an emulated box greets with it,
-// and is left to its host as soon as the connection closes). False when it is not a box.
+// False when the interface is not a box (or does not say what it is).
 bool Identify(DeviceBackend& backend, InterfaceInfo& info, int vendor_id, int product_id) {
-  if (info.vendor_id < 0 || info.product_id < 0 || !info.serial) {
-    std::unique_ptr<HidDevice> device;
-    if (backend.OpenInterface(info, device) != OpenOutcome::kOpened)
-      return false;
-    info.vendor_id = device->VendorId();
-    info.product_id = device->ProductId();
-    info.serial = device->SerialNumber();
-  }
-  return info.vendor_id == vendor_id && info.product_id == product_id;
+  return backend.Identify(info) && info.vendor_id == vendor_id && info.product_id == product_id;
 }
 
 std::vector<std::string> Serials(DeviceBackend& backend, std::vector<InterfaceInfo> candidates,

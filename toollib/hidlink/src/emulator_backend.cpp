@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "hid_device.h"
 #include "hidlink/attached_boxes.h"
@@ -24,6 +28,8 @@ struct Hello {
   bool refuse_all = false;
   std::vector<unsigned> refused;
   std::string serial;
+  bool busy = false;      // a busy message: another host holds the box
+  long holder_pid = 0;    // the busy box's holder, 0 when not known
 };
 
 // -1 error or end of stream, 0 time-out, else bytes.
@@ -75,6 +81,63 @@ bool ParseHello(const std::uint8_t* message, std::size_t length, Hello& hello) {
   }
   return ParseSerial(message + wire::kHelloFixedSize + 2 * count,
                      length - wire::kHelloFixedSize - 2 * count, hello.serial);
+}
+
+// A hello, or a busy message (the busy magic, the holder's ID, then the hello after its magic).
+bool ParseGreeting(const std::uint8_t* message, std::size_t length, Hello& hello) {
+  constexpr std::size_t kBusyFixedSize = sizeof wire::kBusyMagic + wire::kHolderPidSize;
+  if (length < kBusyFixedSize ||
+      std::memcmp(message, wire::kBusyMagic, sizeof wire::kBusyMagic) != 0)
+    return ParseHello(message, length, hello);
+  const std::uint8_t* pid = message + sizeof wire::kBusyMagic;
+  const std::uint32_t holder = pid[0] | (pid[1] << 8) | (pid[2] << 16) |
+                               (static_cast<std::uint32_t>(pid[3]) << 24);
+  hello.busy = true;
+  hello.holder_pid = holder <= 0x7FFFFFFF ? static_cast<long>(holder) : 0;
+  std::vector<std::uint8_t> rest(std::begin(wire::kHelloMagic), std::end(wire::kHelloMagic));
+  rest.insert(rest.end(), message + kBusyFixedSize, message + length);
+  return ParseHello(rest.data(), rest.size(), hello);
+}
+
+// Connects to the emulator's socket; -1 with the outcome when it cannot.
+int Connect(const std::string& path, OpenOutcome& outcome) {
+  outcome = OpenOutcome::kFailed;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path)
+    return -1;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (fd < 0)
+    return -1;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (errno == EACCES)
+      outcome = OpenOutcome::kPermissionDenied;
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool ReceiveGreeting(int fd, Hello& hello) {
+  std::uint8_t message[wire::kMaxGreetingSize + kReportSize];
+  const int received = ReceiveMessage(fd, message, sizeof message, kHelloTimeoutMs);
+  return received > 0 && ParseGreeting(message, static_cast<std::size_t>(received), hello);
+}
+
+// Makes the connection the box's host: granted, or refused with a busy message.
+bool Claim(int fd, Hello& hello) {
+  if (send(fd, &wire::kClaim, 1, MSG_NOSIGNAL) != 1)
+    return false;
+  std::uint8_t answer[wire::kMaxGreetingSize + kReportSize];
+  const int received = ReceiveMessage(fd, answer, sizeof answer, kHelloTimeoutMs);
+  if (received == 1 && answer[0] == wire::kClaimGranted)
+    return true;
+  Hello refusal;
+  if (received > 1 && ParseGreeting(answer, static_cast<std::size_t>(received), refusal) &&
+      refusal.busy)
+    hello = std::move(refusal);
+  return false;
 }
 
 class EmulatorDevice : public HidDevice {
@@ -143,30 +206,41 @@ class EmulatorBackend : public DeviceBackend {
     return interfaces;
   }
 
-  OpenOutcome OpenInterface(const InterfaceInfo& info,
-                            std::unique_ptr<HidDevice>& device) override {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (info.path.size() >= sizeof address.sun_path)
-      return OpenOutcome::kFailed;
-    std::memcpy(address.sun_path, info.path.c_str(), info.path.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  // The connection is the box's lock: the emulator lets one host at a time claim it.
+  OpenOutcome OpenInterface(const InterfaceInfo& info, std::unique_ptr<HidDevice>& device,
+                            BusyBox& busy) override {
+    OpenOutcome outcome;
+    const int fd = Connect(info.path, outcome);
     if (fd < 0)
-      return OpenOutcome::kFailed;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-      OpenOutcome outcome = errno == EACCES ? OpenOutcome::kPermissionDenied : OpenOutcome::kFailed;
-      close(fd);
       return outcome;
-    }
-    std::uint8_t message[wire::kMaxHelloSize + kReportSize];
     Hello hello;
-    int received = ReceiveMessage(fd, message, sizeof message, kHelloTimeoutMs);
-    if (received <= 0 || !ParseHello(message, static_cast<std::size_t>(received), hello)) {
-      close(fd);
-      return OpenOutcome::kFailed;
+    if (ReceiveGreeting(fd, hello) && !hello.busy && Claim(fd, hello)) {
+      device = std::make_unique<EmulatorDevice>(fd, std::move(hello));
+      return OpenOutcome::kOpened;
     }
-    device = std::make_unique<EmulatorDevice>(fd, std::move(hello));
-    return OpenOutcome::kOpened;
+    close(fd);
+    if (!hello.busy)
+      return OpenOutcome::kFailed;
+    busy = BusyBox{InterfaceInfo{info.path, hello.vendor_id, hello.product_id, hello.serial},
+                   HolderName(hello.holder_pid)};
+    return OpenOutcome::kBusy;
+  }
+
+  // Reads the greeting only, so a host using the box keeps it.
+  bool Identify(InterfaceInfo& info) override {
+    OpenOutcome outcome;
+    const int fd = Connect(info.path, outcome);
+    if (fd < 0)
+      return false;
+    Hello hello;
+    const bool greeted = ReceiveGreeting(fd, hello);
+    close(fd);
+    if (!greeted)
+      return false;
+    info.vendor_id = hello.vendor_id;
+    info.product_id = hello.product_id;
+    info.serial = hello.serial;
+    return true;
   }
 
  private:

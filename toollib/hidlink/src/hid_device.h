@@ -19,6 +19,12 @@ struct InterfaceInfo {
   std::optional<std::string> serial;
 };
 
+// An interface that may be the box: its IDs match, or are not known yet.
+inline bool MayBeBox(const InterfaceInfo& info, int vendor_id, int product_id) {
+  const bool known_ids = info.vendor_id >= 0 && info.product_id >= 0;
+  return !known_ids || (info.vendor_id == vendor_id && info.product_id == product_id);
+}
+
 class HidDevice {
  public:
   virtual ~HidDevice() = default;
@@ -37,15 +43,42 @@ class HidDevice {
   virtual int Read(std::uint8_t* report, std::size_t capacity, int timeout_ms) = 0;
 };
 
-enum class OpenOutcome { kOpened, kFailed, kPermissionDenied };
+// kBusy: another run holds the box; nothing was sent to it.
+enum class OpenOutcome { kOpened, kFailed, kPermissionDenied, kBusy };
 
+// What a refused open learnt of a box that another run holds.
+struct BusyBox {
+  InterfaceInfo identity;  // as far as it is known
+  std::string holder;      // "process 4242 (voxwriter)", or "another process"
+};
+
+// An opened device holds its box for this process until it is destroyed: a second open of the
+// box, from this process or another, ends in kBusy.
 class DeviceBackend {
  public:
   virtual ~DeviceBackend() = default;
   virtual std::vector<InterfaceInfo> EnumerateInterfaces() = 0;
-  virtual OpenOutcome OpenInterface(const InterfaceInfo& info,
-                                    std::unique_ptr<HidDevice>& device) = 0;
+  virtual OpenOutcome OpenInterface(const InterfaceInfo& info, std::unique_ptr<HidDevice>& device,
+                                    BusyBox& busy) = 0;
+  // Completes what enumeration left unknown (IDs, serial number) without taking the box from a
+  // host that uses it. False when the interface does not say.
+  virtual bool Identify(InterfaceInfo& info) = 0;
 };
+
+// The one lock of a real box: an exclusive flock(2) on its device node, taken without waiting.
+// The kernel releases it with the last descriptor, however the process ends, and every user who
+// may open the box meets it. Anything but a regular file or a character device is refused.
+struct DeviceNodeLock {
+  enum class Result { kLocked, kBusy, kDenied, kFailed };
+  Result result = Result::kFailed;
+  int fd = -1;         // kLocked: the descriptor that holds the lock (the caller closes it)
+  std::string holder;  // kBusy: who holds it, "another process" when that cannot be read
+};
+DeviceNodeLock LockDeviceNode(const std::string& path);
+
+// "process 4242 (voxwriter)" from the process's own record, its name shown printable; "another
+// process" for a process ID that is not known (0 or less).
+std::string HolderName(long pid);
 
 std::unique_ptr<DeviceBackend> MakeHidapiBackend();
 // `socket_list`: one or more socket paths separated by ':', each an attached box in that order.

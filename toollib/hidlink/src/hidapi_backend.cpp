@@ -1,10 +1,18 @@
 // hidapi backend: a real writer box on hidraw.
+#include <fcntl.h>
 #include <hidapi/hidapi.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "hid_device.h"
 
@@ -47,12 +55,36 @@ std::string SerialText(const wchar_t* serial) {
   return text;
 }
 
+// The process that holds the flock on the file `node` names, from the kernel's table of locks
+// ("1: FLOCK  ADVISORY  WRITE 4242 00:05:431 0 EOF"; waiting requests start with "->"). 0 when
+// no holder is listed.
+long FlockHolderPid(const struct stat& node) {
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    char kind[16] = {};
+    long pid = 0;
+    unsigned major_number = 0;
+    unsigned minor_number = 0;
+    std::uintmax_t inode = 0;
+    if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %ld %x:%x:%" SCNuMAX, kind, &pid,
+                    &major_number, &minor_number, &inode) == 5 &&
+        std::strcmp(kind, "FLOCK") == 0 && major_number == major(node.st_dev) &&
+        minor_number == minor(node.st_dev) && inode == node.st_ino)
+      return pid;
+  }
+  return 0;
+}
+
 class HidapiDevice : public HidDevice {
  public:
-  HidapiDevice(hid_device* handle, const InterfaceInfo& info)
-      : handle_(handle), vendor_id_(info.vendor_id), product_id_(info.product_id),
-        serial_(info.serial.value_or(std::string())) {}
-  ~HidapiDevice() override { hid_close(handle_); }
+  HidapiDevice(hid_device* handle, int lock_fd, const InterfaceInfo& info)
+      : handle_(handle), lock_fd_(lock_fd), vendor_id_(info.vendor_id),
+        product_id_(info.product_id), serial_(info.serial.value_or(std::string())) {}
+  ~HidapiDevice() override {
+    hid_close(handle_);
+    close(lock_fd_);
+  }
 
   int VendorId() const override { return vendor_id_; }
   int ProductId() const override { return product_id_; }
@@ -84,6 +116,7 @@ class HidapiDevice : public HidDevice {
 
  private:
   hid_device* handle_;
+  int lock_fd_;  // holds the box's lock while the device is open
   int vendor_id_;
   int product_id_;
   std::string serial_;
@@ -112,16 +145,35 @@ class HidapiBackend : public DeviceBackend {
     return interfaces;
   }
 
-  OpenOutcome OpenInterface(const InterfaceInfo& info,
-                            std::unique_ptr<HidDevice>& device) override {
+  // The box is locked before hidapi opens it, so a box another run holds is never touched.
+  OpenOutcome OpenInterface(const InterfaceInfo& info, std::unique_ptr<HidDevice>& device,
+                            BusyBox& busy) override {
+    const DeviceNodeLock lock = LockDeviceNode(info.path);
+    switch (lock.result) {
+      case DeviceNodeLock::Result::kLocked:
+        break;
+      case DeviceNodeLock::Result::kBusy:
+        busy = BusyBox{info, lock.holder};
+        return OpenOutcome::kBusy;
+      case DeviceNodeLock::Result::kDenied:
+        return OpenOutcome::kPermissionDenied;
+      case DeviceNodeLock::Result::kFailed:
+        return OpenOutcome::kFailed;
+    }
     errno = 0;
     hid_device* handle = hid_open_path(info.path.c_str());
     if (handle == nullptr) {
-      return IsPermissionError(errno) || LacksAccess(info.path) ? OpenOutcome::kPermissionDenied
-                                                                : OpenOutcome::kFailed;
+      const bool denied = IsPermissionError(errno) || LacksAccess(info.path);
+      close(lock.fd);
+      return denied ? OpenOutcome::kPermissionDenied : OpenOutcome::kFailed;
     }
-    device = std::make_unique<HidapiDevice>(handle, info);
+    device = std::make_unique<HidapiDevice>(handle, lock.fd, info);
     return OpenOutcome::kOpened;
+  }
+
+  // hidapi's enumeration gives IDs and serial number of every interface.
+  bool Identify(InterfaceInfo& info) override {
+    return info.vendor_id >= 0 && info.product_id >= 0 && info.serial.has_value();
   }
 
  private:
@@ -129,6 +181,37 @@ class HidapiBackend : public DeviceBackend {
 };
 
 }  // namespace
+
+DeviceNodeLock LockDeviceNode(const std::string& path) {
+  DeviceNodeLock lock;
+  // Non-blocking, so a FIFO planted in the node's place cannot hang the open.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    lock.result = IsPermissionError(errno) ? DeviceNodeLock::Result::kDenied
+                                           : DeviceNodeLock::Result::kFailed;
+    return lock;
+  }
+  struct stat node {};
+  if (fstat(fd, &node) != 0 || !(S_ISCHR(node.st_mode) || S_ISREG(node.st_mode))) {
+    close(fd);
+    return lock;
+  }
+  int locked;
+  do {
+    locked = flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked == 0) {
+    lock.result = DeviceNodeLock::Result::kLocked;
+    lock.fd = fd;
+    return lock;
+  }
+  if (errno == EWOULDBLOCK) {
+    lock.result = DeviceNodeLock::Result::kBusy;
+    lock.holder = HolderName(FlockHolderPid(node));
+  }
+  close(fd);
+  return lock;
+}
 
 std::unique_ptr<DeviceBackend> MakeHidapiBackend() { return std::make_unique<HidapiBackend>(); }
 

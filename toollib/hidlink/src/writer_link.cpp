@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "hid_device.h"
 #include "hidlink/attached_boxes.h"
@@ -51,19 +52,23 @@ bool WriterLink::OpenWriterLink(int vendor_id, int product_id, int wanted_buffer
   open_failure_hint_.clear();
   device_lost_ = false;
   missed_replies_ = 0;
+  busy_holder_.clear();
 
   std::unique_ptr<DeviceBackend> backend = MakeBackendFromEnvironment();
   bool permission_denied = false;
+  std::optional<BusyBox> busy;
   for (const InterfaceInfo& info : backend->EnumerateInterfaces()) {
-    bool known_ids = info.vendor_id >= 0 && info.product_id >= 0;
-    if (known_ids && (info.vendor_id != vendor_id || info.product_id != product_id))
-      continue;
-    if (!IsSelected(info.serial))
+    if (!MayBeBox(info, vendor_id, product_id) || !IsSelected(info.serial))
       continue;
     std::unique_ptr<HidDevice> device;
-    OpenOutcome outcome = backend->OpenInterface(info, device);
+    BusyBox refusal;
+    OpenOutcome outcome = backend->OpenInterface(info, device, refusal);
     if (outcome == OpenOutcome::kPermissionDenied)
       permission_denied = true;
+    if (outcome == OpenOutcome::kBusy && !busy &&
+        MayBeBox(refusal.identity, vendor_id, product_id) &&
+        IsSelected(refusal.identity.serial))
+      busy = std::move(refusal);
     if (outcome != OpenOutcome::kOpened)
       continue;
     if (device->VendorId() != vendor_id || device->ProductId() != product_id ||
@@ -73,8 +78,15 @@ bool WriterLink::OpenWriterLink(int vendor_id, int product_id, int wanted_buffer
     break;
   }
   if (!device_) {
-    if (permission_denied)
+    if (busy) {
+      busy_holder_ = busy->holder;
+      const std::string serial = busy->identity.serial.value_or(std::string());
+      open_failure_hint_ = (serial.empty() ? std::string("The writer box")
+                                           : "The writer box " + serial) +
+                           " is in use by " + busy_holder_ + "; nothing was sent to it.";
+    } else if (permission_denied) {
       open_failure_hint_ = kPermissionHint;
+    }
     return false;
   }
   unsigned in_force = SetInputBufferCount(static_cast<unsigned>(std::max(wanted_buffers, 0)));

@@ -1,6 +1,7 @@
 // The emulator backend against a socket that greets with garbage: the open fails cleanly.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -26,10 +27,22 @@ std::vector<std::uint8_t> GoodHello() {
   return hello;
 }
 
+// A busy message naming this process as the holder, in place of the hello.
+std::vector<std::uint8_t> Busy(std::vector<std::uint8_t> hello) {
+  const auto pid = static_cast<std::uint32_t>(getpid());
+  std::vector<std::uint8_t> busy(std::begin(hidlink::wire::kBusyMagic),
+                                 std::end(hidlink::wire::kBusyMagic));
+  for (int i = 0; i < 4; ++i)
+    busy.push_back(static_cast<std::uint8_t>(pid >> (8 * i)));
+  busy.insert(busy.end(), hello.begin() + sizeof hidlink::wire::kHelloMagic, hello.end());
+  return busy;
+}
+
 struct HelloCase {
   const char* name;
   std::vector<std::uint8_t> hello;
   bool opens = false;
+  bool busy = false;  // the open names this process as the box's holder
 };
 
 class HostileHelloTest : public ::testing::TestWithParam<HelloCase> {};
@@ -49,6 +62,12 @@ TEST_P(HostileHelloTest, OnlyAWellFormedGreetingOfTheBoxOpens) {
     int host = accept(server, nullptr, nullptr);
     if (!GetParam().hello.empty())
       send(host, GetParam().hello.data(), GetParam().hello.size(), MSG_NOSIGNAL);
+    // A host that accepts the greeting claims the box, and is granted it.
+    pollfd claim{host, POLLIN, 0};
+    std::uint8_t message = 0;
+    if (poll(&claim, 1, 500) == 1 && recv(host, &message, 1, 0) == 1 &&
+        message == hidlink::wire::kClaim)
+      send(host, &hidlink::wire::kClaimGranted, 1, MSG_NOSIGNAL);
     shutdown(host, SHUT_WR);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     close(host);
@@ -59,6 +78,8 @@ TEST_P(HostileHelloTest, OnlyAWellFormedGreetingOfTheBoxOpens) {
   EXPECT_EQ(link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0, false),
             GetParam().opens);
   EXPECT_EQ(link.IsOpen(), GetParam().opens);
+  EXPECT_EQ(link.BusyHolder().find("process " + std::to_string(getpid())) == 0, GetParam().busy)
+      << link.BusyHolder();
   link.CloseWriterLink();
   greeter.join();
   unsetenv(hidlink::kEmulatorSocketVariable);
@@ -90,7 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HelloCase{"WithSerial", WithSerial(GoodHello(), 5, 5), true},
                       HelloCase{"SerialCutOff", WithSerial(GoodHello(), 9, 5)},
                       HelloCase{"SerialOfLengthZero", WithSerial(GoodHello(), 0, 0)},
-                      HelloCase{"SerialTooLong", WithSerial(GoodHello(), 65, 65)}),
+                      HelloCase{"SerialTooLong", WithSerial(GoodHello(), 65, 65)},
+                      HelloCase{"Busy", Busy(WithSerial(GoodHello(), 5, 5)), false, true},
+                      HelloCase{"BusyCutOff", {'V', 'O', 'X', 'B', 'U', 'S', 'Y', '\0', 1}},
+                      HelloCase{"BusyOfAnotherProduct", Busy(With(GoodHello(), 10, 0x01))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

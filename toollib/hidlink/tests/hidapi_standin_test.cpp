@@ -4,12 +4,18 @@
 // bus after RUN_APPLICATION and comes back re-enumerated.
 #include "standin/hidapi_standin.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
+#include "hid_device.h"
 #include "hidlink/attached_boxes.h"
 #include "hidlink/writer_link.h"
 #include "protocol/box_commands.h"
@@ -29,11 +35,14 @@ class HidapiStandinTest : public testing::Test {
     fs::create_directories(folder_);
     hidapi_standin::Reset(folder_.string());
     // Another HID device first: enumeration must pass over it.
-    hidapi_standin::Attach({"/dev/hidraw0", 0x046D, 0xC31C, L"KEYBOARD", "none", false});
-    hidapi_standin::Attach({"/dev/hidraw1", kVendor, kProduct, L"BOX-A", "_Nzz10", false});
-    hidapi_standin::Attach({"/dev/hidraw2", kVendor, kProduct, L"BOX-B", "_Nzz21", true});
+    hidapi_standin::Attach({Node(0), 0x046D, 0xC31C, L"KEYBOARD", "none", false});
+    hidapi_standin::Attach({Node(1), kVendor, kProduct, L"BOX-A", "_Nzz10", false});
+    hidapi_standin::Attach({Node(2), kVendor, kProduct, L"BOX-B", "_Nzz21", true});
   }
   void TearDown() override { fs::remove_all(folder_); }
+
+  // Where the device node of hidraw device `number` stands in.
+  std::string Node(int number) const { return (folder_ / ("hidraw" + std::to_string(number))).string(); }
 
   static bool Open(hidlink::WriterLink& link) {
     return link.OpenWriterLink(kVendor, kProduct, hidlink::kWantedInputBuffers, 0, false);
@@ -55,7 +64,7 @@ TEST_F(HidapiStandinTest, BoxesAreFoundByVendorProductAndSerialNumber) {
   hidlink::WriterLink link;
   link.SelectBox(choice.serial);
   ASSERT_TRUE(Open(link));
-  EXPECT_EQ(hidapi_standin::Log().opened_paths, (std::vector<std::string>{"/dev/hidraw1"}));
+  EXPECT_EQ(hidapi_standin::Log().opened_paths, (std::vector<std::string>{Node(1)}));
   EXPECT_TRUE(box::LinkTest(link));
   EXPECT_EQ(box::IdentifyChip(link, 0x86), std::optional<std::uint8_t>(0xFF));  // the eVOX10
   link.CloseWriterLink();
@@ -142,8 +151,98 @@ TEST_F(HidapiStandinTest, DataWrittenThroughTheBackendReadsBack) {
   ASSERT_TRUE(link.WriteReport(request.data()));
   static_cast<void>(link.ReadReport(reply, 1000));  // the write's own reply is not looked at
   box::RestartAccess(link);
-  EXPECT_EQ(hidapi_standin::ChipBytes("/dev/hidraw1", 4),
+  EXPECT_EQ(hidapi_standin::ChipBytes(Node(1), 4),
             (std::vector<std::uint8_t>{0x12, 0x34, 0x56, 0x78}));
+}
+
+std::string HolderText(pid_t pid) {
+  std::string name;
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::getline(comm, name);
+  return "process " + std::to_string(pid) + " (" + name + ")";
+}
+
+// One run per box whatever its serial number (30 three-byte characters once made a lock name
+// too long): a second link finds the box held, names the holder and sends it nothing; once the
+// first link closes, the box is free.
+TEST_F(HidapiStandinTest, BoxOpenInOneLinkIsBusyForEveryOther) {
+  hidapi_standin::Attach({Node(3), kVendor, kProduct, std::wstring(30, L'\x20AC'), "_Nzz21"});
+  std::string serial;
+  for (int i = 0; i < 30; ++i)
+    serial += "\xE2\x82\xAC";
+  hidlink::WriterLink first;
+  first.SelectBox(serial);
+  ASSERT_TRUE(Open(first));
+  hidapi_standin::ClearLog();
+  hidlink::WriterLink second;
+  second.SelectBox(serial);
+  EXPECT_FALSE(second.OpenWriterLinkWithFallback(kVendor, kProduct, hidlink::kWantedInputBuffers, 0));
+  EXPECT_TRUE(hidapi_standin::Log().opened_paths.empty()) << "the held box was opened";
+  EXPECT_TRUE(hidapi_standin::Log().write_lengths.empty()) << "the held box was sent a report";
+  const std::string holder = HolderText(getpid());
+  EXPECT_EQ(second.BusyHolder(), holder);
+  EXPECT_EQ(second.OpenFailureHint(),
+            "The writer box " + serial + " is in use by " + holder + "; nothing was sent to it.");
+  EXPECT_TRUE(box::LinkTest(first)) << "the holder was disturbed";
+  first.CloseWriterLink();
+  EXPECT_TRUE(Open(second));
+  EXPECT_TRUE(second.BusyHolder().empty());
+}
+
+// The device node's lock itself, on files standing in for nodes: what is locked, what is
+// refused, and who holds a lock taken by another process.
+TEST_F(HidapiStandinTest, DeviceNodeLockRefusesWhatIsNoNodeAndNamesTheHolder) {
+  using Result = hidlink::DeviceNodeLock::Result;
+  const std::string node = Node(1);
+  const std::string fifo = (folder_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    std::string path;
+    Result result;
+  } cases[] = {
+      {"free node", node, Result::kLocked},
+      {"missing node", (folder_ / "hidraw9").string(), Result::kFailed},
+      {"folder", folder_.string(), Result::kFailed},
+      {"FIFO: refused without waiting for a writer", fifo, Result::kFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const hidlink::DeviceNodeLock lock = hidlink::LockDeviceNode(c.path);
+    EXPECT_EQ(lock.result, c.result);
+    EXPECT_EQ(lock.fd >= 0, c.result == Result::kLocked);
+    if (lock.fd >= 0)
+      close(lock.fd);
+  }
+
+  int ready[2];
+  int done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(done[1]);
+    const hidlink::DeviceNodeLock held = hidlink::LockDeviceNode(node);
+    char byte = held.result == Result::kLocked ? 'L' : 'F';
+    static_cast<void>(write(ready[1], &byte, 1));
+    static_cast<void>(read(done[0], &byte, 1));  // until the parent has looked
+    _exit(0);
+  }
+  char state = 0;
+  ASSERT_EQ(read(ready[0], &state, 1), 1);
+  ASSERT_EQ(state, 'L');
+  const hidlink::DeviceNodeLock refused = hidlink::LockDeviceNode(node);
+  EXPECT_EQ(refused.result, Result::kBusy);
+  EXPECT_EQ(refused.fd, -1);
+  EXPECT_EQ(refused.holder, HolderText(child));
+  for (const int fd : {ready[0], ready[1], done[0], done[1]})
+    close(fd);
+  waitpid(child, nullptr, 0);
+  // The kernel released the lock with the process.
+  const hidlink::DeviceNodeLock again = hidlink::LockDeviceNode(node);
+  EXPECT_EQ(again.result, Result::kLocked);
+  close(again.fd);
 }
 
 }  // namespace

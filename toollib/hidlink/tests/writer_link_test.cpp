@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "voxbox/voxbox_process.h"
@@ -189,6 +192,44 @@ TEST_F(WriterLinkTest, BoxThatWillNotAcceptTheUserGetsTheUdevHint) {
   ASSERT_EQ(chmod(box_.SocketPath().c_str(), 0), 0);
   EXPECT_FALSE(link_.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0, false));
   EXPECT_NE(link_.OpenFailureHint().find("70-voxbox.rules"), std::string::npos);
+}
+
+// Another process's attempt to open the box within `limit`, waiting for it to be attached: 0
+// opened, 1 found busy, 2 never attached or failed.
+int OpenFromAnotherProcess(std::chrono::milliseconds limit) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    WriterLink link{kTestProbeTimeoutMs};
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0, false))
+        _exit(0);
+      if (!link.BusyHolder().empty())
+        _exit(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    _exit(2);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+}
+
+// One host at a time, and a box that switches to its boot code stays with the process that
+// switched it until that process has it again: no other process gets in between.
+TEST_F(WriterLinkTest, BoxIsHeldByItsHostAndKeptForItAcrossASwitch) {
+  ASSERT_TRUE(StartBoxAndOpen({"--reenumerate-ms", "100"}));
+  EXPECT_EQ(OpenFromAnotherProcess(std::chrono::milliseconds(500)), 1);
+  std::array<std::uint8_t, hidlink::kPayloadSize> enter_boot{};
+  enter_boot[0] = 0xFF;
+  ASSERT_TRUE(link_.WriteReport(enter_boot.data()));
+  EXPECT_EQ(link_.ReadReport(reply_, 1000), 64);
+  link_.CloseWriterLink();
+  EXPECT_EQ(OpenFromAnotherProcess(std::chrono::milliseconds(1500)), 1)
+      << "another process took the box while it switched";
+  EXPECT_TRUE(link_.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0, false));
+  link_.CloseWriterLink();
+  EXPECT_EQ(OpenFromAnotherProcess(std::chrono::milliseconds(500)), 0);
 }
 
 TEST(ProbePatternTest, IsSixtyThreeDigitsAndAZeroByte) {

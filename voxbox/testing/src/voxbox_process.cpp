@@ -23,32 +23,6 @@ bool Names(const std::vector<std::string>& arguments, const std::string& option)
   return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
 }
 
-// The writer tools lock a box by its serial number in the user's runtime folder. Tests that run
-// side by side give their boxes the same serials ("BOX-A"), so each test process that has not
-// chosen a runtime folder gets one of its own, removed when the process ends.
-class PrivateRuntimeFolder {
- public:
-  PrivateRuntimeFolder() {
-    if (std::getenv("XDG_RUNTIME_DIR") != nullptr)
-      return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "voxbox-run-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      return;
-    folder_ = pattern;
-    setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
-  }
-  ~PrivateRuntimeFolder() {
-    std::error_code ignored;
-    if (!folder_.empty())
-      std::filesystem::remove_all(folder_, ignored);
-  }
-  PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;
-  PrivateRuntimeFolder& operator=(const PrivateRuntimeFolder&) = delete;
-
- private:
-  std::string folder_;
-};
-
 }  // namespace
 
 VoxboxProcess::VoxboxProcess() {
@@ -69,7 +43,6 @@ VoxboxProcess::~VoxboxProcess() {
 std::string VoxboxProcess::Program() { return VOXBOX_PROGRAM; }
 
 bool VoxboxProcess::Start(const std::vector<std::string>& arguments) {
-  static PrivateRuntimeFolder runtime_folder;
   Stop();
   if (folder_.empty())
     return false;

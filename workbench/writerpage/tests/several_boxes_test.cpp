@@ -10,7 +10,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include "hidlink/box_lock.h"
+#include "hidlink/writer_link.h"
 #include "testing/real_tools_fixture.h"
 #include "testing/test_support.h"
 #include "toolrunner/process_tool_runner.h"
@@ -22,7 +22,6 @@ namespace workbench {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScopedEnvironment;
 using testing::WriterPageHarness;
 
 constexpr size_t kChipBytes = 0x8000;  // an eVOX10 chip
@@ -271,10 +270,11 @@ TEST_F(SeveralBoxesPageTest, BoxStoppedMidTransferFailsItsRowAloneUntilItIsSeenG
 // A box that another program holds shows as busy in the table, and a run on it fails its row
 // with the holder named, without touching its chip.
 TEST_F(SeveralBoxesPageTest, BoxHeldByAnotherProgramShowsAsBusy) {
-  const ScopedEnvironment runtime("XDG_RUNTIME_DIR", root_.c_str());
   StartBoxes(2, {}, false);
-  const hidlink::BoxLock held = hidlink::BoxLock::Take("BOX-B");
-  ASSERT_TRUE(held.Held());
+  hidlink::WriterLink held;
+  held.SelectBox("BOX-B");
+  ASSERT_TRUE(held.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId,
+                                  hidlink::kWantedInputBuffers, 0, false));
   Refresh();
   EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxState), "Busy");
   EXPECT_NE(Cell("BOX-B", WriterPage::kBoxChip).find("busy, in use by process"), std::string::npos)

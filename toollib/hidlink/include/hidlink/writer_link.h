@@ -11,6 +11,10 @@
 // Failures are reported only through results (false, 0); the link prints nothing. After a failed
 // open, OpenFailureHint() gives a text a tool may print beside its own failure text (for instance
 // the udev rule to install when a box is present but not accessible).
+//
+// One run per box: an open link holds its box, and an open finds a box that another link holds
+// (in this process or another) busy, before anything is sent to it. A real box is held by an
+// flock on its hidraw device node, an emulated one by its connection.
 #pragma once
 
 #include <array>
@@ -121,8 +125,12 @@ class WriterLink {
   bool DeviceLost() const { return device_lost_; }
   int MissedReplies() const { return missed_replies_; }
 
-  // After a failed open: a hint to print beside the failure text, or empty.
+  // After a failed open: a hint to print beside the failure text, or empty. A box another run
+  // holds: "The writer box BOX-A is in use by process 4242 (voxwriter); nothing was sent to it."
   const std::string& OpenFailureHint() const { return open_failure_hint_; }
+  // After an open that failed because another run holds the box: who ("process 4242
+  // (voxwriter)", or "another process"); empty otherwise.
+  const std::string& BusyHolder() const { return busy_holder_; }
 
  private:
   int ReadWire(std::uint8_t* report, int timeout_ms);
@@ -135,6 +143,7 @@ class WriterLink {
   int input_buffer_count_ = 2;
   int pipeline_depth_ = 1;
   std::string open_failure_hint_;
+  std::string busy_holder_;
   std::string selected_serial_;
   bool device_lost_ = false;
   int missed_replies_ = 0;

@@ -67,6 +67,7 @@ void Reset(const std::string& folder) {
 
 void Attach(const AttachedDevice& attached) {
   State& state = Standin();
+  std::ofstream node(attached.path, std::ios::app);  // the device node the backend locks
   auto device = std::make_unique<Device>();
   device->attached = attached;
   device->chip_file = state.folder + "/chip-" + std::to_string(state.devices.size()) + ".bin";

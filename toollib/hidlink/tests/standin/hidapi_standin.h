@@ -19,7 +19,7 @@
 namespace hidapi_standin {
 
 struct AttachedDevice {
-  std::string path;
+  std::string path;  // a file stands in for the device node there (created when missing)
   unsigned short vendor_id = 0;
   unsigned short product_id = 0;
   std::wstring serial;

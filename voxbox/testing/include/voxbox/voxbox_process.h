@@ -4,9 +4,7 @@
 //
 // Defaults added unless the arguments name them: --chip _Nzz341, --chip-file <folder>/chip.bin,
 // --report-us 0, --reenumerate-ms 50. The folder and its files are removed by the destructor,
-// so a test may stop and start again to see what a chip kept. A test process that has no
-// XDG_RUNTIME_DIR gets a private one at the first Start, so the tools' box locks of tests that
-// run side by side with the same serial numbers do not meet.
+// so a test may stop and start again to see what a chip kept.
 #pragma once
 
 #include <sys/types.h>
