@@ -292,11 +292,13 @@ TEST_F(ChipSafetyEndToEnd, SecondRunOnABoxInUseStopsBeforeSendingAnything) {
   // Another user's run must be able to read and update the images (they are opened "rb+").
   chmod(image.c_str(), 0666);
   chmod(other.c_str(), 0666);
-  const std::vector<std::string> planted = {runtime + "/velmora-kit/" + lock_name,
-                                            "/run/lock/" + lock_name, "/tmp/" + lock_name};
+  std::vector<std::string> planted = {runtime + "/velmora-kit/" + lock_name,
+                                      "/run/lock/" + lock_name, "/tmp/" + lock_name};
+  if (const char* temporary = std::getenv("TMPDIR"); temporary != nullptr && temporary[0] == '/')
+    planted.push_back(std::string(temporary) + "/" + lock_name);
   const struct {
     const char* name;
-    const char* first_runtime;   // XDG_RUNTIME_DIR of each run; nullptr: not set
+    const char* first_runtime;  // XDG_RUNTIME_DIR of each run; nullptr: not set
     const char* second_runtime;
     mode_t first_umask;
     bool second_unprivileged;

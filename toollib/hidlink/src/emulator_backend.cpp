@@ -28,8 +28,8 @@ struct Hello {
   bool refuse_all = false;
   std::vector<unsigned> refused;
   std::string serial;
-  bool busy = false;      // a busy message: another host holds the box
-  long holder_pid = 0;    // the busy box's holder, 0 when not known
+  bool busy = false;    // a busy message: another host holds the box
+  long holder_pid = 0;  // the busy box's holder, 0 when not known
 };
 
 // -1 error or end of stream, 0 time-out, else bytes.
@@ -90,8 +90,8 @@ bool ParseGreeting(const std::uint8_t* message, std::size_t length, Hello& hello
       std::memcmp(message, wire::kBusyMagic, sizeof wire::kBusyMagic) != 0)
     return ParseHello(message, length, hello);
   const std::uint8_t* pid = message + sizeof wire::kBusyMagic;
-  const std::uint32_t holder = pid[0] | (pid[1] << 8) | (pid[2] << 16) |
-                               (static_cast<std::uint32_t>(pid[3]) << 24);
+  const std::uint32_t holder =
+      pid[0] | (pid[1] << 8) | (pid[2] << 16) | (static_cast<std::uint32_t>(pid[3]) << 24);
   hello.busy = true;
   hello.holder_pid = holder <= 0x7FFFFFFF ? static_cast<long>(holder) : 0;
   std::vector<std::uint8_t> rest(std::begin(wire::kHelloMagic), std::end(wire::kHelloMagic));

@@ -66,8 +66,7 @@ bool WriterLink::OpenWriterLink(int vendor_id, int product_id, int wanted_buffer
     if (outcome == OpenOutcome::kPermissionDenied)
       permission_denied = true;
     if (outcome == OpenOutcome::kBusy && !busy &&
-        MayBeBox(refusal.identity, vendor_id, product_id) &&
-        IsSelected(refusal.identity.serial))
+        MayBeBox(refusal.identity, vendor_id, product_id) && IsSelected(refusal.identity.serial))
       busy = std::move(refusal);
     if (outcome != OpenOutcome::kOpened)
       continue;
@@ -81,9 +80,9 @@ bool WriterLink::OpenWriterLink(int vendor_id, int product_id, int wanted_buffer
     if (busy) {
       busy_holder_ = busy->holder;
       const std::string serial = busy->identity.serial.value_or(std::string());
-      open_failure_hint_ = (serial.empty() ? std::string("The writer box")
-                                           : "The writer box " + serial) +
-                           " is in use by " + busy_holder_ + "; nothing was sent to it.";
+      open_failure_hint_ =
+          (serial.empty() ? std::string("The writer box") : "The writer box " + serial) +
+          " is in use by " + busy_holder_ + "; nothing was sent to it.";
     } else if (permission_denied) {
       open_failure_hint_ = kPermissionHint;
     }

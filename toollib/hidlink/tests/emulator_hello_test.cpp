@@ -1,7 +1,7 @@
 // The emulator backend against a socket that greets with garbage: the open fails cleanly.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>

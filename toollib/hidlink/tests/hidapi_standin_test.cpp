@@ -42,7 +42,9 @@ class HidapiStandinTest : public testing::Test {
   void TearDown() override { fs::remove_all(folder_); }
 
   // Where the device node of hidraw device `number` stands in.
-  std::string Node(int number) const { return (folder_ / ("hidraw" + std::to_string(number))).string(); }
+  std::string Node(int number) const {
+    return (folder_ / ("hidraw" + std::to_string(number))).string();
+  }
 
   static bool Open(hidlink::WriterLink& link) {
     return link.OpenWriterLink(kVendor, kProduct, hidlink::kWantedInputBuffers, 0, false);
@@ -176,7 +178,8 @@ TEST_F(HidapiStandinTest, BoxOpenInOneLinkIsBusyForEveryOther) {
   hidapi_standin::ClearLog();
   hidlink::WriterLink second;
   second.SelectBox(serial);
-  EXPECT_FALSE(second.OpenWriterLinkWithFallback(kVendor, kProduct, hidlink::kWantedInputBuffers, 0));
+  EXPECT_FALSE(
+      second.OpenWriterLinkWithFallback(kVendor, kProduct, hidlink::kWantedInputBuffers, 0));
   EXPECT_TRUE(hidapi_standin::Log().opened_paths.empty()) << "the held box was opened";
   EXPECT_TRUE(hidapi_standin::Log().write_lengths.empty()) << "the held box was sent a report";
   const std::string holder = HolderText(getpid());
