@@ -38,6 +38,9 @@ class BoxBus {
   virtual bool Join(std::string& error) = 0;
   // Takes the box off the bus: every host loses it. Nothing when it is not on the bus.
   virtual void Leave() = 0;
+  // The box is about to leave the bus and come back (a switch between application and boot
+  // code): a bus that knows its host's process keeps the box for that process meanwhile.
+  virtual void KeepForHost() {}
   // The descriptors to wait on before Serve.
   virtual void Watch(std::vector<pollfd>& entries) const = 0;
   // Handles what the waited-on descriptors (`entries`, with their revents) have brought.

@@ -69,6 +69,7 @@ void BoxServer::HostSent(const Payload& request) {
   if (!silent)
     replies_.Schedule(now, reply, stall);
   if (outcome.reenumerate_as) {
+    bus_.KeepForHost();
     leaving_ = true;
     restart_as_ = outcome.reenumerate_as;
     if (command == box::kRunApplication && faults_.broken_application)

@@ -1,5 +1,6 @@
 #include "socket_bus.h"
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -7,12 +8,34 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "hidlink/emulator_wire.h"
 #include "hidlink/writer_link.h"
 
 namespace voxbox {
 namespace {
+
+// How long the box stays kept for the process that switched it once it is back: the tools
+// reopen it within a few seconds.
+constexpr std::chrono::seconds kKeptAfterRejoin{10};
+// Connections greeted at once that have not claimed the box; an older one goes first.
+constexpr std::size_t kMaxGuests = 8;
+
+pid_t PeerPid(int fd) {
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+    return 0;
+  return credentials.pid;
+}
+
+bool ProcessLives(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+
+bool HungUp(int fd) {
+  pollfd entry{fd, 0, 0};
+  return poll(&entry, 1, 0) == 1 && (entry.revents & POLLHUP) != 0;
+}
 
 bool FillAddress(const std::string& path, sockaddr_un& address) {
   address = sockaddr_un{};
@@ -49,6 +72,8 @@ bool SocketBus::Join(std::string& error) {
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
         listen(fd, 4) == 0 && rename(temporary.c_str(), options_.socket_path.c_str()) == 0) {
       listen_fd_ = fd;
+      if (reserved_)
+        reserved_->until = std::chrono::steady_clock::now() + kKeptAfterRejoin;
       return true;
     }
     const int failure = errno;
@@ -67,29 +92,38 @@ void SocketBus::Leave() {
     listen_fd_ = -1;
     unlink(options_.socket_path.c_str());
   }
-  DropNewcomer();
+  DropGuests();
   if (host_fd_ >= 0)
     close(host_fd_);
   host_fd_ = -1;
+  host_pid_ = 0;
+}
+
+void SocketBus::KeepForHost() {
+  if (host_pid_ > 0)
+    reserved_ = Reservation{host_pid_, std::nullopt};
 }
 
 void SocketBus::Watch(std::vector<pollfd>& entries) const {
-  for (int fd : {listen_fd_, host_fd_, newcomer_fd_}) {
+  for (int fd : {listen_fd_, host_fd_}) {
     if (fd >= 0)
       entries.push_back({fd, POLLIN, 0});
   }
+  for (const Guest& guest : guests_)
+    entries.push_back({guest.fd, POLLIN, 0});
 }
 
-// The host first, so a host that has gone is dropped before its newcomer is heard; the listening
-// socket last, so descriptors of this round are not reused under it.
+// The host first, so a host that has gone is dropped before a guest claims the box; the
+// listening socket last, so descriptors of this round are not reused under it.
 void SocketBus::Serve(const std::vector<pollfd>& entries, BusListener& listener) {
   const int host = host_fd_;
-  const int newcomer = newcomer_fd_;
   const int listening = listen_fd_;
   if (IsReady(entries, host) && host_fd_ == host)
     ReceiveFromHost(listener);
-  if (IsReady(entries, newcomer) && newcomer_fd_ == newcomer)
-    HearNewcomer(listener);
+  for (const pollfd& entry : entries) {
+    if (entry.revents != 0 && entry.fd != host && entry.fd != listening)
+      HearGuest(entry.fd, listener);
+  }
   if (IsReady(entries, listening) && listen_fd_ == listening)
     AcceptHost(listener);
 }
@@ -98,44 +132,72 @@ void SocketBus::DropHost(BusListener& listener) {
   if (host_fd_ >= 0)
     close(host_fd_);
   host_fd_ = -1;
+  host_pid_ = 0;
   listener.HostLeft();
 }
 
-void SocketBus::DropNewcomer() {
-  if (newcomer_fd_ >= 0)
-    close(newcomer_fd_);
-  newcomer_fd_ = -1;
+void SocketBus::DropGuests() {
+  for (const Guest& guest : guests_)
+    close(guest.fd);
+  guests_.clear();
 }
 
-void SocketBus::SendHello(int fd) {
+// The hello, or with a holder the busy message: its magic and the holder's ID before the
+// hello's fields.
+void SocketBus::SendGreeting(int fd, std::optional<pid_t> busy_holder) {
+  namespace wire = hidlink::wire;
   const Faults& faults = options_.faults;
-  std::uint8_t hello[hidlink::wire::kMaxHelloSize] = {};
-  std::memcpy(hello, hidlink::wire::kHelloMagic, sizeof hidlink::wire::kHelloMagic);
-  hello[8] = static_cast<std::uint8_t>(options_.vendor_id);
-  hello[9] = static_cast<std::uint8_t>(options_.vendor_id >> 8);
-  hello[10] = static_cast<std::uint8_t>(options_.product_id);
-  hello[11] = static_cast<std::uint8_t>(options_.product_id >> 8);
-  hello[12] = faults.refuse_all_buffers ? 1 : 0;
-  std::size_t count = std::min(faults.refused_buffers.size(), hidlink::wire::kMaxRefusedCounts);
-  hello[13] = static_cast<std::uint8_t>(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    hello[hidlink::wire::kHelloFixedSize + 2 * i] =
-        static_cast<std::uint8_t>(faults.refused_buffers[i]);
-    hello[hidlink::wire::kHelloFixedSize + 2 * i + 1] =
-        static_cast<std::uint8_t>(faults.refused_buffers[i] >> 8);
+  std::vector<std::uint8_t> message;
+  if (busy_holder) {
+    message.assign(std::begin(wire::kBusyMagic), std::end(wire::kBusyMagic));
+    const auto pid = static_cast<std::uint32_t>(std::max<pid_t>(*busy_holder, 0));
+    for (std::size_t i = 0; i < wire::kHolderPidSize; ++i)
+      message.push_back(static_cast<std::uint8_t>(pid >> (8 * i)));
+  } else {
+    message.assign(std::begin(wire::kHelloMagic), std::end(wire::kHelloMagic));
   }
-  std::size_t length = hidlink::wire::kHelloFixedSize + 2 * count;
-  const std::size_t serial_length =
-      std::min(options_.serial.size(), hidlink::wire::kMaxSerialLength);
+  const auto add16 = [&message](unsigned value) {
+    message.push_back(static_cast<std::uint8_t>(value));
+    message.push_back(static_cast<std::uint8_t>(value >> 8));
+  };
+  add16(static_cast<unsigned>(options_.vendor_id));
+  add16(static_cast<unsigned>(options_.product_id));
+  message.push_back(faults.refuse_all_buffers ? 1 : 0);
+  const std::size_t count = std::min(faults.refused_buffers.size(), wire::kMaxRefusedCounts);
+  message.push_back(static_cast<std::uint8_t>(count));
+  for (std::size_t i = 0; i < count; ++i)
+    add16(faults.refused_buffers[i]);
+  const std::size_t serial_length = std::min(options_.serial.size(), wire::kMaxSerialLength);
   if (serial_length > 0) {
-    hello[length++] = static_cast<std::uint8_t>(serial_length);
-    std::memcpy(hello + length, options_.serial.data(), serial_length);
-    length += serial_length;
+    message.push_back(static_cast<std::uint8_t>(serial_length));
+    message.insert(message.end(), options_.serial.begin(),
+                   options_.serial.begin() + static_cast<std::ptrdiff_t>(serial_length));
   }
-  send(fd, hello, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+  send(fd, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-// One host at a time: a newer host takes the box over once it sends its first message.
+// The process the box is held for, when that is not `peer`: the host's (whoever asks), or the
+// one it is kept for while it switches.
+std::optional<pid_t> SocketBus::HeldAgainst(pid_t peer, BusListener& listener) {
+  // A host that has closed holds nothing, though what it sent before is still carried out.
+  while (host_fd_ >= 0 && HungUp(host_fd_))
+    ReceiveFromHost(listener);
+  if (host_fd_ >= 0)
+    return host_pid_;
+  if (!reserved_)
+    return std::nullopt;
+  if ((reserved_->until && std::chrono::steady_clock::now() >= *reserved_->until) ||
+      !ProcessLives(reserved_->pid)) {
+    reserved_.reset();
+    return std::nullopt;
+  }
+  if (peer == reserved_->pid)
+    return std::nullopt;
+  return reserved_->pid;
+}
+
+// One host at a time: a connection while the box is held is told who holds it and closed; any
+// other is greeted and may claim the box.
 void SocketBus::AcceptHost(BusListener& listener) {
   int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0)
@@ -144,29 +206,47 @@ void SocketBus::AcceptHost(BusListener& listener) {
     close(fd);
     return;
   }
-  SendHello(fd);
-  if (host_fd_ < 0) {
-    host_fd_ = fd;
+  const pid_t peer = PeerPid(fd);
+  if (const std::optional<pid_t> holder = HeldAgainst(peer, listener)) {
+    SendGreeting(fd, holder);
+    close(fd);
     return;
   }
-  DropNewcomer();
-  newcomer_fd_ = fd;
+  SendGreeting(fd, std::nullopt);
+  if (guests_.size() >= kMaxGuests) {
+    close(guests_.front().fd);
+    guests_.erase(guests_.begin());
+  }
+  guests_.push_back({fd, peer});
 }
 
-// The newcomer's first message makes it the host; a newcomer that closes is dropped alone.
-void SocketBus::HearNewcomer(BusListener& listener) {
-  std::uint8_t first;
-  ssize_t peeked = recv(newcomer_fd_, &first, 1, MSG_PEEK | MSG_DONTWAIT);
-  if (peeked < 0 && (errno == EINTR || errno == EAGAIN))
+// A guest's claim makes it the host unless the box is held; anything else, or a guest that
+// closes, drops it alone.
+void SocketBus::HearGuest(int fd, BusListener& listener) {
+  const auto guest = std::find_if(guests_.begin(), guests_.end(),
+                                  [fd](const Guest& entry) { return entry.fd == fd; });
+  if (guest == guests_.end())
     return;
-  if (peeked <= 0) {
-    DropNewcomer();
+  std::uint8_t message[hidlink::kReportSize + 1];
+  const ssize_t received = recv(fd, message, sizeof message, MSG_DONTWAIT);
+  if (received < 0 && (errno == EINTR || errno == EAGAIN))
+    return;
+  const pid_t peer = guest->pid;
+  guests_.erase(guest);
+  if (received != 1 || message[0] != hidlink::wire::kClaim) {
+    close(fd);
     return;
   }
-  DropHost(listener);
-  host_fd_ = newcomer_fd_;
-  newcomer_fd_ = -1;
-  ReceiveFromHost(listener);
+  if (const std::optional<pid_t> holder = HeldAgainst(peer, listener)) {
+    SendGreeting(fd, holder);
+    close(fd);
+    return;
+  }
+  send(fd, &hidlink::wire::kClaimGranted, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  host_fd_ = fd;
+  host_pid_ = peer;
+  if (reserved_ && reserved_->until)
+    reserved_.reset();  // back on the bus, and with the process it was kept for
 }
 
 // Takes what the host has sent so far, up to a bound so replies keep flowing.
