@@ -34,13 +34,18 @@ QVariant DurationFileListModel::data(const QModelIndex& index, int role) const {
     return {};
   const auto size = data_sizes_.find(item.path);
   return QString::fromStdString(
-      ItemDurationText(item, size != data_sizes_.end() ? size->second : 0));
+      ItemDurationText(item, size != data_sizes_.end() ? size->second.data_size : 0));
 }
 
 void DurationFileListModel::Refresh() {
   for (const VoiceItem& item : project_.Items()) {
-    if (!item.IsMute() && !data_sizes_.contains(item.path))
-      data_sizes_[item.path] = ReadWaveInfo(item.path).data_size;
+    if (item.IsMute())
+      continue;
+    const toolio::FileVersion version =
+        toolio::FileVersionAt(item.path).value_or(toolio::FileVersion{});
+    const auto known = data_sizes_.find(item.path);
+    if (known == data_sizes_.end() || !(known->second.version == version))
+      data_sizes_[item.path] = {version, ReadWaveInfo(item.path).data_size};
   }
   SnrFileListModel::Refresh();
 }

@@ -1,12 +1,14 @@
 // The file list with a duration column: each voice's length in seconds ("1.25"), a mute's
 // time. The column comes after the list's own and SNR columns (their order stays); the page
-// shows it beside Size. A voice file's data size is read from its header once per path and
-// kept, so refreshing the list after an edit reads no file twice.
+// shows it beside Size. A voice file's data size is read from its header once per version of
+// the file (its size and modification time) and kept, so refreshing the list after an edit
+// reads no unchanged file twice, and a file replaced under the same path is read again.
 #pragma once
 
 #include <map>
 #include <string>
 
+#include "toolio/file_identity.h"
 #include "ui/snr_column.h"
 
 namespace workbench {
@@ -26,8 +28,12 @@ class DurationFileListModel : public SnrFileListModel {
   void Refresh() override;
 
  private:
-  // Data sizes by path of the files listed, read when a path first shows.
-  std::map<std::string, uint32_t> data_sizes_;
+  struct KnownSize {
+    toolio::FileVersion version;
+    uint32_t data_size = 0;
+  };
+  // Data sizes by path of the files listed, with the version of the file they were read from.
+  std::map<std::string, KnownSize> data_sizes_;
 };
 
 }  // namespace workbench

@@ -157,6 +157,17 @@ TEST_F(WindowNicetiesTest, DurationWaveformAndGaugeFollowTheItems) {
   EXPECT_TRUE(gauge->FreeLabel()->text().endsWith(" bytes free"));
 }
 
+// Catches a duration kept from the file a path named before: a voice recorded again under the
+// same name shows its new length at the next refresh of the list.
+TEST_F(WindowNicetiesTest, DurationFollowsAFileReplacedUnderTheSamePath) {
+  AddFiles({{"take.wav", 10000}});
+  constexpr int kSec = DurationFileListModel::kDurationColumn;
+  ASSERT_EQ(Cell("SG_FileList", 0, kSec), "1.25");
+  testing::WriteWave(folder.File("take.wav"), 8000, 4000);
+  Trigger("PMB_AddMute");
+  EXPECT_EQ(Cell("SG_FileList", 0, kSec), "0.50");
+}
+
 // Catches widths lost between runs and hidden columns brought back.
 TEST_F(WindowNicetiesTest, ColumnWidthsAreKeptBetweenRuns) {
   const QString store = QString::fromStdString(folder.File("state.ini"));
