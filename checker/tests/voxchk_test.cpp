@@ -148,8 +148,8 @@ TEST_F(Voxchk, ReportIsAppendedToWhatTheFileHeld) {
 // Exit 0 promises the "Check Sum:" line: a report the disk has no room for fails the run and
 // leaves the report path as it was (absent, or with its earlier page).
 TEST_F(Voxchk, FullDiskUnderTheReportFailsAndKeepsWhatTheReportHeld) {
-  toolio_testing::SmallDisk disk(16);
-  if (!disk.Available())
+  toolio_testing::SmallDisk disk(16 << 10);
+  if (!disk.Mounted())
     GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
   WriteImage("a.dat", LevelOneImage(), 0x20);
   for (bool earlier_report : {false, true}) {
@@ -164,7 +164,7 @@ TEST_F(Voxchk, FullDiskUnderTheReportFailsAndKeepsWhatTheReportHeld) {
     if (earlier_report) {
       EXPECT_EQ(image_testing::ReadText(disk.File("temp.csm")), earlier);
     }
-    EXPECT_EQ(disk.Entries(),
+    EXPECT_EQ(disk.Names(),
               earlier_report ? std::vector<std::string>{"temp.csm"} : std::vector<std::string>{});
     std::remove(disk.File("filler").c_str());
   }
@@ -261,8 +261,8 @@ TEST_F(Voxchk, HostileFileNameIsShownEscaped) {
 // The image is only read: one the user may not write (here on a read-only disk, which holds for
 // root too) is checked like any other.
 TEST_F(Voxchk, ReadOnlyImageIsChecked) {
-  toolio_testing::SmallDisk disk(64);
-  if (!disk.Available())
+  toolio_testing::SmallDisk disk(64 << 10);
+  if (!disk.Mounted())
     GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
   WriteImage("a.dat", LevelOneImage(), 0x20);
   image_testing::WriteBytes(disk.File("ro.dat"), image_testing::ReadBytes(Path("a.dat")));

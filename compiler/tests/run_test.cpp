@@ -207,14 +207,14 @@ class FullDisk : public testing::TestWithParam<FullDiskCase> {};
 // A compiled-section file the disk has no room for fails the run, and no cut file is left to
 // pass for a compiled one.
 TEST_P(FullDisk, FailsTheRunAndLeavesTheOutputEmpty) {
-  toolio_testing::SmallDisk disk(64);
-  if (!disk.Available())
+  toolio_testing::SmallDisk disk(64 << 10);
+  if (!disk.Mounted())
     GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
   ScratchFolder folder;
   folder.WriteWave("v.wav", std::vector<uint8_t>(GetParam().samples, 0x80));
   folder.Write("Script.txt", ".PCM V = \"" + folder.Path("v.wav").string() +
                                  "\"\n.Section[1] $Groups = V (8000) :0\n");
-  disk.Fill(GetParam().free_kib);
+  disk.Fill(GetParam().free_kib << 10);
   RunResult result = folder.Run({folder.Path("Script.txt").string(), disk.File("Script.qv7")});
   EXPECT_EQ(result.exit_code, -3) << result.console;
   EXPECT_NE(result.console.find(": Fatel Write Operation.\n"), std::string::npos) << result.console;

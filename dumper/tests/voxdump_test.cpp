@@ -267,15 +267,15 @@ TEST_F(VoxdumpTest, ExtractOverTheInputIsRefused) {
 // A disk that fills up during the extraction leaves no cut WAV file (nor a temporary one)
 // whose header promises more samples than it holds: exit 3 naming the file.
 TEST_F(VoxdumpTest, FullDiskLeavesNoCutWave) {
-  toolio_testing::SmallDisk disk(256);
-  if (!disk.Available())
+  toolio_testing::SmallDisk disk(256 << 10);
+  if (!disk.Mounted())
     GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
   chipdecode_testing::SectionLayout layout;
   layout.sections = {
       {1, {{VoiceKind::kPcm, false, 125, 0, 4}, {VoiceKind::kPcm, false, 125, 0, 60000}}}};
   layout.voice_data = Bytes(60000, 0x55);
   const std::string path = WriteSection(chipdecode_testing::SectionBytes(layout));
-  disk.Fill(16);
+  disk.Fill(16 << 10);
   const ToolRun result = Dump({path, "--extract", disk.File("voices")});
   EXPECT_EQ(result.code, kDumpWriteFailed);
   EXPECT_EQ(result.err,

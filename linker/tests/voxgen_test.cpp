@@ -414,8 +414,8 @@ TEST_F(Voxgen, LogThatIsTheScriptAnImageOrAnInputIsRefused) {
 // The inputs are only read: a device program file that may not be written (an installed
 // kit's; here on a read-only disk, which holds for root too) is appended all the same.
 TEST_F(Voxgen, ReadOnlyInputIsAppended) {
-  toolio_testing::SmallDisk disk(64);
-  if (!disk.Available())
+  toolio_testing::SmallDisk disk(64 << 10);
+  if (!disk.Mounted())
     GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
   WriteBytes(disk.File("device.pgm"), image_testing::ReadBytes(Path("device.pgm")));
   ASSERT_TRUE(disk.MakeReadOnly());
@@ -426,8 +426,8 @@ TEST_F(Voxgen, ReadOnlyInputIsAppended) {
 }
 
 TEST_F(Voxgen, FullDiskFailsTheRunAndKeepsWhatTheImagePathsHeld) {
-  toolio_testing::SmallDisk disk(64);
-  if (!disk.Available())
+  toolio_testing::SmallDisk disk(64 << 10);
+  if (!disk.Mounted())
     GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
   WriteBytes(Path("big.qv7"), Bytes(256 * 1024, 0x5A));
   Bytes earlier(0x100, 0x33);
@@ -442,12 +442,12 @@ TEST_F(Voxgen, FullDiskFailsTheRunAndKeepsWhatTheImagePathsHeld) {
             std::string::npos)
       << Console();
   EXPECT_EQ(image_testing::ReadBytes(disk.File("out.dat")), earlier);
-  EXPECT_EQ(disk.Entries(), std::vector<std::string>{"out.dat"}) << "no duplicate, no temporary";
+  EXPECT_EQ(disk.Names(), std::vector<std::string>{"out.dat"}) << "no duplicate, no temporary";
 }
 
 TEST_F(Voxgen, FullDiskUnderTheLogFailsTheRunAndCutsTheLogBack) {
-  toolio_testing::SmallDisk disk(16);
-  if (!disk.Available())
+  toolio_testing::SmallDisk disk(16 << 10);
+  if (!disk.Mounted())
     GTEST_SKIP() << "mounting a small tmpfs is not permitted here";
   // A whole page of earlier log, so this run's first line needs space the disk lacks.
   std::string earlier = std::string(4094, 'x') + "\r\n";

@@ -107,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, RefusedPath, ::testing::ValuesIn(kRefused),
 // Catches a full disk that goes unnoticed until the rename, which would put a cut file at the
 // path: the old bytes stay and the temporary goes.
 TEST(ReplacingFileDisk, FullDiskKeepsTheOldFile) {
-  toolio_testing::SmallDisk disk(64);
-  if (!disk.Available())
+  toolio_testing::SmallDisk disk(64 << 10);
+  if (!disk.Mounted())
     GTEST_SKIP() << "mounting a small disk is not permitted here";
   std::ofstream(disk.File("log.txt")) << "old";
   disk.Fill();
@@ -118,7 +118,7 @@ TEST(ReplacingFileDisk, FullDiskKeepsTheOldFile) {
   std::string text;
   in >> text;
   EXPECT_EQ(text, "old");
-  EXPECT_EQ(disk.Entries(), std::vector<std::string>{"log.txt"});
+  EXPECT_EQ(disk.Names(), std::vector<std::string>{"log.txt"});
 }
 
 }  // namespace

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "core/text_util.h"
-#include "testing/small_disk.h"
+#include "small_disk.h"
 #include "testing/test_support.h"
 #include "testing/voice_items.h"
 
 namespace workbench {
 namespace {
 
-using testing::SmallDisk;
+using toolio_testing::SmallDisk;
 
 const std::string kDashComment = ";" + std::string(79, '-');
 const std::string kDash(80, '-');

@@ -21,7 +21,7 @@
 #include "sound_files.h"
 #include "testing/compile_wait.h"
 #include "testing/real_tools_fixture.h"
-#include "testing/small_disk.h"
+#include "small_disk.h"
 #include "testing/test_support.h"
 #include "testing/ui_test_support.h"
 #include "ui/single_instance.h"
@@ -499,7 +499,7 @@ TEST_F(HeadlessBuildTest, ReusedWorkFolderStartsTheToolOutputLogAfresh) {
 // "built" with a cut log) and leave neither the image nor a partial log there.
 TEST_F(HeadlessBuildTest, FullOutputDiskFailsTheBuildAndLeavesNoPartialFiles) {
   WriteProject("eVOX10", "COUT[DAC]", "4-bit ADPCM");
-  testing::SmallDisk roomy(8 << 20);
+  toolio_testing::SmallDisk roomy(8 << 20);
   if (!roomy.Mounted())
     GTEST_SKIP() << roomy.SkipReason();
   // What the image takes on such a disk, from a build with room to spare.
@@ -511,7 +511,7 @@ TEST_F(HeadlessBuildTest, FullOutputDiskFailsTheBuildAndLeavesNoPartialFiles) {
   ASSERT_EQ(::stat(dat_.c_str(), &image), 0);
   const size_t image_bytes = static_cast<size_t>(image.st_blocks) * 512;
 
-  testing::SmallDisk disk(image_bytes + (256 << 10));
+  toolio_testing::SmallDisk disk(image_bytes + (256 << 10));
   disk.Fill(image_bytes);
   dat_ = (disk.Path() / "song.dat").string();
   EXPECT_EQ(Build(&errors, work), kBuildCompileFailed) << errors;

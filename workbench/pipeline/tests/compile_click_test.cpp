@@ -2,7 +2,7 @@
 
 #include "core/project_editing.h"
 #include "testing/pipeline_fixture.h"
-#include "testing/small_disk.h"
+#include "small_disk.h"
 #include "testing/test_support.h"
 
 namespace workbench {
@@ -234,7 +234,7 @@ TEST_F(CompileClickTest, FailedStepShowsTheToolsWordsOrTheFileItCannotCreate) {
 // The image fits on the disk but its setup log does not: "Compile" must fail with its box and
 // sound, never succeed with a cut log, and leave neither the image nor a partial log.
 TEST_F(CompileClickTest, FullDiskForTheSetupLogFailsTheCompile) {
-  workbench::testing::SmallDisk disk(256 * 1024);
+  toolio_testing::SmallDisk disk(256 * 1024);
   if (!disk.Mounted())
     GTEST_SKIP() << disk.SkipReason();
   // Enough group entries for a setup log (it carries the table) larger than the space left.

@@ -1,5 +1,5 @@
 #include "testing/pipeline_fixture.h"
-#include "testing/small_disk.h"
+#include "small_disk.h"
 
 namespace workbench {
 namespace {
@@ -80,7 +80,7 @@ TEST_F(SetupLogTest, FailedCheckLeavesNoPartialLog) {
 
 // A full disk while the log is written: the step fails instead of leaving a cut log.
 TEST_F(SetupLogTest, FullDiskFailsTheStepAndLeavesNoPartialLog) {
-  workbench::testing::SmallDisk disk(256 * 1024);
+  toolio_testing::SmallDisk disk(256 * 1024);
   if (!disk.Mounted())
     GTEST_SKIP() << disk.SkipReason();
   const std::string dat = (disk.Path() / "voice.dat").string();
