@@ -20,6 +20,7 @@
 #include "cipher/cipher.h"
 #include "image/image_format.h"
 #include "image_test_files.h"
+#include "process_run.h"
 #include "small_disk.h"
 
 namespace {
@@ -278,15 +279,7 @@ pid_t StartLinkerStuckMidLink(const std::string& folder) {
                              "/out.dat\"\n%RomSize@=\"000400\"\n%AddFile@=\"" + folder +
                              "/device.pgm\"\n%AddFile@=\"" + folder +
                              "/slow.qv7\"\n%CheckSum@=\"Generate\"\n");
-  pid_t child = fork();
-  if (child == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    execl(tool.c_str(), "voxgen", script_path.c_str(), log_path.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  pid_t child = toolio_testing::StartProcess({tool, script_path, log_path});
   std::string appended = "Append file .............. <" + folder + "/device.pgm>.";
   for (int waited = 0; child > 0 && waited < 60000; waited += 10) {
     if (image_testing::ReadText(log_path).find(appended) != std::string::npos)

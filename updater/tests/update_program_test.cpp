@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,9 +16,8 @@
 #include <vector>
 
 #include "hidlink/writer_link.h"
+#include "process_run.h"
 #include "voxbox/voxbox_process.h"
-
-extern char** environ;
 
 namespace {
 
@@ -35,72 +33,29 @@ struct ProgramRun {
   std::string output;
 };
 
-// Runs the program with standard input from /dev/null and standard output into `output_file`.
-// With `channel`, the program also gets a pipe at descriptor 3, whose lines end up there.
-ProgramRun RunUpdate(std::vector<std::string> arguments, const std::string& output_file,
-                     std::string* channel = nullptr) {
+// Runs the program with standard input from the null device; its output is kept, and with
+// `channel` it also gets a pipe at descriptor 3, whose lines end up there.
+ProgramRun RunUpdate(std::vector<std::string> arguments, std::string* channel = nullptr) {
   std::vector<std::string> command = {UPDATE_PROGRAM};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  argv.reserve(command.size() + 1);
-  for (std::string& argument : command)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_file.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int pipe_fds[2] = {-1, -1};
-  if (channel != nullptr) {
-    if (pipe2(pipe_fds, O_CLOEXEC) != 0)
-      return {};
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 3);
-  }
-  ProgramRun run;
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (pipe_fds[1] >= 0)
-    close(pipe_fds[1]);
-  if (spawned != 0)
-    return run;
-
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return run;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (channel != nullptr) {
-    // The channel's few lines fit the pipe, so they wait there until the program has ended.
-    char buffer[4096];
-    for (ssize_t got = 0; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-      channel->append(buffer, static_cast<std::size_t>(got));
-    close(pipe_fds[0]);
-  }
-  run.finished = WIFEXITED(status);
-  const int code = WEXITSTATUS(status);
-  run.exit_code = code > 127 ? code - 256 : code;
-  std::ifstream output(output_file, std::ios::binary);
-  run.output.assign(std::istreambuf_iterator<char>(output), {});
-  return run;
+  toolio_testing::ProcessOptions options;
+  options.time_limit = kRunLimit;
+  if (channel != nullptr)
+    options.channel_fd = 3;
+  const toolio_testing::ProcessRun run = toolio_testing::RunProcess(command, options);
+  if (channel != nullptr)
+    *channel = run.channel;
+  return {run.exit_code, run.exited && !run.timed_out, run.output};
 }
 
 class UpdateProgramTest : public ::testing::Test {
  protected:
-  std::string OutputFile() const { return voxbox_.Folder() + "/output.txt"; }
   voxbox::testing::VoxboxProcess voxbox_;
 };
 
 // The keystroke wait of an argument error must end at once without a console.
 TEST_F(UpdateProgramTest, ArgumentErrorEndsWithoutAConsoleAndExitsMinusOne) {
-  const ProgramRun run = RunUpdate({"ver", "upd"}, OutputFile());
+  const ProgramRun run = RunUpdate({"ver", "upd"});
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exit_code, -1);
   EXPECT_THAT(run.output,
@@ -113,7 +68,7 @@ TEST_F(UpdateProgramTest, ArgumentErrorEndsWithoutAConsoleAndExitsMinusOne) {
 // not wait for a key that no console can deliver.
 TEST_F(UpdateProgramTest, VersionCheckOfACurrentBoxExitsZeroWithoutAConsole) {
   ASSERT_TRUE(voxbox_.Start({"--chip", "none", "--app-version", "01.10"}));
-  const ProgramRun run = RunUpdate({"version"}, OutputFile());
+  const ProgramRun run = RunUpdate({"version"});
   ASSERT_TRUE(run.finished) << "the program hung";
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_THAT(run.output,
@@ -129,20 +84,20 @@ TEST_F(UpdateProgramTest, SeveralBoxesNeedTheBoxOptionAndOnlyTheNamedOneIsUpdate
   ASSERT_TRUE(other.Start({"--chip", "none", "--app-version", "01.05", "--serial", "BOX-B"}));
   setenv("VOXBOX_SOCKET", (voxbox_.SocketPath() + ":" + other.SocketPath()).c_str(), 1);
 
-  ProgramRun run = RunUpdate({"update", "nonwait"}, OutputFile());
+  ProgramRun run = RunUpdate({"update", "nonwait"});
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exit_code, -4) << run.output;
   EXPECT_THAT(run.output, HasSubstr("[  ] USB Writer   connect Fail.\n     Several writer boxes "
                                     "are attached (BOX-A, BOX-B); name one with --box SERIAL.\n"));
   EXPECT_THAT(run.output, ::testing::Not(HasSubstr("Version Checking")));
-  run = RunUpdate({"--box", "BOX-Z", "version", "nonwait"}, OutputFile());
+  run = RunUpdate({"--box", "BOX-Z", "version", "nonwait"});
   EXPECT_EQ(run.exit_code, -4) << run.output;
   EXPECT_THAT(run.output, HasSubstr("No writer box with serial number BOX-Z is attached"));
 
-  run = RunUpdate({"--box", "box-b", "update", "nonwait"}, OutputFile());
+  run = RunUpdate({"--box", "box-b", "update", "nonwait"});
   EXPECT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_EQ(RunUpdate({"--box", "BOX-B", "version", "nonwait"}, OutputFile()).exit_code, 0);
-  EXPECT_EQ(RunUpdate({"--box", "BOX-A", "version", "nonwait"}, OutputFile()).exit_code, -7)
+  EXPECT_EQ(RunUpdate({"--box", "BOX-B", "version", "nonwait"}).exit_code, 0);
+  EXPECT_EQ(RunUpdate({"--box", "BOX-A", "version", "nonwait"}).exit_code, -7)
       << "the box not named was updated";
 }
 
@@ -152,7 +107,7 @@ TEST_F(UpdateProgramTest, ProgressChannelNamesTheBoxItsReleaseAndCountsTheDownlo
   ASSERT_TRUE(voxbox_.Start({"--chip", "none", "--app-version", "01.05", "--serial", "BOX-P"}));
   std::string channel;
   const ProgramRun run =
-      RunUpdate({"--progress-fd", "3", "update", "nonwait"}, OutputFile(), &channel);
+      RunUpdate({"--progress-fd", "3", "update", "nonwait"}, &channel);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_THAT(channel, ::testing::StartsWith("box BOX-P\nfirmware 01.05\n0/24576\n1024/24576\n"));
@@ -163,11 +118,11 @@ TEST_F(UpdateProgramTest, ProgressChannelNamesTheBoxItsReleaseAndCountsTheDownlo
 
   std::string checked;
   const ProgramRun version =
-      RunUpdate({"--progress-fd", "3", "version", "nonwait"}, OutputFile(), &checked);
+      RunUpdate({"--progress-fd", "3", "version", "nonwait"}, &checked);
   EXPECT_EQ(version.exit_code, 0) << version.output;
   EXPECT_EQ(checked, "box BOX-P\nfirmware 01.10\n");
 
-  const ProgramRun closed = RunUpdate({"--progress-fd", "7", "version", "nonwait"}, OutputFile());
+  const ProgramRun closed = RunUpdate({"--progress-fd", "7", "version", "nonwait"});
   EXPECT_EQ(closed.exit_code, -1) << closed.output;
   EXPECT_THAT(closed.output, HasSubstr("--progress-fd needs a file descriptor open for writing\n"));
 }
@@ -180,14 +135,14 @@ TEST_F(UpdateProgramTest, BoxHeldByAnotherRunIsNotTouched) {
     hidlink::WriterLink held;
     ASSERT_TRUE(held.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId,
                                     hidlink::kWantedInputBuffers, 0, false));
-    const ProgramRun run = RunUpdate({"update", "nonwait"}, OutputFile());
+    const ProgramRun run = RunUpdate({"update", "nonwait"});
     EXPECT_EQ(run.exit_code, -4) << run.output;
     EXPECT_THAT(run.output, HasSubstr("[  ] USB Writer   connect Fail.\n     The writer box BOX-H "
                                       "is in use by process " +
                                       std::to_string(getpid())));
     EXPECT_THAT(run.output, ::testing::Not(HasSubstr("Version Checking")));
   }
-  EXPECT_EQ(RunUpdate({"version", "nonwait"}, OutputFile()).exit_code, -7)
+  EXPECT_EQ(RunUpdate({"version", "nonwait"}).exit_code, -7)
       << "the box was updated while it was held";
 }
 

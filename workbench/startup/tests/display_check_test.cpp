@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "process_run.h"
 
 namespace workbench {
 namespace {
@@ -56,16 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DisplayCheckProgram, NoDisplayEndsWithOneAndSaysHowToRun) {
   const std::string program = std::string(KIT_DIR) + "/Velmora_Sound_Compiler";
   ASSERT_TRUE(std::filesystem::exists(program)) << "the workbench is not built";
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  toolio_testing::ProcessOptions options;
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-    environment.remove(name);
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.start(QString::fromStdString(program), {});
-  ASSERT_TRUE(process.waitForFinished(60000)) << "the program did not end";
-  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(process.exitCode(), 1);
-  const std::string errors = process.readAllStandardError().toStdString();
+    options.environment[name] = std::nullopt;
+  const toolio_testing::ProcessRun run = toolio_testing::RunProcess({program}, options);
+  ASSERT_FALSE(run.timed_out) << "the program did not end";
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.exit_code, 1);
+  const std::string& errors = run.output;
   EXPECT_NE(errors.find("there is no display"), std::string::npos) << errors;
   EXPECT_EQ(errors.find("platform plugin"), std::string::npos) << errors;
 }
