@@ -15,9 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "test_image.h"
-#include "tool_process.h"
-#include "voxbox/voxbox_process.h"
+#include "box_fixture.h"
 
 namespace writer {
 namespace {
@@ -31,30 +29,11 @@ bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-class ChipSafetyEndToEnd : public testing::Test {
+class ChipSafetyEndToEnd : public BoxTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(InstallKitCipherKey());
-    char pattern[] = "/tmp/voxwriter_safety_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    chmod(folder_.c_str(), 0755);
-  }
-  void TearDown() override {
-    box_.Stop();
-    fs::remove_all(folder_);
-  }
-
-  void StartBox(std::vector<std::string> arguments) {
-    arguments.insert(arguments.end(), {"--reenumerate-ms", "50"});
-    ASSERT_TRUE(box_.Start(arguments));
-  }
-
   std::string Image(const std::string& name, uint8_t seed, const std::string& family = "_Nzz21",
                     size_t size = kSafetyImageSize) {
-    const std::string path = folder_ + "/" + name;
-    WriteFileBytes(path, ImageFileBytes(PatternRom(size, 16, seed), {16, 1024, family}));
-    return path;
+    return MakeImage(name, PatternRom(size, 16, seed), {16, 1024, family});
   }
 
   // Runs voxwriter with a progress channel into a file; `channel` receives its lines.
@@ -73,11 +52,6 @@ class ChipSafetyEndToEnd : public testing::Test {
     EXPECT_FALSE(run.timed_out) << run.output;
     return run;
   }
-
-  std::vector<uint8_t> Chip() const { return image_testing::ReadBytes(box_.ChipFile()); }
-
-  voxbox::testing::VoxboxProcess box_;
-  std::string folder_;
 };
 
 // Each row: the chip seated, what was burnt into it before (empty: blank), the run, its exit

@@ -9,9 +9,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "test_image.h"
-#include "tool_process.h"
-#include "voxbox/voxbox_process.h"
+#include "box_fixture.h"
 
 namespace writer {
 namespace {
@@ -62,25 +60,15 @@ std::string WithoutClock(const std::string& output) {
   return std::regex_replace(output, kClockLines, "");
 }
 
-class ProgressChannelEndToEnd : public testing::Test {
+class ProgressChannelEndToEnd : public BoxTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(InstallKitCipherKey());
-    char pattern[] = "/tmp/voxwriter_progress_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    BoxTest::SetUp();
     ASSERT_TRUE(box_.Start({"--chip", "_Nzz21"}));
-    image_ = folder_ + "/image.dat";
-    WriteFileBytes(image_, ImageFileBytes(PatternRom(kImageSize, 16, 5), {16, 1024, "_Nzz21"}));
-  }
-  void TearDown() override {
-    box_.Stop();
-    fs::remove_all(folder_);
+    image_ = MakeImage("image.dat", PatternRom(kImageSize, 16, 5));
   }
 
   static constexpr size_t kImageSize = 4096;
-  voxbox::testing::VoxboxProcess box_;
-  std::string folder_;
   std::string image_;
 };
 

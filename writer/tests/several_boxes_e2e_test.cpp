@@ -8,23 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "test_image.h"
-#include "tool_process.h"
-#include "voxbox/voxbox_process.h"
+#include "box_fixture.h"
 
 namespace writer {
 namespace {
 
 using namespace testing_support;
 
-class SeveralBoxes : public testing::Test {
+class SeveralBoxes : public BoxTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(InstallKitCipherKey());
-    image_ = first_.Folder() + "/image.dat";
-    WriteFileBytes(image_, ImageFileBytes(PatternRom(4096, 16, 7), {16, 1024, "_Nzz21"}));
+    BoxTest::SetUp();
+    image_ = MakeImage("image.dat", PatternRom(4096, 16, 7));
   }
-  void TearDown() override { unsetenv("VOXBOX_SOCKET"); }
+  void TearDown() override {
+    second_.Stop();
+    BoxTest::TearDown();
+  }
 
   // Both boxes attached, BOX-A first; each box's extra options follow its serial.
   void StartBoth(std::vector<std::string> first_options = {"--chip", "_Nzz21"},
@@ -51,7 +51,7 @@ class SeveralBoxes : public testing::Test {
            std::all_of(chip.begin(), chip.end(), [](uint8_t b) { return b == 0xFF; });
   }
 
-  voxbox::testing::VoxboxProcess first_;
+  voxbox::testing::VoxboxProcess& first_ = box_;
   voxbox::testing::VoxboxProcess second_;
   std::string image_;
 };

@@ -8,9 +8,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "test_image.h"
-#include "tool_process.h"
-#include "voxbox/voxbox_process.h"
+#include "box_fixture.h"
 
 namespace writer {
 namespace {
@@ -20,32 +18,8 @@ namespace fs = std::filesystem;
 
 constexpr size_t kImageSize = 4096;
 
-class VoxwriterEndToEnd : public testing::Test {
+class VoxwriterEndToEnd : public BoxTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(InstallKitCipherKey());
-    char pattern[] = "/tmp/voxwriter_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    chmod(folder_.c_str(), 0755);
-  }
-  void TearDown() override {
-    box_.Stop();
-    fs::remove_all(folder_);
-  }
-
-  void StartBox(std::vector<std::string> arguments) {
-    arguments.insert(arguments.end(), {"--reenumerate-ms", "50"});
-    ASSERT_TRUE(box_.Start(arguments));
-  }
-
-  std::string MakeImage(const std::string& name, const std::vector<uint8_t>& rom,
-                        const ImageLayout& layout = {16, 1024, "_Nzz21"}) {
-    std::string path = folder_ + "/" + name;
-    WriteFileBytes(path, ImageFileBytes(rom, layout));
-    return path;
-  }
-
   std::string StandardImage(const std::string& name, uint8_t seed) {
     return MakeImage(name, PatternRom(kImageSize, 16, seed));
   }
@@ -56,9 +30,6 @@ class VoxwriterEndToEnd : public testing::Test {
     EXPECT_FALSE(run.timed_out) << run.output;
     return run;
   }
-
-  voxbox::testing::VoxboxProcess box_;
-  std::string folder_;
 };
 
 bool Has(const ToolRun& run, const std::string& text) {
