@@ -106,8 +106,7 @@ TEST_F(UpdateProgramTest, SeveralBoxesNeedTheBoxOptionAndOnlyTheNamedOneIsUpdate
 TEST_F(UpdateProgramTest, ProgressChannelNamesTheBoxItsReleaseAndCountsTheDownload) {
   ASSERT_TRUE(voxbox_.Start({"--chip", "none", "--app-version", "01.05", "--serial", "BOX-P"}));
   std::string channel;
-  const ProgramRun run =
-      RunUpdate({"--progress-fd", "3", "update", "nonwait"}, &channel);
+  const ProgramRun run = RunUpdate({"--progress-fd", "3", "update", "nonwait"}, &channel);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_THAT(channel, ::testing::StartsWith("box BOX-P\nfirmware 01.05\n0/24576\n1024/24576\n"));
@@ -117,8 +116,7 @@ TEST_F(UpdateProgramTest, ProgressChannelNamesTheBoxItsReleaseAndCountsTheDownlo
   EXPECT_THAT(run.output, HasSubstr("     Updating[" + std::string(48, '.') + "]\n"));
 
   std::string checked;
-  const ProgramRun version =
-      RunUpdate({"--progress-fd", "3", "version", "nonwait"}, &checked);
+  const ProgramRun version = RunUpdate({"--progress-fd", "3", "version", "nonwait"}, &checked);
   EXPECT_EQ(version.exit_code, 0) << version.output;
   EXPECT_EQ(checked, "box BOX-P\nfirmware 01.10\n");
 

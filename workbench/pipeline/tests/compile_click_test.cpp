@@ -1,8 +1,8 @@
 #include "pipeline/compile_click.h"
 
 #include "core/project_editing.h"
-#include "testing/pipeline_fixture.h"
 #include "small_disk.h"
+#include "testing/pipeline_fixture.h"
 #include "testing/test_support.h"
 
 namespace workbench {

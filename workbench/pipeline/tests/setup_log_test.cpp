@@ -1,5 +1,5 @@
-#include "testing/pipeline_fixture.h"
 #include "small_disk.h"
+#include "testing/pipeline_fixture.h"
 
 namespace workbench {
 namespace {
