@@ -147,11 +147,11 @@ TEST_F(UserFileTest, EveryLineStandsOnItsOwn) {
 // Catches a row cut by a full disk and the next row glued onto the cut one: every line in the
 // file is one whole row, and the file ends with a line end.
 TEST_F(UserFileTest, FullDiskLeavesOnlyWholeLines) {
-  toolio_testing::SmallDisk disk(64);
-  if (!disk.Available())
+  toolio_testing::SmallDisk disk(64 << 10);
+  if (!disk.Mounted())
     GTEST_SKIP() << "mounting a small disk is not permitted here";
   const std::string log = disk.File("production.csv");
-  disk.Fill(8);
+  disk.Fill(8 << 10);
   const std::string row(700, 'r');
   int written = 0;
   int failed = 0;

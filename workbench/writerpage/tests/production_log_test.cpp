@@ -186,11 +186,11 @@ TEST(ProductionLog, HostileNamesStayInOneEscapedField) {
 // Catches a row cut by a full disk with the next one glued onto it (dropped from the day's
 // count): every append that says it wrote its row is counted, and nothing else is.
 TEST(ProductionLog, FullDiskLosesNoRowThatWasReportedWritten) {
-  toolio_testing::SmallDisk disk(64);
-  if (!disk.Available())
+  toolio_testing::SmallDisk disk(64 << 10);
+  if (!disk.Mounted())
     GTEST_SKIP() << "mounting a small disk is not permitted here";
   const std::string path = disk.File("production.csv");
-  disk.Fill(6);
+  disk.Fill(6 << 10);
   ProductionRecord record;
   record.time = std::chrono::system_clock::now();
   record.operation = "Program";
