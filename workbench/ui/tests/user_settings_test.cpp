@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+#include <QSize>
+
 #include "testing/test_support.h"
 
 namespace workbench {
