@@ -197,9 +197,10 @@ TEST_F(VoxwriterEndToEnd, HostileNamesAreShownEscaped) {
   EXPECT_EQ(run.output.find('\r'), std::string::npos) << run.output;
 }
 
-// Forcing a chip type must not burn an empty socket or a chip that says it is another type:
-// the run stops with the detection error before the first byte is written (the chip file is
-// byte for byte what it was). A chip of the forced type is worked.
+// Forcing a chip type must not burn an empty socket, a chip that says it is another type, or
+// one that cannot say what it is (unless asked to): the run stops with the detection error
+// before the first byte is written (the chip file is byte for byte what it was). A chip of the
+// forced type is worked.
 TEST_F(VoxwriterEndToEnd, ForcedChipTypeIsRefusedForAnEmptySocketOrAnotherChip) {
   const std::string image = StandardImage("forced.dat", 13);
   const std::string refused = "[??] Velmora OTP series auto detect error.\n";
@@ -236,12 +237,32 @@ TEST_F(VoxwriterEndToEnd, ForcedChipTypeIsRefusedForAnEmptySocketOrAnotherChip) 
        {"Program", image, "_Nzz21"},
        0,
        "[03] Force with  [_Nzz21]     .\n"},
-      {"chip that cannot identify itself, forced",
+      {"chip that cannot identify itself, named",
        "_Nzz21",
        "0x62",
-       {"Program", image, "_Nzz21"},
+       {"Program", image, "eVOX21"},
+       -7,
+       refused +
+           "     The chip in the socket answers with detection byte 62, which is no chip this "
+           "tool knows: it is not written as [eVOX21] (--force-unidentified writes it anyway).\n"},
+      {"chip that cannot identify itself, Blank with a chip name",
+       "_Nzz21",
+       "0x62",
+       {"Blank", "_Nzz21"},
+       -7,
+       "detection byte 62"},
+      {"chip that cannot identify itself, written as asked",
+       "_Nzz21",
+       "0x62",
+       {"--force-unidentified", "Program", image, "_Nzz21"},
        0,
        "[03] Force with  [_Nzz21]     .\n"},
+      {"another family is refused even with the option",
+       "_Nzz10",
+       "",
+       {"--force-unidentified", "Program", image, "_Nzz21"},
+       -7,
+       refused + "     The socket holds [eVOX10], not [eVOX21].\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

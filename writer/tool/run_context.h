@@ -77,6 +77,7 @@ struct RunContext {
   int system_info_length = kBlankSystemInfoLength;
   std::string box_serial;    // --box: the box to work with; empty: the only one attached
   ProgressChannel progress;  // --progress-fd: the counts of the transfer for a watching program
+  bool force_unidentified = false;  // a named chip is written even when it cannot identify itself
   RunTracker tracker{progress};
 };
 

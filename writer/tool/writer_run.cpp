@@ -48,7 +48,8 @@ void PrintUsage() {
   std::fputs("  *******************************************************************\n", stdout);
   std::fputs(
       "\n"
-      "  Also:  voxwriter [--box SERIAL] [--progress-fd N] Func [input-file] [chip name]\n"
+      "  Also:  voxwriter [--box SERIAL] [--progress-fd N] [--force-unidentified]\n"
+      "                   Func [input-file] [chip name]\n"
       "         voxwriter [--box SERIAL] Boxes [--json]\n"
       "         Boxes            lists the attached writer boxes: serial number, firmware\n"
       "                          and the chip in the socket; touches no chip. --json\n"
@@ -57,6 +58,9 @@ void PrintUsage() {
       "                          boxes are attached).\n"
       "         --progress-fd N  writes the transfer's progress (DONE/TOTAL lines), the chip\n"
       "                          found and the reason of a failure to descriptor N.\n"
+      "         --force-unidentified  with a chip name, also writes a chip that answers with\n"
+      "                          a detection byte of no chip this tool knows (a chip of\n"
+      "                          another family, or none answering, is still refused).\n"
       "         chip name        _Nzz10 ... _Nzz341, or the device name (eVOX10 ... eVOX341).\n",
       stdout);
 }
@@ -133,20 +137,30 @@ void TellChip(RunContext& run, const std::optional<uint8_t>& detected) {
   run.progress.Tell(kitformat::kNoteChip, detected ? ChipNameOf(*detected) : std::string("none"));
 }
 
-// A forced chip type is burnt only into a chip that does not say it is another one: an empty
-// socket (no answer) or a chip answering with another known detection byte is refused before
-// the first byte is written. A chip answering with a byte of no known chip cannot identify
-// itself, which is what forcing is for.
-int RefuseAnotherSeatedChip(RunContext& run, const ChipNameMatch& forced) {
-  const auto detected = box::IdentifyChip(run.link, static_cast<uint8_t>(DefaultChip().command_id));
-  TellChip(run, detected);
-  if (!detected)
+// A forced chip type is burnt only into a chip that says it is one, in its answer to the chip
+// check: an empty socket (no answer) or a chip of another family is refused before the first
+// byte is written, and a chip answering with a byte of no chip the kit knows is written only
+// when the command line says so.
+int RefuseUnlessSeatedChipIsNamed(RunContext& run, const ChipNameMatch& forced,
+                                  const std::optional<uint8_t>& seated) {
+  TellChip(run, seated);
+  if (!seated)
     return DetectionError(run, "No chip answers in the socket.");
-  const ChipRecord* seated = ChipForDetectionByte(*detected);
-  if (seated == nullptr || *detected == forced.detection_byte)
+  if (*seated == forced.detection_byte)
     return kExitSuccess;
-  return DetectionError(run, "The socket holds [" + ChipNameOf(*detected) + "], not [" +
-                                 ChipNameOf(forced.detection_byte) + "].");
+  if (ChipForDetectionByte(*seated) != nullptr)
+    return DetectionError(run, "The socket holds [" + ChipNameOf(*seated) + "], not [" +
+                                   ChipNameOf(forced.detection_byte) + "].");
+  if (run.force_unidentified)
+    return kExitSuccess;
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "The chip in the socket answers with detection byte %02X, which is no chip this "
+                "tool knows: it is not written as [%s] (%.*s writes it anyway).",
+                *seated, ChipNameOf(forced.detection_byte).c_str(),
+                static_cast<int>(kitformat::kForceUnidentifiedOption.size()),
+                kitformat::kForceUnidentifiedOption.data());
+  return DetectionError(run, text);
 }
 
 // An image is written only into a chip of its own family; an image whose header names no
@@ -179,12 +193,6 @@ int SelectChip(RunContext& run, const std::vector<std::string>& args) {
   if (chip == nullptr)
     return DetectionError(run, named ? UnknownChipNameReason(args[chip_argument], match)
                                      : UnknownSeatedChipReason(detected));
-  if (match.forced) {
-    if (const int code = RefuseAnotherSeatedChip(run, match); code != kExitSuccess)
-      return code;
-  }
-  if (const int code = RefuseImageOfAnotherFamily(run, match.detection_byte); code != kExitSuccess)
-    return code;
   if (!LookUpChip(*chip, run.start, run.end, run.chip)) {
     box::ReleaseChip(run.link);
     std::fputs("\n", stdout);
@@ -201,8 +209,11 @@ int SelectChip(RunContext& run, const std::vector<std::string>& args) {
     if (last < run.end)
       run.end = last;
   }
+  // The check's own answer tells which chip a forced run met, so no second identification
+  // (three more exchanges and their pauses) is needed.
+  std::optional<uint8_t> seated;
   if (!box::CheckChip(run.link, static_cast<uint8_t>(run.chip.command_id), run.start,
-                      match.forced)) {
+                      match.forced, &seated)) {
     box::ReleaseChip(run.link);
     std::printf("[03] IC Detector [%.*s] Fail.\n", static_cast<int>(run.chip.label.size()),
                 run.chip.label.data());
@@ -210,6 +221,12 @@ int SelectChip(RunContext& run, const std::vector<std::string>& args) {
                         " did not answer the chip check (is it seated the right way round?).");
     return EndWithLink(run, kExitChipError);
   }
+  if (match.forced) {
+    if (const int code = RefuseUnlessSeatedChipIsNamed(run, match, seated); code != kExitSuccess)
+      return code;
+  }
+  if (const int code = RefuseImageOfAnotherFamily(run, match.detection_byte); code != kExitSuccess)
+    return code;
   if (match.forced)
     std::printf("[03] Force with  [%s]     .\n",
                 toolio::PrintableText(args[chip_argument]).c_str());
@@ -259,9 +276,16 @@ bool TakeProgressOption(std::vector<std::string>& args, int& fd) {
 }
 
 // The options in front of the function, in any order.
-int TakeLeadingOptions(std::vector<std::string>& args, std::string& serial, int& progress_fd) {
+int TakeLeadingOptions(std::vector<std::string>& args, std::string& serial, int& progress_fd,
+                       bool& force_unidentified) {
   while (!args.empty() &&
-         (args[0] == kitformat::kBoxOption || args[0] == kitformat::kProgressOption)) {
+         (args[0] == kitformat::kBoxOption || args[0] == kitformat::kProgressOption ||
+          args[0] == kitformat::kForceUnidentifiedOption)) {
+    if (args[0] == kitformat::kForceUnidentifiedOption) {
+      force_unidentified = true;
+      args.erase(args.begin());
+      continue;
+    }
     if (!TakeBoxOption(args, serial)) {
       std::fputs("--box needs the serial number of a writer box\n\n", stdout);
       return kExitParameterError;
@@ -296,7 +320,9 @@ int RunVoxwriter(int argc, char** argv) {
     PrintBanner();
   std::string box_serial;
   int progress_fd = -1;
-  if (const int code = TakeLeadingOptions(args, box_serial, progress_fd); code != kExitSuccess)
+  if (const int code =
+          TakeLeadingOptions(args, box_serial, progress_fd, run.force_unidentified);
+      code != kExitSuccess)
     return code;
   if (!args.empty() && IsListFunction(args[0])) {
     if (args.size() != 1) {

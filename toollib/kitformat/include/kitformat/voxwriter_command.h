@@ -1,6 +1,6 @@
 // The voxwriter command line, built in one place for every program that starts the tool:
 //
-//   voxwriter [--box SERIAL] [--progress-fd N] Function [image] [chip name]
+//   voxwriter [--box SERIAL] [--progress-fd N] [--force-unidentified] Function [image] [chip name]
 //   voxwriter [--box SERIAL] Boxes [--json]
 //
 // The progress channel's option is added by the runner that opens the channel (it alone knows
@@ -15,6 +15,9 @@ namespace kitformat {
 
 inline constexpr std::string_view kBoxOption = "--box";
 inline constexpr std::string_view kProgressOption = "--progress-fd";
+// With a chip name: also writes a chip that answers with a detection byte of no known chip. For
+// a person at the console only; no program of the kit passes it.
+inline constexpr std::string_view kForceUnidentifiedOption = "--force-unidentified";
 // Lists the attached boxes instead of working a chip.
 inline constexpr std::string_view kBoxesFunction = "Boxes";
 // After Boxes: the list alone, as one JSON array.

@@ -114,9 +114,10 @@ void EnterBoot(hidlink::WriterLink& link);
 // when the chip answered, nothing otherwise.
 std::optional<std::uint8_t> IdentifyChip(hidlink::WriterLink& link, std::uint8_t chip_command_id);
 // As IdentifyChip, then RestartAccess and SetAddress(start). False (after printing
-// "IC Test Fail\n") when the chip did not answer and the check is not forced.
+// "IC Test Fail\n") when the chip did not answer and the check is not forced. `detected`, when
+// given, receives the detection byte of the chip's answer, nothing when it did not answer.
 bool CheckChip(hidlink::WriterLink& link, std::uint8_t chip_command_id, std::uint32_t start,
-               bool forced);
+               bool forced, std::optional<std::uint8_t>* detected = nullptr);
 // ACCESS_STOP then ACCESS_START: the box's address counter is 0 afterwards.
 void RestartAccess(hidlink::WriterLink& link);
 // Moves the address counter from 0 to `address`; sends nothing for 0. Its reply time-out is
