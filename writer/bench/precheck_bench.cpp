@@ -72,7 +72,7 @@ void ProgramAndVerifyTheLargestChip(benchmark::State& state) {
     const FunctionOutcome outcome = RunFunction(*bench.run);
     bench.program_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (!outcome.pass || outcome.already_programmed)
+    if (!outcome.pass || outcome.kind != PassKind::kWritten)
       state.SkipWithError("the program run did not pass on a blank chip");
   }
   // The bus bound: every 48-byte chunk of the chip written and read back at one report per ms.

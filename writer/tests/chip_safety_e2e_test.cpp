@@ -111,8 +111,8 @@ TEST_F(ChipSafetyEndToEnd, RefusedAndRepeatedRunsSayWhyAndLeaveTheChipAlone) {
        {"Program", other},
        -6,
        {"[XX] The chip is not blank: nothing was written.\n",
-        "     The chip is not blank and holds no copy of this image: the first byte that is not "
-        "FF is at address 000000; nothing was written.\n",
+        "     The chip is not blank and cannot become this image: address 000002 reads 3F where "
+        "the image needs 40 (a bit that is 0 cannot become 1); nothing was written.\n",
         "<  End Error  >"},
        {"result failed\n", "reason The chip is not blank"},
        false},
@@ -176,6 +176,104 @@ TEST_F(ChipSafetyEndToEnd, RefusedAndRepeatedRunsSayWhyAndLeaveTheChipAlone) {
       EXPECT_TRUE(Has(channel, line)) << "missing: " << line << "\n" << channel;
     if (!c.may_write && c.seated != "none") {
       EXPECT_EQ(Chip(), before) << "the chip was written";
+    }
+    box_.Stop();
+    fs::remove(box_.ChipFile());
+  }
+}
+
+// The channel's result word of a run, empty when it told none.
+std::string ResultOf(const std::string& channel) {
+  const size_t at = channel.rfind("result ");
+  return at == std::string::npos ? std::string()
+                                 : channel.substr(at + 7, channel.find('\n', at) - at - 7);
+}
+
+// What the check before writing makes of a chip a Program left half-written (the box unplugged
+// at its 40th data chunk, 1872 of 4096 bytes): the rest is programmed when every byte can still
+// become the image, and nothing is written when one cannot, wherever that byte lies. The
+// channel's result always agrees with the exit code.
+TEST_F(ChipSafetyEndToEnd, CutOffChipIsCompletedOnlyWhenEveryByteCanStillBecomeTheImage) {
+  const std::string image = Image("cut.dat", 1);
+  const std::string other = Image("other.dat", 2);
+  const std::vector<uint8_t> rom = PatternRom(kSafetyImageSize, 16, 1);
+  const struct {
+    const char* name;
+    std::string cut_run;  // the function cut off, on `image`; empty: the chip stays blank
+    std::vector<std::pair<size_t, uint8_t>> pokes;  // chip bytes changed after the cut
+    std::vector<std::string> run;
+    int code;
+    std::string result;
+    std::vector<std::string> console;
+    bool chip_holds_image;  // afterwards; else the chip must be as it was before the run
+  } cases[] = {
+      {"blank chip", "", {}, {"Program", image}, 0, "passed", {"(0 Errors)"}, true},
+      {"cut-off chip",
+       "Program",
+       {},
+       {"Program", image},
+       0,
+       "completed",
+       {"[  ] The chip holds part of this image (a run was cut off): addresses 000750 to 000FFF "
+        "are programmed, then the whole chip is verified.\n",
+        "[  ] Completed: the chip now holds this image, read back whole.\n",
+        "< Complete OK >", "Pass Ratio = 100.000000. (0 Errors)"},
+       true},
+      {"cut-off slave chip", "Slave", {}, {"Slave", image}, 0, "completed", {"Completed"}, true},
+      {"cut-off chip with a bit cleared in a byte still to be written",
+       "Program",
+       {{3000, 0x00}},
+       {"Program", image},
+       -6,
+       "failed",
+       {"[XX] The chip is not blank: nothing was written.\n",
+        "     The chip is not blank and cannot become this image: address 000BB8 reads 00 where "
+        "the image needs "},
+       false},
+      {"cut-off chip with a byte that differs in the part written",
+       "Program",
+       {{20, 0x00}},
+       {"Program", image},
+       -6,
+       "failed",
+       {"cannot become this image: address 000014 reads 00 where"},
+       false},
+      {"cut-off chip of another image", "Program", {}, {"Program", other}, -6, "failed",
+       {"cannot become this image"}, false},
+      {"cut-off chip verified", "Program", {}, {"Verify", image}, -6, "failed",
+       {"Verify found "}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.cut_run.empty()) {
+      StartBox({"--chip", "_Nzz21", "--fault-unplug", "0x16@40"});
+      const ToolRun cut = RunVoxwriterProcess({c.cut_run, image});
+      ASSERT_EQ(cut.exit_code, -6) << cut.output;
+      box_.Stop();
+      std::vector<uint8_t> chip = Chip();
+      ASSERT_NE(std::vector<uint8_t>(chip.begin(), chip.begin() + kSafetyImageSize), rom);
+      for (const auto& [address, value] : c.pokes)
+        chip[address] = value;
+      WriteFileBytes(box_.ChipFile(), chip);
+    }
+    StartBox({"--chip", "_Nzz21"});
+    const std::vector<uint8_t> before = Chip();
+    std::string channel;
+    const ToolRun run = RunWithChannel(c.run, channel);
+    EXPECT_EQ(run.exit_code, c.code) << run.output;
+    EXPECT_EQ(ResultOf(channel), c.result) << channel;
+    EXPECT_EQ(ResultOf(channel) == "failed", run.exit_code != 0) << channel;
+    for (const std::string& text : c.console)
+      EXPECT_TRUE(Has(run.output, text)) << "missing: " << text << "\n" << run.output;
+    std::vector<uint8_t> after = Chip();
+    if (c.chip_holds_image) {
+      std::vector<uint8_t> expected = rom;
+      if (c.run[0] == "Slave")
+        expected[8] = 0x5A;  // the slave marker
+      after.resize(rom.size());
+      EXPECT_EQ(after, expected);
+    } else if (c.code != 0) {
+      EXPECT_EQ(after, before) << "the chip was written";
     }
     box_.Stop();
     fs::remove(box_.ChipFile());
@@ -367,7 +465,8 @@ TEST_F(ChipSafetyEndToEnd, UsageListsTheAddedFunctionsAndOptions) {
   EXPECT_EQ(run.exit_code, -1);
   const size_t box_end = run.output.find("  *         return: (ERRORLEVEL)");
   ASSERT_NE(box_end, std::string::npos) << run.output;
-  for (const char* text : {"Boxes", "--box SERIAL", "--progress-fd N", "eVOX10"}) {
+  for (const char* text :
+       {"Boxes", "--box SERIAL", "--progress-fd N", "--force-unidentified", "eVOX10"}) {
     const size_t at = run.output.find(text);
     EXPECT_NE(at, std::string::npos) << text;
     EXPECT_GT(at, box_end) << text << " stands before the specified usage box";

@@ -161,6 +161,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, SlaveMarkerCompare,
                                          MarkerCase{0x12, 3, 2}, MarkerCase{0x5A, 1, 1},
                                          MarkerCase{0x5A, 0, 1}, MarkerCase{0x5A, 2, 0}));
 
+// One chip byte against an image byte 0x3C at address 40 (L = 16), everything else equal: can a
+// write still make it pass, and does it need one?
+struct CompletionCase {
+  const char* name;
+  uint32_t address;
+  uint8_t chip_byte;
+  unsigned flags;
+  bool slave;
+  bool reachable;
+  bool to_write;
+};
+
+TEST(Completion, AByteCanBecomeTheImageOnlyWithoutAZeroBitTheImageNeeds) {
+  const CompletionCase cases[] = {
+      {"equal", 40, 0x3C, 1, false, true, false},
+      {"blank", 40, 0xFF, 1, false, true, true},
+      {"some bits still 1", 40, 0x7E, 1, false, true, true},
+      {"a needed bit is 0", 40, 0x38, 1, false, false, false},
+      {"a needed bit is 0, others still to write", 40, 0x39, 1, false, false, true},
+      {"no bit in common", 40, 0x00, 1, false, false, false},
+      {"test area is not compared", 6, 0x00, 1, false, true, false},
+      {"test area compared without the flag", 6, 0x00, 0, false, false, false},
+      {"slave marker written at 8", 8, 0xFF, 3, true, true, true},
+      {"slave marker already there", 8, 0x5A, 3, true, true, false},
+      {"slave marker where the image has its byte", 8, 0x3C, 3, true, false, true},
+  };
+  for (const CompletionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> image = Pattern(64);
+    image[c.address] = 0x3C;
+    std::vector<uint8_t> chip = image;
+    chip[c.address] = c.chip_byte;
+    if (c.slave && c.address != 8)
+      chip[8] = kSlaveMarker;
+    MemoryImage source(image);
+    ChipComparison comparison(&source, 0, c.flags, 16);
+    comparison.JudgeCompletion(c.slave);
+    ASSERT_TRUE(comparison.Take(chip.data(), 30));
+    ASSERT_TRUE(comparison.Take(chip.data() + 30, 34));
+    const Completion& completion = comparison.completion();
+    EXPECT_EQ(completion.first_unreachable, c.reachable ? -1 : int64_t{c.address});
+    EXPECT_EQ(completion.first_to_write, c.to_write ? int64_t{c.address} : -1);
+    EXPECT_EQ(completion.last_to_write, completion.first_to_write);
+    if (!c.reachable) {
+      EXPECT_EQ(completion.chip_byte, c.chip_byte);
+      EXPECT_EQ(completion.image_byte, 0x3C);
+    }
+  }
+}
+
 TEST(ImageCompare, SkipTestAreaExemptsOnlyLMinusTenAndNine) {
   std::vector<uint8_t> image = Pattern(100);
   FakeBoxLink box(100, 2);

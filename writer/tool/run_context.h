@@ -17,12 +17,23 @@ namespace writer {
 // addresses 8 and 9, which the write test and the slave marker change.
 inline constexpr int kBlankSystemInfoLength = 16;
 
+// What a passing Program or Slave did to the chip.
+enum class PassKind {
+  kWritten,            // the blank chip was written and read back (and every other function)
+  kAlreadyProgrammed,  // the chip held the image: read and compared, not written
+  kCompleted,          // the chip held part of the image: the rest was written, all read back
+};
+
 struct FunctionOutcome {
   bool pass = false;
   int error_count = 0;
   float pass_ratio = 0;
-  bool already_programmed = false;  // the chip held the image and was verified, not written
+  PassKind kind = PassKind::kWritten;  // of a pass
 };
+
+// The progress channel's result word of `outcome`: "failed" exactly when the exit code is the
+// function error, else "passed", "already programmed" or "completed".
+const char* ResultWord(const FunctionOutcome& outcome);
 
 // The engine's view of the writer link.
 class LinkTransfer : public TransferLink {
@@ -98,18 +109,23 @@ int ConnectBox(RunContext& run);
 // read back, and the test area three times for the write test.
 uint64_t PlannedTransferBytes(const RunContext& run);
 
-enum class ChipContent { kBlank, kThisImage, kOther, kUnread };
+enum class ChipContent { kBlank, kThisImage, kCompletable, kOther, kUnread };
 
 struct ContentCheck {
   ChipContent content = ChipContent::kUnread;  // kUnread: the box or the image failed
-  CompareResult blank;                         // the region against 0xFF
-  CompareResult with_image;                    // the region against the image (when not blank)
+  // Against the image, over what was read: the first chunk when that decided, else the range.
+  int error_count = 0;
+  Completion completion;
 };
 
-// Reads the first bytes of the chip (one chunk, or the range when shorter) before anything is
-// written: blank there (the test area and the slave marker exempt, as Blank exempts them), this
-// image's bytes there (compared as the function's own verify compares), or anything else. The
-// box's address counter must be at `start`; leaves the access restarted at address 0.
+// Reads the chip before anything is written and tells what it holds: blank (its first chunk,
+// or the range when shorter, reads blank as Blank reads it, test area and slave marker exempt,
+// where the image's does not: a run writes the first chunk first), this image (the whole range
+// compares as the function's own verify compares), part of it (every byte can still become the
+// image's), or anything else (decided at the first chunk when a byte there cannot). The whole
+// range is read only for a chip whose first chunk is not blank and can still become the image;
+// that read counts on the progress channel. The box's address counter must be at `start`; it is
+// left after the last byte read.
 ContentCheck CheckChipContent(RunContext& run);
 
 // Runs the function on the selected chip (the box's address counter at 0) and plans the

@@ -67,11 +67,15 @@ FunctionOutcome CompareWithImage(RunContext& run) {
   return CompareRun(run, &run.image, run.image.SystemInfoLength());
 }
 
-FunctionOutcome ProgramAndCompare(RunContext& run, bool slave) {
+// Writes chip addresses first..last from the image (after a check that left the address
+// counter anywhere), then reads the whole range back against the image.
+FunctionOutcome WriteAndCompare(RunContext& run, bool slave, uint32_t first, uint32_t last) {
   LinkTransfer transfer(run.link);
-  run.tracker.Begin(run.start, "writing");
-  const bool written = run.image.SeekRom(run.start) &&
-                       WriteFromImage(transfer, run.image, run.start, run.end, slave, &run.tracker);
+  box::RestartAccess(run.link);
+  box::SetAddress(run.link, first);
+  run.tracker.Begin(first, "writing");
+  const bool written =
+      run.image.SeekRom(first) && WriteFromImage(transfer, run.image, first, last, slave, &run.tracker);
   box::RestartAccess(run.link);
   if (!written)
     return Aborted(run);
@@ -88,59 +92,102 @@ FunctionOutcome VerifyAgainstImage(RunContext& run) {
 ContentCheck CheckChipContent(RunContext& run) {
   ContentCheck check;
   LinkTransfer transfer(run.link);
-  const uint32_t last = run.start + std::min(run.end - run.start, kCheckedRegion - 1);
+  const uint32_t first_last = run.start + std::min(run.end - run.start, kCheckedRegion - 1);
+  const auto first_count = static_cast<int>(first_last - run.start + 1);
+  std::array<uint8_t, kCheckedRegion> first{};
   run.tracker.Begin(run.start, "checking");
-  if (!ReadAndCompare(transfer, nullptr, run.start, last, kSkipTestArea, kBlankSystemInfoLength,
-                      check.blank))
+  if (!ReadIntoMemory(transfer, first.data(), run.start, first_last))
     return check;
-  box::RestartAccess(run.link);
-  if (check.blank.error_count == 0) {
+  ChipComparison blank(nullptr, run.start, kSkipTestArea, kBlankSystemInfoLength);
+  blank.Take(first.data(), first_count);
+  ChipComparison with_image(&run.image, run.start, run.function->compare_flags,
+                            run.image.SystemInfoLength());
+  with_image.JudgeCompletion(run.function->kind == FunctionKind::kSlave);
+  if (!run.image.SeekRom(run.start) || !with_image.Take(first.data(), first_count))
+    return check;
+  // A run writes the first chunk first, so a chip that is blank there, where the image is not,
+  // holds nothing of it.
+  if (blank.ErrorCount() == 0 && with_image.ErrorCount() != 0) {
     check.content = ChipContent::kBlank;
     return check;
   }
-  if (!run.image.SeekRom(run.start) ||
-      !ReadAndCompare(transfer, &run.image, run.start, last, run.function->compare_flags,
-                      run.image.SystemInfoLength(), check.with_image))
-    return check;
-  box::RestartAccess(run.link);
-  check.content = check.with_image.error_count == 0 ? ChipContent::kThisImage : ChipContent::kOther;
+  // A chip cut off in the middle of a run can differ from the image anywhere after that.
+  if (with_image.completion().first_unreachable < 0 && first_last < run.end) {
+    run.tracker.BytesDone(static_cast<uint32_t>(first_count));
+    const bool read = ReadAndCompare(transfer, with_image, first_last + 1, run.end, &run.tracker);
+    check.error_count = with_image.ErrorCount();
+    if (!read)
+      return check;
+  }
+  check.error_count = with_image.ErrorCount();
+  check.completion = with_image.completion();
+  if (check.error_count == 0)
+    check.content = ChipContent::kThisImage;
+  else if (check.completion.first_unreachable < 0 && check.completion.first_to_write >= 0)
+    check.content = ChipContent::kCompletable;
+  else
+    check.content = ChipContent::kOther;
   return check;
 }
 
 namespace {
 
-// Program and Slave: a blank chip is written and read back; a chip that already holds this
-// image is verified instead; any other chip is left as it is.
+FunctionOutcome RefuseToWrite(RunContext& run, const ContentCheck& check) {
+  EndProgressLine();
+  std::fputs("[XX] The chip is not blank: nothing was written.\n", stdout);
+  const Completion& at = check.completion;
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "The chip is not blank and cannot become this image: address %s reads %02X where "
+                "the image needs %02X (a bit that is 0 cannot become 1); nothing was written.",
+                AddressText(static_cast<uint64_t>(std::max<int64_t>(at.first_unreachable, 0)))
+                    .c_str(),
+                at.chip_byte, at.image_byte);
+  TellReason(run, text);
+  return {false, check.error_count, 0};
+}
+
+// Program and Slave: a blank chip is written and read back; a chip that holds this image is
+// only read and compared; a chip that holds part of it (a run cut off) gets the rest and is read
+// back; any other chip is left as it is.
 FunctionOutcome WriteUnlessWritten(RunContext& run, bool slave) {
+  const uint64_t range = uint64_t{run.end} - run.start + 1;
+  run.progress.Plan(PlannedTransferBytes(run));
   const ContentCheck check = CheckChipContent(run);
   switch (check.content) {
     case ChipContent::kUnread:
-      run.progress.Plan(PlannedTransferBytes(run));
       return Aborted(run);
     case ChipContent::kBlank:
-      run.progress.Plan(PlannedTransferBytes(run));
-      return ProgramAndCompare(run, slave);
-    case ChipContent::kThisImage: {
+      return WriteAndCompare(run, slave, run.start, run.end);
+    case ChipContent::kThisImage:
+      run.progress.Replan(range);
+      EndProgressLine();
       std::fputs(
           "[  ] The chip is already programmed with this image: it is verified, not "
           "written again.\n",
           stdout);
-      run.progress.Plan(uint64_t{run.end} - run.start + 1);
-      FunctionOutcome outcome = VerifyAgainstImage(run);
-      outcome.already_programmed = true;
+      return {true, 0, 100.0f, PassKind::kAlreadyProgrammed};
+    case ChipContent::kCompletable: {
+      const auto first = static_cast<uint32_t>(check.completion.first_to_write);
+      const auto last = static_cast<uint32_t>(check.completion.last_to_write);
+      run.progress.Replan(run.progress.Done() + (last - first + 1) + range);
+      EndProgressLine();
+      std::printf(
+          "[  ] The chip holds part of this image (a run was cut off): addresses %s to %s are "
+          "programmed, then the whole chip is verified.\n",
+          AddressText(first).c_str(), AddressText(last).c_str());
+      FunctionOutcome outcome = WriteAndCompare(run, slave, first, last);
+      if (outcome.pass) {
+        outcome.kind = PassKind::kCompleted;
+        EndProgressLine();
+        std::fputs("[  ] Completed: the chip now holds this image, read back whole.\n", stdout);
+      }
       return outcome;
     }
     case ChipContent::kOther:
       break;
   }
-  run.progress.Plan(PlannedTransferBytes(run));
-  std::fputs("[XX] The chip is not blank: nothing was written.\n", stdout);
-  TellReason(run,
-             "The chip is not blank and holds no copy of this image: the first byte that "
-             "is not FF is at address " +
-                 AddressText(static_cast<uint64_t>(check.blank.first_error_address)) +
-                 "; nothing was written.");
-  return {false, check.with_image.error_count, 0};
+  return RefuseToWrite(run, check);
 }
 
 FunctionOutcome TestAborted(int phase, int error_count) {
@@ -211,6 +258,20 @@ FunctionOutcome WriteTest(RunContext& run) {
 }
 
 }  // namespace
+
+const char* ResultWord(const FunctionOutcome& outcome) {
+  if (!outcome.pass)
+    return kitformat::kResultFailed;
+  switch (outcome.kind) {
+    case PassKind::kAlreadyProgrammed:
+      return kitformat::kResultAlreadyProgrammed;
+    case PassKind::kCompleted:
+      return kitformat::kResultCompleted;
+    case PassKind::kWritten:
+      break;
+  }
+  return kitformat::kResultPassed;
+}
 
 std::string AddressText(uint64_t address) {
   char text[24];

@@ -365,10 +365,7 @@ int RunVoxwriter(int argc, char** argv) {
     return code;
 
   const FunctionOutcome outcome = RunFunction(run);
-  run.progress.Tell(kitformat::kNoteResult, outcome.already_programmed
-                                                ? kitformat::kResultAlreadyProgrammed
-                                            : outcome.pass ? kitformat::kResultPassed
-                                                           : kitformat::kResultFailed);
+  run.progress.Tell(kitformat::kNoteResult, ResultWord(outcome));
   PrintProgress(run.end, run.end, outcome.pass ? kProgressComplete : kProgressError);
   std::fputs("\n", stdout);
   box::ReleaseChip(run.link);

@@ -1,6 +1,6 @@
 // The writer tool `voxwriter`: one run works one chip in the writer box.
 //
-//   voxwriter [--box SERIAL] [--progress-fd N] Function [image] [chip name]
+//   voxwriter [--box SERIAL] [--progress-fd N] [--force-unidentified] Function [image] [chip name]
 //   voxwriter [--box SERIAL] Boxes
 //
 // --box names the writer box to work with when several are attached (without it the tool then
@@ -11,8 +11,9 @@
 // console output and the exit code are the same with or without it.
 //
 // Functions: Blank, Empty, Test (no image), Program, Slave, Verify, Check (with an image). A
-// chip name forces that chip type unless the socket is empty or the seated chip identifies
-// itself as another type (then -7); without one the box identifies it. The result is the process
+// chip name forces that chip type unless the socket is empty, the seated chip identifies itself
+// as another type, or its detection byte names no chip this tool knows and
+// --force-unidentified was not given (then -7); without one the box identifies it. The result is the process
 // exit code: 0 success, -1 parameter error, -3 image cannot be opened or is not an OTP image,
 // -4 box not connected or wrong firmware, -5 link test failed, -6 the function's verdict is
 // fail, -7 no supported chip, image too large or chip check failed.

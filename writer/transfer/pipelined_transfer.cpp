@@ -146,53 +146,9 @@ bool ReadImageAt(ImageSource& image, uint8_t* destination, int count, uint32_t a
   return true;
 }
 
-struct CompareState {
-  uint32_t address;
-  unsigned flags;
-  int64_t marker_address;  // L-8
-  int64_t first_skipped;   // L-10
-  ImageSource* image;
-  int error_count = 0;
-  int64_t first_error_address = -1;
-
-  void CountError(int64_t at) {
-    if (error_count == 0)
-      first_error_address = at;
-    ++error_count;
-  }
-};
-
-bool IsExemptFromBlank(const CompareState& state, int64_t address) {
-  return state.flags != 0 && address >= state.first_skipped && address <= state.first_skipped + 3;
-}
-
-void CompareWithBlank(CompareState& state, const uint8_t* chip, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (IsExemptFromBlank(state, int64_t{state.address} + i))
-      continue;
-    if (chip[i] != 0xFF)
-      state.CountError(int64_t{state.address} + i);
-  }
-}
-
-bool CompareWithImage(CompareState& state, const uint8_t* chip, int count) {
-  std::array<uint8_t, box::kMaxChunk> expected{};
-  if (!ReadImageAt(*state.image, expected.data(), count, state.address))
-    return false;
-  for (int i = 0; i < count; ++i) {
-    const int64_t address = int64_t{state.address} + i;
-    if ((state.flags & kAcceptSlaveMarker) && address == state.marker_address) {
-      if (chip[i] == kSlaveMarker || chip[i] == 0xFF)
-        continue;
-      state.CountError(address);
-    }
-    if ((state.flags & kSkipTestArea) &&
-        (address == state.first_skipped || address == state.first_skipped + 1))
-      continue;
-    if (chip[i] != expected[static_cast<size_t>(i)])
-      state.CountError(address);
-  }
-  return true;
+// What a write sends for an image byte at `address`: the slave marker goes to address 8.
+uint8_t WrittenByte(bool slave, int64_t address, uint8_t image_byte) {
+  return slave && address == kSlaveMarkerAddress ? kSlaveMarker : image_byte;
 }
 
 }  // namespace
@@ -203,11 +159,8 @@ bool WriteFromImage(TransferLink& link, ImageSource& image, uint32_t start, uint
     uint8_t* data = request.data() + box::kDataByte;
     int32_t started_at = 0;
     const int delivered = std::max(0, image.Read(data, wanted, started_at));
-    if (slave && started_at >= 0 && started_at <= 9) {
-      const int64_t marker_index = int64_t{kSlaveMarkerAddress} - started_at;
-      if (marker_index < delivered)
-        data[marker_index] = kSlaveMarker;
-    }
+    for (int i = 0; i < delivered; ++i)
+      data[i] = WrittenByte(slave, int64_t{started_at} + i, data[i]);
     return delivered;
   };
   return RunPipeline(link, {box::kWriteData, start, end, fill, {}, progress});
@@ -242,33 +195,109 @@ bool ReadIntoMemory(TransferLink& link, uint8_t* destination, uint32_t start, ui
          filled == length;
 }
 
+ChipComparison::ChipComparison(ImageSource* image, uint32_t start, unsigned flags,
+                               int system_info_length)
+    : image_(image),
+      next_address_(start),
+      flags_(flags),
+      marker_address_(int64_t{system_info_length} - 8),
+      first_skipped_(int64_t{system_info_length} - 10) {}
+
+void ChipComparison::JudgeCompletion(bool slave) {
+  judge_completion_ = image_ != nullptr;
+  slave_ = slave;
+}
+
+// The mismatches one chip byte counts: against the blank value any flag exempts L-10 to L-7;
+// against the image a slave marker that holds neither 0x5A nor 0xFF counts, and so does a byte
+// that differs from the image outside the skipped test area (so a bad marker can count twice).
+int ChipComparison::ByteErrors(int64_t address, uint8_t chip, uint8_t expected) const {
+  if (image_ == nullptr) {
+    const bool exempt = flags_ != 0 && address >= first_skipped_ && address <= first_skipped_ + 3;
+    return !exempt && chip != 0xFF ? 1 : 0;
+  }
+  int errors = 0;
+  if ((flags_ & kAcceptSlaveMarker) && address == marker_address_) {
+    if (chip == kSlaveMarker || chip == 0xFF)
+      return 0;
+    ++errors;
+  }
+  if ((flags_ & kSkipTestArea) && (address == first_skipped_ || address == first_skipped_ + 1))
+    return errors;
+  return errors + (chip != expected ? 1 : 0);
+}
+
+void ChipComparison::CountErrors(int64_t address, int errors) {
+  if (errors == 0)
+    return;
+  if (error_count_ == 0)
+    first_error_address_ = address;
+  error_count_ += errors;
+}
+
+void ChipComparison::Judge(int64_t address, uint8_t chip, uint8_t expected) {
+  const auto after = static_cast<uint8_t>(chip & WrittenByte(slave_, address, expected));
+  if (after != chip) {
+    if (completion_.first_to_write < 0)
+      completion_.first_to_write = address;
+    completion_.last_to_write = address;
+  }
+  if (completion_.first_unreachable < 0 && ByteErrors(address, after, expected) != 0) {
+    completion_.first_unreachable = address;
+    completion_.chip_byte = chip;
+    completion_.image_byte = expected;
+  }
+}
+
+bool ChipComparison::Take(const uint8_t* chip, int count) {
+  std::array<uint8_t, box::kMaxChunk> expected{};
+  expected.fill(0xFF);
+  while (count > 0) {
+    const int piece = std::min(count, box::kMaxChunk);
+    if (image_ != nullptr && !ReadImageAt(*image_, expected.data(), piece,
+                                          static_cast<uint32_t>(next_address_)))
+      return false;
+    for (int i = 0; i < piece; ++i) {
+      const auto address = static_cast<int64_t>(next_address_) + i;
+      const uint8_t wanted = expected[static_cast<size_t>(i)];
+      CountErrors(address, ByteErrors(address, chip[i], wanted));
+      if (judge_completion_)
+        Judge(address, chip[i], wanted);
+    }
+    next_address_ += static_cast<uint64_t>(piece);
+    chip += piece;
+    count -= piece;
+  }
+  return true;
+}
+
+bool ReadAndCompare(TransferLink& link, ChipComparison& comparison, uint32_t start, uint32_t end,
+                    TransferProgress* progress) {
+  const uint64_t length = uint64_t{end} - start + 1;
+  auto fill = [](Request&, int wanted) { return wanted; };
+  auto handle = [&](const RawReply& reply) {
+    const int count = ReplyCount(reply);
+    if (count < 0 || comparison.NextAddress() + static_cast<uint64_t>(count) > uint64_t{end} + 1)
+      return false;
+    return comparison.Take(ReplyData(reply), count);
+  };
+  const bool completed = RunPipeline(link, {box::kReadData, start, end, fill, handle, progress});
+  // Replies that left addresses unread have not verified them.
+  return completed && comparison.NextAddress() == uint64_t{start} + length;
+}
+
 bool ReadAndCompare(TransferLink& link, ImageSource* image, uint32_t start, uint32_t end,
                     unsigned flags, int system_info_length, CompareResult& result,
                     TransferProgress* progress) {
   result = {};
-  const uint64_t length = uint64_t{end} - start + 1;
-  CompareState state{start, flags, int64_t{system_info_length} - 8,
-                     int64_t{system_info_length} - 10, image};
-  auto fill = [](Request&, int wanted) { return wanted; };
-  auto handle = [&](const RawReply& reply) {
-    const int count = ReplyCount(reply);
-    if (count < 0 || uint64_t{state.address} + static_cast<uint64_t>(count) > uint64_t{end} + 1)
-      return false;
-    if (image == nullptr)
-      CompareWithBlank(state, ReplyData(reply), count);
-    else if (!CompareWithImage(state, ReplyData(reply), count))
-      return false;
-    state.address += static_cast<uint32_t>(count);
-    return true;
-  };
-  const bool completed = RunPipeline(link, {box::kReadData, start, end, fill, handle, progress});
-  result.error_count = state.error_count;
-  result.first_error_address = state.first_error_address;
-  // Replies that left addresses unread have not verified them.
-  if (!completed || uint64_t{state.address} != uint64_t{start} + length)
+  ChipComparison comparison(image, start, flags, system_info_length);
+  const bool completed = ReadAndCompare(link, comparison, start, end, progress);
+  result.error_count = comparison.ErrorCount();
+  result.first_error_address = comparison.FirstErrorAddress();
+  if (!completed)
     return false;
-  const double total = static_cast<double>(length);
-  result.pass_ratio = static_cast<float>((total - state.error_count) * 100.0 / total);
+  const double total = static_cast<double>(uint64_t{end} - start + 1);
+  result.pass_ratio = static_cast<float>((total - result.error_count) * 100.0 / total);
   return true;
 }
 

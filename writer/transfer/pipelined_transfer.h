@@ -53,6 +53,54 @@ struct CompareResult {
   int64_t first_error_address = -1;  // chip address of the first counted mismatch; -1: none
 };
 
+// What writing the image (as WriteFromImage sends it) over a chip that already holds data would
+// make of it, judged byte by byte: OTP bits only go from 1 to 0, so a byte can become the
+// image's only where it has no 0 bit the image needs as 1.
+struct Completion {
+  // The first compared chip address that no write can make pass, with its byte and the
+  // image's; -1: every byte can still become the image.
+  int64_t first_unreachable = -1;
+  uint8_t chip_byte = 0;
+  uint8_t image_byte = 0;
+  // The first and last chip address whose bits a write would still change; -1: none.
+  int64_t first_to_write = -1;
+  int64_t last_to_write = -1;
+};
+
+// The compare rules of a read-and-compare run, fed with chip bytes in address order from
+// `start`: against `image` (positioned at ROM address `start`) or, when it is null, against the
+// blank value 0xFF. `flags` are CompareFlag bits, `system_info_length` is L of the image.
+class ChipComparison {
+ public:
+  ChipComparison(ImageSource* image, uint32_t start, unsigned flags, int system_info_length);
+  // Also judges what a write of the image (with the slave marker when `slave`) would give; needs
+  // an image.
+  void JudgeCompletion(bool slave);
+  // Compares the next `count` chip bytes; false when the image could not supply them.
+  bool Take(const uint8_t* chip, int count);
+
+  uint64_t NextAddress() const { return next_address_; }
+  int ErrorCount() const { return error_count_; }
+  int64_t FirstErrorAddress() const { return first_error_address_; }
+  const Completion& completion() const { return completion_; }
+
+ private:
+  int ByteErrors(int64_t address, uint8_t chip, uint8_t expected) const;
+  void CountErrors(int64_t address, int errors);
+  void Judge(int64_t address, uint8_t chip, uint8_t expected);
+
+  ImageSource* image_;
+  uint64_t next_address_;
+  unsigned flags_;
+  int64_t marker_address_;  // L-8
+  int64_t first_skipped_;   // L-10
+  bool judge_completion_ = false;
+  bool slave_ = false;
+  int error_count_ = 0;
+  int64_t first_error_address_ = -1;
+  Completion completion_;
+};
+
 // Every run tells `progress`, when given, the bytes of each data reply as it comes back.
 
 // Writes chip addresses start..end from `image` (positioned at ROM address `start`); with
@@ -78,6 +126,11 @@ bool ReadAndCompare(TransferLink& link, ImageSource* image, uint32_t start, uint
                     unsigned flags, int system_info_length, CompareResult& result,
                     TransferProgress* progress = nullptr);
 
+// Reads chip addresses start..end into `comparison`, whose next address must be `start`. False
+// as for the run above; the comparison then holds what was compared before the run stopped.
+bool ReadAndCompare(TransferLink& link, ChipComparison& comparison, uint32_t start, uint32_t end,
+                    TransferProgress* progress = nullptr);
+
 // Progress statuses.
 inline constexpr int kProgressRunning = 0;
 inline constexpr int kProgressComplete = 1;
@@ -90,5 +143,8 @@ std::string FormatProgressLine(uint32_t call_index, uint32_t address, uint32_t e
 // Prints "\r[%c%c] Address Counter = %06X -> %06X(hex) %s." to standard output without a
 // newline, flushes, and turns the two process-wide spinners one step in opposite directions.
 void PrintProgress(uint32_t address, uint32_t end, int status);
+// Ends the progress line with a newline when one was printed since the last call, so a text
+// printed next stands on a line of its own.
+void EndProgressLine();
 
 }  // namespace writer

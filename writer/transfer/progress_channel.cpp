@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -54,6 +55,11 @@ void ProgressChannel::Plan(uint64_t total) {
   total_ = total;
   done_ = 0;
   last_written_ = 0;
+  WriteCount();
+}
+
+void ProgressChannel::Replan(uint64_t total) {
+  total_ = std::max(total, done_);
   WriteCount();
 }
 

@@ -12,6 +12,8 @@ constexpr std::array<const char*, 3> kStatusTexts{"< In Progress >", "< Complete
 
 // Spinner calls of the whole process, so consecutive runs keep turning.
 uint32_t progress_calls = 0;
+// A progress line has been printed and nothing has ended it yet.
+bool line_open = false;
 
 }  // namespace
 
@@ -31,6 +33,13 @@ void PrintProgress(uint32_t address, uint32_t end, int status) {
   std::fputs(FormatProgressLine(progress_calls, address, end, status).c_str(), stdout);
   std::fflush(stdout);
   ++progress_calls;
+  line_open = true;
+}
+
+void EndProgressLine() {
+  if (line_open)
+    std::fputs("\n", stdout);
+  line_open = false;
 }
 
 }  // namespace writer

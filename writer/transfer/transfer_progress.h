@@ -5,7 +5,8 @@
 // caller opened for writing: TOTAL is the number of chip bytes the whole run moves (a program
 // run writes the range and reads it back, so twice the range), DONE the bytes whose replies
 // have come back so far. The first line is "0/TOTAL"; later lines come about every 1024 bytes
-// and when DONE reaches TOTAL. DONE never falls.
+// and when DONE reaches TOTAL. DONE never falls; TOTAL changes when a run learns on the way what
+// it has to move (a chip that turns out to hold part of the image).
 //
 // Beside the counts the channel carries what a watching program needs to tell the user, one
 // line each, a word and its text (never "DONE/TOTAL", so a reader of counts skips them); the
@@ -39,6 +40,8 @@ class ProgressChannel : public TransferProgress {
 
   // Starts the count: DONE 0 of `total` bytes; writes the first line.
   void Plan(uint64_t total);
+  // The run learnt what it moves after all: TOTAL becomes `total` (never below DONE), DONE stays.
+  void Replan(uint64_t total);
   void BytesDone(uint32_t count) override;
   // One note: `word`, a blank and `text` (line breaks in it become blanks).
   void Tell(const char* word, const std::string& text);

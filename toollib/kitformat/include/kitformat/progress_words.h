@@ -1,7 +1,8 @@
 // The words of a tool's progress channel besides its "DONE/TOTAL" counts: one note a line, a
 // word, a blank and its text. voxwriter and Update write them; the workbench reads them.
 //   "chip TEXT"      voxwriter: the chip the run works (its device name, "none": empty socket)
-//   "result TEXT"    voxwriter: "passed", "failed", "already programmed";
+//   "result TEXT"    voxwriter: "passed", "failed", "already programmed" (verified, not
+//                    written), "completed" (a cut-off chip finished and verified);
 //                    Update: "updated", "not updated", "failed"
 //   "reason TEXT"    voxwriter: why the run failed
 //   "box SERIAL"     Update: the box it works
@@ -23,6 +24,7 @@ inline constexpr char kNoteFirmware[] = "firmware";
 inline constexpr char kResultPassed[] = "passed";
 inline constexpr char kResultFailed[] = "failed";
 inline constexpr char kResultAlreadyProgrammed[] = "already programmed";
+inline constexpr char kResultCompleted[] = "completed";
 inline constexpr char kResultUpdated[] = "updated";
 inline constexpr char kResultNotUpdated[] = "not updated";
 
