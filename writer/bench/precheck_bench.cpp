@@ -1,7 +1,9 @@
 // What the check before writing costs against a program run of the largest chip (1 MB) at a
-// full-speed bus (voxbox at 1 ms per report): the check of a blank chip, a program and verify
-// run of the whole chip (check included), and the check of the chip it left programmed (two
-// reads: blank, then this image). Run by hand, not by ctest:
+// full-speed bus (voxbox at 1 ms per report): the check of a blank chip (its first chunk), a
+// program and verify run of the whole chip (check included), Program again over the chip it
+// left programmed (the check reads the whole chip, which is the verify), and Program over a
+// chip cut off half-way (the check reads the whole chip, the second half is written, the whole
+// chip read back). Run by hand, not by ctest:
 //   build/writer/bench/writer_precheck_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
@@ -29,7 +31,8 @@ struct Bench {
   double program_seconds = 0;
   bool ready = false;
 
-  Bench() {
+  // `written_up_to`: the chip holds the image below this address, as a run cut off there left it.
+  explicit Bench(uint32_t written_up_to = 0) {
     if (!InstallKitCipherKey() || !box.Start({"--chip", "_Nzz341", "--report-us", "1000"}))
       return;
     image_path = box.Folder() + "/largest.dat";
@@ -40,6 +43,12 @@ struct Bench {
     run->end = kLargestChip - 1;
     ready = run->image.Open(image_path) && run->image.ReadHeader() && ConnectBox(*run) == 0 &&
             box::CheckChip(run->link, 0x86, 0, false);
+    if (ready && written_up_to > 0) {
+      LinkTransfer transfer(run->link);
+      ready = run->image.SeekRom(0) &&
+              WriteFromImage(transfer, run->image, 0, written_up_to - 1, false);
+      box::RestartAccess(run->link);
+    }
   }
 };
 
@@ -54,7 +63,10 @@ void CheckOfABlankChip(benchmark::State& state) {
     state.SkipWithError("voxbox or the image did not come up");
     return;
   }
+  // Each check leaves the address counter after what it read; the restart that a write needs
+  // next is part of what the check costs.
   for (auto _ : state) {
+    box::RestartAccess(bench.run->link);
     const ContentCheck check = CheckChipContent(*bench.run);
     if (check.content != ChipContent::kBlank)
       state.SkipWithError("the chip is not blank");
@@ -68,6 +80,7 @@ void ProgramAndVerifyTheLargestChip(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
+    box::RestartAccess(bench.run->link);
     const auto started = std::chrono::steady_clock::now();
     const FunctionOutcome outcome = RunFunction(*bench.run);
     bench.program_seconds =
@@ -82,25 +95,39 @@ void ProgramAndVerifyTheLargestChip(benchmark::State& state) {
   state.counters["x_bound"] = bench.program_seconds / bound;
 }
 
-void CheckOfTheProgrammedChip(benchmark::State& state) {
+// A run that ends in `kind`, timed; its share of the program run of a blank chip.
+void TimeRun(benchmark::State& state, Bench& bench, PassKind kind) {
+  double seconds = 0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    box::RestartAccess(bench.run->link);
+    const auto started = std::chrono::steady_clock::now();
+    const FunctionOutcome outcome = RunFunction(*bench.run);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ++runs;
+    if (!outcome.pass || outcome.kind != kind)
+      state.SkipWithError("the run did not end as it should");
+  }
+  state.counters["share_of_program"] =
+      seconds / static_cast<double>(runs) / Shared().program_seconds;
+}
+
+void ProgramOverTheProgrammedChip(benchmark::State& state) {
   Bench& bench = Shared();
   if (!bench.ready || bench.program_seconds == 0) {
     state.SkipWithError("no programmed chip");
     return;
   }
-  double seconds = 0;
-  int64_t checks = 0;
-  for (auto _ : state) {
-    box::RestartAccess(bench.run->link);
-    const auto started = std::chrono::steady_clock::now();
-    const ContentCheck check = CheckChipContent(*bench.run);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    ++checks;
-    if (check.content != ChipContent::kThisImage)
-      state.SkipWithError("the chip does not hold the image");
+  TimeRun(state, bench, PassKind::kAlreadyProgrammed);
+}
+
+void ProgramOverAChipCutOffHalfWay(benchmark::State& state) {
+  static Bench bench(kLargestChip / 2);
+  if (!bench.ready || Shared().program_seconds == 0) {
+    state.SkipWithError("no cut-off chip, or no program run to compare with");
+    return;
   }
-  state.counters["share_of_program"] =
-      seconds / static_cast<double>(checks) / bench.program_seconds;
+  TimeRun(state, bench, PassKind::kCompleted);
 }
 
 BENCHMARK(CheckOfABlankChip)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
@@ -108,7 +135,14 @@ BENCHMARK(ProgramAndVerifyTheLargestChip)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
-BENCHMARK(CheckOfTheProgrammedChip)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(ProgramOverTheProgrammedChip)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK(ProgramOverAChipCutOffHalfWay)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -74,8 +74,8 @@ FunctionOutcome WriteAndCompare(RunContext& run, bool slave, uint32_t first, uin
   box::RestartAccess(run.link);
   box::SetAddress(run.link, first);
   run.tracker.Begin(first, "writing");
-  const bool written =
-      run.image.SeekRom(first) && WriteFromImage(transfer, run.image, first, last, slave, &run.tracker);
+  const bool written = run.image.SeekRom(first) &&
+                       WriteFromImage(transfer, run.image, first, last, slave, &run.tracker);
   box::RestartAccess(run.link);
   if (!written)
     return Aborted(run);
@@ -137,12 +137,12 @@ FunctionOutcome RefuseToWrite(RunContext& run, const ContentCheck& check) {
   std::fputs("[XX] The chip is not blank: nothing was written.\n", stdout);
   const Completion& at = check.completion;
   char text[256];
-  std::snprintf(text, sizeof text,
-                "The chip is not blank and cannot become this image: address %s reads %02X where "
-                "the image needs %02X (a bit that is 0 cannot become 1); nothing was written.",
-                AddressText(static_cast<uint64_t>(std::max<int64_t>(at.first_unreachable, 0)))
-                    .c_str(),
-                at.chip_byte, at.image_byte);
+  std::snprintf(
+      text, sizeof text,
+      "The chip is not blank and cannot become this image: address %s reads %02X where "
+      "the image needs %02X (a bit that is 0 cannot become 1); nothing was written.",
+      AddressText(static_cast<uint64_t>(std::max<int64_t>(at.first_unreachable, 0))).c_str(),
+      at.chip_byte, at.image_byte);
   TellReason(run, text);
   return {false, check.error_count, 0};
 }

@@ -212,8 +212,8 @@ int SelectChip(RunContext& run, const std::vector<std::string>& args) {
   // The check's own answer tells which chip a forced run met, so no second identification
   // (three more exchanges and their pauses) is needed.
   std::optional<uint8_t> seated;
-  if (!box::CheckChip(run.link, static_cast<uint8_t>(run.chip.command_id), run.start,
-                      match.forced, &seated)) {
+  if (!box::CheckChip(run.link, static_cast<uint8_t>(run.chip.command_id), run.start, match.forced,
+                      &seated)) {
     box::ReleaseChip(run.link);
     std::printf("[03] IC Detector [%.*s] Fail.\n", static_cast<int>(run.chip.label.size()),
                 run.chip.label.data());
@@ -320,8 +320,7 @@ int RunVoxwriter(int argc, char** argv) {
     PrintBanner();
   std::string box_serial;
   int progress_fd = -1;
-  if (const int code =
-          TakeLeadingOptions(args, box_serial, progress_fd, run.force_unidentified);
+  if (const int code = TakeLeadingOptions(args, box_serial, progress_fd, run.force_unidentified);
       code != kExitSuccess)
     return code;
   if (!args.empty() && IsListFunction(args[0])) {

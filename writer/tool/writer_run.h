@@ -13,9 +13,9 @@
 // Functions: Blank, Empty, Test (no image), Program, Slave, Verify, Check (with an image). A
 // chip name forces that chip type unless the socket is empty, the seated chip identifies itself
 // as another type, or its detection byte names no chip this tool knows and
-// --force-unidentified was not given (then -7); without one the box identifies it. The result is the process
-// exit code: 0 success, -1 parameter error, -3 image cannot be opened or is not an OTP image,
-// -4 box not connected or wrong firmware, -5 link test failed, -6 the function's verdict is
+// --force-unidentified was not given (then -7); without one the box identifies it. The result is
+// the process exit code: 0 success, -1 parameter error, -3 image cannot be opened or is not an OTP
+// image, -4 box not connected or wrong firmware, -5 link test failed, -6 the function's verdict is
 // fail, -7 no supported chip, image too large or chip check failed.
 #pragma once
 

@@ -197,9 +197,7 @@ bool ReadIntoMemory(TransferLink& link, uint8_t* destination, uint32_t start, ui
 
 ChipComparison::ChipComparison(ImageSource* image, uint32_t start, unsigned flags,
                                int system_info_length)
-    : image_(image),
-      next_address_(start),
-      flags_(flags),
+    : image_(image), next_address_(start), flags_(flags),
       marker_address_(int64_t{system_info_length} - 8),
       first_skipped_(int64_t{system_info_length} - 10) {}
 
@@ -254,8 +252,8 @@ bool ChipComparison::Take(const uint8_t* chip, int count) {
   expected.fill(0xFF);
   while (count > 0) {
     const int piece = std::min(count, box::kMaxChunk);
-    if (image_ != nullptr && !ReadImageAt(*image_, expected.data(), piece,
-                                          static_cast<uint32_t>(next_address_)))
+    if (image_ != nullptr &&
+        !ReadImageAt(*image_, expected.data(), piece, static_cast<uint32_t>(next_address_)))
       return false;
     for (int i = 0; i < piece; ++i) {
       const auto address = static_cast<int64_t>(next_address_) + i;

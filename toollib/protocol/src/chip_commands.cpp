@@ -37,8 +37,8 @@ bool CheckChip(hidlink::WriterLink& link, std::uint8_t chip_command_id, std::uin
                bool forced, std::optional<std::uint8_t>* detected) {
   Payload answer = SelectAndPower(link, chip_command_id, forced);
   if (detected != nullptr)
-    *detected = ChipAnswered(answer) ? std::optional<std::uint8_t>(answer[kDetectionByte])
-                                     : std::nullopt;
+    *detected =
+        ChipAnswered(answer) ? std::optional<std::uint8_t>(answer[kDetectionByte]) : std::nullopt;
   if (!ChipAnswered(answer) && !forced) {
     std::printf("IC Test Fail\n");
     return false;
