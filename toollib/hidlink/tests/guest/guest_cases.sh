@@ -128,7 +128,7 @@ stop_box BOX-A
 
 # Update: the version check of an old box, the download (the box leaves the bus and comes back
 # twice), and the version it then reports.
-if start_box BOX-U --chip none --app-version 01.05 --report-us 200; then
+if start_box BOX-U --chip none --app-version 01.05; then
   tool update-old "$update" version nonwait
   check update-version-check exits update-old -7 "On-Board Version is V01.05"
   tool update-download "$update" update nonwait
@@ -189,6 +189,15 @@ if /lib/systemd/systemd-udevd --daemon > udevd.log 2>&1 && start_box BOX-P --chi
   tool with-rule $as_user "$writer" Blank
   check user-with-rule-opens-box exits with-rule 0
   stop_box BOX-P
+  # Each switch of the update brings a new node, which udev gives the user a moment later.
+  if start_box BOX-Q --chip none --app-version 01.05; then
+    udevadm settle -t 20
+    tool user-update $as_user "$update" update nonwait
+    check user-with-rule-updates exits user-update 0
+    stop_box BOX-Q
+  else
+    failed user-with-rule-updates "the box did not come up"
+  fi
 else
   cat udevd.log
   failed udev-rule-matches "systemd-udevd or the box did not start"
