@@ -198,6 +198,37 @@ if /lib/systemd/systemd-udevd --daemon > udevd.log 2>&1 && start_box BOX-P --chi
   else
     failed user-with-rule-updates "the box did not come up"
   fi
+
+  # Two users, one box: the run that holds the box's node writes; the other user's run stops at
+  # its connect failure, having sent nothing.
+  if start_box BOX-L --chip _Nzz21 --chip-file "$work/l.bin" --report-us 2000; then
+    udevadm settle -t 20
+    # The writer opens its image for writing too: the user's own copy.
+    mkdir -p /tmp/user
+    cp image-a.dat /tmp/user/
+    chown -R "$user" /tmp/user
+    $as_user "$writer" Program /tmp/user/image-a.dat < /dev/null > holder.out 2>&1 &
+    holder=$!
+    tries=0
+    while ! grep -q "FLOCK .* $holder " /proc/locks && [ $tries -lt 300 ]; do
+      sleep 0.1
+      tries=$((tries + 1))
+    done
+    tool second-user "$writer" Blank
+    wait "$holder"
+    holder_code=$?
+    echo "-- holder: exit $holder_code"
+    cat holder.out
+    check second-user-stops exits second-user -4 "is in use by process $holder (voxwriter); nothing was sent to it."
+    holder_wrote() {
+      [ "$holder_code" -eq 0 ] || { why="the holder's run exited $holder_code"; return 1; }
+      same_bytes l.bin rom-a.bin
+    }
+    check holder-writes holder_wrote
+    stop_box BOX-L
+  else
+    failed second-user-stops "the box did not come up"
+  fi
 else
   cat udevd.log
   failed udev-rule-matches "systemd-udevd or the box did not start"
