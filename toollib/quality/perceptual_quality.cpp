@@ -11,12 +11,14 @@
 namespace quality {
 namespace {
 
-// Speech as telephones and the judged speech scores hear it, to 8 kHz in 32 ms frames; other
-// sounds to 16 kHz in 4 ms frames, since their quality lies in transients as much as in tones.
-// The mappings are fitted by least squares (bench/quality_tune) to the scores of an established
-// model on 480 judged pairs, with an exact copy scoring kExactCopyMos.
-constexpr ModelMode kSpeechMode{16000.0, 512, 32, 50.0, 8000.0, 100.0f, 0.004, 6.5, 0.5834};
-constexpr ModelMode kSoundMode{32000.0, 128, 32, 50.0, 16000.0, 80.0f, 0.004, 5.0, 0.4584};
+// Speech to 8 kHz in 32 ms frames, every cell counting (the judged speech scores count noise in
+// its pauses); other sounds to 16 kHz in 4 ms frames, since their quality lies in transients as
+// much as in tones, each cell counting by its loudness, since a beep or a sweep fills few of
+// them. The mapping is fitted by least squares (bench/quality_tune) to the scores of an
+// established model on 480 judged pairs, with an exact copy scoring kExactCopyMos; the same
+// curve serves both kinds, so that their scores compare.
+constexpr ModelMode kSpeechMode{16000.0, 512, 32, 50.0, 8000.0, 100.0f, 0.004, 0.0, 7.0, 0.5794};
+constexpr ModelMode kSoundMode{32000.0, 128, 32, 50.0, 16000.0, 60.0f, 0.004, 2.0, 7.0, 0.5794};
 
 constexpr double kHighestRate = 10'000'000.0;
 
@@ -107,6 +109,8 @@ double NeurogramSimilarity(const Spectrogram& source, const Spectrogram& copy,
   auto clamp_band = [&](std::ptrdiff_t b) { return std::clamp<std::ptrdiff_t>(b, 0, bands - 1); };
   auto clamp_frame = [&](std::ptrdiff_t f) { return std::clamp<std::ptrdiff_t>(f, 0, frames - 1); };
   double band_sum = 0.0;
+  double weighted_sum = 0.0;
+  double weights = 0.0;
   for (std::ptrdiff_t b = 0; b < bands; ++b) {
     double sum = 0.0;
     for (std::ptrdiff_t f = 0; f < frames; ++f) {
@@ -133,9 +137,15 @@ double NeurogramSimilarity(const Spectrogram& source, const Spectrogram& copy,
       const double luminance = (2.0 * mr * md + c1) / (mr * mr + md * md + c1);
       const double structure = (cov + c2) / (std::sqrt(var_r * var_d) + c2);
       sum += luminance * structure;
+      // How audible the cell is in either signal, for sounds whose content is sparse.
+      const double weight = std::pow(std::max(mr, md) / range, mode.audibility_power);
+      weighted_sum += weight * luminance * structure;
+      weights += weight;
     }
     band_sum += sum / static_cast<double>(frames);
   }
+  if (mode.audibility_power > 0.0)
+    return weights > 0.0 ? std::clamp(weighted_sum / weights, 0.0, 1.0) : 1.0;
   return std::clamp(band_sum / static_cast<double>(bands), 0.0, 1.0);
 }
 

@@ -19,6 +19,9 @@ struct ModelMode {
   double high_hz;
   float range_db;    // band levels below the source's loudest by more than this are one floor
   double max_lag_s;  // the copy is searched for its best alignment within this
+  // 0: every cell counts alike; else each cell counts by its level in the louder signal (as a
+  // share of the range) to this power, so that silence both leave silent weighs nothing.
+  double audibility_power;
   // The mapping of similarity s to the scale: a logistic curve 1 / (1 + exp(-slope (s - centre)))
   // scaled from 1 at s = -infinity to the exact copy's score at s = 1.
   double slope;

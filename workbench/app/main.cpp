@@ -17,6 +17,7 @@
 #include "compile/compile_controller.h"
 #include "headless/fit_command.h"
 #include "headless/headless_build.h"
+#include "headless/quality_command.h"
 #include "hidlink/writer_link.h"
 #include "preview/preview_controller.h"
 #include "project_menu/project_menu.h"
@@ -40,11 +41,15 @@
 int main(int argc, char* argv[]) {
   // Every mode starts tools or writes temporaries: a signal ends both with the workbench.
   workbench::InstallToolCleanup();
-  // A build or a fit from the command line opens no window and takes no single-instance lock.
+  // A build, a fit or a Q table from the command line opens no window and takes no
+  // single-instance lock.
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (workbench::IsFitCommand(arguments))
     return workbench::RunFitCommand(arguments, workbench::ProgramFolderOf(argv[0]), std::cout,
                                     std::cerr);
+  if (workbench::IsQualityCommand(arguments))
+    return workbench::RunQualityCommand(arguments, workbench::ProgramFolderOf(argv[0]), std::cout,
+                                        std::cerr);
   const workbench::LaunchRequest request = workbench::ParseLaunchArguments(arguments);
   if (request.mode != workbench::LaunchMode::kWindow)
     return workbench::RunHeadless(request, workbench::ProgramFolderOf(argv[0]), std::cout,

@@ -113,10 +113,9 @@ int VoiceProject::HighestUsedGroup() const {
 void VoiceProject::AppendToGroup(size_t group, size_t item_index) {
   if (group >= groups_.size() || item_index >= items_.size())
     return;
-  const VoiceItem& item = items_[item_index];
-  // A row without a name (a mute before its time is accepted) joins no group.
-  if (item.IsMute() ? item.mute_time.empty() : item.name.empty())
+  if (!JoinsGroups(items_[item_index]))
     return;
+  const VoiceItem& item = items_[item_index];
   groups_[group].entries.push_back({item.id, true});
 }
 

@@ -85,6 +85,12 @@ inline bool Playable(const VoiceItem& item) {
   return !item.IsMute() && !item.path.empty() && item.sample_rate != 0;
 }
 
+// Whether the item can be a group's entry: a row without a name (a mute before its time is
+// accepted) joins no group.
+inline bool JoinsGroups(const VoiceItem& item) {
+  return item.IsMute() ? !item.mute_time.empty() : !item.name.empty();
+}
+
 struct GroupEntry {
   ItemId id = 0;
   bool busy = true;

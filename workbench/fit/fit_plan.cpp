@@ -11,12 +11,6 @@
 namespace workbench {
 namespace {
 
-std::string Decibels(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
-
 bool Contains(const std::vector<std::string>& list, const std::string& text) {
   return std::find(list.begin(), list.end(), text) != list.end();
 }
@@ -58,8 +52,9 @@ std::optional<FitTarget> FitTargetFor(const WorkbenchSettings& settings,
   return target;
 }
 
-bool ParseQualityFloor(const std::string& text, double& floor_db, std::string& error) {
-  const std::string range = "a number of dB from 0 to " + Decibels(kQualityCeilingDb);
+bool ParseQualityFloor(const std::string& text, double& floor, std::string& error) {
+  const std::string range =
+      "a number from " + QualityText(kLowestQuality) + " to " + QualityText(kHighestQuality);
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) {
     error = "Type the smallest Q to reach, " + range + ".";
@@ -73,11 +68,11 @@ bool ParseQualityFloor(const std::string& text, double& floor_db, std::string& e
     error = "\"" + trimmed.substr(0, 32) + "\" is not " + range + ".";
     return false;
   }
-  if (value < 0.0 || value > kQualityCeilingDb) {
-    error = trimmed + " dB is out of range: Q is " + range + ".";
+  if (value < kLowestQuality || value > kHighestQuality) {
+    error = trimmed + " is out of range: Q is " + range + ".";
     return false;
   }
-  floor_db = value;
+  floor = value;
   return true;
 }
 
@@ -154,15 +149,19 @@ std::optional<FitProposal> FitPlan::Propose(const std::string& device, std::stri
     row.id = item.id;
     row.name = item.name;
     row.locked = IsLocked(item.id);
+    row.played = voice.played;
+    row.unmeasured = voice.unmeasured;
     row.now = voice.candidates.at(voice.current);
     row.proposed =
         proposal.solution ? voice.candidates.at(proposal.solution->chosen.at(v)) : row.now;
     proposal.rows.push_back(std::move(row));
   }
+  if (proposal.solution)
+    proposal.limiting_row = LimitingVoice(voices_, *proposal.solution);
   return proposal;
 }
 
-SmallestChip FitPlan::FindSmallestChip(double floor_db) const {
+SmallestChip FitPlan::FindSmallestChip(double floor) const {
   std::vector<DeviceEntry> entries = settings_.devices.Entries();
   std::stable_sort(entries.begin(), entries.end(),
                    [](const DeviceEntry& a, const DeviceEntry& b) { return a.size < b.size; });
@@ -179,20 +178,20 @@ SmallestChip FitPlan::FindSmallestChip(double floor_db) const {
         fewest_missing = proposal->missing_bytes;
       continue;
     }
-    if (proposal->solution->min_q_db >= floor_db) {
-      result.message = entry.symbol + " is the smallest chip whose fit reaches " +
-                       Decibels(floor_db) + " dB: its smallest Q is " +
-                       Decibels(proposal->solution->min_q_db) + " dB.";
+    if (proposal->solution->min_q >= floor) {
+      result.message = entry.symbol + " is the smallest chip whose fit reaches Q " +
+                       QualityText(floor) + ": its smallest Q is " +
+                       QualityText(proposal->solution->min_q) + ".";
       result.found = std::move(proposal);
       return result;
     }
-    if (!best_short || proposal->solution->min_q_db > best_short->solution->min_q_db)
+    if (!best_short || proposal->solution->min_q > best_short->solution->min_q)
       best_short = std::move(proposal);
   }
   if (best_short)
-    result.message = "No chip reaches " + Decibels(floor_db) + " dB: the best, " +
+    result.message = "No chip reaches Q " + QualityText(floor) + ": the best, " +
                      best_short->target.device + ", reaches " +
-                     Decibels(best_short->solution->min_q_db) + " dB.";
+                     QualityText(best_short->solution->min_q) + ".";
   else if (fewest_missing)
     result.message = "Nothing fits any chip: the cheapest choices take " +
                      std::to_string(*fewest_missing) + " bytes more than the largest holds.";

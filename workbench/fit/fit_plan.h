@@ -45,6 +45,8 @@ struct FitRow {
   ItemId id = 0;
   std::string name;
   bool locked = false;
+  bool played = true;      // some group plays it; else it gets its cheapest choice
+  std::string unmeasured;  // why its Q could not be measured (it is left as it is)
   FitCandidate now;
   FitCandidate proposed;  // `now` when nothing fits
 };
@@ -59,6 +61,7 @@ struct FitProposal {
   std::int64_t size_now = 0;            // the project's device size
   std::int64_t usage = 0;               // the gauge's usage with the solution on the target
   std::vector<FitRow> rows;
+  std::optional<std::size_t> limiting_row;  // the voice whose Q is the solution's smallest
 };
 
 struct SmallestChip {
@@ -66,9 +69,9 @@ struct SmallestChip {
   std::string message;               // a sentence naming the device found, or why none
 };
 
-// The floor typed into the dialog, in dB: a finite number from 0 to kQualityCeilingDb. False
+// The floor typed into the dialog: a finite Q from kLowestQuality to kHighestQuality. False
 // with a sentence in `error` otherwise (empty, not a number, out of range).
-bool ParseQualityFloor(const std::string& text, double& floor_db, std::string& error);
+bool ParseQualityFloor(const std::string& text, double& floor, std::string& error);
 
 class FitPlan {
  public:
@@ -89,8 +92,8 @@ class FitPlan {
   // or the solver found no memory to search in.
   std::optional<FitProposal> Propose(const std::string& device, std::string& reason) const;
   // The smallest device (by size, catalogue order among equals) whose fit's smallest Q is at
-  // least `floor_db`.
-  SmallestChip FindSmallestChip(double floor_db) const;
+  // least `floor`.
+  SmallestChip FindSmallestChip(double floor) const;
   // The project state the proposal makes; the state as it is without a solution.
   ProjectSnapshot Applied(const FitProposal& proposal) const;
 

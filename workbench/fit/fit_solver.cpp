@@ -17,7 +17,7 @@ std::int64_t FloorBytes(std::span<const FitVoice> voices, double floor) {
   for (const FitVoice& voice : voices) {
     std::int64_t cheapest = kNoBytes;
     for (const FitOption& option : voice.options)
-      if (option.q_db >= floor)
+      if (option.q >= floor)
         cheapest = std::min(cheapest, option.bytes);
     if (cheapest == kNoBytes)
       return kNoBytes;
@@ -38,8 +38,8 @@ struct Choice {
 std::vector<Choice> ParetoChoices(const FitVoice& voice, double floor) {
   std::vector<Choice> all;
   for (std::size_t o = 0; o < voice.options.size(); ++o)
-    if (voice.options[o].q_db >= floor)
-      all.push_back({voice.options[o].bytes, voice.weight * voice.options[o].q_db, o});
+    if (voice.options[o].q >= floor)
+      all.push_back({voice.options[o].bytes, voice.weight * voice.options[o].q, o});
   std::sort(all.begin(), all.end(), [](const Choice& a, const Choice& b) {
     return a.bytes != b.bytes ? a.bytes < b.bytes : a.score > b.score;
   });
@@ -218,17 +218,17 @@ FitSolution EvaluateChoice(std::span<const FitVoice> voices, std::vector<std::si
   solution.chosen = std::move(chosen);
   double weights = 0.0;
   double score = 0.0;
-  solution.min_q_db = std::numeric_limits<double>::infinity();
+  solution.min_q = std::numeric_limits<double>::infinity();
   for (std::size_t v = 0; v < voices.size(); ++v) {
     const FitOption& option = voices[v].options[solution.chosen[v]];
     solution.bytes += option.bytes;
-    solution.min_q_db = std::min(solution.min_q_db, option.q_db);
-    score += voices[v].weight * option.q_db;
+    solution.min_q = std::min(solution.min_q, option.q);
+    score += voices[v].weight * option.q;
     weights += voices[v].weight;
   }
   if (voices.empty())
-    solution.min_q_db = 0.0;
-  solution.mean_q_db = weights > 0.0 ? score / weights : 0.0;
+    solution.min_q = 0.0;
+  solution.mean_q = weights > 0.0 ? score / weights : 0.0;
   return solution;
 }
 
@@ -249,7 +249,7 @@ std::optional<FitSolution> SolveFit(std::span<const FitVoice> voices, std::int64
     std::vector<double> levels;
     for (const FitVoice& voice : voices)
       for (const FitOption& option : voice.options)
-        levels.push_back(option.q_db);
+        levels.push_back(option.q);
     std::sort(levels.begin(), levels.end());
     levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
     std::size_t low = 0;  // levels[low] fits: the lowest level is every voice's worst option
@@ -262,7 +262,7 @@ std::optional<FitSolution> SolveFit(std::span<const FitVoice> voices, std::int64
         high = middle;
     }
     const double floor =
-        std::max(levels[low] - kFitFloorSlackDb, std::min(keep_floor, levels[low]));
+        std::max(levels[low] - kFitFloorSlack, std::min(keep_floor, levels[low]));
 
     Choices choices;
     choices.reserve(voices.size());

@@ -1,6 +1,6 @@
 // The fit's choice: one option per voice (bytes it takes, its Q), so that the bytes stay within
 // a budget, the smallest Q is as high as it can be, and among the selections whose smallest Q
-// is within kFitFloorSlackDb of that best floor, the duration-weighted mean Q is the highest
+// is within kFitFloorSlack of that best floor, the duration-weighted mean Q is the highest
 // (then the fewest bytes). A multiple-choice knapsack: the best floor exactly, by binary search
 // over the Q values (the cheapest option of each voice that reaches it); the mean exactly by
 // dynamic programming over Pareto fronts of (bytes, weighted Q sum) while those fronts hold at
@@ -21,13 +21,13 @@
 
 namespace workbench {
 
-inline constexpr double kFitFloorSlackDb = 0.1;
+inline constexpr double kFitFloorSlack = 0.05;
 // Pareto points the exact search may hold at once (at most 32 bytes each).
 inline constexpr std::size_t kFitExactPointLimit = std::size_t{1} << 20;
 
 struct FitOption {
   std::int64_t bytes = 0;
-  double q_db = 0.0;
+  double q = 0.0;
 };
 
 struct FitVoice {
@@ -38,8 +38,8 @@ struct FitVoice {
 struct FitSolution {
   std::vector<std::size_t> chosen;  // option index per voice
   std::int64_t bytes = 0;
-  double min_q_db = 0.0;
-  double mean_q_db = 0.0;  // duration-weighted
+  double min_q = 0.0;
+  double mean_q = 0.0;  // duration-weighted
 };
 
 // The bytes of the cheapest option of every voice: what a fit needs at the least.

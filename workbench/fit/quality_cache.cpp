@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kMagic = "velmora fit quality 1";
+constexpr std::string_view kMagic = "velmora fit quality 2";
 // A voice has a few dozen measures; anything much larger was not written by us.
 constexpr std::size_t kMaxCacheFileBytes = 64 * 1024;
 constexpr int kMaxKindNumber = 2;
@@ -50,11 +50,11 @@ bool ParseQuality(const std::string& text, double& value) {
     return false;
   char* end = nullptr;
   value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && std::isfinite(value) && value <= kQualityCeilingDb &&
-         value >= -1000.0;
+  return end == text.c_str() + text.size() && std::isfinite(value) && value <= kHighestQuality &&
+         value >= kLowestQuality;
 }
 
-std::string QualityText(double value) {
+std::string ExactText(double value) {
   char text[40];
   std::snprintf(text, sizeof text, "%.17g", value);
   return text;
@@ -105,13 +105,13 @@ std::optional<VoiceMeasures> QualityCache::Load(const std::string& identity) con
     std::int64_t measure_rate = 0;
     std::int64_t kind = 0;
     std::int64_t samples = 0;
-    double q_db = 0.0;
+    double q = 0.0;
     if (words.size() != 5 || words[0] != "q" || !ParseInteger(words[1], 1, 1 << 30, measure_rate) ||
-        !ParseInteger(words[2], 0, kMaxKindNumber, kind) || !ParseQuality(words[3], q_db) ||
+        !ParseInteger(words[2], 0, kMaxKindNumber, kind) || !ParseQuality(words[3], q) ||
         !ParseInteger(words[4], 0, UINT32_MAX, samples))
       return std::nullopt;
     measures.measures[{static_cast<int>(measure_rate), static_cast<int>(kind)}] = {
-        q_db, static_cast<std::uint32_t>(samples)};
+        q, static_cast<std::uint32_t>(samples)};
   }
   // Without its last line the file was not written by Store.
   if (!ended)
@@ -127,7 +127,7 @@ bool QualityCache::Store(const std::string& identity, const VoiceMeasures& measu
           std::to_string(measures.reference_rate_hz) + "\n";
   for (const auto& [key, value] : measures.measures)
     text += "q " + std::to_string(key.first) + " " + std::to_string(key.second) + " " +
-            QualityText(value.first) + " " + std::to_string(value.second) + "\n";
+            ExactText(value.first) + " " + std::to_string(value.second) + "\n";
   text += "end\n";
   return toolio::ReplaceUserFile(PathOf(identity), text).empty();
 }

@@ -8,6 +8,7 @@
 #include "chipdecode/chip_rates.h"
 #include "chipsound/chip_render.h"
 #include "core/converted_voice.h"
+#include "core/unplayed_items.h"
 #include "fit/voice_quality.h"
 #include "kitformat/compiled_section_layout.h"
 
@@ -27,7 +28,7 @@ int CurrentRate(const VoiceItem& item) {
 // read (as a WAV file at its rate, or converted with its settings) and how the chip encodes.
 std::string IdentityOf(const VoiceProject& project, const VoiceItem& item,
                        const std::string& content_key) {
-  std::string identity = "fit quality 1;" + content_key + ";";
+  std::string identity = "fit quality 2;" + content_key + ";";
   identity += item.conversion ? "convert " + ConversionSettingsText(*item.conversion)
                               : "wave " + std::to_string(item.sample_rate);
   identity += ";" + std::string(project.CompressionText());
@@ -93,11 +94,11 @@ class ItemMeasurer {
         return false;
       voice = voices_.emplace(rate, std::move(made)).first;
     }
-    double q_db = 0.0;
+    double q = 0.0;
     if (!MeasureVoiceQuality(project_, reference_, voice->second, rate,
-                             static_cast<VoiceKind>(kind), q_db, error))
+                             static_cast<VoiceKind>(kind), q, error))
       return false;
-    measures_.measures[{rate, kind}] = {q_db,
+    measures_.measures[{rate, kind}] = {q,
                                         static_cast<std::uint32_t>(voice->second.samples.size())};
     return true;
   }
@@ -120,10 +121,15 @@ std::vector<int> OfferedRates(int source_rate_hz) {
   return rates;
 }
 
-// What the solver may choose for a voice: a locked voice its one candidate, else a candidate
-// whose rate the chip plays.
-bool Choosable(const VoiceCandidates& voice, const FitCandidate& candidate) {
-  return voice.locked || candidate.plays;
+// What the solver may choose for a voice: a locked voice or one left as it is its one
+// candidate, a voice that does not count its cheapest, else a candidate whose rate the chip
+// plays.
+bool Choosable(const VoiceCandidates& voice, std::size_t c) {
+  if (voice.locked || !voice.unmeasured.empty())
+    return true;
+  if (!voice.played)
+    return c == voice.Cheapest();
+  return voice.candidates[c].plays;
 }
 
 // The solver's options of the candidates (only the choosable ones, or all), with the candidate
@@ -137,12 +143,13 @@ SolverOptions OptionsOf(const std::vector<VoiceCandidates>& voices, bool choosab
   SolverOptions choosable;
   for (const VoiceCandidates& voice : voices) {
     FitVoice fit;
-    fit.weight = voice.seconds;
+    fit.weight = voice.Counts() ? voice.seconds : 0.0;
     std::vector<std::size_t>& which = choosable.candidates.emplace_back();
     for (std::size_t c = 0; c < voice.candidates.size(); ++c) {
-      if (choosable_only && !Choosable(voice, voice.candidates[c]))
+      if (choosable_only && !Choosable(voice, c))
         continue;
-      fit.options.push_back({voice.candidates[c].bytes, voice.candidates[c].q_db});
+      fit.options.push_back(
+          {voice.candidates[c].bytes, voice.Counts() ? voice.candidates[c].q : kHighestQuality});
       which.push_back(c);
     }
     choosable.voices.push_back(std::move(fit));
@@ -150,12 +157,127 @@ SolverOptions OptionsOf(const std::vector<VoiceCandidates>& voices, bool choosab
   return choosable;
 }
 
+bool Cancelled(const FitProgress* progress, FitMeasureStats* stats, std::string& error) {
+  if (progress == nullptr || !progress->stop.stop_requested())
+    return false;
+  error = "the fit was cancelled";
+  if (stats != nullptr)
+    stats->cancelled = true;
+  return true;
+}
+
+// The item's present setting alone, as the gauge counts it: for a voice that cannot be measured.
+VoiceCandidates AsItIs(const VoiceItem& item, std::size_t index, std::string reason) {
+  VoiceCandidates voice;
+  voice.item_index = index;
+  voice.unmeasured = std::move(reason);
+  FitCandidate candidate;
+  candidate.rate_hz = CurrentRate(item);
+  candidate.kind = item.kind;
+  candidate.samples = item.conversion ? item.converted_samples : 0;
+  candidate.bytes = item.size;
+  candidate.q = kHighestQuality;
+  candidate.plays = chipdecode::ChipPlaysRate(candidate.rate_hz);
+  voice.candidates.push_back(candidate);
+  return voice;
+}
+
+// The rate and type pairs the fit considers for an item, its present setting first.
+std::vector<std::pair<int, int>> WantedChoices(const VoiceItem& item, const VoiceCandidates& voice,
+                                               int reference_rate_hz) {
+  const int current_rate = CurrentRate(item);
+  const int current_kind = static_cast<int>(item.kind);
+  std::vector<std::pair<int, int>> wanted{{current_rate, current_kind}};
+  if (voice.locked)
+    return wanted;
+  const std::vector<int> rates = OfferedRates(reference_rate_hz);
+  if (!voice.played) {
+    // Its cheapest choice: compressed at the lowest rate.
+    const int lowest = rates.empty() ? current_rate : rates.front();
+    const int compressed = static_cast<int>(VoiceKind::kCompressed);
+    if (lowest != current_rate || compressed != current_kind)
+      wanted.emplace_back(lowest, compressed);
+    return wanted;
+  }
+  if (chipdecode::ChipPlaysRate(current_rate))
+    wanted.emplace_back(current_rate, kKinds[0] == current_kind ? kKinds[1] : kKinds[0]);
+  for (int rate : rates)
+    for (int kind : kKinds)
+      if (rate != current_rate)
+        wanted.emplace_back(rate, kind);
+  return wanted;
+}
+
+// One item's candidates; nullopt with the reason when its source cannot be measured.
+std::optional<VoiceCandidates> MeasureItem(const VoiceProject& project, const VoiceItem& item,
+                                           std::size_t index, bool locked, bool played,
+                                           const QualityCache* cache, FitMeasureStats* stats,
+                                           const FitProgress* progress, std::string& error) {
+  const std::string content_key = ConversionKey(item.path, DefaultConversion());
+  if (content_key.empty()) {
+    error = "<" + item.path + "> cannot be read";
+    return std::nullopt;
+  }
+  const std::string identity = IdentityOf(project, item, content_key);
+  VoiceMeasures measures;
+  if (cache != nullptr) {
+    std::optional<VoiceMeasures> cached = cache->Load(identity);
+    if (cached && MeasuresAgreeWithSource(item, *cached))
+      measures = std::move(*cached);
+  }
+  const std::size_t cached_count = measures.measures.size();
+  ItemMeasurer measurer(project, item, measures);
+  if (measures.reference_rate_hz <= 0 && !measurer.EnsureReference(error))
+    return std::nullopt;
+
+  VoiceCandidates voice;
+  voice.item_index = index;
+  voice.locked = locked;
+  voice.played = played;
+  voice.seconds = static_cast<double>(measures.reference_samples) / measures.reference_rate_hz;
+  for (const auto& [rate, kind] : WantedChoices(item, voice, measures.reference_rate_hz)) {
+    auto found = measures.measures.find({rate, kind});
+    if (found == measures.measures.end()) {
+      // A long voice has many choices: a cancel waits for one of them at most.
+      if (Cancelled(progress, stats, error) || !measurer.Measure(rate, kind, error))
+        return std::nullopt;
+      found = measures.measures.find({rate, kind});
+      if (stats != nullptr)
+        ++stats->measured;
+    } else if (stats != nullptr) {
+      ++stats->cached;
+    }
+    FitCandidate candidate;
+    candidate.rate_hz = rate;
+    candidate.kind = static_cast<VoiceKind>(kind);
+    candidate.samples = found->second.second;
+    candidate.q = found->second.first;
+    candidate.bytes = project.SizeInChip(candidate.kind, candidate.samples);
+    candidate.plays = chipdecode::ChipPlaysRate(rate);
+    voice.candidates.push_back(candidate);
+  }
+  if (cache != nullptr && measures.measures.size() != cached_count)
+    cache->Store(identity, measures);
+  return voice;
+}
+
 }  // namespace
+
+std::size_t VoiceCandidates::Cheapest() const {
+  std::optional<std::size_t> cheapest;
+  for (std::size_t c = 0; c < candidates.size(); ++c) {
+    if (candidates[c].plays && (!cheapest || candidates[c].bytes < candidates[*cheapest].bytes))
+      cheapest = c;
+  }
+  return cheapest.value_or(current);
+}
 
 bool MeasureFitCandidates(const VoiceProject& project, const std::set<ItemId>& locked_ids,
                           const QualityCache* cache, std::vector<VoiceCandidates>& voices,
                           std::string& error, FitMeasureStats* stats, const FitProgress* progress) {
   voices.clear();
+  const std::vector<ItemId> unplayed_ids = FindUnplayedItems(project).items;
+  const std::set<ItemId> unplayed(unplayed_ids.begin(), unplayed_ids.end());
   const std::size_t total =
       static_cast<std::size_t>(std::count_if(project.Items().begin(), project.Items().end(),
                                              [](const VoiceItem& item) { return !item.IsMute(); }));
@@ -163,74 +285,20 @@ bool MeasureFitCandidates(const VoiceProject& project, const std::set<ItemId>& l
     const VoiceItem& item = project.Item(index);
     if (item.IsMute())
       continue;
-    if (progress != nullptr && progress->stop.stop_requested()) {
-      error = "the fit was cancelled";
-      if (stats != nullptr)
-        stats->cancelled = true;
+    if (Cancelled(progress, stats, error))
       return false;
+    std::optional<VoiceCandidates> measured =
+        MeasureItem(project, item, index, locked_ids.contains(item.id), !unplayed.contains(item.id),
+                    cache, stats, progress, error);
+    if (!measured) {
+      if (Cancelled(progress, stats, error))
+        return false;
+      measured = AsItIs(item, index, error);
+      measured->locked = locked_ids.contains(item.id);
+      measured->played = !unplayed.contains(item.id);
+      error.clear();
     }
-    const std::string content_key = ConversionKey(item.path, DefaultConversion());
-    if (content_key.empty()) {
-      error = "<" + item.path + "> cannot be read";
-      return false;
-    }
-    const std::string identity = IdentityOf(project, item, content_key);
-    VoiceMeasures measures;
-    if (cache != nullptr) {
-      std::optional<VoiceMeasures> cached = cache->Load(identity);
-      if (cached && MeasuresAgreeWithSource(item, *cached))
-        measures = std::move(*cached);
-    }
-    const std::size_t cached_count = measures.measures.size();
-    ItemMeasurer measurer(project, item, measures);
-    if (measures.reference_rate_hz <= 0 && !measurer.EnsureReference(error))
-      return false;
-
-    VoiceCandidates voice;
-    voice.item_index = index;
-    voice.locked = locked_ids.contains(item.id);
-    voice.seconds = static_cast<double>(measures.reference_samples) / measures.reference_rate_hz;
-    const int current_rate = CurrentRate(item);
-    const int current_kind = static_cast<int>(item.kind);
-    std::vector<std::pair<int, int>> wanted{{current_rate, current_kind}};
-    if (!voice.locked) {
-      if (chipdecode::ChipPlaysRate(current_rate))
-        wanted.emplace_back(current_rate, kKinds[0] == current_kind ? kKinds[1] : kKinds[0]);
-      for (int rate : OfferedRates(measures.reference_rate_hz))
-        for (int kind : kKinds)
-          if (rate != current_rate)
-            wanted.emplace_back(rate, kind);
-    }
-    for (const auto& [rate, kind] : wanted) {
-      auto found = measures.measures.find({rate, kind});
-      if (found == measures.measures.end()) {
-        // A long voice has many choices: a cancel waits for one of them at most.
-        if (progress != nullptr && progress->stop.stop_requested()) {
-          error = "the fit was cancelled";
-          if (stats != nullptr)
-            stats->cancelled = true;
-          return false;
-        }
-        if (!measurer.Measure(rate, kind, error))
-          return false;
-        found = measures.measures.find({rate, kind});
-        if (stats != nullptr)
-          ++stats->measured;
-      } else if (stats != nullptr) {
-        ++stats->cached;
-      }
-      FitCandidate candidate;
-      candidate.rate_hz = rate;
-      candidate.kind = static_cast<VoiceKind>(kind);
-      candidate.samples = found->second.second;
-      candidate.q_db = found->second.first;
-      candidate.bytes = project.SizeInChip(candidate.kind, candidate.samples);
-      candidate.plays = chipdecode::ChipPlaysRate(rate);
-      voice.candidates.push_back(candidate);
-    }
-    if (cache != nullptr && measures.measures.size() != cached_count)
-      cache->Store(identity, measures);
-    voices.push_back(std::move(voice));
+    voices.push_back(std::move(*measured));
     if (progress != nullptr && progress->on_voice)
       progress->on_voice(voices.size(), total);
   }
@@ -253,29 +321,51 @@ std::vector<FitVoice> SolverVoices(const std::vector<VoiceCandidates>& voices) {
   return OptionsOf(voices, false).voices;
 }
 
+std::optional<std::size_t> LimitingVoice(const std::vector<VoiceCandidates>& voices,
+                                         const FitSolution& solution) {
+  std::optional<std::size_t> limiting;
+  for (std::size_t v = 0; v < voices.size() && v < solution.chosen.size(); ++v) {
+    if (!voices[v].Counts())
+      continue;
+    const double q = voices[v].candidates.at(solution.chosen[v]).q;
+    if (!limiting || q < voices[*limiting].candidates.at(solution.chosen[*limiting]).q)
+      limiting = v;
+  }
+  return limiting;
+}
+
 std::optional<FitSolution> BestUniformSetting(const std::vector<VoiceCandidates>& voices,
                                               std::int64_t budget) {
-  // The settings every voice offers, by (rate, type).
+  // The settings every counting voice offers, by (rate, type); the others keep the one choice
+  // the fit gives them.
   std::map<std::pair<int, VoiceKind>, std::vector<std::size_t>> settings;
-  for (std::size_t v = 0; v < voices.size(); ++v)
-    for (std::size_t c = 0; c < voices[v].candidates.size(); ++c) {
-      const FitCandidate& candidate = voices[v].candidates[c];
-      if (!Choosable(voices[v], candidate))
+  std::size_t counting = 0;
+  for (const VoiceCandidates& voice : voices) {
+    if (!voice.Counts())
+      continue;
+    for (std::size_t c = 0; c < voice.candidates.size(); ++c) {
+      const FitCandidate& candidate = voice.candidates[c];
+      if (!Choosable(voice, c))
         continue;
       std::vector<std::size_t>& chosen = settings[{candidate.rate_hz, candidate.kind}];
-      if (chosen.size() == v)
+      if (chosen.size() == counting)
         chosen.push_back(c);
     }
+    ++counting;
+  }
   const std::vector<FitVoice> solver = SolverVoices(voices);
   std::optional<FitSolution> best;
-  for (auto& [setting, chosen] : settings) {
-    if (chosen.size() != voices.size())
+  for (auto& [setting, counted] : settings) {
+    if (counted.size() != counting)
       continue;
+    std::vector<std::size_t> chosen;
+    for (std::size_t v = 0, n = 0; v < voices.size(); ++v)
+      chosen.push_back(voices[v].Counts() ? counted[n++] : voices[v].Cheapest());
     FitSolution solution = EvaluateChoice(solver, chosen);
     if (solution.bytes > budget)
       continue;
-    if (!best || solution.min_q_db > best->min_q_db ||
-        (solution.min_q_db == best->min_q_db && solution.mean_q_db > best->mean_q_db))
+    if (!best || solution.min_q > best->min_q ||
+        (solution.min_q == best->min_q && solution.mean_q > best->mean_q))
       best = std::move(solution);
   }
   return best;
@@ -295,7 +385,7 @@ DeviceFit SolveForDevice(const VoiceProject& project, const std::vector<VoiceCan
   fit.uniform = BestUniformSetting(voices, fit.budget);
   FitSolveStats stats;
   const std::optional<FitSolution> solved =
-      SolveFit(choosable.voices, fit.budget, fit.uniform ? fit.uniform->min_q_db : -1e300, &stats);
+      SolveFit(choosable.voices, fit.budget, fit.uniform ? fit.uniform->min_q : -1e300, &stats);
   fit.out_of_memory = stats.out_of_memory;
   if (solved) {
     std::vector<std::size_t> chosen(voices.size());

@@ -6,9 +6,11 @@
 // ExactChipRates), from 4000 Hz up to the source's rate and the converter's range (at least the
 // lowest of them, for a source below it), plus the voice's current setting when the chip plays
 // its rate (a rate whose divider does not fit the chip's byte is shown, never proposed). A locked
-// voice keeps its current setting; mutes are not voices and keep theirs. Measuring (converting,
-// rendering, Q) is the slow part and is done once; solving for a device is fast, so the smallest
-// device that reaches a Q floor is found by solving for each.
+// voice keeps its current setting; mutes are not voices and keep theirs. An item that no group
+// plays is no voice of the chip either: it gets its cheapest choice and counts in no Q. A voice
+// that cannot be measured (its file is damaged) keeps its setting, counts in no Q and is named.
+// Measuring (converting, rendering, Q) is the slow part and is done once; solving for a device
+// is fast, so the smallest device that reaches a Q floor is found by solving for each.
 //
 // The fit never ends below the best uniform setting's smallest Q, also within the solver's slack.
 //
@@ -34,16 +36,24 @@ struct FitCandidate {
   VoiceKind kind = VoiceKind::kRaw;
   std::uint32_t samples = 0;
   std::int64_t bytes = 0;  // as the memory gauge counts the item
-  double q_db = 0.0;
+  double q = 0.0;
   bool plays = true;  // the chip plays its rate; else it is only the voice's present setting
 };
 
 struct VoiceCandidates {
   std::size_t item_index = 0;
   bool locked = false;
-  double seconds = 0.0;  // the source's duration: the voice's weight in the mean Q
+  bool played = true;      // some group plays the item
+  std::string unmeasured;  // why the voice could not be measured; empty when it was
+  double seconds = 0.0;    // the source's duration: the voice's weight in the mean Q
   std::vector<FitCandidate> candidates;
   std::size_t current = 0;  // the candidate of the item's present setting
+
+  // Whether the voice's Q counts in the fit's smallest and mean Q.
+  bool Counts() const { return played && unmeasured.empty(); }
+  // The candidate of fewest bytes that the chip plays (the first of those); the present
+  // setting when none is played.
+  std::size_t Cheapest() const;
 };
 
 struct FitMeasureStats {
@@ -59,9 +69,11 @@ struct FitProgress {
   std::stop_token stop;
 };
 
-// Measures every candidate of every voice item (mutes skipped). False with the reason (a
-// voice whose source cannot be read or converted, or the stop requested, with
-// stats->cancelled) in `error`. `cache`, `stats` and `progress` may be null.
+// Measures every candidate of every voice item (mutes skipped; an item no group plays: its
+// present setting and its cheapest choice only). A voice whose source cannot be read or
+// converted gets its present setting alone with the reason in `unmeasured`. False with the
+// reason in `error` only when the stop was requested (stats->cancelled). `cache`, `stats` and
+// `progress` may be null.
 bool MeasureFitCandidates(const VoiceProject& project, const std::set<ItemId>& locked_ids,
                           const QualityCache* cache, std::vector<VoiceCandidates>& voices,
                           std::string& error, FitMeasureStats* stats = nullptr,
@@ -101,7 +113,13 @@ VoiceProject ApplyFit(const VoiceProject& project, const std::vector<VoiceCandid
 // Q of each voice's present setting: (min, duration-weighted mean).
 FitSolution CurrentSetting(const std::vector<VoiceCandidates>& voices);
 
-// Every candidate as the solver sees it, by candidate index (for totals of a choice).
+// Every candidate as the solver sees it, by candidate index (for totals of a choice); a voice
+// that does not count has Q kHighestQuality and weight 0.
 std::vector<FitVoice> SolverVoices(const std::vector<VoiceCandidates>& voices);
+
+// The voice that limits a solution's smallest Q: the index of the counting voice with the
+// lowest Q chosen (the first of those); nullopt when no voice counts.
+std::optional<std::size_t> LimitingVoice(const std::vector<VoiceCandidates>& voices,
+                                         const FitSolution& solution);
 
 }  // namespace workbench

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "audioconv/source_signal.h"
 #include "chipsound/chip_render.h"
@@ -17,7 +18,27 @@ float SampleValue(std::uint8_t sample) {
   return (static_cast<float>(sample) - kEightBitScale) / kEightBitScale;
 }
 
+bool PrepareHeard(const VoiceItem& item, VoiceReference& reference, std::string& error) {
+  if (reference.heard.Prepare({reference.samples, static_cast<double>(reference.rate_hz)}, error))
+    return true;
+  error = "<" + item.path + ">: " + error;
+  return false;
+}
+
 }  // namespace
+
+std::string QualityText(double q) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f", q);
+  return text;
+}
+
+const char* QualityWord(double q) {
+  // The nearest of the scale's five marks.
+  static constexpr const char* kWords[] = {"bad", "poor", "fair", "good", "excellent"};
+  const long mark = std::lround(std::clamp(q, kLowestQuality, kHighestQuality));
+  return kWords[mark - 1];
+}
 
 bool LoadVoiceReference(const VoiceItem& item, VoiceReference& reference, std::string& error) {
   reference = {};
@@ -34,7 +55,7 @@ bool LoadVoiceReference(const VoiceItem& item, VoiceReference& reference, std::s
     }
     reference.samples = std::move(signal.samples);
     reference.rate_hz = signal.info.rate_hz;
-    return true;
+    return PrepareHeard(item, reference, error);
   }
   if (!ReadVoiceSamples(item.path, reference.raw_bytes, error))
     return false;
@@ -48,7 +69,7 @@ bool LoadVoiceReference(const VoiceItem& item, VoiceReference& reference, std::s
   reference.samples.resize(reference.raw_bytes.size());
   std::transform(reference.raw_bytes.begin(), reference.raw_bytes.end(), reference.samples.begin(),
                  SampleValue);
-  return true;
+  return PrepareHeard(item, reference, error);
 }
 
 std::optional<audioconv::Settings> ConversionAt(const VoiceItem& item, int rate_hz) {
@@ -78,44 +99,21 @@ bool MakeRateVoice(const VoiceItem& item, const VoiceReference& reference, int r
     return false;
   }
   voice.samples = std::move(converted.samples);
-  voice.gain = std::pow(10.0, converted.report.gain_db / 20.0);
   return true;
 }
 
-bool QualityDb(const VoiceReference& reference, std::span<const std::uint8_t> played,
-               std::size_t voice_samples, double played_rate_hz, double gain, double& q_db,
-               std::string& error) {
+bool PlayedQuality(const VoiceReference& reference, std::span<const std::uint8_t> played,
+                   std::size_t voice_samples, double played_rate_hz, double& q,
+                   std::string& error) {
   const std::size_t count = std::min(voice_samples, played.size());
   std::vector<float> heard(count);
   std::transform(played.begin(), played.begin() + static_cast<std::ptrdiff_t>(count), heard.begin(),
                  SampleValue);
-  std::vector<float> back;
-  if (played_rate_hz == static_cast<double>(reference.rate_hz)) {
-    back = std::move(heard);
-  } else if (!heard.empty() &&
-             !audioconv::ResampleSignal(heard, played_rate_hz, reference.rate_hz, back, error)) {
-    return false;
-  }
-  double signal = 0.0;
-  double noise = 0.0;
-  for (std::size_t i = 0; i < reference.samples.size(); ++i) {
-    const double wanted = gain * reference.samples[i];
-    // What the chip stops playing early counts as silence.
-    const double got = i < back.size() ? back[i] : 0.0;
-    signal += wanted * wanted;
-    noise += (got - wanted) * (got - wanted);
-  }
-  if (signal <= 0.0 || noise <= 0.0) {
-    // Nothing to lose, or nothing lost.
-    q_db = kQualityCeilingDb;
-    return true;
-  }
-  q_db = std::min(kQualityCeilingDb, 10.0 * std::log10(signal / noise));
-  return true;
+  return reference.heard.Measure({heard, played_rate_hz}, q, error);
 }
 
 bool MeasureVoiceQuality(const VoiceProject& project, const VoiceReference& reference,
-                         const RateVoice& voice, int rate_hz, VoiceKind kind, double& q_db,
+                         const RateVoice& voice, int rate_hz, VoiceKind kind, double& q,
                          std::string& error) {
   VoiceItem as_played;
   as_played.kind = kind;
@@ -127,18 +125,18 @@ bool MeasureVoiceQuality(const VoiceProject& project, const VoiceReference& refe
   ChipVoice chip;
   if (!RenderAsChip(voice.samples, *encoding, rate_hz, chip, error))
     return false;
-  return QualityDb(reference, chip.samples, voice.samples.size(), chip.playback_rate_hz, voice.gain,
-                   q_db, error);
+  return PlayedQuality(reference, chip.samples, voice.samples.size(), chip.playback_rate_hz, q,
+                       error);
 }
 
-bool ItemQualityDb(const VoiceProject& project, const VoiceItem& item, double& q_db,
-                   std::string& error) {
+bool ItemQuality(const VoiceProject& project, const VoiceItem& item, double& q,
+                 std::string& error) {
   VoiceReference reference;
   RateVoice voice;
   const int rate = item.conversion ? item.conversion->rate_hz : static_cast<int>(item.sample_rate);
   return LoadVoiceReference(item, reference, error) &&
          MakeRateVoice(item, reference, rate, voice, error) &&
-         MeasureVoiceQuality(project, reference, voice, rate, item.kind, q_db, error);
+         MeasureVoiceQuality(project, reference, voice, rate, item.kind, q, error);
 }
 
 }  // namespace workbench

@@ -10,54 +10,16 @@
 #include <system_error>
 
 #include "core/workbench_settings.h"
+#include "fit/fit_plan.h"
 #include "fit/voice_fit.h"
 #include "fit/voice_quality.h"
+#include "headless/fit_project.h"
 #include "project_file/project_file.h"
 
 namespace workbench {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Decibels(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", value);
-  return text;
-}
-
-bool ParseDecibels(const std::string& text, double& value) {
-  if (text.empty() || text.size() > 32)
-    return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(text.c_str(), &end);
-  return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
-}
-
-// A project restored for one device of the catalogue, with what its gauge needs.
-struct DeviceProject {
-  RestoredProject restored;
-  std::string offset_text;
-  std::int64_t size = 0;
-};
-
-std::optional<DeviceProject> RestoreFor(const ProjectDocument& document, const std::string& device,
-                                        const WorkbenchSettings& settings,
-                                        const std::string& project_folder, std::string& error) {
-  ProjectDocument copy = document;
-  copy.device = device;
-  RestoreResult result = RestoreProject(copy, settings.devices, settings.setup,
-                                        settings.program_folder, project_folder);
-  if (!result.restored) {
-    error = result.error.Text();
-    return std::nullopt;
-  }
-  DeviceProject project{std::move(*result.restored), {}, 0};
-  project.offset_text =
-      settings.OffsetText(project.restored.device_section, project.restored.pack_number);
-  project.size = settings.devices.DeviceSizeOf(project.restored.device_section);
-  return project;
-}
 
 class FitRun {
  public:
@@ -105,18 +67,14 @@ int FitRun::Run() {
   const WorkbenchSettings settings = WorkbenchSettings::Load(program_folder_);
   if (!options_.device.empty() && settings.devices.EntryOf(options_.device) == nullptr)
     return Fail(kFitUsageError, "--device: no device \"" + options_.device + "\" in this kit");
-  const ParsedProject parsed = ReadProjectFile(project_path_.string());
-  if (!parsed.document)
-    return Fail(kFitProjectError, project_path_.string() + ": " + parsed.error.Text());
-  const ProjectDocument& document = *parsed.document;
-  const std::string project_folder = project_path_.parent_path().string();
   std::string error;
-  const std::optional<DeviceProject> own =
-      RestoreFor(document, document.device, settings, project_folder, error);
-  if (!own)
-    return Fail(kFitProjectError, project_path_.string() + ": " + error);
-  if (!own->restored.missing_paths.empty())
-    return Fail(kFitProjectError, MissingFilesMessage(own->restored.missing_paths));
+  const std::optional<FitProjectFile> file =
+      ReadFitProject(project_path_.string(), settings, error);
+  if (!file)
+    return Fail(kFitProjectError, error);
+  const ProjectDocument& document = file->document;
+  const std::string& project_folder = file->folder;
+  const std::optional<DeviceProject> own = file->own;
   // A voice's source is only ever read.
   for (const VoiceItem& item : own->restored.project.Items()) {
     std::error_code not_same;
@@ -129,8 +87,14 @@ int FitRun::Run() {
   const QualityCache cache(options_.cache_folder);
   if (!MeasureFitCandidates(own->restored.project, {}, &cache, voices_, error))
     return Fail(kFitProjectError, project_path_.string() + ": " + error);
+  // A voice that cannot be measured keeps its setting; the others are fitted.
+  for (const VoiceCandidates& voice : voices_) {
+    if (!voice.unmeasured.empty())
+      err_ << ItemIdText(own->restored.project.Item(voice.item_index).id)
+           << " is left as it is: " << voice.unmeasured << "\n";
+  }
 
-  const bool search = options_.min_q_db && options_.device.empty();
+  const bool search = options_.min_q && options_.device.empty();
   std::vector<std::string> devices;
   if (search) {
     std::vector<DeviceEntry> entries = settings.devices.Entries();
@@ -172,25 +136,23 @@ int FitRun::Run() {
                                          " bytes more than the device holds");
       continue;
     }
-    if (options_.min_q_db && fit.solution->min_q_db < *options_.min_q_db) {
-      if (fit.solution->min_q_db > best_short_q) {
-        best_short_q = fit.solution->min_q_db;
+    if (options_.min_q && fit.solution->min_q < *options_.min_q) {
+      if (fit.solution->min_q > best_short_q) {
+        best_short_q = fit.solution->min_q;
         best_short = device;
       }
       if (!search)
         return Fail(kFitNothingFits, "the fit on " + device + " reaches a smallest Q of " +
-                                         Decibels(fit.solution->min_q_db) + " dB, " +
-                                         Decibels(*options_.min_q_db - fit.solution->min_q_db) +
-                                         " dB short of --min-q " + Decibels(*options_.min_q_db));
+                                         QualityText(fit.solution->min_q) + ", short of --min-q " +
+                                         QualityText(*options_.min_q));
       continue;
     }
     return Report(*candidate, fit);
   }
   if (best_short)
     return Fail(kFitNothingFits, "no device reaches a smallest Q of " +
-                                     Decibels(*options_.min_q_db) + " dB: the best, " +
-                                     *best_short + ", reaches " + Decibels(best_short_q) + " dB, " +
-                                     Decibels(*options_.min_q_db - best_short_q) + " dB short");
+                                     QualityText(*options_.min_q) + ": the best, " + *best_short +
+                                     ", reaches " + QualityText(best_short_q));
   if (fewest_missing)
     return Fail(kFitNothingFits, "nothing fits any device: the cheapest choices take at least " +
                                      std::to_string(*fewest_missing) +
@@ -209,16 +171,25 @@ int FitRun::Report(const DeviceProject& device, const DeviceFit& fit) {
 
   const FitSolution before = CurrentSetting(voices_);
   for (std::size_t v = 0; v < voices_.size(); ++v) {
-    const FitCandidate& chosen = voices_[v].candidates[fit.solution->chosen[v]];
-    const VoiceItem& item = fitted.Item(voices_[v].item_index);
+    const VoiceCandidates& voice = voices_[v];
+    const FitCandidate& chosen = voice.candidates[fit.solution->chosen[v]];
+    const VoiceItem& item = fitted.Item(voice.item_index);
     out_ << ItemIdText(item.id) << "  " << chosen.rate_hz << " Hz  " << fitted.TypeText(chosen.kind)
-         << "  " << chosen.bytes << " bytes  Q " << Decibels(chosen.q_db) << " dB\n";
+         << "  " << chosen.bytes << " bytes  ";
+    if (!voice.unmeasured.empty())
+      out_ << "not measured, left as it is\n";
+    else if (!voice.played)
+      out_ << "in no group, its cheapest choice\n";
+    else
+      out_ << "Q " << QualityText(chosen.q) << "\n";
   }
   out_ << "total on " << selection.device << ": " << fit.usage << " of " << device.size
        << " bytes, " << fit.solution->bytes << " bytes of voices; smallest Q "
-       << Decibels(fit.solution->min_q_db) << " dB, mean Q " << Decibels(fit.solution->mean_q_db)
-       << " dB (before: smallest " << Decibels(before.min_q_db) << " dB, mean "
-       << Decibels(before.mean_q_db) << " dB)\n";
+       << QualityText(fit.solution->min_q);
+  if (const std::optional<std::size_t> limiting = LimitingVoice(voices_, *fit.solution))
+    out_ << " (" << ItemIdText(fitted.Item(voices_[*limiting].item_index).id) << ")";
+  out_ << ", mean Q " << QualityText(fit.solution->mean_q) << " (before: smallest "
+       << QualityText(before.min_q) << ", mean " << QualityText(before.mean_q) << ")\n";
   out_ << "wrote " << out_path_.string() << "\n";
   return kFitSucceeded;
 }
@@ -267,24 +238,25 @@ bool ParseFitArguments(const std::vector<std::string>& arguments, FitOptions& op
   }
   if (!min_q.empty()) {
     double value = 0.0;
-    if (!ParseDecibels(min_q, value)) {
-      error = "--min-q " + min_q + " is not a number of dB";
+    if (!ParseQualityFloor(min_q, value, error)) {
+      error = "--min-q: " + error;
       return false;
     }
-    options.min_q_db = value;
+    options.min_q = value;
   }
   return true;
 }
 
 std::string FitUsageText() {
   return "Usage: Velmora_Sound_Compiler --fit PROJECT --out FITTED.vvp [--device NAME] "
-         "[--min-q DB]\n"
+         "[--min-q Q]\n"
          "\n"
          "Chooses each voice's rate and type (8-bit PCM or the project's compression) for the\n"
          "best sound that fits the device, and writes the fitted project to FITTED.vvp.\n"
          "\n"
          "  --device NAME  fit to that device instead of the project's\n"
-         "  --min-q DB     the smallest Q to reach; without --device, the smallest device whose\n"
+         "  --min-q Q      the smallest Q to reach (1.0 bad to 5.0 excellent, as a listener\n"
+         "                 would rate each voice); without --device, the smallest device whose\n"
          "                 fit reaches it\n"
          "\n"
          "Exit codes: 0 fitted; 1 bad command line; 2 the project cannot be used; 3 the fitted\n"

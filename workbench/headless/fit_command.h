@@ -1,19 +1,21 @@
-// `Velmora_Sound_Compiler --fit PROJECT --out FITTED.vvp [--device NAME] [--min-q DB]`: fits a
+// `Velmora_Sound_Compiler --fit PROJECT --out FITTED.vvp [--device NAME] [--min-q Q]`: fits a
 // saved voice project to a chip without a window and writes the fitted project beside it.
 //
 // Contract:
 // - Each voice item gets the rate and type of the best sound that fits the device (see
 //   fit/voice_fit.h); everything else of the project stays. The device is --device, else the
 //   project's own; with --min-q and no --device, the smallest device of the catalogue (offering
-//   the project's trigger mode and voice output) whose fit reaches DB.
+//   the project's trigger mode and voice output) whose fit reaches Q (fit/voice_quality.h).
 // - It writes only FITTED.vvp (whole or not at all) and the Q cache in the user's cache folder.
 //   An --out that is the project file itself or one of its voice files (the same file by device
 //   and inode, or the same path) is refused.
-// - It prints one line per voice (id, rate, type, bytes, Q) and the totals.
+// - It prints one line per voice (id, rate, type, bytes, Q) and the totals with the voice that
+//   limits the smallest Q. A voice that cannot be measured (a damaged file) is named on the
+//   error stream and left as it is; an item no group plays gets its cheapest choice.
 // - Exit codes: 0 fitted; 1 bad command line; 2 the project cannot be used (unreadable,
-//   malformed, a choice the kit does not offer, a voice that cannot be read); 3 the fitted
-//   project cannot be written; 4 nothing fits (the cheapest choices exceed the device, or no
-//   device reaches --min-q), with a line saying by how many bytes or dB.
+//   malformed, a choice the kit does not offer, a voice file missing); 3 the fitted project
+//   cannot be written; 4 nothing fits (the cheapest choices exceed the device, or no device
+//   reaches --min-q), with a line saying by how many bytes or how far short.
 #pragma once
 
 #include <iosfwd>
@@ -32,9 +34,9 @@ inline constexpr int kFitNothingFits = 4;
 struct FitOptions {
   std::string project_path;
   std::string out_path;
-  std::string device;              // empty: the project's, or the smallest reaching --min-q
-  std::optional<double> min_q_db;  // --min-q
-  std::string cache_folder;        // the Q cache; empty: none
+  std::string device;           // empty: the project's, or the smallest reaching --min-q
+  std::optional<double> min_q;  // --min-q
+  std::string cache_folder;     // the Q cache; empty: none
 };
 
 // True when the command line asks for a fit (it holds --fit).

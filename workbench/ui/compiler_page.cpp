@@ -18,7 +18,7 @@
 #include "ui/duration_column.h"
 #include "ui/grid_models.h"
 #include "ui/memory_gauge.h"
-#include "ui/snr_column.h"
+#include "ui/quality_column.h"
 #include "ui/status_tips.h"
 #include "ui/widget_helpers.h"
 
@@ -166,8 +166,8 @@ void CompilerPage::BuildFileListPanel() {
   ConfigureGrid(SG_FileList_, file_model_, DurationFileListModel::kColumnWidths);
   // Shift and Ctrl select several items for "Edit"; the other actions take the current row.
   SG_FileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  // The SNR column shows before the blank spacer column, the duration beside Size.
-  SG_FileList_->horizontalHeader()->moveSection(SnrFileListModel::kSnrColumn, 4);
+  // The Q column shows before the blank spacer column, the duration beside Size.
+  SG_FileList_->horizontalHeader()->moveSection(QualityFileListModel::kQualityColumn, 4);
   SG_FileList_->horizontalHeader()->moveSection(DurationFileListModel::kDurationColumn, 3);
 
   BT_ItemCtl_ = MakeButton("BT_ItemCtl", "Add", PL_FileList_, {6, 350, 75, 26});

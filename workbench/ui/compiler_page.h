@@ -41,7 +41,7 @@ class QFrame;
 namespace workbench {
 
 class Anchors;
-class CompressHint;
+class HintStrip;
 class DurationFileListModel;
 class GroupListModel;
 class GroupTableModel;
@@ -158,6 +158,8 @@ class CompilerPage : public QWidget {
   void UpdateMemoryUsage();
   // "Compress" of the hint under an over-full gauge (compiler_page_compress_hint.cpp).
   void BT_CompressFitClick();
+  // "Remove" of the line that items in no group take bytes (compiler_page_compress_hint.cpp).
+  void BT_RemoveUnplayedClick();
   void BT_CompileClick();
   // "Fit to chip..." (compiler_page_fit.cpp).
   void BT_FitClick();
@@ -173,6 +175,7 @@ class CompilerPage : public QWidget {
   void BuildMenus();
   void ShowPinTable(const DeviceDescription& description);
   void BuildCompressHint();
+  // The hints over the foot of the file list: compressing to fit, items in no group.
   void ShowCompressHint(const MemoryGaugeState& memory);
   // Changes the state's device, trigger mode and voice output, with the group count of that
   // setting's description file, as one undo step named `text`; when the user declines to drop
@@ -261,7 +264,8 @@ class CompilerPage : public QWidget {
   QPushButton* BT_GrpSetCnl_ = nullptr;
   // Bottom.
   MemoryGauge* CG_MemUsg_ = nullptr;
-  CompressHint* compress_hint_ = nullptr;
+  HintStrip* compress_hint_ = nullptr;
+  HintStrip* unplayed_hint_ = nullptr;
   QPushButton* BT_Compile_ = nullptr;
   QPushButton* BT_Fit_ = nullptr;
   // Pop-up menus.

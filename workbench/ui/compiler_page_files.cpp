@@ -16,11 +16,11 @@
 #include "core/project_editing.h"
 #include "core/text_util.h"
 #include "core/wave_header.h"
-#include "ui/compress_hint.h"
 #include "ui/duration_column.h"
 #include "ui/grid_models.h"
+#include "ui/hint_strip.h"
 #include "ui/project_edits.h"
-#include "ui/snr_column.h"
+#include "ui/quality_column.h"
 
 namespace workbench {
 
@@ -76,9 +76,9 @@ void CompilerPage::RefreshFileList(int select_row) {
 }
 
 void CompilerPage::SetFileControlsEnabled(bool enabled) {
-  for (QWidget* control :
-       {static_cast<QWidget*>(SG_FileList_), static_cast<QWidget*>(BT_ItemCtl_),
-        static_cast<QWidget*>(CB_ComFmt_), static_cast<QWidget*>(compress_hint_)}) {
+  for (QWidget* control : {static_cast<QWidget*>(SG_FileList_), static_cast<QWidget*>(BT_ItemCtl_),
+                           static_cast<QWidget*>(CB_ComFmt_), static_cast<QWidget*>(compress_hint_),
+                           static_cast<QWidget*>(unplayed_hint_)}) {
     control->setEnabled(enabled);
   }
   if (!enabled) {
@@ -333,7 +333,7 @@ void CompilerPage::CB_AdpcmEncChange() {
     ChangeProject(ProjectChange::kSetting, [&](VoiceProject& project) {
       project.SetAdpcmEncoder(CB_AdpcmEnc_->currentIndex());
     });
-    file_model_->Remeasure();  // the SNR column measures with the encoder
+    file_model_->Remeasure();  // the Q column measures with the encoder
   });
 }
 

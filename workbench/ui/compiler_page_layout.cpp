@@ -10,9 +10,9 @@
 #include "audioconv/audio_conversion.h"
 #include "core/item_texts.h"
 #include "ui/anchors.h"
-#include "ui/compress_hint.h"
 #include "ui/duration_column.h"
 #include "ui/file_drops.h"
+#include "ui/hint_strip.h"
 #include "ui/memory_gauge.h"
 #include "ui/waveform_view.h"
 
@@ -67,6 +67,7 @@ void CompilerPage::AnchorControls(Anchors& anchors) {
   anchors.Anchor(SG_FileList_, kGrowRightDown);
   anchors.Anchor(waveform_, {0, 1, 1, 1});
   anchors.Anchor(compress_hint_, {0, 1, 1, 1});  // it covers the waveform
+  anchors.Anchor(unplayed_hint_, {0, 1, 1, 1});
   for (QWidget* button : {BT_ItemCtl_, BT_EditFL_, BT_PlayVoice_, BT_Remove_})
     anchors.Anchor(button, kFollowBottom);
   anchors.Anchor(PL_Group_, {kFileShare, 0, 1, 1});

@@ -12,7 +12,7 @@ int DurationFileListModel::columnCount(const QModelIndex& parent) const {
 QVariant DurationFileListModel::headerData(int section, Qt::Orientation orientation,
                                            int role) const {
   if (section != kDurationColumn || orientation != Qt::Horizontal)
-    return SnrFileListModel::headerData(section, orientation, role);
+    return QualityFileListModel::headerData(section, orientation, role);
   if (role == Qt::DisplayRole)
     return QStringLiteral("Sec");
   if (role == Qt::ToolTipRole)
@@ -22,7 +22,7 @@ QVariant DurationFileListModel::headerData(int section, Qt::Orientation orientat
 
 QVariant DurationFileListModel::data(const QModelIndex& index, int role) const {
   if (index.column() != kDurationColumn)
-    return SnrFileListModel::data(index, role);
+    return QualityFileListModel::data(index, role);
   if (index.row() >= static_cast<int>(project_.Items().size()))
     return {};
   const VoiceItem& item = project_.Item(static_cast<size_t>(index.row()));
@@ -47,7 +47,7 @@ void DurationFileListModel::Refresh() {
     if (known == data_sizes_.end() || !(known->second.version == version))
       data_sizes_[item.path] = {version, ReadWaveInfo(item.path).data_size};
   }
-  SnrFileListModel::Refresh();
+  QualityFileListModel::Refresh();
 }
 
 }  // namespace workbench

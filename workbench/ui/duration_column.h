@@ -1,5 +1,5 @@
 // The file list with a duration column: each voice's length in seconds ("1.25"), a mute's
-// time. The column comes after the list's own and SNR columns (their order stays); the page
+// time. The column comes after the list's own and Q columns (their order stays); the page
 // shows it beside Size. A voice file's data size is read from its header once per version of
 // the file (its size and modification time) and kept, so refreshing the list after an edit
 // reads no unchanged file twice, and a file replaced under the same path is read again.
@@ -9,18 +9,18 @@
 #include <string>
 
 #include "toolio/file_identity.h"
-#include "ui/snr_column.h"
+#include "ui/quality_column.h"
 
 namespace workbench {
 
-class DurationFileListModel : public SnrFileListModel {
+class DurationFileListModel : public QualityFileListModel {
   Q_OBJECT
  public:
   static constexpr int kDurationColumn = 8;
   static constexpr int kColumnWidths[9] = {100, 40, 55, 70, 100, 0, 0, 37, 40};
 
   explicit DurationFileListModel(const VoiceProject& project, QObject* parent = nullptr)
-      : SnrFileListModel(project, parent) {}
+      : QualityFileListModel(project, parent) {}
 
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;

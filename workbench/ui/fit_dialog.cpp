@@ -31,9 +31,14 @@ const QColor kBadColour(0xc0, 0x00, 0x00);
 
 enum Column { kLock, kVoice, kNowRate, kNowType, kNowBytes, kNowQ, kRate, kType, kBytes, kQ };
 
-QString Db(double value) { return QString::number(value, 'f', 1); }
-
 QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+QString Quality(double value) { return Text(QualityText(value)); }
+
+// What the Q columns and the chart show.
+const char* const kQualityExplained =
+    "Q: how a listener would rate the voice as the chip plays it against its source, "
+    "from 1 (bad) through 2 (poor), 3 (fair) and 4 (good) to 5 (excellent)";
 
 QString TypeText(const VoiceProject& project, VoiceKind kind) {
   const std::string_view text = project.TypeText(kind);
@@ -71,8 +76,9 @@ QualityChart::QualityChart(QWidget* parent) : QWidget(parent) {
   setMinimumHeight(170);
 }
 
-void QualityChart::Show(const std::vector<FitRow>& rows) {
+void QualityChart::Show(const std::vector<FitRow>& rows, bool has_proposal) {
   rows_ = rows;
+  has_proposal_ = has_proposal;
   update();
 }
 
@@ -83,39 +89,29 @@ void QualityChart::paintEvent(QPaintEvent*) {
   painter.setPen(palette().mid().color());
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
   const QFontMetrics metrics(font());
-  const int left = metrics.horizontalAdvance("100 dB") + 10;
+  const int left = metrics.horizontalAdvance("5 excellent") + 10;
   const int top = metrics.height() + 10;
   const int bottom = height() - metrics.height() - 8;
   const int right = width() - 8;
   if (bottom <= top || right <= left)
     return;
 
-  // The scale runs from 0 dB (or below, for a voice played worse than silence would be) to the
-  // best Q in tens.
-  double top_db = 10.0;
-  double low_db = 0.0;
-  for (const FitRow& row : rows_) {
-    top_db = std::max({top_db, row.now.q_db, row.proposed.q_db});
-    low_db = std::min({low_db, row.now.q_db, row.proposed.q_db});
-  }
-  top_db = std::min(100.0, std::ceil(top_db / 10.0) * 10.0);
-  low_db = std::max(-100.0, std::floor(low_db / 10.0) * 10.0);
-  const auto y_of = [&](double db) {
-    const double clamped = std::clamp(db, low_db, top_db);
+  // The scale is Q's own, 1 to 5, with its words.
+  const auto y_of = [&](double q) {
+    const double clamped = std::clamp(q, kLowestQuality, kHighestQuality);
     return bottom -
-           static_cast<int>(std::lround((clamped - low_db) / (top_db - low_db) * (bottom - top)));
+           static_cast<int>(std::lround((clamped - kLowestQuality) /
+                                        (kHighestQuality - kLowestQuality) * (bottom - top)));
   };
-  const int zero = y_of(0.0);
-  // The dB scale.
-  painter.setPen(palette().text().color());
-  const int step = top_db - low_db > 50 ? 20 : 10;
-  for (int db = static_cast<int>(low_db); db <= static_cast<int>(top_db); db += step) {
-    const int y = y_of(db);
+  const int zero = y_of(kLowestQuality);
+  for (int mark = 1; mark <= 5; ++mark) {
+    const int y = y_of(mark);
     painter.setPen(QColor(0xe0, 0xe0, 0xe0));
     painter.drawLine(left, y, right, y);
     painter.setPen(palette().text().color());
     painter.drawText(QRect(2, y - metrics.height() / 2, left - 6, metrics.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, QString("%1 dB").arg(db));
+                     Qt::AlignRight | Qt::AlignVCenter,
+                     QString("%1 %2").arg(mark).arg(QualityWord(mark)));
   }
   painter.drawLine(left, top, left, bottom);
   painter.drawLine(left, zero, right, zero);
@@ -138,13 +134,15 @@ void QualityChart::paintEvent(QPaintEvent*) {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const FitRow& row = rows_[i];
     const int centre = left + static_cast<int>((static_cast<double>(i) + 0.5) * slot);
-    // Bars grow from 0 dB, up or down.
-    painter.fillRect(
-        QRect(QPoint(centre - bar, y_of(row.now.q_db)), QPoint(centre - 1, zero)).normalized(),
-        kNowColour);
-    painter.fillRect(
-        QRect(QPoint(centre + 1, y_of(row.proposed.q_db)), QPoint(centre + bar, zero)).normalized(),
-        kProposedColour);
+    // A voice that could not be measured has no bar; nothing proposed, no proposed bar.
+    if (row.unmeasured.empty()) {
+      painter.fillRect(QRect(QPoint(centre - bar, y_of(row.now.q)), QPoint(centre - 1, zero)),
+                       kNowColour);
+      if (has_proposal_)
+        painter.fillRect(
+            QRect(QPoint(centre + 1, y_of(row.proposed.q)), QPoint(centre + bar, zero)),
+            kProposedColour);
+    }
     const QString label = Text(ItemIdText(row.id)) + (row.locked ? "*" : "");
     painter.drawText(QRect(centre - static_cast<int>(slot / 2), bottom + 2, static_cast<int>(slot),
                            metrics.height()),
@@ -182,8 +180,8 @@ void FitDialog::BuildControls() {
   SG_Fit_ = new QTableWidget(0, 10, this);
   SG_Fit_->setObjectName("SG_Fit");
   SG_Fit_->setHorizontalHeaderLabels({"Lock", "Voice", "Now\nrate", "Now\ntype", "Now\nbytes",
-                                      "Now\nQ dB", "Proposed\nrate", "Proposed\ntype",
-                                      "Proposed\nbytes", "Proposed\nQ dB"});
+                                      "Now\nQ", "Proposed\nrate", "Proposed\ntype",
+                                      "Proposed\nbytes", "Proposed\nQ"});
   SG_Fit_->verticalHeader()->hide();
   SG_Fit_->verticalHeader()->setDefaultSectionSize(22);
   SG_Fit_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -192,6 +190,11 @@ void FitDialog::BuildControls() {
     SG_Fit_->setColumnWidth(column, widths[column]);
   SG_Fit_->horizontalHeaderItem(kLock)->setToolTip(
       "A locked voice keeps its rate and type; the others are fitted around it");
+  for (const int column : {kNowQ, kQ})
+    SG_Fit_->horizontalHeaderItem(column)->setToolTip(kQualityExplained);
+  SG_Fit_->horizontalHeaderItem(kQ)->setToolTip(
+      QString(kQualityExplained) +
+      ". The fit makes the smallest Q of the voices as high as the chip allows.");
   connect(SG_Fit_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (item->column() == kLock)
       SetRowLocked(item->row(), item->checkState() == Qt::Checked);
@@ -215,11 +218,11 @@ void FitDialog::BuildControls() {
 
   auto* smallest = new QHBoxLayout;
   smallest->addWidget(new QLabel("Smallest chip for Q of at least", this));
-  LE_FitMinQ_ = new QLineEdit("30", this);
+  LE_FitMinQ_ = new QLineEdit("3.5", this);
   LE_FitMinQ_->setObjectName("LE_FitMinQ");
   LE_FitMinQ_->setMaximumWidth(60);
   smallest->addWidget(LE_FitMinQ_);
-  smallest->addWidget(new QLabel("dB", this));
+  smallest->addWidget(new QLabel("(1 bad to 5 excellent)", this));
   BT_FitFind_ = new QPushButton("Find", this);
   BT_FitFind_->setObjectName("BT_FitFind");
   smallest->addWidget(BT_FitFind_);
@@ -353,39 +356,61 @@ void FitDialog::ShowProposal() {
         SG_Fit_->setItem(r, kLock, lock);
       }
       lock->setCheckState(row.locked ? Qt::Checked : Qt::Unchecked);
-      SetCell(SG_Fit_, r, kVoice, Text(ItemIdText(row.id) + " " + row.name));
-      SG_Fit_->item(r, kVoice)->setToolTip(Text(row.name));
-      const bool rate_changed = row.proposed.rate_hz != row.now.rate_hz;
-      const bool kind_changed = row.proposed.kind != row.now.kind;
+      std::string voice = ItemIdText(row.id) + " " + row.name;
+      if (!row.unmeasured.empty())
+        voice += " (not measured)";
+      else if (!row.played)
+        voice += " (in no group)";
+      SetCell(SG_Fit_, r, kVoice, Text(voice));
+      SG_Fit_->item(r, kVoice)->setToolTip(
+          Text(!row.unmeasured.empty() ? row.name + ": " + row.unmeasured + "; it is left as it is"
+               : !row.played ? row.name + ": no group plays it; it gets its cheapest choice"
+                             : row.name));
+      const QString now_q = row.unmeasured.empty() ? Quality(row.now.q) : QString("?");
       SetCell(SG_Fit_, r, kNowRate, QString::number(row.now.rate_hz));
       SetCell(SG_Fit_, r, kNowType, TypeText(project, row.now.kind));
       SetCell(SG_Fit_, r, kNowBytes, Text(GroupedNumber(row.now.bytes)));
-      SetCell(SG_Fit_, r, kNowQ, Db(row.now.q_db));
+      SetCell(SG_Fit_, r, kNowQ, now_q);
+      if (!proposal.solution) {
+        // Nothing is proposed: the columns say so rather than repeat the present values.
+        SetCell(SG_Fit_, r, kRate, r == 0 ? QString("nothing fits") : QString());
+        for (const int column : {kType, kBytes, kQ})
+          SetCell(SG_Fit_, r, column, QString());
+        SG_Fit_->item(r, kQ)->setToolTip(QString());
+        continue;
+      }
+      const bool rate_changed = row.proposed.rate_hz != row.now.rate_hz;
+      const bool kind_changed = row.proposed.kind != row.now.kind;
       SetCell(SG_Fit_, r, kRate, QString::number(row.proposed.rate_hz), rate_changed);
       SetCell(SG_Fit_, r, kType, TypeText(project, row.proposed.kind), kind_changed);
       SetCell(SG_Fit_, r, kBytes, Text(GroupedNumber(row.proposed.bytes)),
               rate_changed || kind_changed);
-      SetCell(SG_Fit_, r, kQ, Db(row.proposed.q_db), rate_changed || kind_changed);
-      const bool smallest = proposal.solution && row.proposed.q_db <= proposal.solution->min_q_db;
+      SetCell(SG_Fit_, r, kQ, row.unmeasured.empty() ? Quality(row.proposed.q) : QString("?"),
+              rate_changed || kind_changed);
+      const bool limiting = proposal.limiting_row == static_cast<std::size_t>(r);
       SG_Fit_->item(r, kQ)->setToolTip(
-          smallest ? "the smallest Q: the fit raised it as far as the chip allows" : QString());
+          limiting ? "the smallest Q: the fit raised it as far as the chip allows" : QString());
     }
   }
   SG_Fit_->resizeColumnsToContents();
-  chart_->Show(proposal.rows);
+  chart_->Show(proposal.rows, proposal.solution.has_value());
 
   const std::string& own = plan_->Values().device;
   LB_FitBytesNow_->setText(BytesText(proposal.usage_now, proposal.size_now, own) +
-                           QString(", smallest Q %1 dB, mean %2 dB")
-                               .arg(Db(proposal.now.min_q_db), Db(proposal.now.mean_q_db)));
+                           QString(", smallest Q %1, mean %2")
+                               .arg(Quality(proposal.now.min_q), Quality(proposal.now.mean_q)));
   QPalette now_palette = palette();
   if (!EvaluateMemory(proposal.usage_now, proposal.size_now).compile_enabled)
     now_palette.setColor(QPalette::WindowText, kBadColour);
   LB_FitBytesNow_->setPalette(now_palette);
   if (proposal.solution) {
     QString text = BytesText(proposal.usage, proposal.target.size, proposal.target.device) +
-                   QString(", smallest Q %1 dB, mean %2 dB")
-                       .arg(Db(proposal.solution->min_q_db), Db(proposal.solution->mean_q_db));
+                   QString(", smallest Q %1").arg(Quality(proposal.solution->min_q));
+    if (proposal.limiting_row) {
+      const FitRow& limiting = proposal.rows.at(*proposal.limiting_row);
+      text += Text(" (" + ItemIdText(limiting.id) + " " + limiting.name + ")");
+    }
+    text += QString(", mean %1").arg(Quality(proposal.solution->mean_q));
     if (proposal.other_device)
       text += " - Apply switches the project to " + Text(proposal.target.device);
     LB_FitBytesNew_->setText(text);
@@ -418,9 +443,9 @@ void FitDialog::SetRowLocked(int row, bool locked) {
 void FitDialog::BT_FitFindClick() {
   if (!finished_ || !plan_->Measured())
     return;
-  double floor_db = 0.0;
+  double floor = 0.0;
   std::string error;
-  if (!ParseQualityFloor(LE_FitMinQ_->text().toStdString(), floor_db, error)) {
+  if (!ParseQualityFloor(LE_FitMinQ_->text().toStdString(), floor, error)) {
     found_device_.clear();
     LB_FitFound_->clear();
     BT_FitSwitch_->hide();
@@ -430,7 +455,7 @@ void FitDialog::BT_FitFindClick() {
     return;
   }
   LB_FitError_->clear();
-  const SmallestChip chip = plan_->FindSmallestChip(floor_db);
+  const SmallestChip chip = plan_->FindSmallestChip(floor);
   LB_FitFound_->setText(Text(chip.message));
   found_device_ = chip.found ? chip.found->target.device : std::string();
   UpdateSwitch();

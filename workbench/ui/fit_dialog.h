@@ -33,12 +33,13 @@ class ProjectEdits;
 class ProjectState;
 struct WorkbenchSettings;
 
-// Q per voice now (grey) and proposed (blue), side by side, on one dB scale.
+// Q per voice now (grey) and proposed (blue), side by side, on Q's scale from 1 to 5.
 class QualityChart : public QWidget {
   Q_OBJECT
  public:
   explicit QualityChart(QWidget* parent = nullptr);
-  void Show(const std::vector<FitRow>& rows);
+  // The rows' Q, present and proposed (none when nothing fits), on the scale from 1 to 5.
+  void Show(const std::vector<FitRow>& rows, bool has_proposal);
   QSize sizeHint() const override { return {360, 180}; }
 
  protected:
@@ -46,6 +47,7 @@ class QualityChart : public QWidget {
 
  private:
   std::vector<FitRow> rows_;
+  bool has_proposal_ = false;
 };
 
 class FitDialog : public QDialog {

@@ -90,6 +90,8 @@ int main(int argc, char** argv) {
       m.high_hz = v;
     else if (key == "range_db")
       m.range_db = static_cast<float>(v);
+    else if (key == "audibility_power")
+      m.audibility_power = v;
     else if (key == "max_lag_s")
       m.max_lag_s = v;
     else {

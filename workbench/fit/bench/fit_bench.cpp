@@ -3,10 +3,13 @@
 // (printed first), then the fit's time cold (nothing cached) and warm (Q from the cache), and
 // the smallest-chip search over the whole catalogue against one fit. Run on one core:
 //   taskset -c 0 build/workbench/fit/workbench_fit_bench
+// With FIT_BENCH_TABLE set it also prints every choice's Q ("table VOICE SECONDS RATE TYPE Q"),
+// to score other choices (another fit's) by the same Q.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -97,27 +100,33 @@ void PrintQualityTable() {
                   static_cast<long long>(fit.cheapest_bytes), static_cast<long long>(fit.budget));
       continue;
     }
-    std::printf("%s: fit smallest Q %.2f dB, mean Q %.2f dB, %lld of %lld bytes used\n",
-                device.symbol.c_str(), fit.solution->min_q_db, fit.solution->mean_q_db,
+    std::printf("%s: fit smallest Q %.2f, mean Q %.2f, %lld of %lld bytes used\n",
+                device.symbol.c_str(), fit.solution->min_q, fit.solution->mean_q,
                 static_cast<long long>(fit.usage), static_cast<long long>(device.size));
     if (fit.uniform) {
       const FitCandidate& setting = voices[0].candidates[fit.uniform->chosen[0]];
       std::printf(
-          "%s: best uniform (%d Hz, %s) smallest Q %.2f dB, mean Q %.2f dB; gain %.2f dB "
-          "smallest, %.2f dB mean\n",
+          "%s: best uniform (%d Hz, %s) smallest Q %.2f, mean Q %.2f; gain %.2f smallest, "
+          "%.2f mean\n",
           device.symbol.c_str(), setting.rate_hz,
-          std::string(project.TypeText(setting.kind)).c_str(), fit.uniform->min_q_db,
-          fit.uniform->mean_q_db, fit.solution->min_q_db - fit.uniform->min_q_db,
-          fit.solution->mean_q_db - fit.uniform->mean_q_db);
+          std::string(project.TypeText(setting.kind)).c_str(), fit.uniform->min_q,
+          fit.uniform->mean_q, fit.solution->min_q - fit.uniform->min_q,
+          fit.solution->mean_q - fit.uniform->mean_q);
     } else {
       std::printf("%s: no uniform setting fits\n", device.symbol.c_str());
     }
     for (std::size_t v = 0; v < voices.size(); ++v) {
       const FitCandidate& chosen = voices[v].candidates[fit.solution->chosen[v]];
-      std::printf("  %s %5d Hz %-11s %6lld bytes Q %6.2f dB\n", kVoices[v], chosen.rate_hz,
+      std::printf("  %s %5d Hz %-11s %6lld bytes Q %4.2f\n", kVoices[v], chosen.rate_hz,
                   std::string(project.TypeText(chosen.kind)).c_str(),
-                  static_cast<long long>(chosen.bytes), chosen.q_db);
+                  static_cast<long long>(chosen.bytes), chosen.q);
     }
+  }
+  if (std::getenv("FIT_BENCH_TABLE") != nullptr) {
+    for (std::size_t v = 0; v < voices.size(); ++v)
+      for (const FitCandidate& c : voices[v].candidates)
+        std::printf("table %s %.4f %d %s %.4f\n", kVoices[v], voices[v].seconds, c.rate_hz,
+                    std::string(project.TypeText(c.kind)).c_str(), c.q);
   }
   std::fflush(stdout);
 }

@@ -63,8 +63,8 @@ void SolveLargeFit(benchmark::State& state) {
     state.SkipWithError("nothing fits");
     return;
   }
-  state.counters["min_q_db"] = solution->min_q_db;
-  state.counters["mean_q_db"] = solution->mean_q_db;
+  state.counters["min_q"] = solution->min_q;
+  state.counters["mean_q"] = solution->mean_q;
   state.counters["peak_points"] = static_cast<double>(stats.peak_points);
   state.counters["exact"] = stats.exact ? 1.0 : 0.0;
 }

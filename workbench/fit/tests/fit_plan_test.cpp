@@ -111,14 +111,14 @@ TEST_F(FitPlanTest, AppliedProjectIsWhatTheRowsProposeAndFits) {
     const VoiceItem& before = Values().project.Item(*Values().project.IndexOfId(row.id));
     EXPECT_EQ(before.size, row.now.bytes);
     EXPECT_EQ(before.kind, row.now.kind);
-    smallest = std::min(smallest, row.proposed.q_db);
+    smallest = std::min(smallest, row.proposed.q);
     // The row's Q is the one the SNR column's tooltip shows for the applied item.
-    double q_db = 0.0;
+    double q = 0.0;
     std::string error;
-    ASSERT_TRUE(ItemQualityDb(applied.project, item, q_db, error)) << error;
-    EXPECT_NEAR(q_db, row.proposed.q_db, 1e-6);
+    ASSERT_TRUE(ItemQuality(applied.project, item, q, error)) << error;
+    EXPECT_NEAR(q, row.proposed.q, 1e-6);
   }
-  EXPECT_DOUBLE_EQ(smallest, proposal.solution->min_q_db);
+  EXPECT_DOUBLE_EQ(smallest, proposal.solution->min_q);
 }
 
 // A locked voice keeps its setting whatever the others do; unlocking gives the free fit back.
@@ -145,7 +145,7 @@ TEST_F(FitPlanTest, LockedVoiceKeepsItsSetting) {
   const ProjectSnapshot applied = Plan().Applied(locked);
   const std::size_t index = *Values().project.IndexOfId(id);
   EXPECT_EQ(applied.project.Item(index), Values().project.Item(index));
-  EXPECT_LE(locked.solution->min_q_db, free.solution->min_q_db + kFitFloorSlackDb);
+  EXPECT_LE(locked.solution->min_q, free.solution->min_q + kFitFloorSlack);
 
   Plan().SetLocked(id, false);
   EXPECT_EQ(Propose().solution->chosen, free.solution->chosen);
@@ -170,14 +170,14 @@ TEST_F(FitPlanTest, SmallestChipIsTheSmallestReachingTheFloor) {
   const FitProposal small = Propose("VX10");
   const FitProposal large = Propose("VX85");
   ASSERT_TRUE(small.solution && large.solution);
-  ASSERT_GT(large.solution->min_q_db, small.solution->min_q_db + 1.0);
+  ASSERT_GT(large.solution->min_q, small.solution->min_q + 0.05);
 
-  const SmallestChip easy = Plan().FindSmallestChip(small.solution->min_q_db - 0.5);
+  const SmallestChip easy = Plan().FindSmallestChip(small.solution->min_q - 0.05);
   ASSERT_TRUE(easy.found) << easy.message;
   EXPECT_EQ(easy.found->target.device, "VX10");
   EXPECT_FALSE(easy.found->other_device);
 
-  const double between = (small.solution->min_q_db + large.solution->min_q_db) / 2;
+  const double between = (small.solution->min_q + large.solution->min_q) / 2;
   const SmallestChip found = Plan().FindSmallestChip(between);
   ASSERT_TRUE(found.found) << found.message;
   EXPECT_EQ(found.found->target.device, "VX85");
@@ -192,7 +192,7 @@ TEST_F(FitPlanTest, SmallestChipIsTheSmallestReachingTheFloor) {
     EXPECT_EQ(applied.project.Groups()[g], Values().project.Groups()[g]);
   EXPECT_EQ(MemoryUsage(applied.project, found.found->target.offset_text), found.found->usage);
 
-  const SmallestChip none = Plan().FindSmallestChip(large.solution->min_q_db + 1.0);
+  const SmallestChip none = Plan().FindSmallestChip(large.solution->min_q + 0.01);
   EXPECT_FALSE(none.found);
   EXPECT_NE(none.message.find("the best, VX85"), std::string::npos) << none.message;
 }
@@ -239,13 +239,13 @@ TEST(FitPlanFloorTest, FloorIsANumberOfDbInRange) {
   };
   const std::string long_number(100, '9');
   const Case cases[] = {
-      {"30", true, 30.0, ""},       {" 35.5 ", true, 35.5, ""},
-      {"0", true, 0.0, ""},         {"99", true, 99.0, ""},
+      {"3", true, 3.0, ""},         {" 3.5 ", true, 3.5, ""},
+      {"1", true, 1.0, ""},         {"5", true, 5.0, ""},
       {"", false, 0, "Type"},       {"   ", false, 0, "Type"},
-      {"abc", false, 0, "\"abc\""}, {"20dB", false, 0, "\"20dB\""},
+      {"abc", false, 0, "\"abc\""}, {"3Q", false, 0, "\"3Q\""},
       {"nan", false, 0, "not"},     {"inf", false, 0, "not"},
-      {"1e300", false, 0, "range"}, {"-1", false, 0, "range"},
-      {"99.01", false, 0, "range"}, {long_number.c_str(), false, 0, "not"},
+      {"1e300", false, 0, "range"}, {"0.99", false, 0, "range"},
+      {"5.01", false, 0, "range"},  {long_number.c_str(), false, 0, "not"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -38,11 +38,11 @@ Best BruteForce(const std::vector<FitVoice>& voices, std::int64_t budget) {
   best.found = true;
   best.min_q = -std::numeric_limits<double>::infinity();
   for (const FitSolution& solution : feasible)
-    best.min_q = std::max(best.min_q, solution.min_q_db);
+    best.min_q = std::max(best.min_q, solution.min_q);
   best.mean_q = -std::numeric_limits<double>::infinity();
   for (const FitSolution& solution : feasible)
-    if (solution.min_q_db >= best.min_q - kFitFloorSlackDb)
-      best.mean_q = std::max(best.mean_q, solution.mean_q_db);
+    if (solution.min_q >= best.min_q - kFitFloorSlack)
+      best.mean_q = std::max(best.mean_q, solution.mean_q);
   return best;
 }
 
@@ -78,8 +78,8 @@ TEST_P(FitSolverBruteForceTest, MatchesEverySelectionTried) {
     const FitSolution again = EvaluateChoice(voices, solved->chosen);
     EXPECT_LE(again.bytes, budget);
     EXPECT_EQ(again.bytes, solved->bytes);
-    EXPECT_GE(again.min_q_db, best.min_q - kFitFloorSlackDb - 1e-12) << "round " << round;
-    EXPECT_NEAR(again.mean_q_db, best.mean_q, 1e-9) << "round " << round;
+    EXPECT_GE(again.min_q, best.min_q - kFitFloorSlack - 1e-12) << "round " << round;
+    EXPECT_NEAR(again.mean_q, best.mean_q, 1e-9) << "round " << round;
   }
 }
 
@@ -87,14 +87,13 @@ INSTANTIATE_TEST_SUITE_P(Seeds, FitSolverBruteForceTest,
                          ::testing::Values(1u, 2u, 3u, 7u, 42u, 1234u, 99991u, 20261217u));
 
 TEST(FitSolverTest, TradesAFloorWithinTheSlackForABetterMean) {
-  // The best floor, 10.08 dB, needs voice 0's 60-byte option and leaves voice 1 its 10-byte
-  // one; 10.0 dB, within the slack, leaves room for voice 1's 30 dB.
-  const std::vector<FitVoice> voices{{{{50, 10.0}, {60, 10.08}}, 1.0},
-                                     {{{10, 10.1}, {35, 30.0}}, 1.0}};
+  // The best floor, 3.04, needs voice 0's 60-byte option and leaves voice 1 its 10-byte one;
+  // 3.0, within the slack, leaves room for voice 1's 4.5.
+  const std::vector<FitVoice> voices{{{{50, 3.0}, {60, 3.04}}, 1.0}, {{{10, 3.1}, {35, 4.5}}, 1.0}};
   const std::optional<FitSolution> solved = SolveFit(voices, 90);
   ASSERT_TRUE(solved);
   EXPECT_EQ(solved->chosen, (std::vector<std::size_t>{0, 1}));
-  EXPECT_DOUBLE_EQ(solved->min_q_db, 10.0);
+  EXPECT_DOUBLE_EQ(solved->min_q, 3.0);
 }
 
 TEST(FitSolverTest, NothingWhenTheCheapestOptionsExceedTheBudget) {
@@ -106,8 +105,8 @@ TEST(FitSolverTest, NothingWhenTheCheapestOptionsExceedTheBudget) {
 }
 
 // Too many voices for the exact search: the points held stay bounded, and where the best is
-// known (n identical voices: upgrades of 10 bytes for 2 dB, a dearer middle option of 5 bytes
-// for 0.2 dB below the hull) the relaxation and its fill-up reach it.
+// known (n identical voices: upgrades of 10 bytes for 2 of Q, a dearer middle option of 5 bytes
+// for 0.2 below the hull) the relaxation and its fill-up reach it.
 TEST(FitSolverTest, ManyVoicesSolveInBoundedMemoryAndReachAKnownBest) {
   constexpr std::size_t kVoices = 4000;
   const FitVoice voice{{{10, 1.0}, {15, 1.2}, {20, 3.0}}, 1.0};
@@ -120,8 +119,8 @@ TEST(FitSolverTest, ManyVoicesSolveInBoundedMemoryAndReachAKnownBest) {
   EXPECT_FALSE(stats.out_of_memory);
   EXPECT_LE(stats.peak_points, kFitExactPointLimit + 2 * 3 * kVoices);
   EXPECT_LE(solved->bytes, budget);
-  EXPECT_DOUBLE_EQ(solved->min_q_db, 1.0);
-  EXPECT_NEAR(solved->mean_q_db, (1999 * 3.0 + 1.2 + 2000 * 1.0) / kVoices, 1e-12);
+  EXPECT_DOUBLE_EQ(solved->min_q, 1.0);
+  EXPECT_NEAR(solved->mean_q, (1999 * 3.0 + 1.2 + 2000 * 1.0) / kVoices, 1e-12);
 }
 
 // The same on voices like a real project's (rates, PCM and ADPCM, durations): within the
@@ -157,7 +156,7 @@ TEST(FitSolverTest, ManyVariedVoicesKeepTheExactFloorWithinBudget) {
   for (const FitVoice& voice : voices) {
     std::int64_t least = budget + 1;
     for (const FitOption& option : voice.options)
-      if (option.q_db > solved->min_q_db + kFitFloorSlackDb)
+      if (option.q > solved->min_q + kFitFloorSlack)
         least = std::min(least, option.bytes);
     floor_bytes += least;
   }

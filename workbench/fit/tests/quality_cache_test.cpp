@@ -18,9 +18,9 @@ VoiceMeasures SomeMeasures() {
   VoiceMeasures measures;
   measures.reference_samples = 44100;
   measures.reference_rate_hz = 22050;
-  measures.measures[{8000, 0}] = {41.123456789012345, 16000};
-  measures.measures[{4000, 1}] = {-3.5, 8000};
-  measures.measures[{22050, 0}] = {99.0, 44100};
+  measures.measures[{8000, 0}] = {4.123456789012345, 16000};
+  measures.measures[{4000, 1}] = {1.5, 8000};
+  measures.measures[{22050, 0}] = {4.75, 44100};
   return measures;
 }
 
@@ -69,12 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"OtherIdentity",
                [](const std::string& text) { return Replace(text, "\nvoice\n", "\nvoicf\n"); }},
         Damage{"OtherMagic",
-               [](const std::string& text) { return Replace(text, "quality 1", "quality 2"); }},
-        Damage{"NotANumber", [](const std::string& text) { return Replace(text, "-3.5", "nan"); }},
-        Damage{"AboveTheCeiling",
-               [](const std::string& text) { return Replace(text, "-3.5", "1e308"); }},
+               [](const std::string& text) { return Replace(text, "quality 2", "quality 1"); }},
+        Damage{"NotANumber",
+               [](const std::string& text) { return Replace(text, " 1.5 ", " nan "); }},
+        Damage{"AboveTheScale",
+               [](const std::string& text) { return Replace(text, " 1.5 ", " 5.01 "); }},
+        Damage{"BelowTheScale",
+               [](const std::string& text) { return Replace(text, " 1.5 ", " 0.99 "); }},
         Damage{"TrailingGarbage",
-               [](const std::string& text) { return Replace(text, "-3.5", "-3.5x"); }},
+               [](const std::string& text) { return Replace(text, " 1.5 ", " 1.5x "); }},
         Damage{"NegativeSamples",
                [](const std::string& text) { return Replace(text, " 8000\n", " -8000\n"); }},
         Damage{"HugeSamples",

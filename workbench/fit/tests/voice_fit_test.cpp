@@ -59,10 +59,10 @@ TEST(VoiceFitTest, FittedProjectUsesTheBytesTheGaugeCountsAndFits) {
   ASSERT_EQ(voices.size(), 3u) << "the mute is not a voice";
   // The present setting's Q is the one definition the column and the report use.
   for (const VoiceCandidates& voice : voices) {
-    double q_db = 0.0;
-    ASSERT_TRUE(ItemQualityDb(fixture.project, fixture.project.Item(voice.item_index), q_db, error))
+    double q = 0.0;
+    ASSERT_TRUE(ItemQuality(fixture.project, fixture.project.Item(voice.item_index), q, error))
         << error;
-    EXPECT_EQ(voice.candidates[voice.current].q_db, q_db);
+    EXPECT_EQ(voice.candidates[voice.current].q, q);
   }
   // Every voice's present setting is candidate `current` with the bytes the gauge shows now.
   for (const VoiceCandidates& voice : voices)
@@ -177,7 +177,7 @@ TEST(VoiceFitTest, SecondMeasureComesFromTheCacheWithTheSameCandidates) {
     ASSERT_EQ(cold[v].candidates.size(), warm[v].candidates.size());
     EXPECT_DOUBLE_EQ(cold[v].seconds, warm[v].seconds);
     for (std::size_t c = 0; c < cold[v].candidates.size(); ++c) {
-      EXPECT_EQ(cold[v].candidates[c].q_db, warm[v].candidates[c].q_db);
+      EXPECT_EQ(cold[v].candidates[c].q, warm[v].candidates[c].q);
       EXPECT_EQ(cold[v].candidates[c].bytes, warm[v].candidates[c].bytes);
     }
   }
@@ -254,6 +254,64 @@ TEST(VoiceFitTest, ProgressIsToldPerVoiceAndAStopEndsTheMeasureBetweenVoices) {
   EXPECT_EQ(told, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 3}, {2, 3}}));
 }
 
+// A voice whose file is damaged after it was added keeps its one present setting, is named,
+// and counts in no Q; the others are measured and fitted.
+TEST(VoiceFitTest, DamagedVoiceIsNamedAndLeftAsItIs) {
+  FitProject fixture(0);
+  const VoiceItem& tone = fixture.project.Item(1);
+  testing::WriteText(tone.path, "RIFF garbage");
+  std::vector<VoiceCandidates> voices;
+  std::string error;
+  ASSERT_TRUE(MeasureFitCandidates(fixture.project, {}, nullptr, voices, error)) << error;
+  ASSERT_EQ(voices.size(), 3u);
+  const VoiceCandidates& damaged = voices[1];
+  EXPECT_NE(damaged.unmeasured.find(tone.path), std::string::npos) << damaged.unmeasured;
+  EXPECT_FALSE(damaged.Counts());
+  ASSERT_EQ(damaged.candidates.size(), 1u);
+  EXPECT_EQ(damaged.candidates[0].bytes, tone.size);
+  EXPECT_EQ(damaged.candidates[0].rate_hz, 8000);
+  EXPECT_GT(voices[0].candidates.size(), 2u) << "the others are measured";
+
+  const DeviceFit fit = SolveForDevice(fixture.project, voices, "600", 65536);
+  ASSERT_TRUE(fit.solution);
+  const VoiceProject fitted = ApplyFit(fixture.project, voices, *fit.solution);
+  EXPECT_EQ(fitted.Item(1), tone) << "left as it is";
+  // The voice that limits the smallest Q is a measured one, and its Q is that smallest Q.
+  const std::optional<std::size_t> limiting = LimitingVoice(voices, *fit.solution);
+  ASSERT_TRUE(limiting);
+  EXPECT_NE(*limiting, 1u);
+  EXPECT_DOUBLE_EQ(voices[*limiting].candidates[fit.solution->chosen[*limiting]].q,
+                   fit.solution->min_q);
+}
+
+// An item that no group plays gets its cheapest choice however many bytes are free, and its Q
+// neither limits nor lifts the smallest and mean Q.
+TEST(VoiceFitTest, ItemInNoGroupTakesItsCheapestChoiceAndCountsInNoQ) {
+  FitProject fixture(1);
+  const std::size_t spare = *fixture.project.AddItem(fixture.project.Item(1));
+  std::vector<VoiceCandidates> voices;
+  std::string error;
+  ASSERT_TRUE(MeasureFitCandidates(fixture.project, {}, nullptr, voices, error)) << error;
+  ASSERT_EQ(voices.size(), 4u);
+  const VoiceCandidates& unplayed = voices[3];
+  EXPECT_EQ(unplayed.item_index, spare);
+  EXPECT_FALSE(unplayed.played);
+  ASSERT_EQ(unplayed.candidates.size(), 2u) << "its setting and its cheapest choice";
+  const FitCandidate& cheapest = unplayed.candidates[unplayed.Cheapest()];
+  EXPECT_EQ(cheapest.rate_hz, 4000);
+  EXPECT_EQ(cheapest.kind, VoiceKind::kCompressed);
+
+  const DeviceFit fit = SolveForDevice(fixture.project, voices, "600", 1 << 20);
+  ASSERT_TRUE(fit.solution);
+  EXPECT_EQ(fit.solution->chosen[3], unplayed.Cheapest());
+  std::vector<VoiceCandidates> played(voices.begin(), voices.begin() + 3);
+  const DeviceFit without = SolveForDevice(fixture.project, played, "600", 1 << 20);
+  ASSERT_TRUE(without.solution);
+  EXPECT_DOUBLE_EQ(fit.solution->min_q, without.solution->min_q);
+  EXPECT_DOUBLE_EQ(fit.solution->mean_q, without.solution->mean_q);
+  EXPECT_NE(LimitingVoice(voices, *fit.solution), std::optional<std::size_t>(3));
+}
+
 // The best uniform setting: every voice the same rate and type, the highest smallest Q that fits.
 double BestUniformFloor(const std::vector<VoiceCandidates>& voices, std::int64_t budget) {
   std::map<std::pair<int, VoiceKind>, std::pair<std::int64_t, double>> settings;
@@ -265,7 +323,7 @@ double BestUniformFloor(const std::vector<VoiceCandidates>& voices, std::int64_t
                                               std::numeric_limits<double>::infinity())
                                  .first->second;
       bytes += candidate.bytes;
-      floor = std::min(floor, candidate.q_db);
+      floor = std::min(floor, candidate.q);
       ++count[{candidate.rate_hz, candidate.kind}];
     }
   double best = -std::numeric_limits<double>::infinity();
@@ -301,7 +359,7 @@ TEST_P(NeverWorseThanUniformTest, SmallestQualityAtLeastTheBestUniformSetting) {
     EXPECT_EQ(uniform, -std::numeric_limits<double>::infinity());
     return;
   }
-  EXPECT_GE(fit.solution->min_q_db, uniform - 1e-12);
+  EXPECT_GE(fit.solution->min_q, uniform - 1e-12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Projects, NeverWorseThanUniformTest,

@@ -1,5 +1,5 @@
-// Q: a lower rate loses what lies above its half, PCM at the source's own rate loses least, the
-// resampling back is aligned with the source, mutes are refused.
+// Q: a lower rate loses what lies above its half, an exact copy scores the top, the trimmed
+// source is the reference, mutes and missing files are refused.
 #include "fit/voice_quality.h"
 
 #include <gtest/gtest.h>
@@ -21,30 +21,24 @@ double QualityOf(const VoiceProject& project, const VoiceItem& item, int rate, V
   EXPECT_TRUE(LoadVoiceReference(item, reference, error)) << error;
   RateVoice voice;
   EXPECT_TRUE(MakeRateVoice(item, reference, rate, voice, error)) << error;
-  double q_db = -1000.0;
-  EXPECT_TRUE(MeasureVoiceQuality(project, reference, voice, rate, kind, q_db, error)) << error;
-  return q_db;
+  double q = -1000.0;
+  EXPECT_TRUE(MeasureVoiceQuality(project, reference, voice, rate, kind, q, error)) << error;
+  return q;
 }
 
 // A 2000 Hz tone of a 25000 Hz source: the chip's rates at or below 4000 Hz cannot carry it.
-TEST(VoiceQualityTest, QualityFallsBelowTwiceTheToneAndPcmAtTheSourceRateIsBest) {
+TEST(VoiceQualityTest, QualityFallsBelowTwiceTheTone) {
   testing::ScratchFolder folder;
   const std::string path = folder.File("tone.wav");
   ASSERT_TRUE(fit_testing::WriteTone(path, 25000, 0.5, 2000.0));
   VoiceProject project;
   const VoiceItem item = ConvertedItem(project, path, 8000);
   std::map<int, double> pcm;
-  for (int rate : {4000, 5000, 6250, 8000, 12500, 25000})
+  for (int rate : {4000, 5000, 6250, 8000})
     pcm[rate] = QualityOf(project, item, rate, VoiceKind::kRaw);
   EXPECT_LT(pcm[4000], 3.0) << "a 4000 Hz voice cannot hold a 2000 Hz tone";
-  // Well above half the rate, the 8-bit quantisation is what remains (about 40 dB); a
-  // misaligned resampling back would fall to a few dB on a 2000 Hz tone.
-  for (int rate : {5000, 6250, 8000, 12500})
-    EXPECT_GT(pcm[rate], 30.0) << rate;
-  for (const auto& [rate, q] : pcm)
-    EXPECT_LE(q, pcm[25000] + 1e-9) << rate;
-  const double adpcm = QualityOf(project, item, 25000, VoiceKind::kCompressed);
-  EXPECT_LT(adpcm, pcm[25000]) << "the compression adds noise";
+  for (int rate : {5000, 6250, 8000})
+    EXPECT_GT(pcm[rate], pcm[4000] + 0.8) << rate;
 }
 
 TEST(VoiceQualityTest, EightBitWaveAtItsOwnRateAsPcmIsTheCeilingAndLowerRatesLose) {
@@ -54,12 +48,12 @@ TEST(VoiceQualityTest, EightBitWaveAtItsOwnRateAsPcmIsTheCeilingAndLowerRatesLos
   VoiceProject project;
   const VoiceItem item = RawItem(project, path);
   ASSERT_EQ(item.sample_rate, 8000u);
-  EXPECT_EQ(QualityOf(project, item, 8000, VoiceKind::kRaw), kQualityCeilingDb);
+  EXPECT_EQ(QualityOf(project, item, 8000, VoiceKind::kRaw), quality::kExactCopyMos);
   const double lower = QualityOf(project, item, 5000, VoiceKind::kRaw);
-  EXPECT_LT(lower, 15.0) << "the 3000 Hz part is lost at 5000 Hz";
-  EXPECT_GT(lower, 3.0) << "the 300 Hz part stays";
+  EXPECT_LT(lower, quality::kExactCopyMos - 0.5) << "the 3000 Hz part is lost at 5000 Hz";
+  EXPECT_GT(lower, 2.0) << "the 300 Hz part stays";
   project.SetCompression(1, [](const std::string&) { return 0u; });
-  EXPECT_LT(QualityOf(project, item, 8000, VoiceKind::kCompressed), 40.0);
+  EXPECT_LT(QualityOf(project, item, 8000, VoiceKind::kCompressed), quality::kExactCopyMos - 0.1);
 }
 
 TEST(VoiceQualityTest, TrimmedSourceIsTheReference) {
@@ -78,7 +72,7 @@ TEST(VoiceQualityTest, TrimmedSourceIsTheReference) {
   ASSERT_TRUE(LoadVoiceReference(item, reference, error)) << error;
   EXPECT_EQ(reference.rate_hz, 16000);
   EXPECT_NEAR(static_cast<double>(reference.samples.size()), 12800.0, 2.0);
-  EXPECT_GT(QualityOf(project, item, 8000, VoiceKind::kRaw), 30.0);
+  EXPECT_GT(QualityOf(project, item, 8000, VoiceKind::kRaw), 3.5);
 }
 
 TEST(VoiceQualityTest, MutesAndMissingFilesAreNotVoices) {

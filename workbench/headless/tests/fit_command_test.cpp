@@ -1,6 +1,6 @@
 // --fit: its command line, the fitted project and its build through the kit's real tools, the
-// smallest device reaching a floor, and the exit codes of a project that cannot be used or
-// cannot fit.
+// smallest device reaching a floor, a damaged voice and an item no group plays, and the exit
+// codes of a project that cannot be used or cannot fit; --quality: the Q table of the same.
 #include "headless/fit_command.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "core/workbench_settings.h"
+#include "headless/quality_command.h"
 #include "project_file/project_file.h"
 #include "sound_files.h"
 #include "testing/real_tools_fixture.h"
@@ -47,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ArgumentCase{"Plain", {"--fit", "a.vvp", "--out", "b.vvp"}, true, ""},
         ArgumentCase{
-            "All", {"--min-q", "-3.5", "--device", "eVOX10", "--out", "b", "--fit", "a"}, true, ""},
+            "All", {"--min-q", "3.5", "--device", "eVOX10", "--out", "b", "--fit", "a"}, true, ""},
         ArgumentCase{"NoOut", {"--fit", "a.vvp"}, false, "--out"},
         ArgumentCase{"NoValue", {"--out", "b", "--fit"}, false, "needs a value"},
         ArgumentCase{"Twice", {"--fit", "a", "--fit", "b", "--out", "c"}, false, "twice"},
@@ -56,8 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
             "BuildMixedIn", {"--fit", "a", "--out", "b", "--build", "c"}, false, "--build"},
         ArgumentCase{
             "MinQNotANumber", {"--fit", "a", "--out", "b", "--min-q", "20dB"}, false, "20dB"},
-        ArgumentCase{
-            "MinQNotFinite", {"--fit", "a", "--out", "b", "--min-q", "inf"}, false, "inf"}));
+        ArgumentCase{"MinQNotFinite", {"--fit", "a", "--out", "b", "--min-q", "inf"}, false, "inf"},
+        ArgumentCase{"MinQOffTheScale",
+                     {"--fit", "a", "--out", "b", "--min-q", "30"},
+                     false,
+                     "1.0 to 5.0"}));
 
 // A program folder over the kit's real tools and a project of 8-bit voices of several rates.
 class FitCommandTest : public ::testing::Test {
@@ -74,7 +79,8 @@ class FitCommandTest : public ::testing::Test {
 
   // Voices of `seconds` each: 8-bit at 16000 and 8000 Hz, a 16-bit tone converted at 8000 Hz.
   void WriteProject(const std::string& device, double seconds,
-                    const std::string& compression = "4-bit ADPCM") {
+                    const std::string& compression = "4-bit ADPCM",
+                    const std::string& extra_items = "") {
     const fs::path voices = root_ / "song" / "voices";
     auto eight_bit = [&](const std::string& name, int rate, double low, double high) {
       std::uint64_t state = 77;
@@ -100,7 +106,8 @@ class FitCommandTest : public ::testing::Test {
                             "\r\nitem I0001 pcm voices/hello.wav\r\n"
                             "item I0002 compressed voices/bye.wav\r\n"
                             "item I0003 mute 0250\r\n"
-                            "item I0004 pcm voices/tone.wav\r\nconvert I0004 rate 8000\r\n"
+                            "item I0004 pcm voices/tone.wav\r\nconvert I0004 rate 8000\r\n" +
+                            extra_items +
                             "group 1 Edge Holdable Non-Retrigger I00011 I00030 I00021\r\n"
                             "group 2 Level UnHoldable Retrigger I00041\r\n");
   }
@@ -192,8 +199,8 @@ TEST_F(FitCommandTest, FittedProjectBuildsAndTheGaugeCountsWhatTheFitSaid) {
 TEST_F(FitCommandTest, SmallestDeviceReachingTheFloorIsChosenAndWritten) {
   WriteProject("eVOX10", 1.4);
   std::string output, errors;
-  // The 8-bit voices at their own rates as PCM are exact (99 dB); the tone needs its source rate.
-  ASSERT_EQ(Fit({"--min-q", "30"}, &output, &errors), kFitSucceeded) << errors;
+  // The 8-bit voices at their own rates as PCM are exact; the tone needs a high rate.
+  ASSERT_EQ(Fit({"--min-q", "4.5"}, &output, &errors), kFitSucceeded) << errors;
   ASSERT_NE(output.find("total on eVOX"), std::string::npos) << output;
   const std::string device = output.substr(output.find("total on ") + 9, 6);
   const RestoredProject fitted = Restore(out_);
@@ -205,14 +212,14 @@ TEST_F(FitCommandTest, SmallestDeviceReachingTheFloorIsChosenAndWritten) {
     if (entry.size >= chosen_size)
       continue;
     std::string smaller_errors;
-    EXPECT_EQ(Fit({"--min-q", "30", "--device", entry.symbol}, nullptr, &smaller_errors),
+    EXPECT_EQ(Fit({"--min-q", "4.5", "--device", entry.symbol}, nullptr, &smaller_errors),
               kFitNothingFits)
         << entry.symbol;
   }
   EXPECT_EQ(BuildFitted(root_ / "work"), 0) << ReadText((root_ / "build.log").string());
 }
 
-TEST_F(FitCommandTest, NothingFitsSaysByHowManyBytesOrDecibels) {
+TEST_F(FitCommandTest, NothingFitsSaysByHowManyBytesOrHowFarShort) {
   WriteProject("eVOX10", 12.0);
   std::string errors;
   EXPECT_EQ(Fit({}, nullptr, &errors), kFitNothingFits);
@@ -220,11 +227,11 @@ TEST_F(FitCommandTest, NothingFitsSaysByHowManyBytesOrDecibels) {
   EXPECT_FALSE(fs::exists(out_)) << "nothing is written when nothing fits";
 
   WriteProject("eVOX10", 0.3);
-  EXPECT_EQ(Fit({"--min-q", "150"}, nullptr, &errors), kFitNothingFits);
-  EXPECT_NE(errors.find("no device reaches a smallest Q of 150.00 dB"), std::string::npos)
+  EXPECT_EQ(Fit({"--min-q", "5"}, nullptr, &errors), kFitNothingFits);
+  EXPECT_NE(errors.find("no device reaches a smallest Q of 5.0: the best, "), std::string::npos)
       << errors;
-  EXPECT_EQ(Fit({"--min-q", "150", "--device", "eVOX21"}, nullptr, &errors), kFitNothingFits);
-  EXPECT_NE(errors.find("dB short of --min-q 150.00"), std::string::npos) << errors;
+  EXPECT_EQ(Fit({"--min-q", "5", "--device", "eVOX21"}, nullptr, &errors), kFitNothingFits);
+  EXPECT_NE(errors.find("short of --min-q 5.0"), std::string::npos) << errors;
   EXPECT_FALSE(fs::exists(out_));
 }
 
@@ -262,6 +269,83 @@ TEST_F(FitCommandTest, UnusableProjectOrDeviceIsRefusedWithItsReason) {
   EXPECT_EQ(Fit({"--device", "eVOX99"}, nullptr, &errors), kFitUsageError);
   EXPECT_NE(errors.find("eVOX99"), std::string::npos) << errors;
   EXPECT_FALSE(fs::exists(out_));
+}
+
+// An item no group plays gets its cheapest choice; the others are fitted and the voice that
+// limits the smallest Q is named.
+TEST_F(FitCommandTest, UngroupedItemTakesItsCheapestChoiceAndTheLimitingVoiceIsNamed) {
+  WriteProject("eVOX21", 0.5, "4-bit ADPCM", "item I0005 pcm voices/spare.wav\r\n");
+  fs::copy_file(root_ / "song" / "voices" / "bye.wav", root_ / "song" / "voices" / "spare.wav");
+  std::string output, errors;
+  ASSERT_EQ(Fit({}, &output, &errors), kFitSucceeded) << errors;
+  EXPECT_NE(output.find("I0005  4000 Hz  4-bit ADPCM"), std::string::npos) << output;
+  EXPECT_NE(output.find("in no group, its cheapest choice"), std::string::npos) << output;
+  ASSERT_NE(output.find("smallest Q "), std::string::npos) << output;
+  const std::string totals = output.substr(output.find("smallest Q "));
+  const std::size_t open = totals.find(" (I000");
+  ASSERT_NE(open, std::string::npos) << totals;
+  const std::string limiting = totals.substr(open + 2, 5);
+  EXPECT_NE(limiting, "I0005") << "an item no group plays limits nothing";
+  // The limiting voice's own line shows the smallest Q.
+  const std::string smallest = totals.substr(11, 3);
+  EXPECT_NE(output.find(limiting + "  "), std::string::npos);
+  const std::string its_line = output.substr(output.find(limiting + "  "));
+  EXPECT_NE(its_line.substr(0, its_line.find('\n')).find("Q " + smallest), std::string::npos)
+      << its_line;
+}
+
+int Quality(std::vector<std::string> arguments, const fs::path& folder, const fs::path& cache,
+            std::string& output, std::string& errors) {
+  QualityOptions options;
+  std::string error;
+  EXPECT_TRUE(ParseQualityArguments(arguments, options, error)) << error;
+  options.cache_folder = cache.string();
+  std::ostringstream out, err;
+  const int code = RunQuality(options, folder.string(), out, err);
+  output = out.str();
+  errors = err.str();
+  return code;
+}
+
+// One line per item and choice, the present setting first, Q on the fit's scale; the fit's
+// cache is shared: a --fit after it measures nothing again.
+TEST_F(FitCommandTest, QualityTableListsEveryChoiceOfEveryVoice) {
+  WriteProject("eVOX21", 0.5);
+  std::string output, errors;
+  ASSERT_EQ(Quality({"--quality", project_}, folder_, root_ / "cache", output, errors),
+            kFitSucceeded)
+      << errors;
+  std::istringstream lines(output);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "id,rate,type,bytes,q");
+  std::map<std::string, std::vector<std::string>> by_id;
+  while (std::getline(lines, line)) {
+    ASSERT_EQ(std::count(line.begin(), line.end(), ','), 4) << line;
+    by_id[line.substr(0, 5)].push_back(line);
+    const double q = std::stod(line.substr(line.rfind(',') + 1));
+    EXPECT_GE(q, 1.0) << line;
+    EXPECT_LE(q, 5.0) << line;
+  }
+  EXPECT_EQ(by_id.count("I0003"), 0u) << "a mute is not a voice";
+  ASSERT_EQ(by_id["I0001"].size(), 16u) << "7 exact rates below 16000 and 16000, two types each";
+  EXPECT_TRUE(by_id["I0001"].front().starts_with("I0001,16000,8-bit PCM,")) << output;
+  EXPECT_TRUE(by_id["I0002"].front().starts_with("I0002,8000,4-bit ADPCM,")) << output;
+  EXPECT_EQ(by_id["I0004"].size(), 16u) << "8 exact rates up to 22050 Hz, two types each";
+
+  EXPECT_EQ(Quality({"--quality", project_, "--device", "eVOX99"}, folder_, root_ / "cache", output,
+                    errors),
+            kFitUsageError);
+  EXPECT_NE(errors.find("eVOX99"), std::string::npos) << errors;
+  fs::remove(root_ / "song" / "voices" / "bye.wav");
+  EXPECT_EQ(Quality({"--quality", project_}, folder_, root_ / "cache", output, errors),
+            kFitProjectError);
+  EXPECT_NE(errors.find("bye.wav"), std::string::npos) << errors;
+  QualityOptions options;
+  std::string error;
+  EXPECT_FALSE(ParseQualityArguments({"--quality"}, options, error));
+  EXPECT_FALSE(ParseQualityArguments({"--quality", "a", "--out", "b"}, options, error));
+  EXPECT_NE(error.find("--out"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -474,6 +474,30 @@ const HintCase kHintCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, CompressHintTest, ::testing::ValuesIn(kHintCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Items no group plays take bytes: the page says how many, "Remove" takes them out (their group
+// codes are none) as one undo step, and the line goes once every item is in a group.
+TEST_F(CompilerPageTest, ItemsInNoGroupAreCountedAndRemovedInOneStep) {
+  AddFiles({{"a.wav", 7000}, {"b.wav", 10556}, {"c.wav", 300}});
+  Page().SelectGroup(0);
+  Page().SelectFileRow(2);
+  Page().SG_FileListDblClick();
+  auto* hint = Find<QWidget>("PL_UnplayedHint");
+  EXPECT_FALSE(hint->isHidden());
+  EXPECT_EQ(Find<QLabel>("LB_UnplayedHint")->text(), "2 items are in no group: 17,556 bytes");
+  const VoiceProject before = Page().Project();
+  const int steps = Page().Edits().Stack().count();
+
+  Find<QPushButton>("BT_RemoveUnplayed")->click();
+  ASSERT_EQ(Page().Project().Items().size(), 1u);
+  EXPECT_EQ(Cell("SG_FileList", 0, 0), "c.wav");
+  EXPECT_TRUE(hint->isHidden());
+  EXPECT_EQ(Page().Edits().Stack().count(), steps + 1);
+  EXPECT_EQ(Page().Edits().Stack().undoText(), "Remove Items in No Group");
+  Page().Edits().Stack().undo();
+  EXPECT_EQ(Page().Project(), before);
+  EXPECT_FALSE(hint->isHidden());
+}
+
 // Catches a click that compresses more than the hint named, leaves the hint or "Compile" as
 // they were, or cannot be taken back in one step.
 TEST_F(CompilerPageTest, CompressClickFitsTheProjectAndOneUndoRestoresIt) {

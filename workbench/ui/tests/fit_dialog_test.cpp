@@ -1,6 +1,7 @@
 // "Fit to chip...": Apply as one undo step (the device switch included) that Undo takes back
-// exactly, the lock boxes, the smallest-chip choice and a floor that is no number, and Cancel
-// while the voices are measured.
+// exactly, the lock boxes, the smallest-chip choice and a floor that is no number, the voice
+// that limits the smallest Q, nothing that fits, a damaged voice, and Cancel while the voices
+// are measured.
 #include "ui/fit_dialog.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,8 @@
 namespace workbench {
 namespace {
 
-// Three 8-bit voices of 16000 Hz, 43,200 bytes raw: too large for VX10 (32 KB) as they are,
-// small for VX85 (256 KB, fewer groups).
+// Three 8-bit voices of 16000 Hz in groups 1 to 3, 43,200 bytes raw: too large for VX10
+// (32 KB) as they are, small for VX85 (256 KB, fewer groups).
 class FitDialogTest : public testing::MainWindowFixture {
  protected:
   void SetUp() override {
@@ -34,6 +35,12 @@ class FitDialogTest : public testing::MainWindowFixture {
     }
     Page().AddFiles(paths);
     ASSERT_EQ(Page().Project().Items().size(), 3u);
+    Page().Edits().Record("Group", [&] {
+      window->State().Change(ProjectChange::kAll, [](ProjectSnapshot& values) {
+        for (std::size_t i = 0; i < 3; ++i)
+          values.project.AppendToGroup(i, i);
+      });
+    });
     before_ = window->State().Values();
   }
 
@@ -72,9 +79,9 @@ TEST_F(FitDialogTest, ApplyOnAnotherChipIsOneUndoStep) {
   const std::optional<FitProposal> small = dialog->Plan().Propose("VX10", reason);
   const std::optional<FitProposal> large = dialog->Plan().Propose("VX85", reason);
   ASSERT_TRUE(small && large && small->solution && large->solution) << reason;
-  ASSERT_GT(large->solution->min_q_db, small->solution->min_q_db + 1.0);
-  const double between = (small->solution->min_q_db + large->solution->min_q_db) / 2;
-  In<QLineEdit>(*dialog, "LE_FitMinQ")->setText(QString::number(between, 'f', 2));
+  ASSERT_GT(large->solution->min_q, small->solution->min_q + 0.1);
+  const double between = (small->solution->min_q + large->solution->min_q) / 2;
+  In<QLineEdit>(*dialog, "LE_FitMinQ")->setText(QString::number(between, 'f', 3));
   In<QPushButton>(*dialog, "BT_FitFind")->click();
   auto* change = In<QPushButton>(*dialog, "BT_FitSwitch");
   EXPECT_TRUE(In<QLabel>(*dialog, "LB_FitFound")->text().startsWith("VX85 is the smallest chip"));
@@ -129,6 +136,57 @@ TEST_F(FitDialogTest, LockBoxKeepsAVoiceAndABadFloorIsRefused) {
   EXPECT_EQ(window->State().Device(), "VX10");
   EXPECT_EQ(window->State().Project().Item(1), before_.project.Item(1));
   EXPECT_NE(window->State().Project(), before_.project);
+}
+
+// The proposal names the voice whose Q is the smallest; with every voice locked nothing fits
+// VX10, and the proposed columns say so instead of repeating the present values.
+TEST_F(FitDialogTest, LimitingVoiceIsNamedAndNothingFitsIsSaid) {
+  std::unique_ptr<FitDialog> dialog = OpenDialog();
+  ASSERT_TRUE(WaitMeasured(*dialog));
+  ASSERT_TRUE(dialog->Proposal() && dialog->Proposal()->solution);
+  const FitProposal& proposal = *dialog->Proposal();
+  ASSERT_TRUE(proposal.limiting_row);
+  const FitRow& limiting = proposal.rows.at(*proposal.limiting_row);
+  EXPECT_DOUBLE_EQ(limiting.proposed.q, proposal.solution->min_q);
+  const QString proposed = In<QLabel>(*dialog, "LB_FitBytesNew")->text();
+  EXPECT_TRUE(proposed.contains(QString("smallest Q %1 (%2 ")
+                                    .arg(QString::fromStdString(QualityText(limiting.proposed.q)),
+                                         QString::fromStdString(ItemIdText(limiting.id)))))
+      << proposed.toStdString();
+  auto* table = In<QTableWidget>(*dialog, "SG_Fit");
+  EXPECT_EQ(table->horizontalHeaderItem(9)->text(), "Proposed\nQ");
+  EXPECT_TRUE(table->horizontalHeaderItem(9)->toolTip().contains("5 (excellent)"));
+
+  for (int row = 0; row < 3; ++row)
+    table->item(row, 0)->setCheckState(Qt::Checked);
+  ASSERT_TRUE(dialog->Proposal());
+  EXPECT_FALSE(dialog->Proposal()->solution);
+  EXPECT_EQ(table->item(0, 6)->text(), "nothing fits");
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 7; column < 10; ++column)
+      EXPECT_TRUE(table->item(row, column)->text().isEmpty()) << row << " " << column;
+    EXPECT_FALSE(table->item(row, 5)->text().isEmpty()) << "the present Q stays";
+  }
+  EXPECT_FALSE(In<QPushButton>(*dialog, "BT_FitApply")->isEnabled());
+}
+
+// A voice whose file is damaged after it was added is named, keeps its setting, and does not
+// keep the others from being fitted.
+TEST_F(FitDialogTest, DamagedVoiceIsNamedAndTheOthersAreFitted) {
+  testing::WriteText(Page().Project().Item(1).path, "RIFF damaged");
+  std::unique_ptr<FitDialog> dialog = OpenDialog();
+  ASSERT_TRUE(WaitMeasured(*dialog));
+  ASSERT_TRUE(dialog->Proposal() && dialog->Proposal()->solution);
+  auto* table = In<QTableWidget>(*dialog, "SG_Fit");
+  EXPECT_TRUE(table->item(1, 1)->text().endsWith("(not measured)"));
+  EXPECT_TRUE(table->item(1, 1)->toolTip().contains("left as it is"));
+  EXPECT_EQ(table->item(1, 5)->text(), "?");
+  const FitRow& damaged = dialog->Proposal()->rows[1];
+  EXPECT_EQ(damaged.proposed.rate_hz, damaged.now.rate_hz);
+  EXPECT_EQ(damaged.proposed.kind, damaged.now.kind);
+  EXPECT_NE(dialog->Proposal()->limiting_row, std::optional<std::size_t>(1));
+  In<QPushButton>(*dialog, "BT_FitApply")->click();
+  EXPECT_EQ(window->State().Project().Item(1), before_.project.Item(1));
 }
 
 // Cancel while measuring closes the dialog at once and changes nothing.

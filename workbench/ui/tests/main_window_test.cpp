@@ -15,8 +15,8 @@
 
 #include "testing/ui_test_support.h"
 #include "ui/about_page.h"
+#include "ui/quality_column.h"
 #include "ui/single_instance.h"
-#include "ui/snr_column.h"
 #include "ui/user_state.h"
 #include "ui/writer_page.h"
 
@@ -82,13 +82,13 @@ int RoomBesideScrollBar(const QTableView& grid) {
   return grid.width() - 2 * grid.frameWidth() - ScrollBarRoom(grid);
 }
 
-// Catches a first window so narrow that the file list cuts the SNR column off, a window wider
+// Catches a first window so narrow that the file list cuts the Q column off, a window wider
 // than the screen, one that shrinks below the described layout, and a user's size forgotten.
 TEST_F(MainWindowTest, OpensShowingEveryColumnAndKeepsTheUsersSize) {
   const QString store = QString::fromStdString(folder.File("workbench.ini"));
   auto* files = Find<QTableView>("SG_FileList");
-  ASSERT_GT(ColumnRight(*files, SnrFileListModel::kSnrColumn), RoomBesideScrollBar(*files))
-      << "the smallest size already shows the SNR column; this test shows nothing";
+  ASSERT_GT(ColumnRight(*files, QualityFileListModel::kQualityColumn), RoomBesideScrollBar(*files))
+      << "the smallest size already shows the Q column; this test shows nothing";
 
   RememberWindowSize(*window, store, QRect(0, 0, 1280, 1024));
   EXPECT_GT(window->width(), 794);

@@ -1,11 +1,11 @@
 // workbench_screenshots FOLDER: saves the Compiler, Writer and About pages of a window with a
 // small project as PNG files in FOLDER, for people to look at, and three of its message boxes (the
 // question before group entries are dropped, the failure box of "Compile", its question for a
-// voice at a rate the chip cannot play). The project has one
-// weak voice (noise in ADPCM), so the SNR column shows its mark, and two items converted from
-// sound files that are not 8-bit mono WAV files (FLAC, 16-bit stereo WAV), with the conversion
-// dialog of one of them; last the window with its Edit menu open (edit_menu.png, a picture of
-// the screen around the window). Offscreen unless
+// voice at a rate the chip cannot play). The project has a noise in ADPCM, two items in no group,
+// and two items converted from sound files that are not 8-bit mono WAV files (FLAC, 16-bit stereo
+// WAV), with the conversion dialog of one of them, and "Fit to chip..." (fit_dialog.png); last
+// the window with its Edit menu open (edit_menu.png, a picture of the screen around the window).
+// Offscreen unless
 // QT_QPA_PLATFORM says otherwise; with WORKBENCH_SCREENSHOT_HOLD_MS set the Compiler page stays
 // on screen that long first, for a picture of the whole screen. Exit code 0 when every picture
 // was saved. The window is also saved at its smallest size and maximised.
@@ -43,9 +43,10 @@
 #include "testing/test_support.h"
 #include "ui/compile_notice.h"
 #include "ui/compiler_page.h"
+#include "ui/fit_dialog.h"
 #include "ui/main_window.h"
 #include "ui/qt_prompts.h"
-#include "ui/snr_column.h"
+#include "ui/quality_column.h"
 #include "ui/writer_page.h"
 
 namespace {
@@ -101,9 +102,10 @@ void WriteVoice(const std::string& path, bool noise) {
   file.write(samples.data(), kCount);
 }
 
-// Lets the SNR column's measurement deliver its values.
-void WaitForSnr(MainWindow& window) {
-  auto* model = qobject_cast<SnrFileListModel*>(Find<QTableView>(window, "SG_FileList")->model());
+// Lets the Q column's measurement deliver its values.
+void WaitForQuality(MainWindow& window) {
+  auto* model =
+      qobject_cast<QualityFileListModel*>(Find<QTableView>(window, "SG_FileList")->model());
   QElapsedTimer timer;
   timer.start();
   while (model != nullptr && model->Measuring() && timer.elapsed() < 30000)
@@ -144,8 +146,24 @@ bool SaveConverted(MainWindow& window, CompilerPage& page, const testing::Scratc
   Find<QAction>(window, "PMB_FileConversion")->trigger();
   if (!dialog_saved)
     std::fprintf(stderr, "cannot save the conversion dialog\n");
-  WaitForSnr(window);
+  WaitForQuality(window);
   return Save(window, folder + "/compiler_converted.png") && dialog_saved;
+}
+
+// "Fit to chip..." on the project once its voices are measured.
+bool SaveFitDialog(MainWindow& window, CompilerPage& page, const testing::ScratchFolder& kit,
+                   const QString& folder) {
+  FitDialog dialog(window.Settings(), window.State(), page.Edits(), kit.File("fit cache"), &window);
+  dialog.show();
+  QElapsedTimer timer;
+  timer.start();
+  while (dialog.Measuring() && timer.elapsed() < 60000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  QApplication::processEvents();
+  if (dialog.grab().save(folder + "/fit_dialog.png"))
+    return true;
+  std::fprintf(stderr, "cannot save the fit dialog\n");
+  return false;
 }
 
 }  // namespace
@@ -188,7 +206,7 @@ int main(int argc, char* argv[]) {
   page.SelectGroup(1);
   page.SelectFileRow(2);
   page.SG_FileListDblClick();
-  // Two voices in the project's format for the SNR column: a clean tone and a weak noise.
+  // Two voices in the project's format for the Q column: a clean tone and a weak noise.
   paths.clear();
   for (const char* name : {"tone.wav", "hiss.wav"}) {
     WriteVoice(kit.File(name), std::string(name) == "hiss.wav");
@@ -202,7 +220,7 @@ int main(int argc, char* argv[]) {
   }
   page.SelectFileRow(4);
   window.show();
-  WaitForSnr(window);
+  WaitForQuality(window);
   if (const int hold = qEnvironmentVariableIntValue("WORKBENCH_SCREENSHOT_HOLD_MS"); hold > 0) {
     // A loop of its own: quitting the application's would end the message boxes' loops too.
     QEventLoop hold_loop;
@@ -217,6 +235,7 @@ int main(int argc, char* argv[]) {
     pages->setCurrentIndex(index);
     saved = Save(window, folder + "/" + names[index] + ".png") && saved;
   }
+  saved = SaveFitDialog(window, page, kit, folder) && saved;
   saved = SaveConverted(window, page, kit, prompts, folder) && saved;
 
   // A production log that could not take a row: the line beside the status.

@@ -4,10 +4,11 @@
 // The model is the neurogram similarity of Hines et al. (ViSQOL, 2015; Chinen et al., v3, 2020):
 // both signals are resampled to the analysis rate of their kind of content (speech 16 kHz, other
 // sounds 32 kHz), the copy is brought to the source's level and time-aligned with it, both become
-// gammatone spectrograms (dB band energies over ERB-spaced bands), and the similarity of their
-// local luminance and structure, averaged over the frames where the source is audible and then
-// over the bands, is mapped to the scale by a logistic curve fitted to listening-model scores.
-// Speech and other sounds have their own constants; the content is detected or given.
+// gammatone spectrograms (dB band energies over ERB-spaced bands, floored below the source's
+// loudest), and the similarity of their local luminance and structure, averaged over the cells
+// of bands and frames (for sounds other than speech, weighted by how loud a cell is in either
+// signal), is mapped to the scale by a logistic curve fitted to listening-model scores. Speech
+// and other sounds have their own analysis; the content is detected or given.
 //
 // Plain C++, no globals: a prepared Reference may be measured from several threads at once.
 // Failures are results with a one-line reason; nothing throws.
@@ -22,7 +23,7 @@ namespace quality {
 inline constexpr double kWorstMos = 1.0;
 inline constexpr double kBestMos = 5.0;
 // What an exact copy scores: listeners seldom give a perfect score even to the original.
-inline constexpr double kExactCopyMos = 4.75;
+inline constexpr double kExactCopyMos = 4.8;
 
 enum class Content { kSpeech, kSound };
 
