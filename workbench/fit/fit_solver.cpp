@@ -261,8 +261,7 @@ std::optional<FitSolution> SolveFit(std::span<const FitVoice> voices, std::int64
       else
         high = middle;
     }
-    const double floor =
-        std::max(levels[low] - kFitFloorSlack, std::min(keep_floor, levels[low]));
+    const double floor = std::max(levels[low] - kFitFloorSlack, std::min(keep_floor, levels[low]));
 
     Choices choices;
     choices.reserve(voices.size());

@@ -16,7 +16,7 @@ namespace workbench {
 struct VoiceMeasures {
   std::int64_t reference_samples = 0;  // the source's length, for the duration weight
   int reference_rate_hz = 0;
-  // (rate, kind number) -> (Q in dB, samples of the voice at that rate)
+  // (rate, kind number) -> (Q, samples of the voice at that rate)
   std::map<std::pair<int, int>, std::pair<double, std::uint32_t>> measures;
 
   bool operator==(const VoiceMeasures&) const = default;

@@ -1,4 +1,4 @@
-// The solver against brute force: the best smallest Q, then within 0.1 dB of it the best
+// The solver against brute force: the best smallest Q, then within the slack of it the best
 // duration-weighted mean; never over the budget; nothing when even the cheapest do not fit.
 #include "fit/fit_solver.h"
 
@@ -50,7 +50,7 @@ std::vector<FitVoice> RandomVoices(std::mt19937& random) {
   std::uniform_int_distribution<int> voice_count(1, 5);
   std::uniform_int_distribution<int> option_count(1, 4);
   std::uniform_int_distribution<std::int64_t> bytes(0, 100);
-  // Coarse Q steps make ties and near-ties within the 0.1 dB slack common.
+  // Coarse Q steps make ties and near-ties within the slack common.
   std::uniform_int_distribution<int> q_steps(0, 60);
   std::uniform_real_distribution<double> weight(0.5, 3.0);
   std::vector<FitVoice> voices(static_cast<std::size_t>(voice_count(random)));
