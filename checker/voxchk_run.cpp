@@ -39,13 +39,14 @@ std::int64_t BytesBeyondRom(std::FILE* image_file, const image::ImageHeader& hea
   return rom_bytes - std::max<std::int64_t>(rom_size, 0);
 }
 
-int VerifyChecksum(toolio::ToolOutput& out, std::FILE* image_file, const char* path,
-                   std::int32_t rom_size) {
+int VerifyChecksum(toolio::ToolOutput& out, const cipher::CipherContext& context,
+                   std::FILE* image_file, const char* path, std::int32_t rom_size) {
   image::ImageHeader header;
   if (!image::ReadImageHeader(image_file, header))
     return ReportBadImage(out, path, kCheckInvalidImage);
   image::SysInfoSummary summary =
-      image::ExamineImage(image_file, header, rom_size, image::FirstReadAfterLength::kAlignToBlock);
+      image::ExamineImage(context, image_file, header, rom_size,
+                          image::FirstReadAfterLength::kAlignToBlock);
   std::uint16_t stored = image::ReadStoredChecksum(image_file, header, summary.length);
   if (summary.checksum != stored) {
     out.Print("Check Sum: [%04X] unmatched with[%04X]\n", summary.checksum, stored);
@@ -66,7 +67,8 @@ int VerifyChecksum(toolio::ToolOutput& out, std::FILE* image_file, const char* p
 int CheckImage(toolio::ToolOutput& out, const char* path, std::int32_t rom_size) {
   out.Print("\n");
   std::string key_error;
-  if (!cipher::LoadCipherKey(std::string(), key_error)) {
+  cipher::CipherContext context;
+  if (!cipher::LoadCipherContext(std::string(), context, key_error)) {
     out.Print("Err: %s.\n", key_error.c_str());
     return kCheckCannotOpen;
   }
@@ -76,7 +78,7 @@ int CheckImage(toolio::ToolOutput& out, const char* path, std::int32_t rom_size)
     return ReportBadImage(out, path, kCheckCannotOpen);
   out.Print("OTP input: <%s>\n", Shown(path).c_str());
   DumpHeaderText(out, image_file);
-  int result = VerifyChecksum(out, image_file, path, rom_size);
+  int result = VerifyChecksum(out, context, image_file, path, rom_size);
   std::fclose(image_file);
   return result;
 }

@@ -114,14 +114,15 @@ bool LinkChecksum(LinkState& state, std::string_view value) {
     return false;
   }
   std::string key_error;
-  if (!cipher::LoadCipherKey(std::string(), key_error)) {
+  cipher::CipherContext context;
+  if (!cipher::LoadCipherContext(std::string(), context, key_error)) {
     state.out.Print("Err: %s.\n", key_error.c_str());
     return false;
   }
   std::int64_t rom_size = state.rom_size <= 0x1000000
                               ? static_cast<std::int64_t>(state.rom_size) - header.image_base
                               : static_cast<std::int64_t>(end) - header.image_base;
-  image::SysInfoSummary summary = image::ExamineImage(examined, header, ClampToInt32(rom_size),
+  image::SysInfoSummary summary = image::ExamineImage(context, examined, header, ClampToInt32(rom_size),
                                                       image::FirstReadAfterLength::kWhole);
   if (summary.freq_defined) {
     int tenths = summary.freq_hz / 100000;

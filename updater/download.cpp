@@ -51,7 +51,8 @@ ReadBack Exchange(BoxPort& box, const Request& request, const FirmwareRecord& ex
 
 }  // namespace
 
-bool DownloadFirmware(BoxPort& box, Console& console, FirmwareImage image,
+bool DownloadFirmware(BoxPort& box, Console& console, const cipher::CipherContext& context,
+                      FirmwareImage image,
                       const std::function<void(std::size_t bytes_sent)>& record_sent) {
   for (const EraseStep& step : kEraseSteps)
     Erase(box, step);
@@ -62,7 +63,7 @@ bool DownloadFirmware(BoxPort& box, Console& console, FirmwareImage image,
   Request request{};
   FirmwareRecord previous{};
   for (std::size_t offset = 0; offset < kFirmwareSize; offset += kRecordSize) {
-    const FirmwareRecord record = DecipherRecord(image, offset);
+    const FirmwareRecord record = DecipherRecord(context, image, offset);
     request[box::kCommandByte] = box::kProgramRecord;
     request[box::kLengthByte] = static_cast<std::uint8_t>(kRecordSize);
     box::PutBootAddress(request, kFirmwareBase + static_cast<std::uint32_t>(offset));

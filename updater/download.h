@@ -21,9 +21,11 @@ inline constexpr std::size_t kProgressDots = kFirmwareSize / kBytesPerDot;
 // the last one. A missing or differing read-back fails the download but does not stop it:
 // every record is sent, unless five records in a row get no reply at all (the box is gone;
 // the download then ends at once with "]\n"). Returns true when all read-backs matched.
-// The box must run its boot code and the cipher keys must be prepared. `record_sent`, when set,
-// is told the bytes sent so far after each record (and after the dot that record printed).
-bool DownloadFirmware(BoxPort& box, Console& console, FirmwareImage image,
+// The box must run its boot code; the image is deciphered with `context`, which must be
+// prepared. `record_sent`, when set, is told the bytes sent so far after each record (and after
+// the dot that record printed).
+bool DownloadFirmware(BoxPort& box, Console& console, const cipher::CipherContext& context,
+                      FirmwareImage image,
                       const std::function<void(std::size_t bytes_sent)>& record_sent = {});
 
 }  // namespace updater

@@ -10,21 +10,22 @@ namespace {
 
 constexpr std::size_t kBlockSize = 8;
 
-void DecipherHalf(FirmwareImage image, std::size_t offset, std::int32_t position,
-                  std::uint8_t* plain) {
+void DecipherHalf(const cipher::CipherContext& context, FirmwareImage image, std::size_t offset,
+                  std::int32_t position, std::uint8_t* plain) {
   // Deciphering scrambles its input block, so it works on a copy of the stored bytes.
   std::array<std::uint8_t, kBlockSize> scratch{};
   std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(offset), kBlockSize, scratch.begin());
-  cipher::decipher_block(scratch.data(), plain, position);
+  cipher::decipher_block(context, scratch.data(), plain, position);
 }
 
 }  // namespace
 
-FirmwareRecord DecipherRecord(FirmwareImage image, std::size_t offset) {
+FirmwareRecord DecipherRecord(const cipher::CipherContext& context, FirmwareImage image,
+                              std::size_t offset) {
   FirmwareRecord record{};
   const auto position = static_cast<std::int32_t>(2 * offset);
-  DecipherHalf(image, offset, position + 8, record.data());
-  DecipherHalf(image, offset + kBlockSize, position + 16, record.data() + kBlockSize);
+  DecipherHalf(context, image, offset, position + 8, record.data());
+  DecipherHalf(context, image, offset + kBlockSize, position + 16, record.data() + kBlockSize);
   return record;
 }
 

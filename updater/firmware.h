@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "cipher/cipher.h"
+
 namespace updater {
 
 // The carried release, as the box reports it: major and minor byte (release 1.10 is 0x01 and
@@ -29,7 +31,8 @@ FirmwareImage CarriedFirmware();
 
 // Deciphers the record at `offset` (a multiple of 16 below kFirmwareSize) of an enciphered
 // image: its first 8 bytes at block position 2*offset + 8, its second 8 bytes at 2*offset + 16.
-// The image itself is not changed. The cipher keys must have been prepared.
-FirmwareRecord DecipherRecord(FirmwareImage image, std::size_t offset);
+// The image itself is not changed. `context` must be prepared.
+FirmwareRecord DecipherRecord(const cipher::CipherContext& context, FirmwareImage image,
+                              std::size_t offset);
 
 }  // namespace updater

@@ -283,8 +283,9 @@ class UpdateRun {
     box_.DrainInput();
     // Without the kit's key the image cannot be deciphered: stop before anything is erased.
     std::string key_error;
-    const bool cipher_ready =
-        env_.prepare_cipher ? env_.prepare_cipher(key_error) : PrepareKitCipher(key_error);
+    cipher::CipherContext cipher;
+    const bool cipher_ready = env_.prepare_cipher ? env_.prepare_cipher(cipher, key_error)
+                                                  : PrepareKitCipher(cipher, key_error);
     if (!cipher_ready) {
       Print("     " + key_error + "\n     Firmware download fail.\n");
       Tell(kitformat::kNoteResult, kitformat::kResultFailed);
@@ -293,7 +294,7 @@ class UpdateRun {
     }
     if (env_.count)
       env_.count(0, kFirmwareSize);
-    const bool downloaded = DownloadFirmware(box_, env_.console, env_.firmware,
+    const bool downloaded = DownloadFirmware(box_, env_.console, cipher, env_.firmware,
                                              [this](std::size_t sent) { RecordSent(sent); });
     Print(downloaded ? "     Firmware download succ.\n" : "     Firmware download fail.\n");
     if (downloaded)
@@ -339,11 +340,8 @@ class UpdateRun {
 
 }  // namespace
 
-bool PrepareKitCipher(std::string& error) {
-  if (!cipher::CipherKeyInstalled() && !cipher::LoadCipherKey("", error))
-    return false;
-  cipher::prepare_keys();
-  return true;
+bool PrepareKitCipher(cipher::CipherContext& context, std::string& error) {
+  return cipher::LoadCipherContext("", context, error);
 }
 
 int RunUpdater(const Arguments& arguments, RunEnvironment& environment) {

@@ -27,9 +27,9 @@ struct RunEnvironment {
   // Default to the real clock and sleep; tests pass their own.
   std::function<void(std::chrono::milliseconds)> sleep{};
   std::function<std::chrono::steady_clock::time_point()> now{};
-  // Makes the cipher ready to decipher the firmware; false with a reason when the kit's key
+  // Prepares the context that deciphers the firmware; false with a reason when the kit's key
   // cannot be had. Defaults to PrepareKitCipher.
-  std::function<bool(std::string& error)> prepare_cipher{};
+  std::function<bool(cipher::CipherContext& context, std::string& error)> prepare_cipher{};
   // For a program watching the run (the workbench): `tell` gets its notes ("box SERIAL",
   // "firmware MM.mm" as the application answered, "result updated|not updated|failed"), `count`
   // the firmware bytes sent of all. Unset: nobody watches.
@@ -40,9 +40,8 @@ struct RunEnvironment {
   bool console_percent = false;
 };
 
-// Installs the kit's cipher key (cipher.key beside the program, or $VOX_CIPHER_KEY) unless a key
-// is installed already, and prepares the key schedules.
-bool PrepareKitCipher(std::string& error);
+// Loads the kit's cipher key (cipher.key beside the program, or $VOX_CIPHER_KEY) into context.
+bool PrepareKitCipher(cipher::CipherContext& context, std::string& error);
 
 // Runs the updater with parsed arguments: reports the box's version against the carried
 // release (version mode), or replaces the box's application with the carried firmware

@@ -55,7 +55,8 @@ class Voxchk : public testing::Test {
     image::ImageHeader header;
     ASSERT_TRUE(image::ReadImageHeader(file, header));
     image::SysInfoSummary summary =
-        image::ExamineImage(file, header, rom_size, image::FirstReadAfterLength::kWhole);
+        image::ExamineImage(image_testing::EncipheringContext(), file, header, rom_size,
+                            image::FirstReadAfterLength::kWhole);
     image::StoreChecksum(file, header, summary.length, summary.checksum);
     checksum_ = summary.checksum;
     std::fclose(file);

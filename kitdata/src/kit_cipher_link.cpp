@@ -1,5 +1,7 @@
 #include "kit_cipher_link.h"
 
+#include <memory>
+
 #include "cipher/cipher.h"
 
 namespace kitdata {
@@ -10,15 +12,11 @@ bool LoadKitCipher(const std::string& key_path, BlockEncipher& encipher, std::st
     error = "no cipher key file given";
     return false;
   }
-  if (!cipher::LoadCipherKey(key_path, error))
+  auto context = std::make_shared<cipher::CipherContext>();
+  if (!cipher::LoadCipherContext(key_path, *context, error))
     return false;
-  cipher::prepare_keys();
-  if (!cipher::KeysPrepared()) {
-    error = "cipher keys could not be prepared from " + key_path;
-    return false;
-  }
-  encipher = [](const std::uint8_t* plain, std::uint8_t* out, std::int32_t position) {
-    cipher::encipher_block(plain, out, position);
+  encipher = [context](const std::uint8_t* plain, std::uint8_t* out, std::int32_t position) {
+    cipher::encipher_block(*context, plain, out, position);
   };
   return true;
 }

@@ -59,16 +59,16 @@ namespace {
 // to release 1.10's image; a key or position mix-up would program garbage into the box.
 TEST(FirmwareImage, CarriedImageDeciphersToTheRelease) {
   std::string error;
-  ASSERT_TRUE(cipher::LoadCipherKey(KIT_BIN_DIR "/cipher.key", error)) << error;
-  cipher::prepare_keys();
+  cipher::CipherContext context;
+  ASSERT_TRUE(cipher::LoadCipherContext(KIT_BIN_DIR "/cipher.key", context, error)) << error;
   const std::vector<std::uint8_t> plain = BuildFirmwarePlain(0x01, 0x10);
   for (size_t a = 0; a < kFirmwareImageSize; a += kFirmwareRecordSize) {
     std::uint8_t scratch[8];
     std::uint8_t record[16];
     std::copy_n(kFirmwareImage + a, 8, scratch);
-    cipher::decipher_block(scratch, record, static_cast<std::int32_t>(2 * a + 8));
+    cipher::decipher_block(context, scratch, record, static_cast<std::int32_t>(2 * a + 8));
     std::copy_n(kFirmwareImage + a + 8, 8, scratch);
-    cipher::decipher_block(scratch, record + 8, static_cast<std::int32_t>(2 * a + 16));
+    cipher::decipher_block(context, scratch, record + 8, static_cast<std::int32_t>(2 * a + 16));
     ASSERT_TRUE(std::equal(record, record + 16, plain.begin() + a)) << "record " << a;
   }
   EXPECT_NE(std::vector<std::uint8_t>(kFirmwareImage, kFirmwareImage + kFirmwareImageSize), plain);

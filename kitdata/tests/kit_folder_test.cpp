@@ -21,6 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The shipped key, loaded once by the suite.
+cipher::CipherContext& KitContext() {
+  static cipher::CipherContext context;
+  return context;
+}
+
 // Reads a device program file as voxgen does: a valid header, a known system-information
 // level, and an enciphered region that deciphers with the shipped key to the program, whose
 // descriptor names the compression build.
@@ -30,14 +36,15 @@ void ExpectReadableProgram(const fs::path& path, std::int32_t offset, char codec
   image::ImageHeader header;
   ASSERT_TRUE(image::ReadImageHeader(file, header));
   const image::SysInfoSummary summary =
-      image::ExamineImage(file, header, offset, image::FirstReadAfterLength::kAlignToBlock);
+      image::ExamineImage(KitContext(), file, header, offset,
+                          image::FirstReadAfterLength::kAlignToBlock);
   EXPECT_NE(summary.level, -1);
   EXPECT_EQ(summary.freq_defined, summary.level == 2 ? 1 : 0);
   EXPECT_GE(header.cipher_start, (summary.length + 7) / 8 * 8);
   EXPECT_LE(header.cipher_end, offset - 32);
   std::uint8_t program[16] = {};
   std::fseek(file, header.image_base + header.cipher_start, SEEK_SET);
-  EXPECT_EQ(cipher::read_image_bytes(program, sizeof program, file, header.image_base,
+  EXPECT_EQ(cipher::read_image_bytes(KitContext(), program, sizeof program, file, header.image_base,
                                      header.cipher_start, header.cipher_end),
             sizeof program);
   std::fclose(file);
@@ -51,7 +58,8 @@ class KitFolder : public ::testing::Test {
     setup = kitfiles::IniFile::Load(KIT_DIR "/setup.ini");
     ASSERT_TRUE(setup) << "no setup.ini in " << KIT_DIR;
     std::string error;
-    ASSERT_TRUE(cipher::LoadCipherKey(KIT_BIN_DIR "/cipher.key", error)) << error;
+    ASSERT_TRUE(cipher::LoadCipherContext(KIT_BIN_DIR "/cipher.key", KitContext(), error))
+        << error;
   }
   static inline std::optional<kitfiles::IniFile> setup;
   const fs::path kit_ = KIT_DIR;

@@ -103,7 +103,8 @@ class Voxgen : public testing::Test {
     image::ImageHeader header;
     EXPECT_TRUE(image::ReadImageHeader(file, header));
     image::SysInfoSummary summary =
-        image::ExamineImage(file, header, rom_size, image::FirstReadAfterLength::kAlignToBlock);
+        image::ExamineImage(image_testing::EncipheringContext(), file, header, rom_size,
+                            image::FirstReadAfterLength::kAlignToBlock);
     *stored = image::ReadStoredChecksum(file, header, summary.length);
     std::fclose(file);
     return summary;

@@ -61,14 +61,15 @@ std::string HeaderText(const std::vector<std::uint8_t>& bytes, std::int16_t imag
 }
 
 // ROM address 0 up to the end of the file, deciphered where the region says.
-std::vector<std::uint8_t> ReadRom(std::FILE* file, const image::ImageHeader& header) {
+std::vector<std::uint8_t> ReadRom(const cipher::CipherContext& context, std::FILE* file,
+                                  const image::ImageHeader& header) {
   std::vector<std::uint8_t> rom;
   if (std::fseek(file, header.image_base, SEEK_SET) != 0)
     return rom;
   std::vector<std::uint8_t> chunk(kReadChunk);
   for (;;) {
     const std::size_t delivered =
-        cipher::read_image_bytes(chunk.data(), chunk.size(), file, header.image_base,
+        cipher::read_image_bytes(context, chunk.data(), chunk.size(), file, header.image_base,
                                  header.cipher_start, header.cipher_end);
     if (delivered == 0)
       return rom;
@@ -107,7 +108,7 @@ bool FindSection(const std::vector<std::uint8_t>& rom, CompiledSection& section,
 }
 
 bool ReadImage(std::FILE* file, const std::vector<std::uint8_t>& bytes, ChipFile& chip,
-               std::string& error) {
+               std::string& error, const cipher::CipherContext* given) {
   image::ImageHeader header;
   if (!image::ReadImageHeader(file, header)) {
     error =
@@ -115,22 +116,24 @@ bool ReadImage(std::FILE* file, const std::vector<std::uint8_t>& bytes, ChipFile
         "region that is not a whole number of 8-byte blocks)";
     return false;
   }
-  if (!cipher::CipherKeyInstalled()) {
+  cipher::CipherContext kit_context;
+  if (given == nullptr) {
     std::string reason;
-    if (!cipher::LoadCipherKey("", reason)) {
+    if (!cipher::LoadCipherContext("", kit_context, reason)) {
       error = "cannot be deciphered: " + reason;
       return false;
     }
   }
+  const cipher::CipherContext& context = given != nullptr ? *given : kit_context;
   ImageSummary& summary = chip.image;
   summary.image_base = header.image_base;
   summary.cipher_start = header.cipher_start;
   summary.cipher_end = header.cipher_end;
   summary.header_text = HeaderText(bytes, header.image_base);
-  const std::vector<std::uint8_t> rom = ReadRom(file, header);
+  const std::vector<std::uint8_t> rom = ReadRom(context, file, header);
   summary.rom_bytes = static_cast<std::uint32_t>(rom.size());
   const image::SysInfoSummary info = image::ExamineImage(
-      file, header, static_cast<std::int32_t>(rom.size()), image::FirstReadAfterLength::kWhole);
+      context, file, header, static_cast<std::int32_t>(rom.size()), image::FirstReadAfterLength::kWhole);
   summary.level = info.level;
   summary.sys_info_length = info.length;
   summary.frequency_defined = info.freq_defined != 0;
@@ -160,17 +163,19 @@ bool ReadSectionFile(const std::vector<std::uint8_t>& bytes, ChipFile& chip, std
 
 }  // namespace
 
-bool ReadChipFile(std::FILE* file, ChipFile& chip, std::string& error) {
+bool ReadChipFile(std::FILE* file, ChipFile& chip, std::string& error,
+                  const cipher::CipherContext* context) {
   chip = ChipFile{};
   std::vector<std::uint8_t> bytes;
   if (!ReadWholeFile(file, bytes, error))
     return false;
   if (StartsWithImageMagic(bytes))
-    return ReadImage(file, bytes, chip, error);
+    return ReadImage(file, bytes, chip, error, context);
   return ReadSectionFile(bytes, chip, error);
 }
 
-bool ReadChipFile(const std::string& path, ChipFile& chip, std::string& error) {
+bool ReadChipFile(const std::string& path, ChipFile& chip, std::string& error,
+                  const cipher::CipherContext* context) {
   std::error_code status;
   if (!std::filesystem::is_regular_file(path, status)) {
     error = path + ": " +
@@ -183,7 +188,7 @@ bool ReadChipFile(const std::string& path, ChipFile& chip, std::string& error) {
     return false;
   }
   std::string reason;
-  const bool read = ReadChipFile(file, chip, reason);
+  const bool read = ReadChipFile(file, chip, reason, context);
   std::fclose(file);
   if (!read)
     error = path + ": " + reason;

@@ -78,7 +78,7 @@ std::string DefaultCipherKeyPath() {
   return (exe.parent_path() / kKeyFileName).string();
 }
 
-bool LoadCipherKey(const std::string& path, std::string& error_text) {
+bool LoadCipherKey(const std::string& path, CipherKey& loaded, std::string& error_text) {
   std::string key_path = path.empty() ? DefaultCipherKeyPath() : path;
   if (key_path.empty()) {
     error_text = "cipher key file not found (set " + std::string(kKeyFileVariable) + ")";
@@ -106,7 +106,15 @@ bool LoadCipherKey(const std::string& path, std::string& error_text) {
     error_text = "cipher key file <" + key_path + "> is malformed: " + reason;
     return false;
   }
-  InstallCipherKey(key);
+  loaded = key;
+  return true;
+}
+
+bool LoadCipherContext(const std::string& path, CipherContext& context, std::string& error_text) {
+  CipherKey key;
+  if (!LoadCipherKey(path, key, error_text))
+    return false;
+  prepare_keys(context, key);
   return true;
 }
 

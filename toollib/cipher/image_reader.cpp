@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "cipher/cipher.h"
-#include "key_state.h"
+#include "block_step.h"
 
 namespace cipher {
 namespace {
@@ -34,9 +34,9 @@ bool ReadPlain(ReadProgress& progress, std::size_t n, std::FILE* file) {
 
 }  // namespace
 
-std::size_t read_image_bytes(std::uint8_t* destination, std::size_t count, std::FILE* file,
-                             std::int32_t base, std::int32_t start, std::int32_t end,
-                             std::int32_t* started_at) {
+std::size_t read_image_bytes(const CipherContext& context, std::uint8_t* destination,
+                             std::size_t count, std::FILE* file, std::int32_t base,
+                             std::int32_t start, std::int32_t end, std::int32_t* started_at) {
   long file_position = std::ftell(file);
   // 64-bit arithmetic: hostile bases and bounds must not overflow.
   std::int64_t p = static_cast<std::int64_t>(file_position < 0 ? 0 : file_position) - base;
@@ -44,9 +44,7 @@ std::size_t read_image_bytes(std::uint8_t* destination, std::size_t count, std::
     *started_at = static_cast<std::int32_t>(p);
   if (file_position < 0)
     return 0;
-  if (!KeysPrepared())
-    prepare_keys();
-  if (!KeysPrepared())
+  if (!context.prepared)
     return 0;
   if ((static_cast<std::int64_t>(end) - start) % 8 != 0)
     return 0;
@@ -72,7 +70,7 @@ std::size_t read_image_bytes(std::uint8_t* destination, std::size_t count, std::
     std::size_t got = std::fread(run, 1, wanted, file);
     std::size_t whole = got / 8;
     for (std::size_t b = 0; b < whole; ++b) {
-      detail::DecipherPrepared(run + 8 * b, run + 8 * b, static_cast<std::int32_t>(progress.p + 8));
+      detail::DecipherPrepared(context, run + 8 * b, run + 8 * b, static_cast<std::int32_t>(progress.p + 8));
       progress.Advance(8);
     }
     if (got == wanted)
@@ -84,7 +82,7 @@ std::size_t read_image_bytes(std::uint8_t* destination, std::size_t count, std::
       std::uint8_t plain[8];
       std::memset(block, 0xFF, sizeof block);
       std::memcpy(block, run + 8 * whole, tail);
-      decipher_block(block, plain, static_cast<std::int32_t>(progress.p + 8));
+      decipher_block(context, block, plain, static_cast<std::int32_t>(progress.p + 8));
       std::memcpy(run + 8 * whole, plain, tail);
       progress.Advance(tail);
     }

@@ -16,28 +16,29 @@ bool SeekRom(std::FILE* file, const ImageHeader& header, std::int64_t rom_addres
   return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0;
 }
 
-std::size_t ReadRom(std::FILE* file, const ImageHeader& header, std::uint8_t* destination,
-                    std::size_t count) {
-  return cipher::read_image_bytes(destination, count, file, header.image_base, header.cipher_start,
-                                  header.cipher_end);
+std::size_t ReadRom(const cipher::CipherContext& context, std::FILE* file,
+                    const ImageHeader& header, std::uint8_t* destination, std::size_t count) {
+  return cipher::read_image_bytes(context, destination, count, file, header.image_base,
+                                  header.cipher_start, header.cipher_end);
 }
 
 // Eight ROM bytes from rom_address; bytes that cannot be read count as erased (0xFF).
-std::array<std::uint8_t, 8> ReadEight(std::FILE* file, const ImageHeader& header,
-                                      std::int64_t rom_address) {
+std::array<std::uint8_t, 8> ReadEight(const cipher::CipherContext& context, std::FILE* file,
+                                      const ImageHeader& header, std::int64_t rom_address) {
   std::array<std::uint8_t, 8> bytes;
   bytes.fill(0xFF);
   if (SeekRom(file, header, rom_address))
-    ReadRom(file, header, bytes.data(), bytes.size());
+    ReadRom(context, file, header, bytes.data(), bytes.size());
   return bytes;
 }
 
 }  // namespace
 
-SysInfoSummary ExamineImage(std::FILE* file, const ImageHeader& header, std::int32_t rom_size,
+SysInfoSummary ExamineImage(const cipher::CipherContext& context, std::FILE* file,
+                            const ImageHeader& header, std::int32_t rom_size,
                             FirstReadAfterLength first_read) {
   SysInfoSummary summary;
-  std::array<std::uint8_t, 8> first = ReadEight(file, header, 0);
+  std::array<std::uint8_t, 8> first = ReadEight(context, file, header, 0);
   summary.length = static_cast<std::uint16_t>(2 * ((first[0] | first[1] << 8) & 0x3FFF));
   std::int64_t length = summary.length;
   if (length == kLevelOneLength)
@@ -45,14 +46,14 @@ SysInfoSummary ExamineImage(std::FILE* file, const ImageHeader& header, std::int
   else if (length == kLevelTwoLength)
     summary.level = 2;
 
-  std::array<std::uint8_t, 8> frequency = ReadEight(file, header, length - 14);
+  std::array<std::uint8_t, 8> frequency = ReadEight(context, file, header, length - 14);
   if (summary.level == 2 && frequency[0] == kFrequencyMarker &&
       frequency[1] == static_cast<std::uint8_t>(~frequency[2])) {
     summary.freq_defined = 1;
     summary.freq_hz = frequency[1] * 100000;
   }
 
-  first = ReadEight(file, header, 0);
+  first = ReadEight(context, file, header, 0);
   std::uint16_t sum = kChecksumSeed;
   for (int i = 0; i < 6; ++i)
     sum = static_cast<std::uint16_t>(sum + first[static_cast<std::size_t>(i)]);
@@ -70,7 +71,7 @@ SysInfoSummary ExamineImage(std::FILE* file, const ImageHeader& header, std::int
           misalignment < n)
         n = misalignment;
       first_piece = false;
-      std::size_t got = ReadRom(file, header, piece, static_cast<std::size_t>(n));
+      std::size_t got = ReadRom(context, file, header, piece, static_cast<std::size_t>(n));
       if (got == 0)
         break;
       for (std::size_t i = 0; i < got; ++i)

@@ -23,7 +23,8 @@ class DownloadTest : public ::testing::Test {
       : plain_(testing::PlainTestFirmware()), enciphered_(testing::EncipherFirmware(plain_)) {}
 
   bool Download() {
-    return DownloadFirmware(box_, console_, FirmwareImage(enciphered_.data(), kFirmwareSize));
+    return DownloadFirmware(box_, console_, testing::KitCipherContext(),
+                            FirmwareImage(enciphered_.data(), kFirmwareSize));
   }
 
   std::vector<std::uint8_t> plain_;

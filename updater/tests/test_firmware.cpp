@@ -18,15 +18,18 @@ std::vector<std::uint8_t> PlainTestFirmware() {
   return plain;
 }
 
-void InstallKitCipherKey() {
-  std::string error;
-  if (!cipher::CipherKeyInstalled() && !cipher::LoadCipherKey(KIT_CIPHER_KEY_SOURCE, error))
-    throw std::runtime_error(error);
-  cipher::prepare_keys();
+const cipher::CipherContext& KitCipherContext() {
+  static const cipher::CipherContext context = [] {
+    cipher::CipherContext loaded;
+    std::string error;
+    if (!cipher::LoadCipherContext(KIT_CIPHER_KEY_SOURCE, loaded, error))
+      throw std::runtime_error(error);
+    return loaded;
+  }();
+  return context;
 }
 
 std::vector<std::uint8_t> EncipherFirmware(const std::vector<std::uint8_t>& plain) {
-  InstallKitCipherKey();
   std::vector<std::uint8_t> enciphered(plain.size());
   for (std::size_t offset = 0; offset + 8 <= plain.size(); offset += 8) {
     // A record's first half sits at position 2*a + 8, its second half at 2*a + 16.
@@ -34,7 +37,7 @@ std::vector<std::uint8_t> EncipherFirmware(const std::vector<std::uint8_t>& plai
     const std::size_t position = 2 * record + (offset == record ? 8 : 16);
     std::array<std::uint8_t, 8> block{};
     std::copy_n(plain.begin() + static_cast<std::ptrdiff_t>(offset), 8, block.begin());
-    cipher::encipher_block(block.data(), enciphered.data() + offset,
+    cipher::encipher_block(KitCipherContext(), block.data(), enciphered.data() + offset,
                            static_cast<std::int32_t>(position));
   }
   return enciphered;

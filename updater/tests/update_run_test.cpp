@@ -52,7 +52,12 @@ class UpdateRunTest : public ::testing::Test {
   FakeBox box_;
   RecordingConsole console_;
   std::vector<milliseconds> pauses_;
-  std::function<bool(std::string&)> prepare_cipher_;
+  // The kit's key, as the program finds it beside itself.
+  std::function<bool(cipher::CipherContext&, std::string&)> prepare_cipher_ =
+      [](cipher::CipherContext& context, std::string&) {
+        context = testing::KitCipherContext();
+        return true;
+      };
 };
 
 struct VersionCase {
@@ -247,7 +252,7 @@ TEST_F(UpdateRunTest, WrongReadBackEndsWithDownloadFail) {
 
 // Without the kit's key nothing may be erased: the box keeps the application it has.
 TEST_F(UpdateRunTest, MissingCipherKeyFailsTheDownloadBeforeErasing) {
-  prepare_cipher_ = [](std::string& error) {
+  prepare_cipher_ = [](cipher::CipherContext&, std::string& error) {
     error = "cipher key file /nowhere/cipher.key: missing";
     return false;
   };

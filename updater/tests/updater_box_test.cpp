@@ -24,8 +24,6 @@ using ::testing::Not;
 
 class UpdaterBoxTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing::InstallKitCipherKey(); }
-
   std::string FirmwareFile() const { return voxbox_.Folder() + "/firmware.bin"; }
 
   void StartBox(std::vector<std::string> arguments) {
@@ -37,6 +35,10 @@ class UpdaterBoxTest : public ::testing::Test {
     console_ = testing::RecordingConsole();
     LinkBoxPort box;
     RunEnvironment environment{box, console_, CarriedFirmware(), "Update"};
+    environment.prepare_cipher = [](cipher::CipherContext& context, std::string&) {
+      context = testing::KitCipherContext();
+      return true;
+    };
     return RunUpdater(ParseArguments(words), environment);
   }
 
@@ -48,7 +50,7 @@ class UpdaterBoxTest : public ::testing::Test {
   static std::vector<std::uint8_t> CarriedPlain() {
     std::vector<std::uint8_t> plain;
     for (std::size_t offset = 0; offset < kFirmwareSize; offset += kRecordSize) {
-      const FirmwareRecord record = DecipherRecord(CarriedFirmware(), offset);
+      const FirmwareRecord record = DecipherRecord(testing::KitCipherContext(), CarriedFirmware(), offset);
       plain.insert(plain.end(), record.begin(), record.end());
     }
     return plain;
@@ -209,6 +211,10 @@ TEST_P(FirmwareOfferTest, DeclinedLeavesTheBoxAloneAcceptedShowsTheNewReleaseAtO
     // The port holds the box until it goes, as the program does until it ends.
     LinkBoxPort box;
     RunEnvironment environment{box, console_, CarriedFirmware(), "Update"};
+    environment.prepare_cipher = [](cipher::CipherContext& context, std::string&) {
+      context = testing::KitCipherContext();
+      return true;
+    };
     environment.console_percent = true;
     EXPECT_EQ(RunUpdater(ParseArguments(c.words), environment), c.exit_code) << console_.printed;
   }

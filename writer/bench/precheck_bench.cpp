@@ -33,7 +33,7 @@ struct Bench {
 
   // `written_up_to`: the chip holds the image below this address, as a run cut off there left it.
   explicit Bench(uint32_t written_up_to = 0) {
-    if (!InstallKitCipherKey() || !box.Start({"--chip", "_Nzz341", "--report-us", "1000"}))
+    if (!UseKitCipherKey() || !box.Start({"--chip", "_Nzz341", "--report-us", "1000"}))
       return;
     image_path = box.Folder() + "/largest.dat";
     WriteFileBytes(image_path,
@@ -41,7 +41,9 @@ struct Bench {
     run = std::make_unique<RunContext>();
     run->function = FindFunction("Program");
     run->end = kLargestChip - 1;
-    ready = run->image.Open(image_path) && run->image.ReadHeader() && ConnectBox(*run) == 0 &&
+    std::string error;
+    ready = run->image.Open(image_path) && run->image.ReadHeader() &&
+            run->image.LoadCipherKey(KIT_BIN_DIR "/cipher.key", error) && ConnectBox(*run) == 0 &&
             box::CheckChip(run->link, 0x86, 0, false);
     if (ready && written_up_to > 0) {
       LinkTransfer transfer(run->link);

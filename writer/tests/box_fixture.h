@@ -19,7 +19,7 @@ namespace writer::testing_support {
 class BoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(InstallKitCipherKey());
+    ASSERT_TRUE(UseKitCipherKey());
     char pattern[] = "/tmp/voxwriter_test_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder_ = pattern;

@@ -15,7 +15,7 @@ using namespace testing_support;
 class OtpImageFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(InstallKitCipherKey());
+    ASSERT_TRUE(UseKitCipherKey());
     path_ = (std::filesystem::temp_directory_path() /
              ("otp_image_" + std::to_string(getpid()) + ".dat"))
                 .string();
@@ -24,7 +24,9 @@ class OtpImageFileTest : public testing::Test {
 
   bool OpenWith(const std::vector<uint8_t>& bytes) {
     WriteFileBytes(path_, bytes);
-    return image_.Open(path_) && image_.ReadHeader();
+    std::string error;
+    return image_.Open(path_) && image_.ReadHeader() &&
+           image_.LoadCipherKey(KIT_BIN_DIR "/cipher.key", error);
   }
 
   std::string path_;

@@ -13,16 +13,12 @@ namespace writer::testing_support {
 
 inline constexpr int kTestImageBase = 64;
 
-// Installs the kit's key file from the program folder once and prepares the keys, so test
-// images are enciphered as the tools will decipher them.
-inline bool InstallKitCipherKey() {
+// The key file of the program folder, the one the tools decipher with, is the key test images
+// are enciphered with.
+inline bool UseKitCipherKey() {
   std::string error;
-  if (!cipher::CipherKeyInstalled() &&
-      !cipher::LoadCipherKey(std::string(KIT_BIN_DIR) + "/cipher.key", error))
-    return false;
-  if (!cipher::KeysPrepared())
-    cipher::prepare_keys();
-  return true;
+  return cipher::LoadCipherContext(std::string(KIT_BIN_DIR) + "/cipher.key",
+                                   image_testing::EncipheringContext(), error);
 }
 
 // ROM content of `size` bytes: word 0 gives L, addresses L-10 to L-7 (test area and slave

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cipher/cipher.h"
 #include "transfer/pipelined_transfer.h"
 
 namespace writer {
@@ -35,6 +36,10 @@ class OtpImageFile : public ImageSource {
   // text names no family the kit builds images for.
   const std::string& FamilyCode() const { return family_code_; }
 
+  // Loads the cipher key that Read deciphers with (the kit's default key file when `path` is
+  // empty); false with a reason naming the file. Without one Read delivers nothing.
+  bool LoadCipherKey(const std::string& path, std::string& error);
+
   // Positions the file at ROM address `rom_address`.
   bool SeekRom(uint32_t rom_address);
   int Read(uint8_t* destination, int count, int32_t& started_at) override;
@@ -47,6 +52,7 @@ class OtpImageFile : public ImageSource {
   uint32_t last_rom_address_ = 0;
   int system_info_length_ = 0;
   std::string family_code_;
+  cipher::CipherContext cipher_;
 };
 
 }  // namespace writer

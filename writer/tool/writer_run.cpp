@@ -96,7 +96,7 @@ int OpenImage(RunContext& run, const std::vector<std::string>& args) {
     return CloseImageAndExit(run, kExitInputFileError);
   }
   std::string key_error;
-  if (!cipher::CipherKeyInstalled() && !cipher::LoadCipherKey("", key_error)) {
+  if (!run.image.LoadCipherKey("", key_error)) {
     std::printf("%s\n", toolio::PrintableText(key_error).c_str());
     return CloseImageAndExit(run, kExitInputFileError);
   }

@@ -107,7 +107,7 @@ void ReadAndDecode(const Bytes& bytes) {
     return;
   chipdecode::ChipFile chip;
   std::string error;
-  if (chipdecode::ReadChipFile(file, chip, error)) {
+  if (chipdecode::ReadChipFile(file, chip, error, &TestCipherContext())) {
     std::vector<std::uint8_t> samples;
     for (const chipdecode::Section& section : chip.section.sections)
       for (const chipdecode::GroupEntry& entry : section.entries)
@@ -118,11 +118,6 @@ void ReadAndDecode(const Bytes& bytes) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InstallTestKey();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input input(data, size);

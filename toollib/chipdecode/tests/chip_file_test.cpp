@@ -44,7 +44,7 @@ Bytes DatWithSection(std::uint32_t offset) {
 
 class ChipFileTest : public testing::Test {
  protected:
-  void SetUp() override { InstallTestKey(); }
+  void SetUp() override { image_testing::UseContext(TestCipherContext()); }
   image_testing::TempDir folder_;
 };
 
@@ -57,7 +57,7 @@ TEST_P(DatOffsets, FindsTheSectionAtTheDevicesOffset) {
   image_testing::WriteBytes(path, DatWithSection(GetParam()));
   ChipFile chip;
   std::string error;
-  ASSERT_TRUE(ReadChipFile(path, chip, error)) << error;
+  ASSERT_TRUE(ReadChipFile(path, chip, error, &TestCipherContext())) << error;
   EXPECT_TRUE(chip.is_image);
   EXPECT_EQ(chip.image.level, 2);
   EXPECT_EQ(chip.image.header_text, "_Nzz42");
@@ -76,7 +76,7 @@ TEST_F(ChipFileTest, ReadsACompiledSectionFileAtItsOwnAddress) {
   image_testing::WriteBytes(path, chipdecode_testing::SectionBytes(SmallLayout(0x800)));
   ChipFile chip;
   std::string error;
-  ASSERT_TRUE(ReadChipFile(path, chip, error)) << error;
+  ASSERT_TRUE(ReadChipFile(path, chip, error, &TestCipherContext())) << error;
   EXPECT_FALSE(chip.is_image);
   EXPECT_EQ(chip.section.offset, 0x800u);
   EXPECT_EQ(chip.section.sections[0].entries[0].sample_count, 4u);
@@ -84,7 +84,7 @@ TEST_F(ChipFileTest, ReadsACompiledSectionFileAtItsOwnAddress) {
 
 struct BadFile {
   const char* name;
-  Bytes (*make)();  // null: nothing is written at the path; called once the key is installed
+  Bytes (*make)();  // null: nothing is written at the path; called once the test key is in use
   const char* error;
 };
 
@@ -96,7 +96,7 @@ TEST_P(BadFiles, AreRefusedWithTheFileAndTheReason) {
     image_testing::WriteBytes(path, GetParam().make());
   ChipFile chip;
   std::string error;
-  EXPECT_FALSE(ReadChipFile(path, chip, error));
+  EXPECT_FALSE(ReadChipFile(path, chip, error, &TestCipherContext()));
   EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
   EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
 }
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChipFileTest, RefusesAFolder) {
   ChipFile chip;
   std::string error;
-  EXPECT_FALSE(ReadChipFile(folder_.File(""), chip, error));
+  EXPECT_FALSE(ReadChipFile(folder_.File(""), chip, error, &TestCipherContext()));
   EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
 }
 

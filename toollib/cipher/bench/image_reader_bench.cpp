@@ -23,18 +23,25 @@ cipher::CipherKey BenchKey() {
   return key;
 }
 
+const cipher::CipherContext& BenchContext() {
+  static const cipher::CipherContext context = [] {
+    cipher::CipherContext built;
+    cipher::prepare_keys(built, BenchKey());
+    return built;
+  }();
+  return context;
+}
+
 std::vector<std::uint8_t> EncipheredRegion() {
   std::vector<std::uint8_t> plain(kRegionSize), stored(kRegionSize);
   for (std::int32_t i = 0; i < kRegionSize; ++i)
     plain[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 13);
   for (std::int32_t a = 0; a < kRegionSize; a += 8)
-    cipher::encipher_block(plain.data() + a, stored.data() + a, a + 8);
+    cipher::encipher_block(BenchContext(), plain.data() + a, stored.data() + a, a + 8);
   return stored;
 }
 
 void BmReadImageBytes(benchmark::State& state) {
-  cipher::InstallCipherKey(BenchKey());
-  cipher::prepare_keys();
   std::vector<std::uint8_t> stored = EncipheredRegion();
   std::FILE* file = std::tmpfile();
   std::vector<std::uint8_t> header(kBase, 0);
@@ -46,7 +53,8 @@ void BmReadImageBytes(benchmark::State& state) {
     std::fseek(file, kBase, SEEK_SET);
     std::size_t total = 0;
     while (std::size_t got =
-               cipher::read_image_bytes(out.data(), out.size(), file, kBase, 0, kRegionSize))
+               cipher::read_image_bytes(BenchContext(), out.data(), out.size(), file, kBase, 0,
+                                        kRegionSize))
       total += got;
     benchmark::DoNotOptimize(total);
     benchmark::DoNotOptimize(out.data());
@@ -57,8 +65,6 @@ void BmReadImageBytes(benchmark::State& state) {
 BENCHMARK(BmReadImageBytes);
 
 void BmRawNettleDesEcb(benchmark::State& state) {
-  cipher::InstallCipherKey(BenchKey());
-  cipher::prepare_keys();
   std::vector<std::uint8_t> stored = EncipheredRegion();
   cipher::CipherKey key = BenchKey();
   des_ctx schedules[32];

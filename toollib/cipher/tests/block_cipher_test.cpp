@@ -14,16 +14,15 @@ using Block = std::array<std::uint8_t, 8>;
 
 class BlockCipher : public testing::Test {
  protected:
-  void SetUp() override { InstallTestKey(); }
 
   static Block Encipher(const Block& plain, std::int32_t position) {
     Block out{};
-    cipher::encipher_block(plain.data(), out.data(), position);
+    cipher::encipher_block(TestCipherContext(), plain.data(), out.data(), position);
     return out;
   }
   static Block Decipher(Block enciphered, std::int32_t position) {
     Block out{};
-    cipher::decipher_block(enciphered.data(), out.data(), position);
+    cipher::decipher_block(TestCipherContext(), enciphered.data(), out.data(), position);
     return out;
   }
 };
@@ -79,20 +78,40 @@ TEST_F(BlockCipher, DecipherChangesItsInputBlockOnly) {
   Block enciphered = Encipher(plain, 64);
   Block scratch = enciphered;
   Block out{};
-  cipher::decipher_block(scratch.data(), out.data(), 64);
+  cipher::decipher_block(TestCipherContext(), scratch.data(), out.data(), 64);
   EXPECT_EQ(out, plain);
   EXPECT_NE(scratch, enciphered);
   // The reader deciphers in place.
   scratch = enciphered;
-  cipher::decipher_block(scratch.data(), scratch.data(), 64);
+  cipher::decipher_block(TestCipherContext(), scratch.data(), scratch.data(), 64);
   EXPECT_EQ(scratch, plain);
 }
 
 TEST_F(BlockCipher, PrepareKeysAgainRebuildsTheSameSchedules) {
   Block plain{4, 4, 4, 4, 4, 4, 4, 4};
   Block before = Encipher(plain, 100);
-  cipher::prepare_keys();
-  EXPECT_EQ(Encipher(plain, 100), before);
+  cipher::CipherContext again = TestCipherContext();
+  cipher::prepare_keys(again, MakeTestKey());
+  Block out{};
+  cipher::encipher_block(again, plain.data(), out.data(), 100);
+  EXPECT_EQ(out, before);
+}
+
+// Two contexts of two keys side by side: neither call changes what the other deciphers.
+TEST_F(BlockCipher, ContextsOfTwoKeysWorkSideBySide) {
+  cipher::CipherKey other_key = MakeTestKey();
+  other_key.mask[0] ^= 0x10;
+  cipher::CipherContext other;
+  cipher::prepare_keys(other, other_key);
+  const Block plain{1, 2, 3, 4, 5, 6, 7, 8};
+  Block enciphered_other{};
+  cipher::encipher_block(other, plain.data(), enciphered_other.data(), 16);
+  EXPECT_NE(Encipher(plain, 16), enciphered_other);
+  Block scratch = enciphered_other;
+  Block out{};
+  cipher::decipher_block(other, scratch.data(), out.data(), 16);
+  EXPECT_EQ(out, plain);
+  EXPECT_EQ(Decipher(Encipher(plain, 16), 16), plain);
 }
 
 }  // namespace

@@ -57,18 +57,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CipherKeyFile, BuildCopiesTheKeySourceIntoTheProgramFolder) {
   std::string error;
-  ASSERT_TRUE(cipher::LoadCipherKey(KIT_BIN_DIR "/cipher.key", error)) << error;
-  ASSERT_TRUE(cipher::LoadCipherKey(KIT_CIPHER_KEY_SOURCE, error)) << error;
+  cipher::CipherKey copied;
+  cipher::CipherKey source;
+  ASSERT_TRUE(cipher::LoadCipherKey(KIT_BIN_DIR "/cipher.key", copied, error)) << error;
+  ASSERT_TRUE(cipher::LoadCipherKey(KIT_CIPHER_KEY_SOURCE, source, error)) << error;
+  EXPECT_EQ(copied.table, source.table);
+  EXPECT_EQ(copied.mask, source.mask);
 }
 
 TEST(CipherKeyFile, MissingFileIsAClearErrorAndKeepsThePreviousKey) {
   cipher::CipherKey key;
   key.table[0] = 0x42;
-  cipher::InstallCipherKey(key);
   std::string error;
-  EXPECT_FALSE(cipher::LoadCipherKey("/nonexistent/cipher.key", error));
+  EXPECT_FALSE(cipher::LoadCipherKey("/nonexistent/cipher.key", key, error));
   EXPECT_EQ(error, "cipher key file </nonexistent/cipher.key> is missing");
-  EXPECT_TRUE(cipher::CipherKeyInstalled());
+  EXPECT_EQ(key.table[0], 0x42);
+  cipher::CipherContext context;
+  EXPECT_FALSE(cipher::LoadCipherContext("/nonexistent/cipher.key", context, error));
+  EXPECT_FALSE(context.prepared);
 }
 
 TEST(CipherKeyFile, MalformedFileNamesFileAndReason) {
@@ -77,7 +83,8 @@ TEST(CipherKeyFile, MalformedFileNamesFileAndReason) {
   ASSERT_GE(fd, 0);
   std::ofstream(path) << "00 11\n";
   std::string error;
-  EXPECT_FALSE(cipher::LoadCipherKey(path, error));
+  cipher::CipherKey key;
+  EXPECT_FALSE(cipher::LoadCipherKey(path, key, error));
   EXPECT_EQ(
       error,
       std::string("cipher key file <") + path +

@@ -91,17 +91,16 @@ TEST_P(KitBlockKnownAnswer, EncipherAndDecipherMatchThePublishedVector) {
   const int row = cipher::key_index(vector.position);
   for (int j = 0; j < 8; ++j)
     cipher_key.table[8 * row + j] = static_cast<std::uint8_t>(key[j] ^ cipher_key.mask[j]);
-  cipher::InstallCipherKey(cipher_key);
-  cipher::prepare_keys();
+  cipher::CipherContext context;
+  cipher::prepare_keys(context, cipher_key);
 
-  cipher::encipher_block(plain, out, vector.position);
+  cipher::encipher_block(context, plain, out, vector.position);
   EXPECT_EQ(Hex(out), Hex(enciphered)) << "encipher key " << vector.key << " plain " << vector.plain
                                        << " position " << vector.position;
   std::copy(enciphered, enciphered + 8, scratch);
-  cipher::decipher_block(scratch, out, vector.position);
+  cipher::decipher_block(context, scratch, out, vector.position);
   EXPECT_EQ(Hex(out), Hex(plain)) << "decipher key " << vector.key << " block " << vector.enciphered
                                   << " position " << vector.position;
-  InstallTestKey();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,7 +13,6 @@ namespace {
 // An image file: `base` header bytes, then ROM bytes 0.. with [start, end) enciphered.
 class ImageReader : public testing::Test {
  protected:
-  void SetUp() override { InstallTestKey(); }
   void TearDown() override {
     if (file_ != nullptr)
       std::fclose(file_);
@@ -27,7 +26,7 @@ class ImageReader : public testing::Test {
     std::vector<std::uint8_t> rom = rom_;
     for (std::int32_t a = start; a + 8 <= end && a + 8 <= static_cast<std::int32_t>(rom_size);
          a += 8)
-      cipher::encipher_block(rom_.data() + a, rom.data() + a, a + 8);
+      cipher::encipher_block(TestCipherContext(), rom_.data() + a, rom.data() + a, a + 8);
     stored.insert(stored.end(), rom.begin(), rom.end());
     file_ = std::tmpfile();
     ASSERT_NE(file_, nullptr);
@@ -41,7 +40,7 @@ class ImageReader : public testing::Test {
   std::size_t ReadAt(std::int64_t rom_address, std::uint8_t* out, std::size_t count,
                      std::int32_t* started_at = nullptr) {
     std::fseek(file_, static_cast<long>(base_ + rom_address), SEEK_SET);
-    return cipher::read_image_bytes(out, count, file_, base_, start_, end_, started_at);
+    return cipher::read_image_bytes(TestCipherContext(), out, count, file_, base_, start_, end_, started_at);
   }
   long RomPosition() const { return std::ftell(file_) - base_; }
 
@@ -51,7 +50,7 @@ class ImageReader : public testing::Test {
     std::fseek(file_, base_, SEEK_SET);
     std::vector<std::uint8_t> buffer(piece);
     for (;;) {
-      std::size_t got = cipher::read_image_bytes(buffer.data(), piece, file_, base_, start_, end_);
+      std::size_t got = cipher::read_image_bytes(TestCipherContext(), buffer.data(), piece, file_, base_, start_, end_);
       if (got == 0)
         break;
       seen.insert(seen.end(), buffer.begin(), buffer.begin() + static_cast<long>(got));
@@ -94,7 +93,7 @@ TEST_F(ImageReader, ReadStartingFourBeforeRegionStopsShortOfRequest) {
   EXPECT_TRUE(std::equal(out, out + 1020, rom_.begin() + 252));
   // The next read continues with the following block.
   std::uint8_t next[8];
-  EXPECT_EQ(cipher::read_image_bytes(next, 8, file_, base_, start_, end_), 8u);
+  EXPECT_EQ(cipher::read_image_bytes(TestCipherContext(), next, 8, file_, base_, start_, end_), 8u);
   EXPECT_TRUE(std::equal(next, next + 8, rom_.begin() + 252 + 1020));
 }
 
@@ -140,7 +139,7 @@ TEST_F(ImageReader, HostileBoundsDoNotOverflow) {
   start_ = 0;
   end_ = 0;
   std::fseek(file_, 0, SEEK_SET);
-  EXPECT_EQ(cipher::read_image_bytes(out, 64, file_, base_, start_, end_), 64u);
+  EXPECT_EQ(cipher::read_image_bytes(TestCipherContext(), out, 64, file_, base_, start_, end_), 64u);
 }
 
 }  // namespace

@@ -12,7 +12,12 @@ inline cipher::CipherKey MakeTestKey() {
   return key;
 }
 
-inline void InstallTestKey() {
-  cipher::InstallCipherKey(MakeTestKey());
-  cipher::prepare_keys();
+// The context of the test key, built once.
+inline const cipher::CipherContext& TestCipherContext() {
+  static const cipher::CipherContext context = [] {
+    cipher::CipherContext built;
+    cipher::prepare_keys(built, MakeTestKey());
+    return built;
+  }();
+  return context;
 }

@@ -1,5 +1,5 @@
 // Test helpers: build image files (header, header text, ROM with an enciphered region) in a
-// private temporary folder. Enciphers with whatever cipher key is installed.
+// private temporary folder. Enciphers with the context UseContext or UseKeyFile set.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +18,13 @@
 namespace image_testing {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The cipher context the helpers encipher with.
+inline cipher::CipherContext& EncipheringContext() {
+  static cipher::CipherContext context;
+  return context;
+}
+inline void UseContext(const cipher::CipherContext& context) { EncipheringContext() = context; }
 
 struct ImageLayout {
   std::int16_t image_base = 64;
@@ -40,12 +47,10 @@ inline Bytes ImageBytes(const ImageLayout& layout) {
   std::copy(layout.header_text.begin(), layout.header_text.end(),
             bytes.begin() + static_cast<long>(head.size()));
   Bytes stored = layout.rom;
-  if (!cipher::KeysPrepared())
-    cipher::prepare_keys();
   for (std::int32_t a = layout.cipher_start;
        a >= 0 && a + 8 <= layout.cipher_end && a + 8 <= static_cast<std::int32_t>(stored.size());
        a += 8)
-    cipher::encipher_block(layout.rom.data() + a, stored.data() + a, a + 8);
+    cipher::encipher_block(EncipheringContext(), layout.rom.data() + a, stored.data() + a, a + 8);
   bytes.insert(bytes.end(), stored.begin(), stored.end());
   return bytes;
 }
@@ -80,12 +85,12 @@ inline std::string ReadText(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// Points the tools at key_file (as VOX_CIPHER_KEY) and installs that key for the test's own
-// enciphering. False when the file cannot be loaded.
+// Points the tools at key_file (as VOX_CIPHER_KEY) and enciphers the test's own images with
+// that key. False when the file cannot be loaded.
 inline bool UseKeyFile(const char* key_file) {
   setenv(cipher::kKeyFileVariable, key_file, 1);
   std::string error;
-  return cipher::LoadCipherKey(std::string(), error);
+  return cipher::LoadCipherContext(std::string(), EncipheringContext(), error);
 }
 
 // Everything written to a temporary stream so far (a tool's console in tests).

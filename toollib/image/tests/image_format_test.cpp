@@ -17,7 +17,6 @@ using image::FirstReadAfterLength;
 // optional enciphered region; then hands it to the code under test as a temporary file.
 class ImageFile : public testing::Test {
  protected:
-  void SetUp() override { InstallTestKey(); }
   void TearDown() override {
     if (file_ != nullptr)
       std::fclose(file_);
@@ -34,7 +33,7 @@ class ImageFile : public testing::Test {
     std::vector<std::uint8_t> stored = rom;
     for (std::int32_t a = start; a + 8 <= end && a + 8 <= static_cast<std::int32_t>(rom.size());
          a += 8)
-      cipher::encipher_block(rom.data() + a, stored.data() + a, a + 8);
+      cipher::encipher_block(TestCipherContext(), rom.data() + a, stored.data() + a, a + 8);
     bytes.insert(bytes.end(), stored.begin(), stored.end());
     WriteRaw(bytes);
   }
@@ -52,7 +51,7 @@ class ImageFile : public testing::Test {
                                 FirstReadAfterLength first = FirstReadAfterLength::kWhole) {
     image::ImageHeader read_back;
     EXPECT_TRUE(image::ReadImageHeader(file_, read_back));
-    return image::ExamineImage(file_, read_back, rom_size, first);
+    return image::ExamineImage(TestCipherContext(), file_, read_back, rom_size, first);
   }
 
   static std::vector<std::uint8_t> LevelOneRom() {

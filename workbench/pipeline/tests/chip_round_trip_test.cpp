@@ -101,7 +101,8 @@ class RealKitTest : public ::testing::Test {
     folder_ = root_ / "kit";
     ASSERT_TRUE(MakeRealProgramFolder(root_, folder_)) << "the kit's tools and data are not built";
     std::string error;
-    ASSERT_TRUE(cipher::LoadCipherKey(std::string(KIT_BIN_DIR) + "/cipher.key", error)) << error;
+    ASSERT_TRUE(cipher::LoadCipherContext(std::string(KIT_BIN_DIR) + "/cipher.key", cipher_, error))
+        << error;
     compile_ = std::make_unique<RealCompile>(folder_.string() + "/");
     fs::create_directories(root_ / "voices");
   }
@@ -110,6 +111,7 @@ class RealKitTest : public ::testing::Test {
   fs::path root_;
   fs::path folder_;
   std::unique_ptr<RealCompile> compile_;
+  cipher::CipherContext cipher_;  // the kit's key, as the tools find it
 };
 
 class ChipRoundTripTest : public RealKitTest,
@@ -130,7 +132,7 @@ TEST_P(ChipRoundTripTest, DecodedDatGivesSourceOrEncoderReconstruction) {
 
   chipdecode::ChipFile chip;
   std::string error;
-  ASSERT_TRUE(chipdecode::ReadChipFile(dat, chip, error)) << error;
+  ASSERT_TRUE(chipdecode::ReadChipFile(dat, chip, error, &cipher_)) << error;
   ASSERT_TRUE(chip.is_image);
   EXPECT_EQ(chip.image.level, c.level);
   const chipdecode::VoiceKind packed_kind =
@@ -288,7 +290,7 @@ TEST_P(GaugeCoversTheCompileTest, NeverCountsLessThanTheDatHolds) {
 
   chipdecode::ChipFile chip;
   std::string error;
-  ASSERT_TRUE(chipdecode::ReadChipFile(dat.string(), chip, error)) << error;
+  ASSERT_TRUE(chipdecode::ReadChipFile(dat.string(), chip, error, &cipher_)) << error;
   ASSERT_GE(chip.section.sections.size(), 1u);
   const auto& entries = chip.section.sections[0].entries;
   ASSERT_EQ(entries.size(), paths.size());

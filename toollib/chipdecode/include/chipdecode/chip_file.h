@@ -9,6 +9,7 @@
 #include <string>
 
 #include "chipdecode/compiled_section.h"
+#include "cipher/cipher.h"
 
 namespace chipdecode {
 
@@ -34,12 +35,14 @@ struct ChipFile {
 };
 
 // Reads the open file from its start. A file beginning with "_Nzz" is taken as a DAT image;
-// reading one needs the cipher key, which is loaded from its default place when none is
-// installed. False with one line in error (without the file name) when the file cannot be
+// reading one deciphers it with `context`, or without one with the kit's key loaded from its
+// default place. False with one line in error (without the file name) when the file cannot be
 // read, is too large, or holds no valid section.
-bool ReadChipFile(std::FILE* file, ChipFile& chip, std::string& error);
+bool ReadChipFile(std::FILE* file, ChipFile& chip, std::string& error,
+                  const cipher::CipherContext* context = nullptr);
 
 // Opens path for binary reading and reads it as above; error names the file.
-bool ReadChipFile(const std::string& path, ChipFile& chip, std::string& error);
+bool ReadChipFile(const std::string& path, ChipFile& chip, std::string& error,
+                  const cipher::CipherContext* context = nullptr);
 
 }  // namespace chipdecode

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     std::fputs("usage: guest_image FOLDER\n", stderr);
     return 2;
   }
-  if (!InstallKitCipherKey()) {
+  if (!UseKitCipherKey()) {
     std::fputs("guest_image: cannot read the kit's cipher key\n", stderr);
     return 1;
   }

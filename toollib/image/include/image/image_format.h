@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+#include "cipher/cipher.h"
+
 namespace image {
 
 inline constexpr int kImageHeaderSize = 32;
@@ -87,9 +89,10 @@ struct SysInfoSummary {
 enum class FirstReadAfterLength { kWhole, kAlignToBlock };
 
 // Examines the system-information block and computes the checksum over ROM size rom_size
-// (ROM bytes at addresses below it). The file is read through the cipher reader; the cipher
-// key must be installed. Leaves the file at image_base.
-SysInfoSummary ExamineImage(std::FILE* file, const ImageHeader& header, std::int32_t rom_size,
+// (ROM bytes at addresses below it). The file is read through the cipher reader with context,
+// which must be prepared. Leaves the file at image_base.
+SysInfoSummary ExamineImage(const cipher::CipherContext& context, std::FILE* file,
+                            const ImageHeader& header, std::int32_t rom_size,
                             FirstReadAfterLength first_read);
 
 // Writes checksum little-endian, plain, at file offset image_base + length - 2 and flushes.
