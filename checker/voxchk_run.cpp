@@ -44,9 +44,8 @@ int VerifyChecksum(toolio::ToolOutput& out, const cipher::CipherContext& context
   image::ImageHeader header;
   if (!image::ReadImageHeader(image_file, header))
     return ReportBadImage(out, path, kCheckInvalidImage);
-  image::SysInfoSummary summary =
-      image::ExamineImage(context, image_file, header, rom_size,
-                          image::FirstReadAfterLength::kAlignToBlock);
+  image::SysInfoSummary summary = image::ExamineImage(context, image_file, header, rom_size,
+                                                      image::FirstReadAfterLength::kAlignToBlock);
   std::uint16_t stored = image::ReadStoredChecksum(image_file, header, summary.length);
   if (summary.checksum != stored) {
     out.Print("Check Sum: [%04X] unmatched with[%04X]\n", summary.checksum, stored);

@@ -122,8 +122,8 @@ bool LinkChecksum(LinkState& state, std::string_view value) {
   std::int64_t rom_size = state.rom_size <= 0x1000000
                               ? static_cast<std::int64_t>(state.rom_size) - header.image_base
                               : static_cast<std::int64_t>(end) - header.image_base;
-  image::SysInfoSummary summary = image::ExamineImage(context, examined, header, ClampToInt32(rom_size),
-                                                      image::FirstReadAfterLength::kWhole);
+  image::SysInfoSummary summary = image::ExamineImage(
+      context, examined, header, ClampToInt32(rom_size), image::FirstReadAfterLength::kWhole);
   if (summary.freq_defined) {
     int tenths = summary.freq_hz / 100000;
     state.out.PrintConsole("System Information Level II define frequency Adj to %d.%d MHz.\n",

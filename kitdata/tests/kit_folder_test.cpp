@@ -35,9 +35,8 @@ void ExpectReadableProgram(const fs::path& path, std::int32_t offset, char codec
   ASSERT_NE(file, nullptr);
   image::ImageHeader header;
   ASSERT_TRUE(image::ReadImageHeader(file, header));
-  const image::SysInfoSummary summary =
-      image::ExamineImage(KitContext(), file, header, offset,
-                          image::FirstReadAfterLength::kAlignToBlock);
+  const image::SysInfoSummary summary = image::ExamineImage(
+      KitContext(), file, header, offset, image::FirstReadAfterLength::kAlignToBlock);
   EXPECT_NE(summary.level, -1);
   EXPECT_EQ(summary.freq_defined, summary.level == 2 ? 1 : 0);
   EXPECT_GE(header.cipher_start, (summary.length + 7) / 8 * 8);
@@ -58,8 +57,7 @@ class KitFolder : public ::testing::Test {
     setup = kitfiles::IniFile::Load(KIT_DIR "/setup.ini");
     ASSERT_TRUE(setup) << "no setup.ini in " << KIT_DIR;
     std::string error;
-    ASSERT_TRUE(cipher::LoadCipherContext(KIT_BIN_DIR "/cipher.key", KitContext(), error))
-        << error;
+    ASSERT_TRUE(cipher::LoadCipherContext(KIT_BIN_DIR "/cipher.key", KitContext(), error)) << error;
   }
   static inline std::optional<kitfiles::IniFile> setup;
   const fs::path kit_ = KIT_DIR;

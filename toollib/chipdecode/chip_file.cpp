@@ -132,8 +132,9 @@ bool ReadImage(std::FILE* file, const std::vector<std::uint8_t>& bytes, ChipFile
   summary.header_text = HeaderText(bytes, header.image_base);
   const std::vector<std::uint8_t> rom = ReadRom(context, file, header);
   summary.rom_bytes = static_cast<std::uint32_t>(rom.size());
-  const image::SysInfoSummary info = image::ExamineImage(
-      context, file, header, static_cast<std::int32_t>(rom.size()), image::FirstReadAfterLength::kWhole);
+  const image::SysInfoSummary info =
+      image::ExamineImage(context, file, header, static_cast<std::int32_t>(rom.size()),
+                          image::FirstReadAfterLength::kWhole);
   summary.level = info.level;
   summary.sys_info_length = info.length;
   summary.frequency_defined = info.freq_defined != 0;

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cipher/cipher.h"
 #include "block_step.h"
+#include "cipher/cipher.h"
 
 namespace cipher {
 namespace {
@@ -70,7 +70,8 @@ std::size_t read_image_bytes(const CipherContext& context, std::uint8_t* destina
     std::size_t got = std::fread(run, 1, wanted, file);
     std::size_t whole = got / 8;
     for (std::size_t b = 0; b < whole; ++b) {
-      detail::DecipherPrepared(context, run + 8 * b, run + 8 * b, static_cast<std::int32_t>(progress.p + 8));
+      detail::DecipherPrepared(context, run + 8 * b, run + 8 * b,
+                               static_cast<std::int32_t>(progress.p + 8));
       progress.Advance(8);
     }
     if (got == wanted)

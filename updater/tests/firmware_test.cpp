@@ -12,8 +12,8 @@ namespace {
 // freshly updated box would fail the next version check.
 TEST(CarriedFirmware, HoldsTheReleaseTheVersionCheckExpects) {
   const std::size_t offset = kitdata::kFirmwareImageVersionOffset;
-  const FirmwareRecord record = DecipherRecord(testing::KitCipherContext(), CarriedFirmware(),
-                                               offset - offset % kRecordSize);
+  const FirmwareRecord record =
+      DecipherRecord(testing::KitCipherContext(), CarriedFirmware(), offset - offset % kRecordSize);
   EXPECT_EQ(record[offset % kRecordSize], kReleaseMajor);
   EXPECT_EQ(record[offset % kRecordSize + 1], kReleaseMinor);
 }

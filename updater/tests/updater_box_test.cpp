@@ -50,7 +50,8 @@ class UpdaterBoxTest : public ::testing::Test {
   static std::vector<std::uint8_t> CarriedPlain() {
     std::vector<std::uint8_t> plain;
     for (std::size_t offset = 0; offset < kFirmwareSize; offset += kRecordSize) {
-      const FirmwareRecord record = DecipherRecord(testing::KitCipherContext(), CarriedFirmware(), offset);
+      const FirmwareRecord record =
+          DecipherRecord(testing::KitCipherContext(), CarriedFirmware(), offset);
       plain.insert(plain.end(), record.begin(), record.end());
     }
     return plain;

@@ -76,9 +76,9 @@ bool OtpImageFile::LoadCipherKey(const std::string& path, std::string& error) {
 int OtpImageFile::Read(uint8_t* destination, int count, int32_t& started_at) {
   if (file_ == nullptr || count <= 0)
     return 0;
-  return static_cast<int>(cipher::read_image_bytes(cipher_, destination,
-                                                   static_cast<size_t>(count), file_, image_base_,
-                                                   cipher_start_, cipher_end_, &started_at));
+  return static_cast<int>(cipher::read_image_bytes(cipher_, destination, static_cast<size_t>(count),
+                                                   file_, image_base_, cipher_start_, cipher_end_,
+                                                   &started_at));
 }
 
 }  // namespace writer

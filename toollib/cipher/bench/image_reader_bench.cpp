@@ -52,9 +52,8 @@ void BmReadImageBytes(benchmark::State& state) {
   for (auto _ : state) {
     std::fseek(file, kBase, SEEK_SET);
     std::size_t total = 0;
-    while (std::size_t got =
-               cipher::read_image_bytes(BenchContext(), out.data(), out.size(), file, kBase, 0,
-                                        kRegionSize))
+    while (std::size_t got = cipher::read_image_bytes(BenchContext(), out.data(), out.size(), file,
+                                                      kBase, 0, kRegionSize))
       total += got;
     benchmark::DoNotOptimize(total);
     benchmark::DoNotOptimize(out.data());

@@ -14,7 +14,6 @@ using Block = std::array<std::uint8_t, 8>;
 
 class BlockCipher : public testing::Test {
  protected:
-
   static Block Encipher(const Block& plain, std::int32_t position) {
     Block out{};
     cipher::encipher_block(TestCipherContext(), plain.data(), out.data(), position);

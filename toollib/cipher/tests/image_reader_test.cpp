@@ -40,7 +40,8 @@ class ImageReader : public testing::Test {
   std::size_t ReadAt(std::int64_t rom_address, std::uint8_t* out, std::size_t count,
                      std::int32_t* started_at = nullptr) {
     std::fseek(file_, static_cast<long>(base_ + rom_address), SEEK_SET);
-    return cipher::read_image_bytes(TestCipherContext(), out, count, file_, base_, start_, end_, started_at);
+    return cipher::read_image_bytes(TestCipherContext(), out, count, file_, base_, start_, end_,
+                                    started_at);
   }
   long RomPosition() const { return std::ftell(file_) - base_; }
 
@@ -50,7 +51,8 @@ class ImageReader : public testing::Test {
     std::fseek(file_, base_, SEEK_SET);
     std::vector<std::uint8_t> buffer(piece);
     for (;;) {
-      std::size_t got = cipher::read_image_bytes(TestCipherContext(), buffer.data(), piece, file_, base_, start_, end_);
+      std::size_t got = cipher::read_image_bytes(TestCipherContext(), buffer.data(), piece, file_,
+                                                 base_, start_, end_);
       if (got == 0)
         break;
       seen.insert(seen.end(), buffer.begin(), buffer.begin() + static_cast<long>(got));
@@ -139,7 +141,8 @@ TEST_F(ImageReader, HostileBoundsDoNotOverflow) {
   start_ = 0;
   end_ = 0;
   std::fseek(file_, 0, SEEK_SET);
-  EXPECT_EQ(cipher::read_image_bytes(TestCipherContext(), out, 64, file_, base_, start_, end_), 64u);
+  EXPECT_EQ(cipher::read_image_bytes(TestCipherContext(), out, 64, file_, base_, start_, end_),
+            64u);
 }
 
 }  // namespace
