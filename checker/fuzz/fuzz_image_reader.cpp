@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* argv[] = {"voxchk", path.c_str(), rom_sizes[size % 4], report.c_str()};
   checker::RunVoxchk(4, argv, null_stream);
 
-  static const cipher::CipherContext context = [] {
+  static const cipher::CipherContext kContext = [] {
     cipher::CipherContext loaded;
     std::string error;
     cipher::LoadCipherContext(KIT_CIPHER_KEY_SOURCE, loaded, error);
@@ -53,12 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   file = std::fopen(path.c_str(), "rb");
   image::ImageHeader header;
   if (image::ReadImageHeader(file, header))
-    image::ExamineImage(context, file, header, 0x10000, image::FirstReadAfterLength::kWhole);
+    image::ExamineImage(kContext, file, header, 0x10000, image::FirstReadAfterLength::kWhole);
   // Reads from every start offset of a short file, in odd piece sizes.
   std::uint8_t buffer[1031];
   for (long offset = 0; offset < static_cast<long>(size) && offset < 64; offset += 3) {
     std::fseek(file, offset, SEEK_SET);
-    cipher::read_image_bytes(context, buffer, 1 + static_cast<std::size_t>(offset) * 16, file,
+    cipher::read_image_bytes(kContext, buffer, 1 + static_cast<std::size_t>(offset) * 16, file,
                              header.image_base, header.cipher_start, header.cipher_end);
   }
   std::fclose(file);

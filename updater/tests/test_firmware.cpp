@@ -19,14 +19,14 @@ std::vector<std::uint8_t> PlainTestFirmware() {
 }
 
 const cipher::CipherContext& KitCipherContext() {
-  static const cipher::CipherContext context = [] {
+  static const cipher::CipherContext kContext = [] {
     cipher::CipherContext loaded;
     std::string error;
     if (!cipher::LoadCipherContext(KIT_CIPHER_KEY_SOURCE, loaded, error))
       throw std::runtime_error(error);
     return loaded;
   }();
-  return context;
+  return kContext;
 }
 
 std::vector<std::uint8_t> EncipherFirmware(const std::vector<std::uint8_t>& plain) {

@@ -24,12 +24,12 @@ cipher::CipherKey BenchKey() {
 }
 
 const cipher::CipherContext& BenchContext() {
-  static const cipher::CipherContext context = [] {
+  static const cipher::CipherContext kContext = [] {
     cipher::CipherContext built;
     cipher::prepare_keys(built, BenchKey());
     return built;
   }();
-  return context;
+  return kContext;
 }
 
 std::vector<std::uint8_t> EncipheredRegion() {

@@ -14,10 +14,10 @@ inline cipher::CipherKey MakeTestKey() {
 
 // The context of the test key, built once.
 inline const cipher::CipherContext& TestCipherContext() {
-  static const cipher::CipherContext context = [] {
+  static const cipher::CipherContext kContext = [] {
     cipher::CipherContext built;
     cipher::prepare_keys(built, MakeTestKey());
     return built;
   }();
-  return context;
+  return kContext;
 }
