@@ -160,6 +160,23 @@ TEST_F(WriterPageRealToolsTest, ReasonsUnderTheStatusAndSpaceRunsTheOperationAga
   EXPECT_NE(text.find(",Blank Check,failed,\"The chip is not blank: "), std::string::npos) << text;
 }
 
+// The page always names the chip; a chip whose answer names no chip the kit knows is still not
+// written from it.
+TEST_F(WriterPageRealToolsTest, ChipThatCannotIdentifyItselfIsNotProgrammed) {
+  const std::string chip_file = (root_ / "chip.bin").string();
+  ASSERT_TRUE(
+      box_.Start({"--chip", "_Nzz10", "--chip-file", chip_file, "--fault-detection-byte", "0x62"}));
+  harness_->Load(dat_);
+  const std::string before = testing::ReadText(chip_file);
+  Click(harness_->page.B_Program);
+  EXPECT_EQ(harness_->Status(), "IC detection failed!");
+  const std::string reason = harness_->page.L_Reason->text().toStdString();
+  EXPECT_NE(reason.find("answers with detection byte 62, which is no chip this tool knows"),
+            std::string::npos)
+      << reason;
+  EXPECT_EQ(testing::ReadText(chip_file), before) << "the chip was written";
+}
+
 TEST_F(WriterPageRealToolsTest, NoWriterBoxIsReportedAsSuch) {
   harness_->Load(dat_);
   setenv("VOXBOX_SOCKET", (root_ / "no box.sock").c_str(), 1);
