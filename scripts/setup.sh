@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format-14 clang-tidy-14
   xvfb xauth x11-utils imagemagick hyperfine time
-  espeak-ng sox libsox-fmt-mp3 lame fonts-dejavu-core
+  espeak-ng libespeak-ng-dev sox libsox-fmt-mp3 lame fonts-dejavu-core
   desktop-file-utils appstream shared-mime-info dpkg-dev lintian man-db
   qemu-system-x86 linux-image-amd64 busybox-static
 )

@@ -72,6 +72,13 @@ std::optional<size_t> VoiceProject::IndexOfId(ItemId id) const {
   return std::nullopt;
 }
 
+const ProjectLanguage* VoiceProject::LanguageOf(std::string_view code) const {
+  for (const ProjectLanguage& language : languages_)
+    if (language.code == code)
+      return &language;
+  return nullptr;
+}
+
 std::optional<ItemId> VoiceProject::NextItemId() const {
   const ItemId last = items_.empty() ? ItemId{0} : items_.back().id;
   if (last >= kLastItemId)

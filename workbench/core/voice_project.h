@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,23 @@ enum class VoiceKind : uint8_t { kRaw, kCompressed, kMute };
 // `compression_index` (0 "4-bit ADPCM", 1 "5-bit u-Law"); 0 for a mute.
 int64_t VoiceSizeFor(VoiceKind kind, int compression_index, uint32_t data_size);
 
+// A language of a project made from a prompt list: its code as the list's header names it
+// ("en", "de", "zh"), and the synthesizer voice and speed its spoken placeholders use.
+struct ProjectLanguage {
+  std::string code;
+  std::string voice;  // espeak-ng voice name ("en", "de", "cmn"); empty: the code
+  int words_per_minute = 175;
+  bool operator==(const ProjectLanguage&) const = default;
+};
+
+// A prompt in one language: its text, and the recording once there is one (any sound file the
+// kit reads). Without a recording a placeholder spoken from the text stands in.
+struct PromptVariant {
+  std::string text;
+  std::string recording;  // full path; empty: none yet
+  bool operator==(const PromptVariant&) const = default;
+};
+
 // One row of the file list.
 struct VoiceItem {
   VoiceKind kind = VoiceKind::kRaw;
@@ -74,7 +92,13 @@ struct VoiceItem {
   // and the compile follow the converted voice). Unset: the file is used as it is.
   std::optional<audioconv::Settings> conversion;
   uint32_t converted_samples = 0;  // the converted voice's samples; 0 when unusable
+  // A prompt of a prompt list: its name and its variant per language code. Its path, rate and
+  // size are those of one language's voice, filled in for that language (prompts/).
+  std::string prompt;
+  std::map<std::string, PromptVariant> variants;
+  bool placeholder = false;  // the voice of `path` is spoken from the text, not recorded
 
+  bool IsPrompt() const { return !prompt.empty(); }
   bool IsMute() const { return kind == VoiceKind::kMute; }
   bool operator==(const VoiceItem&) const = default;
 };
@@ -100,6 +124,7 @@ struct GroupEntry {
 };
 
 struct VoiceGroup {
+  std::string name;  // optional: what the firmware calls the group
   EdgeMode edge = EdgeMode::kLevel;
   HoldMode hold = HoldMode::kUnHoldable;
   RetriggerMode retrigger = RetriggerMode::kNonRetrigger;
@@ -160,9 +185,15 @@ class VoiceProject {
   void MoveEntryDown(size_t group, size_t entry);
   void ToggleBusy(size_t group, size_t entry);
 
+  // The project's languages, in the prompt list's order; empty for a project of one sound.
+  const std::vector<ProjectLanguage>& Languages() const { return languages_; }
+  std::vector<ProjectLanguage>& MutableLanguages() { return languages_; }
+  const ProjectLanguage* LanguageOf(std::string_view code) const;
+
   bool operator==(const VoiceProject&) const = default;
 
  private:
+  std::vector<ProjectLanguage> languages_;
   std::vector<VoiceItem> items_;
   std::vector<VoiceGroup> groups_;
   int compression_index_ = 0;

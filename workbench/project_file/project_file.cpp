@@ -30,6 +30,16 @@ constexpr std::string_view kTrimWord = "trim";
 constexpr std::string_view kPeakWord = "peak";
 constexpr std::string_view kLoudnessWord = "loudness";
 constexpr std::string_view kNoDitherWord = "no-dither";
+constexpr std::string_view kLanguageWord = "language";
+constexpr std::string_view kVoiceWord = "voice";
+constexpr std::string_view kSpeedWord = "speed";
+constexpr std::string_view kPromptWord = "prompt";
+constexpr std::string_view kTextWord = "text";
+constexpr std::string_view kRecordingWord = "recording";
+constexpr std::string_view kGroupNameWord = "group-name";
+constexpr int kMinWordsPerMinute = 80;
+constexpr int kMaxWordsPerMinute = 450;
+constexpr size_t kMaxLanguages = 64;
 
 constexpr std::string_view kRawWord = "pcm";
 constexpr std::string_view kCompressedWord = "compressed";
@@ -63,6 +73,16 @@ std::pair<std::string_view, std::string_view> SplitWord(std::string_view text) {
 bool IsItemId(std::string_view id) {
   return id.size() == 5 && id[0] == 'I' &&
          std::all_of(id.begin() + 1, id.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A language code or a synthesizer voice: letters, digits, '_', '-' and (voices) '+', so that
+// neither can name a path.
+bool IsLanguageWord(std::string_view word, bool voice) {
+  return !word.empty() && word.size() <= 32 && word.front() != '-' &&
+         std::all_of(word.begin(), word.end(), [voice](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '_' || c == '-' || (voice && c == '+');
+         });
 }
 
 int IdNumber(std::string_view id) {
@@ -140,9 +160,12 @@ class Parser {
   bool ParseLine(size_t number, std::string_view line);
   bool ParseSetting(size_t number, std::string_view key, std::string_view value);
   bool ParseAdpcmEncoder(size_t number, std::string_view value);
-  bool ParseItem(size_t number, std::string_view rest);
+  bool ParseItem(size_t number, std::string_view rest, bool prompt);
   bool ParseGroup(size_t number, std::string_view rest);
   bool ParseConvert(size_t number, std::string_view rest);
+  bool ParseLanguage(size_t number, std::string_view rest);
+  bool ParseVariant(size_t number, std::string_view word, std::string_view rest);
+  bool ParseGroupName(size_t number, std::string_view rest);
   bool CheckGroupCodes();
   // One trigger attribute of a group line; any other word fails the line.
   template <typename Mode>
@@ -165,6 +188,7 @@ class Parser {
   bool seen_compression_ = false;
   bool seen_adpcm_encoder_ = false;
   bool converted_version_ = false;  // the first line allows "convert" lines
+  bool language_version_ = false;   // ... and the lines of languages, prompts and group names
 };
 
 ParsedProject Parser::Run(std::string_view text) {
@@ -172,12 +196,14 @@ ParsedProject Parser::Run(std::string_view text) {
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
     text.remove_prefix(kByteOrderMark.size());
   const std::vector<std::string_view> lines = kitfiles::SplitLines(text);
-  if (lines.empty() || (lines[0] != kProjectMagic && lines[0] != kProjectMagicConverted)) {
+  if (lines.empty() || (lines[0] != kProjectMagic && lines[0] != kProjectMagicConverted &&
+                        lines[0] != kProjectMagicLanguages)) {
     Fail(1, "not a voice project file (the first line must read \"" + std::string(kProjectMagic) +
                 "\")");
     return {std::nullopt, error_};
   }
-  converted_version_ = lines[0] == kProjectMagicConverted;
+  language_version_ = lines[0] == kProjectMagicLanguages;
+  converted_version_ = language_version_ || lines[0] == kProjectMagicConverted;
   for (size_t i = 1; i < lines.size(); ++i) {
     if (!ParseLine(i + 1, lines[i]))
       return {std::nullopt, error_};
@@ -195,11 +221,21 @@ bool Parser::ParseLine(size_t number, std::string_view line) {
     return true;
   const auto [word, rest] = SplitWord(line);
   if (word == kItemWord)
-    return ParseItem(number, rest);
+    return ParseItem(number, rest, false);
   if (word == kGroupWord)
     return ParseGroup(number, rest);
   if (word == kConvertWord && converted_version_)
     return ParseConvert(number, rest);
+  if (language_version_) {
+    if (word == kLanguageWord)
+      return ParseLanguage(number, rest);
+    if (word == kPromptWord)
+      return ParseItem(number, rest, true);
+    if (word == kTextWord || word == kRecordingWord)
+      return ParseVariant(number, word, rest);
+    if (word == kGroupNameWord)
+      return ParseGroupName(number, rest);
+  }
   const size_t equals = line.find('=');
   if (equals == std::string_view::npos)
     return Fail(number, "unknown line \"" + std::string(trimmed) + "\"");
@@ -264,7 +300,7 @@ bool Parser::ParseAdpcmEncoder(size_t number, std::string_view value) {
                           std::string(kEncoderBestQuality) + "\")");
 }
 
-bool Parser::ParseItem(size_t number, std::string_view rest) {
+bool Parser::ParseItem(size_t number, std::string_view rest, bool prompt) {
   const auto [id, after_id] = SplitWord(rest);
   if (!IsItemId(id) || IdNumber(id) == 0)
     return Fail(number, "bad item id \"" + std::string(id) + "\"");
@@ -275,6 +311,23 @@ bool Parser::ParseItem(size_t number, std::string_view rest) {
   const std::optional<VoiceKind> kind = KindOfWord(kind_word);
   if (!kind)
     return Fail(number, "unknown item type \"" + std::string(kind_word) + "\"");
+  if (prompt) {
+    if (*kind == VoiceKind::kMute)
+      return Fail(number, "a prompt is a voice, not a mute");
+    if (value.empty())
+      return Fail(number, "prompt " + std::string(id) + " has no name");
+    const bool taken = std::any_of(document_.items.begin(), document_.items.end(),
+                                   [&](const ProjectItem& item) { return item.prompt == value; });
+    if (taken)
+      return Fail(number, "prompt name \"" + std::string(value) + "\" given twice");
+    ProjectItem item;
+    item.id = std::string(id);
+    item.kind = *kind;
+    item.line = number;
+    item.prompt = std::string(value);
+    document_.items.push_back(std::move(item));
+    return true;
+  }
   if (*kind == VoiceKind::kMute) {
     // An empty time is a mute whose box was never confirmed.
     if (!value.empty() && !IsMuteTime(value))
@@ -287,7 +340,12 @@ bool Parser::ParseItem(size_t number, std::string_view rest) {
     if (value.find('"') != std::string_view::npos)
       return Fail(number, "file path with a double quote");
   }
-  document_.items.push_back({std::string(id), *kind, std::string(value), number, std::nullopt});
+  ProjectItem item;
+  item.id = std::string(id);
+  item.kind = *kind;
+  item.value = std::string(value);
+  item.line = number;
+  document_.items.push_back(std::move(item));
   return true;
 }
 
@@ -354,6 +412,76 @@ bool Parser::ParseConvert(size_t number, std::string_view rest) {
   if (const std::string reason = audioconv::CheckSettings(settings); !reason.empty())
     return Fail(number, reason);
   item.conversion = settings;
+  return true;
+}
+
+// "language CODE voice VOICE speed WPM"; every language comes before the first prompt.
+bool Parser::ParseLanguage(size_t number, std::string_view rest) {
+  const auto [code, after_code] = SplitWord(rest);
+  const auto [voice_word, after_voice_word] = SplitWord(after_code);
+  const auto [voice, after_voice] = SplitWord(after_voice_word);
+  const auto [speed_word, speed] = SplitWord(after_voice);
+  if (!IsLanguageWord(code, false))
+    return Fail(number, "bad language code \"" + std::string(code.substr(0, 16)) +
+                            "\" (letters, digits, '_' and '-')");
+  if (voice_word != kVoiceWord || !IsLanguageWord(voice, true) || speed_word != kSpeedWord)
+    return Fail(number, "a language line reads \"language CODE voice VOICE speed WPM\"");
+  const std::optional<int64_t> wpm = ParseDecimal(speed);
+  if (!wpm || *wpm < kMinWordsPerMinute || *wpm > kMaxWordsPerMinute)
+    return Fail(number, "speed \"" + std::string(speed.substr(0, 16)) + "\" is not from " +
+                            std::to_string(kMinWordsPerMinute) + " to " +
+                            std::to_string(kMaxWordsPerMinute) + " words a minute");
+  const bool known = std::any_of(document_.languages.begin(), document_.languages.end(),
+                                 [&](const ProjectLanguage& l) { return l.code == code; });
+  if (known)
+    return Fail(number, "language " + std::string(code) + " given twice");
+  if (document_.languages.size() >= kMaxLanguages)
+    return Fail(number, "more than " + std::to_string(kMaxLanguages) + " languages");
+  const bool after_prompts = std::any_of(document_.items.begin(), document_.items.end(),
+                                         [](const ProjectItem& item) { return !item.prompt.empty(); });
+  if (after_prompts)
+    return Fail(number, "languages come before the first prompt");
+  document_.languages.push_back({std::string(code), std::string(voice), static_cast<int>(*wpm)});
+  return true;
+}
+
+// "text ID CODE TEXT" and "recording ID CODE PATH", after their prompt's line.
+bool Parser::ParseVariant(size_t number, std::string_view word, std::string_view rest) {
+  const auto [id, after_id] = SplitWord(rest);
+  const auto [code, value] = SplitWord(after_id);
+  const std::string shown = std::string(word) + " " + std::string(id.substr(0, 16));
+  if (document_.items.empty() || document_.items.back().id != id ||
+      document_.items.back().prompt.empty())
+    return Fail(number, "\"" + shown + "\" does not follow the line of its prompt");
+  const bool known = std::any_of(document_.languages.begin(), document_.languages.end(),
+                                 [&](const ProjectLanguage& l) { return l.code == code; });
+  if (!known)
+    return Fail(number, "language \"" + std::string(code.substr(0, 16)) +
+                            "\" has no language line");
+  if (value.empty())
+    return Fail(number, "\"" + shown + " " + std::string(code) + "\" has no value");
+  ProjectVariant& variant = document_.items.back().variants[std::string(code)];
+  std::string& target = word == kTextWord ? variant.text : variant.recording;
+  if (!target.empty())
+    return Fail(number, "\"" + shown + " " + std::string(code) + "\" given twice");
+  if (word == kRecordingWord && value.find('"') != std::string_view::npos)
+    return Fail(number, "file path with a double quote");
+  target = std::string(value);
+  return true;
+}
+
+// "group-name N NAME", after the line of group N.
+bool Parser::ParseGroupName(size_t number, std::string_view rest) {
+  const auto [group_word, name] = SplitWord(rest);
+  const std::optional<int64_t> group = ParseDecimal(group_word);
+  if (!group || document_.groups.empty() || document_.groups.back().number != *group)
+    return Fail(number, "\"group-name " + std::string(group_word.substr(0, 16)) +
+                            "\" does not follow the line of its group");
+  if (name.empty())
+    return Fail(number, "group " + std::to_string(*group) + " is given no name");
+  if (!document_.groups.back().name.empty())
+    return Fail(number, "group " + std::to_string(*group) + " named twice");
+  document_.groups.back().name = std::string(name);
   return true;
 }
 
@@ -436,7 +564,15 @@ std::string SerializeProject(const ProjectDocument& document) {
   const bool converted =
       std::any_of(document.items.begin(), document.items.end(),
                   [](const ProjectItem& item) { return item.conversion.has_value(); });
-  line(converted ? kProjectMagicConverted : kProjectMagic);
+  const bool languages =
+      !document.languages.empty() ||
+      std::any_of(document.items.begin(), document.items.end(),
+                  [](const ProjectItem& item) { return !item.prompt.empty(); }) ||
+      std::any_of(document.groups.begin(), document.groups.end(),
+                  [](const ProjectGroup& group) { return !group.name.empty(); });
+  line(languages   ? kProjectMagicLanguages
+       : converted ? kProjectMagicConverted
+                   : kProjectMagic);
   line(std::string(kDeviceKey) + " = " + document.device);
   line(std::string(kTriggerModeKey) + " = " + document.trigger_mode);
   line(std::string(kVoiceOutputKey) + " = " + document.voice_output);
@@ -447,12 +583,26 @@ std::string SerializeProject(const ProjectDocument& document) {
   if (document.adpcm_encoder_index != 0)
     line(std::string(kAdpcmEncoderKey) + " = " +
          std::string(AdpcmEncoderText(document.adpcm_encoder_index)));
+  for (const ProjectLanguage& language : document.languages)
+    line(std::string(kLanguageWord) + " " + language.code + " " + std::string(kVoiceWord) + " " +
+         language.voice + " " + std::string(kSpeedWord) + " " +
+         std::to_string(language.words_per_minute));
   for (const ProjectItem& item : document.items) {
-    std::string content =
-        std::string(kItemWord) + " " + item.id + " " + std::string(KindWord(item.kind));
-    if (!item.value.empty())
-      content += " " + item.value;
+    const bool prompt = !item.prompt.empty();
+    std::string content = std::string(prompt ? kPromptWord : kItemWord) + " " + item.id + " " +
+                          std::string(KindWord(item.kind));
+    const std::string& value = prompt ? item.prompt : item.value;
+    if (!value.empty())
+      content += " " + value;
     line(content);
+    for (const auto& [code, variant] : item.variants) {
+      if (!prompt)
+        break;
+      if (!variant.text.empty())
+        line(std::string(kTextWord) + " " + item.id + " " + code + " " + variant.text);
+      if (!variant.recording.empty())
+        line(std::string(kRecordingWord) + " " + item.id + " " + code + " " + variant.recording);
+    }
     if (item.conversion && item.kind != VoiceKind::kMute)
       line(std::string(kConvertWord) + " " + item.id + " " + ConversionText(*item.conversion));
   }
@@ -464,6 +614,8 @@ std::string SerializeProject(const ProjectDocument& document) {
     for (size_t i = 0; i + 6 <= group.item_list.size(); i += 6)
       content += " " + group.item_list.substr(i, 6);
     line(content);
+    if (!group.name.empty())
+      line(std::string(kGroupNameWord) + " " + std::to_string(group.number) + " " + group.name);
   }
   return text;
 }

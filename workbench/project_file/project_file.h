@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ inline constexpr std::string_view kProjectMagic = "Velmora voice project 1";
 // The first line of a project holding converted items, which need their "convert" lines; a
 // project without one keeps the first line above, so it saves byte for byte as it was read.
 inline constexpr std::string_view kProjectMagicConverted = "Velmora voice project 2";
+// The first line of a project made from a prompt list: its languages, each prompt's text and
+// recording per language, and group names. Written only for such a project, so older projects
+// keep their first line.
+inline constexpr std::string_view kProjectMagicLanguages = "Velmora voice project 3";
 inline constexpr std::string_view kProjectFileFilter = "Voice project (*.vvp)|*.vvp";
 inline constexpr std::string_view kProjectExtension = ".vvp";
 // Larger files are refused before they are read: a project of 9999 items
@@ -41,13 +46,24 @@ inline constexpr std::string_view kProjectExtension = ".vvp";
 inline constexpr size_t kMaxProjectFileBytes = 8 * 1024 * 1024;
 inline constexpr size_t kMaxGroupEntries = 4096;
 
+// A prompt's text and recording in one language, the recording's path as stored.
+struct ProjectVariant {
+  std::string text;
+  std::string recording;
+  bool operator==(const ProjectVariant&) const = default;
+};
+
 struct ProjectItem {
   std::string id;  // "I0001"
   VoiceKind kind = VoiceKind::kRaw;
-  std::string value;  // WAV path as stored (relative or absolute), or the mute time as typed
-  size_t line = 0;    // where it was read; 0 for a document made in memory
-  // A sound file that is converted for the chip, and how (its "convert" line).
+  // WAV path as stored (relative or absolute), or the mute time as typed; empty for a prompt.
+  std::string value;
+  size_t line = 0;  // where it was read; 0 for a document made in memory
+  // A sound file that is converted for the chip, and how (its "convert" line); for a prompt,
+  // how its recordings and placeholders are converted.
   std::optional<audioconv::Settings> conversion;
+  std::string prompt;  // a prompt's name; empty for any other item
+  std::map<std::string, ProjectVariant> variants;  // a prompt's, by language code
 };
 
 struct ProjectGroup {
@@ -57,6 +73,7 @@ struct ProjectGroup {
   RetriggerMode retrigger = RetriggerMode::kNonRetrigger;
   std::string item_list;  // concatenated six-character item codes
   size_t line = 0;
+  std::string name;  // empty: none
 };
 
 // Everything a project file holds, as stored.
@@ -68,6 +85,7 @@ struct ProjectDocument {
   int adpcm_encoder_index = 0;  // 0 "Standard" (no line in the file), 1 "Best quality"
   std::vector<ProjectItem> items;
   std::vector<ProjectGroup> groups;  // rising group numbers
+  std::vector<ProjectLanguage> languages;
   // Lines of the three choices, for errors found against the catalogue.
   size_t device_line = 0;
   size_t trigger_mode_line = 0;

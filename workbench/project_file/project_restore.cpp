@@ -29,6 +29,20 @@ VoiceItem MuteItem(const std::string& time_text) {
   return item;
 }
 
+// A prompt keeps its texts and recordings; its voice is one language's, chosen later.
+VoiceItem PromptItem(const ProjectItem& stored, const std::string& project_folder) {
+  VoiceItem item;
+  item.kind = stored.kind;
+  item.prompt = stored.prompt;
+  item.name = stored.prompt;
+  item.conversion = stored.conversion;
+  for (const auto& [code, variant] : stored.variants)
+    item.variants[code] = {variant.text, variant.recording.empty()
+                                             ? std::string()
+                                             : ResolveWavePath(variant.recording, project_folder)};
+  return item;
+}
+
 VoiceItem WaveItem(const VoiceProject& project, const std::string& path, VoiceKind kind,
                    const std::optional<audioconv::Settings>& conversion,
                    RestoredProject& restored) {
@@ -89,8 +103,18 @@ ProjectDocument DocumentOfProject(const VoiceProject& project, const ProjectSele
   for (const VoiceItem& item : project.Items()) {
     if (item.id == 0)
       continue;
-    ProjectItem stored{ItemIdText(item.id), item.kind, {}, 0, std::nullopt};
-    if (item.IsMute()) {
+    ProjectItem stored;
+    stored.id = ItemIdText(item.id);
+    stored.kind = item.kind;
+    if (item.IsPrompt()) {
+      stored.prompt = item.prompt;
+      stored.conversion = item.conversion;
+      for (const auto& [code, variant] : item.variants)
+        stored.variants[code] = {variant.text, variant.recording.empty()
+                                                   ? std::string()
+                                                   : StoredWavePath(variant.recording,
+                                                                    project_folder)};
+    } else if (item.IsMute()) {
       stored.value = item.mute_time;
     } else {
       stored.value = StoredWavePath(item.path, project_folder);
@@ -100,9 +124,10 @@ ProjectDocument DocumentOfProject(const VoiceProject& project, const ProjectSele
   }
   for (size_t g = 0; g < project.Groups().size(); ++g) {
     const VoiceGroup& group = project.Groups()[g];
-    document.groups.push_back(
-        {static_cast<int>(g + 1), group.edge, group.hold, group.retrigger, ItemListText(group), 0});
+    document.groups.push_back({static_cast<int>(g + 1), group.edge, group.hold, group.retrigger,
+                               ItemListText(group), 0, group.name});
   }
+  document.languages = project.Languages();
   return document;
 }
 
@@ -141,18 +166,22 @@ RestoreResult RestoreProject(const ProjectDocument& document, const DeviceCatalo
     target.edge = group.edge;
     target.hold = group.hold;
     target.retrigger = group.retrigger;
+    target.name = group.name;
     // The parser checked the codes: six characters each, busy flag "0" or "1".
     target.entries.clear();
     for (size_t i = 0; i + 6 <= group.item_list.size(); i += 6)
       target.entries.push_back(
           {ItemIdOfText(group.item_list.substr(i, 5)).value_or(0), group.item_list[i + 5] == '1'});
   }
+  project.MutableLanguages() = document.languages;
   for (const ProjectItem& item : document.items) {
     const VoiceKind kind = item.kind;
-    VoiceItem voice = kind == VoiceKind::kMute
-                          ? MuteItem(item.value)
-                          : WaveItem(project, ResolveWavePath(item.value, project_folder), kind,
-                                     item.conversion, restored);
+    VoiceItem voice = !item.prompt.empty()   ? PromptItem(item, project_folder)
+                      : kind == VoiceKind::kMute ? MuteItem(item.value)
+                                                 : WaveItem(project,
+                                                            ResolveWavePath(item.value,
+                                                                            project_folder),
+                                                            kind, item.conversion, restored);
     const std::optional<size_t> index = project.AddItem(std::move(voice));
     // Ids rise (checked when parsed), so the list never runs out of ids here.
     if (!index)

@@ -31,6 +31,10 @@ const std::string kHeader =
     "voice output = VOUT[PWM] - Level 2\r\ncompression = 4-bit ADPCM\r\n";
 const std::string kHeader2 = "Velmora voice project 2" + kHeader.substr(23);
 const std::string kItem2 = kHeader2 + "item I0002 pcm a.flac\r\n";
+const std::string kHeader3 = "Velmora voice project 3" + kHeader.substr(23) +
+                             "language en voice en speed 175\r\n"
+                             "language de voice de speed 160\r\n";
+const std::string kPrompt3 = kHeader3 + "prompt I0001 pcm hello\r\n";
 
 void ExpectSameProject(const VoiceProject& expected, const VoiceProject& actual) {
   ASSERT_EQ(expected.Items().size(), actual.Items().size());
@@ -266,6 +270,62 @@ TEST_P(ProjectFileTest, FifoInPlaceOfAWaveIsMissingAndDoesNotBlock) {
   EXPECT_EQ(result.restored->missing_paths.size(), 1u);
 }
 
+// Catches languages, texts, recordings or group names lost on the way through the file, a
+// recording stored absolute below the project, and a project of prompts saved in an older
+// format (which would drop its languages).
+TEST_P(ProjectFileTest, PromptsWithLanguagesSaveUnderTheThirdFormatAndComeBack) {
+  project_.MutableLanguages() = {{"en", "en-gb", 175}, {"zh", "cmn", 140}};
+  VoiceItem prompt;
+  prompt.kind = VoiceKind::kCompressed;
+  prompt.prompt = "greeting, first";
+  prompt.variants["en"] = {"Hello, \"friend\"", project_folder_ + "/voices/hello.wav"};
+  prompt.variants["zh"] = {"\xE4\xBD\xA0\xE5\xA5\xBD", ""};
+  audioconv::Settings settings;
+  settings.rate_hz = 11025;
+  prompt.conversion = settings;
+  const size_t index = *project_.AddItem(prompt);
+  project_.AppendToGroup(1, index);
+  project_.MutableGroup(1).name = "Greeting";
+
+  const std::string path = Save();
+  const std::string text = ReadText(path);
+  EXPECT_EQ(text.rfind("Velmora voice project 3\r\n", 0), 0u);
+  EXPECT_NE(text.find("language en voice en-gb speed 175\r\nlanguage zh voice cmn speed 140\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("prompt I0006 compressed greeting, first\r\n"
+                      "text I0006 en Hello, \"friend\"\r\n"
+                      "recording I0006 en voices/hello.wav\r\n"
+                      "text I0006 zh \xE4\xBD\xA0\xE5\xA5\xBD\r\n"
+                      "convert I0006 rate 11025\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("group-name 2 Greeting\r\n"), std::string::npos) << text;
+
+  const RestoreResult result = Restore(path);
+  ASSERT_TRUE(result.restored) << result.error.Text();
+  EXPECT_TRUE(result.restored->missing_paths.empty()) << "a prompt is never missing";
+  const VoiceProject& restored = result.restored->project;
+  EXPECT_EQ(restored.Languages(), project_.Languages());
+  const VoiceItem& back = restored.Item(index);
+  EXPECT_EQ(back.prompt, prompt.prompt);
+  EXPECT_EQ(back.variants, prompt.variants);
+  EXPECT_EQ(back.conversion, prompt.conversion);
+  EXPECT_EQ(back.kind, VoiceKind::kCompressed);
+  EXPECT_EQ(restored.Groups()[1].name, "Greeting");
+  EXPECT_EQ(ItemListText(restored.Groups()[1]), ItemListText(project_.Groups()[1]));
+  EXPECT_EQ(
+      SerializeProject(DocumentOfProject(restored, result.restored->selection, project_folder_)),
+      text);
+
+  // A group name alone asks for the third format too.
+  project_.RemoveItem(index);
+  project_.MutableLanguages().clear();
+  EXPECT_EQ(ReadText(Save()).rfind("Velmora voice project 3\r\n", 0), 0u);
+  project_.MutableGroup(1).name.clear();
+  EXPECT_EQ(ReadText(Save()).rfind("Velmora voice project 1\r\n", 0), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothCompressionFormats, ProjectFileTest, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "Adpcm" : "ULaw"; });
 
@@ -292,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProjectParseErrorTest,
     ::testing::Values(
         BadText{"Empty", "", 1, "not a voice project file"},
-        BadText{"OtherMagic", "Velmora voice project 3\r\n", 1, "not a voice project file"},
+        BadText{"OtherMagic", "Velmora voice project 4\r\n", 1, "not a voice project file"},
         BadText{"NoDevice", "Velmora voice project 1\ntrigger mode = a\nvoice output = b\n", 0,
                 "no device"},
         BadText{"Truncated", kHeader.substr(0, 60), 0, "no voice output"},
@@ -366,6 +426,41 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"UnknownWord", kItem2 + "convert I0002 rate 8000 gain 6\r\n", 7,
                 "unexpected \"gain\""},
         BadText{"DoubleBlank", kItem2 + "convert I0002  rate 8000\r\n", 7, "unexpected"},
+        // The languages, prompts and group names of the third format.
+        BadText{"PromptInSecondFormat", kHeader2 + "prompt I0001 pcm hello\r\n", 6,
+                "unknown line"},
+        BadText{"LanguageBadCode", kHeader3 + "language ../x voice en speed 175\r\n", 8,
+                "bad language code"},
+        BadText{"LanguageNoVoice", kHeader3 + "language fr speed 175\r\n", 8,
+                "language CODE voice VOICE speed WPM"},
+        BadText{"LanguageVoicePath", kHeader3 + "language fr voice ../../x speed 175\r\n", 8,
+                "language CODE voice"},
+        BadText{"LanguageSlow", kHeader3 + "language fr voice fr speed 79\r\n", 8,
+                "not from 80 to 450"},
+        BadText{"LanguageTwice", kHeader3 + "language en voice en speed 200\r\n", 8,
+                "language en given twice"},
+        BadText{"LanguageAfterPrompt", kPrompt3 + "language fr voice fr speed 175\r\n", 9,
+                "before the first prompt"},
+        BadText{"PromptMute", kHeader3 + "prompt I0001 mute hello\r\n", 8, "not a mute"},
+        BadText{"PromptNoName", kHeader3 + "prompt I0001 pcm\r\n", 8, "has no name"},
+        BadText{"PromptNameTwice", kPrompt3 + "prompt I0002 pcm hello\r\n", 9, "given twice"},
+        BadText{"TextOfAnotherItem", kPrompt3 + "item I0002 mute 5\r\ntext I0001 en Hi\r\n",
+                10, "does not follow the line of its prompt"},
+        BadText{"TextUnknownLanguage", kPrompt3 + "text I0001 fr Salut\r\n", 9,
+                "\"fr\" has no language line"},
+        BadText{"TextEmpty", kPrompt3 + "text I0001 en\r\n", 9, "has no value"},
+        BadText{"TextTwice", kPrompt3 + "text I0001 en Hi\r\ntext I0001 en Ho\r\n", 10,
+                "given twice"},
+        BadText{"RecordingQuote", kPrompt3 + "recording I0001 de a\".wav\r\n", 9,
+                "double quote"},
+        BadText{"GroupNameFirst", kHeader3 + "group-name 1 Greeting\r\n", 8,
+                "does not follow the line of its group"},
+        BadText{"GroupNameOtherGroup",
+                kHeader3 + "group 1 Level UnHoldable Non-Retrigger\r\ngroup-name 2 G\r\n", 9,
+                "does not follow"},
+        BadText{"GroupNameEmpty",
+                kHeader3 + "group 1 Level UnHoldable Non-Retrigger\r\ngroup-name 1\r\n", 9,
+                "no name"},
         BadText{"CodeOfNoItem",
                 kHeader + "item I0001 mute 5\r\ngroup 1 Edge Holdable Retrigger I00011 I00031\r\n",
                 7, "I0003 names no item"}),
