@@ -72,6 +72,21 @@ std::optional<size_t> VoiceProject::IndexOfId(ItemId id) const {
   return std::nullopt;
 }
 
+namespace {
+
+bool IsLanguageWord(std::string_view word, bool voice) {
+  return !word.empty() && word.size() <= 32 && word.front() != '-' &&
+         std::all_of(word.begin(), word.end(), [voice](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '_' || c == '-' || (voice && c == '+');
+         });
+}
+
+}  // namespace
+
+bool IsLanguageCode(std::string_view code) { return IsLanguageWord(code, false); }
+bool IsSynthesizerVoice(std::string_view voice) { return IsLanguageWord(voice, true); }
+
 const ProjectLanguage* VoiceProject::LanguageOf(std::string_view code) const {
   for (const ProjectLanguage& language : languages_)
     if (language.code == code)

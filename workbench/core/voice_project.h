@@ -62,12 +62,20 @@ enum class VoiceKind : uint8_t { kRaw, kCompressed, kMute };
 // `compression_index` (0 "4-bit ADPCM", 1 "5-bit u-Law"); 0 for a mute.
 int64_t VoiceSizeFor(VoiceKind kind, int compression_index, uint32_t data_size);
 
+// A language code: letters, digits, '_' and '-' (not first), at most 32 characters.
+bool IsLanguageCode(std::string_view code);
+// A synthesizer voice name: as a code, and '+' for a variant ("en+f3"); neither can name a path.
+bool IsSynthesizerVoice(std::string_view voice);
+inline constexpr int kMinWordsPerMinute = 80;
+inline constexpr int kMaxWordsPerMinute = 450;
+inline constexpr int kDefaultWordsPerMinute = 175;
+
 // A language of a project made from a prompt list: its code as the list's header names it
 // ("en", "de", "zh"), and the synthesizer voice and speed its spoken placeholders use.
 struct ProjectLanguage {
   std::string code;
   std::string voice;  // espeak-ng voice name ("en", "de", "cmn"); empty: the code
-  int words_per_minute = 175;
+  int words_per_minute = kDefaultWordsPerMinute;
   bool operator==(const ProjectLanguage&) const = default;
 };
 

@@ -37,8 +37,6 @@ constexpr std::string_view kPromptWord = "prompt";
 constexpr std::string_view kTextWord = "text";
 constexpr std::string_view kRecordingWord = "recording";
 constexpr std::string_view kGroupNameWord = "group-name";
-constexpr int kMinWordsPerMinute = 80;
-constexpr int kMaxWordsPerMinute = 450;
 constexpr size_t kMaxLanguages = 64;
 
 constexpr std::string_view kRawWord = "pcm";
@@ -73,16 +71,6 @@ std::pair<std::string_view, std::string_view> SplitWord(std::string_view text) {
 bool IsItemId(std::string_view id) {
   return id.size() == 5 && id[0] == 'I' &&
          std::all_of(id.begin() + 1, id.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A language code or a synthesizer voice: letters, digits, '_', '-' and (voices) '+', so that
-// neither can name a path.
-bool IsLanguageWord(std::string_view word, bool voice) {
-  return !word.empty() && word.size() <= 32 && word.front() != '-' &&
-         std::all_of(word.begin(), word.end(), [voice](char c) {
-           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '_' || c == '-' || (voice && c == '+');
-         });
 }
 
 int IdNumber(std::string_view id) {
@@ -421,10 +409,10 @@ bool Parser::ParseLanguage(size_t number, std::string_view rest) {
   const auto [voice_word, after_voice_word] = SplitWord(after_code);
   const auto [voice, after_voice] = SplitWord(after_voice_word);
   const auto [speed_word, speed] = SplitWord(after_voice);
-  if (!IsLanguageWord(code, false))
+  if (!IsLanguageCode(code))
     return Fail(number, "bad language code \"" + std::string(code.substr(0, 16)) +
                             "\" (letters, digits, '_' and '-')");
-  if (voice_word != kVoiceWord || !IsLanguageWord(voice, true) || speed_word != kSpeedWord)
+  if (voice_word != kVoiceWord || !IsSynthesizerVoice(voice) || speed_word != kSpeedWord)
     return Fail(number, "a language line reads \"language CODE voice VOICE speed WPM\"");
   const std::optional<int64_t> wpm = ParseDecimal(speed);
   if (!wpm || *wpm < kMinWordsPerMinute || *wpm > kMaxWordsPerMinute)
