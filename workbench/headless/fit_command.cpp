@@ -15,6 +15,7 @@
 #include "fit/voice_quality.h"
 #include "headless/fit_project.h"
 #include "project_file/project_file.h"
+#include "prompts/language_variants.h"
 
 namespace workbench {
 namespace {
@@ -44,7 +45,26 @@ class FitRun {
   fs::path project_path_;
   fs::path out_path_;
   std::vector<VoiceCandidates> voices_;
+  FitLanguage language_;
 };
+
+// The fit of one language given back to the whole project: a prompt takes the fitted type and
+// conversion (which its recordings and placeholders in every language share); any other item is
+// taken as fitted.
+VoiceProject WithFittedLanguage(VoiceProject languages, const VoiceProject& fitted) {
+  for (size_t i = 0; i < languages.Items().size(); ++i) {
+    VoiceItem& item = languages.MutableItem(i);
+    const VoiceItem& chosen = fitted.Item(i);
+    if (!item.IsPrompt()) {
+      item = chosen;
+      continue;
+    }
+    item.kind = chosen.kind;
+    if (chosen.conversion)
+      item.conversion = chosen.conversion;
+  }
+  return languages;
+}
 
 int FitRun::CheckPaths() {
   std::error_code error;
@@ -68,8 +88,17 @@ int FitRun::Run() {
   if (!options_.device.empty() && settings.devices.EntryOf(options_.device) == nullptr)
     return Fail(kFitUsageError, "--device: no device \"" + options_.device + "\" in this kit");
   std::string error;
+  if (options_.language.empty()) {
+    const ParsedProject parsed = ReadProjectFile(project_path_.string());
+    if (parsed.document && !parsed.document->languages.empty())
+      return Fail(kFitUsageError,
+                  project_path_.string() + " holds languages: name one with --language LANG");
+  }
+  EspeakSynthesizer speaker;
+  PlaceholderVoices placeholders(DefaultPlaceholderFolder(), speaker);
+  language_ = {options_.language, &placeholders};
   const std::optional<FitProjectFile> file =
-      ReadFitProject(project_path_.string(), settings, error);
+      ReadFitProject(project_path_.string(), settings, error, language_);
   if (!file)
     return Fail(kFitProjectError, error);
   const ProjectDocument& document = file->document;
@@ -113,7 +142,7 @@ int FitRun::Run() {
   for (const std::string& device : devices) {
     std::string reason;
     const std::optional<DeviceProject> candidate =
-        RestoreFor(document, device, settings, project_folder, reason);
+        RestoreFor(document, device, settings, project_folder, reason, language_);
     if (!candidate) {
       // A device that does not offer the project's mode or output is no candidate.
       if (!search)
@@ -164,8 +193,9 @@ int FitRun::Report(const DeviceProject& device, const DeviceFit& fit) {
   const VoiceProject& project = device.restored.project;
   const VoiceProject fitted = ApplyFit(project, voices_, *fit.solution);
   ProjectSelection selection = device.restored.selection;
-  const ProjectDocument document =
-      DocumentOfProject(fitted, selection, out_path_.parent_path().string());
+  const ProjectDocument document = DocumentOfProject(
+      device.languages ? WithFittedLanguage(*device.languages, fitted) : fitted, selection,
+      out_path_.parent_path().string());
   if (const std::string error = WriteProjectFile(out_path_.string(), document); !error.empty())
     return Fail(kFitWriteFailed, "cannot write the fitted project: " + error);
 
@@ -214,6 +244,8 @@ bool ParseFitArguments(const std::vector<std::string>& arguments, FitOptions& op
       target = &options.device;
     else if (argument == "--min-q")
       target = &min_q;
+    else if (argument == "--language")
+      target = &options.language;
     if (target == nullptr) {
       error = "unknown argument " + argument;
       return false;
@@ -250,6 +282,7 @@ bool ParseFitArguments(const std::vector<std::string>& arguments, FitOptions& op
 std::string FitUsageText() {
   return "Usage: Velmora_Sound_Compiler --fit PROJECT --out FITTED.vvp [--device NAME] "
          "[--min-q Q]\n"
+         "                              [--language LANG]\n"
          "\n"
          "Chooses each voice's rate and type (8-bit PCM or the project's compression) for the\n"
          "best sound that fits the device, and writes the fitted project to FITTED.vvp.\n"
@@ -258,6 +291,9 @@ std::string FitUsageText() {
          "  --min-q Q      the smallest Q to reach (1.0 bad to 5.0 excellent, as a listener\n"
          "                 would rate each voice); without --device, the smallest device whose\n"
          "                 fit reaches it\n"
+         "  --language LANG  for a project of languages: fit the voices of LANG (recordings and\n"
+         "                 placeholders); the type and rate chosen for a prompt apply to it in\n"
+         "                 every language\n"
          "\n"
          "Exit codes: 0 fitted; 1 bad command line; 2 the project cannot be used; 3 the fitted\n"
          "project cannot be written; 4 nothing fits.\n";

@@ -1,5 +1,7 @@
-// `Velmora_Sound_Compiler --fit PROJECT --out FITTED.vvp [--device NAME] [--min-q Q]`: fits a
-// saved voice project to a chip without a window and writes the fitted project beside it.
+// `Velmora_Sound_Compiler --fit PROJECT --out FITTED.vvp [--device NAME] [--min-q Q]
+// [--language LANG]`: fits a saved voice project (for a project of languages, the voices of one
+// language; a prompt's chosen type and rate then apply in every language) to a chip without a
+// window and writes the fitted project beside it.
 //
 // Contract:
 // - Each voice item gets the rate and type of the best sound that fits the device (see
@@ -37,6 +39,7 @@ struct FitOptions {
   std::string device;           // empty: the project's, or the smallest reaching --min-q
   std::optional<double> min_q;  // --min-q
   std::string cache_folder;     // the Q cache; empty: none
+  std::string language;         // --language: for a project of languages, the one to fit
 };
 
 // True when the command line asks for a fit (it holds --fit).

@@ -13,6 +13,7 @@
 #include "core/project_editing.h"
 #include "core/script_writer.h"
 #include "core/workbench_settings.h"
+#include "headless/language_builds.h"
 #include "headless/work_folder_lock.h"
 #include "pipeline/run_compile.h"
 #include "project_file/project_file.h"
@@ -78,9 +79,11 @@ std::string StepFailureText(CompileStep step, int32_t result, const std::string&
 
 class HeadlessBuild : public CompileReporter {
  public:
+  // Without `target` the build reads the project file itself.
   HeadlessBuild(const HeadlessOptions& options, const std::string& program_folder,
-                std::ostream& out, std::ostream& err)
-      : options_(options), program_folder_(program_folder), out_(out), err_(err) {}
+                std::ostream& out, std::ostream& err, const BuildTarget* target = nullptr)
+      : options_(options), program_folder_(program_folder), out_(out), err_(err),
+        target_(target) {}
 
   int Run();
 
@@ -129,6 +132,7 @@ class HeadlessBuild : public CompileReporter {
   }
   int CheckPaths();
   int CheckVoiceFiles(const VoiceProject& project);
+  int Compile(const BuildTarget& target);
   int PrepareWorkFolder();
   std::string Temp() const { return WithSlash(work_folder_) + "temp/"; }
 
@@ -136,6 +140,7 @@ class HeadlessBuild : public CompileReporter {
   const std::string& program_folder_;
   std::ostream& out_;
   std::ostream& err_;
+  const BuildTarget* target_;
   fs::path project_path_;
   fs::path out_path_;
   // What a failure may remove at --out: set once the paths are checked.
@@ -248,6 +253,8 @@ int HeadlessBuild::Run() {
   if (const int code = CheckPaths(); code != kBuildSucceeded)
     return code;
 
+  if (target_ != nullptr)
+    return Compile(*target_);
   const WorkbenchSettings settings = WorkbenchSettings::Load(program_folder_);
   const ParsedProject parsed = ReadProjectFile(project_path_.string());
   if (!parsed.document)
@@ -257,10 +264,22 @@ int HeadlessBuild::Run() {
   if (!restore.restored)
     return Fail(kBuildProjectError, project_path_.string() + ": " + restore.error.Text());
   const RestoredProject& restored = *restore.restored;
-  if (const int code = CheckVoiceFiles(restored.project); code != kBuildSucceeded)
-    return code;
-  if (!restored.missing_paths.empty())
+  if (!restored.project.Languages().empty())
+    return Fail(kBuildUsageError, project_path_.string() + " holds the languages " +
+                                      LanguageCodesText(restored.project) +
+                                      ": name one with --language LANG, or all");
+  if (!restored.missing_paths.empty()) {
+    if (const int code = CheckVoiceFiles(restored.project); code != kBuildSucceeded)
+      return code;
     return Fail(kBuildProjectError, UnusableFilesMessage(restored));
+  }
+  return Compile({&settings, restored.selection, &restored.project});
+}
+
+int HeadlessBuild::Compile(const BuildTarget& target) {
+  const WorkbenchSettings& settings = *target.settings;
+  if (const int code = CheckVoiceFiles(*target.project); code != kBuildSucceeded)
+    return code;
 
   ToolRunOptions run_options;
   // Debug mode keeps the tools' console output, in the work folder's log.
@@ -273,8 +292,8 @@ int HeadlessBuild::Run() {
                            WithSlash(program_folder_));
   runner_ = &runner;
   pipeline_ = &pipeline;
-  CompileJob job(restored.project, settings, restored.selection.device,
-                 restored.selection.trigger_mode, restored.selection.voice_output);
+  CompileJob job(*target.project, settings, target.selection.device,
+                 target.selection.trigger_mode, target.selection.voice_output);
   RunCompile(job, pipeline, *this);
   return code_;
 }
@@ -364,6 +383,14 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments) {
       target = &request.options.out_path;
     if (argument == "--work")
       target = &request.options.work_folder;
+    if (argument == "--language")
+      target = &request.options.language;
+    if (argument == "--header")
+      target = &request.options.header_path;
+    if (argument == "--import-prompts")
+      target = &request.options.prompt_list;
+    if (argument == "--device")
+      target = &request.options.device;
     if (target == nullptr) {
       // Qt's own options belong to the window (-platform offscreen ...); another option is a
       // mistake that must not open a window. A plain word is the project the window opens.
@@ -392,6 +419,18 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments) {
     return request;
   if (!unknown.empty())
     return usage("unknown argument " + unknown);
+  const HeadlessOptions& options = request.options;
+  if (!options.prompt_list.empty()) {
+    if (!options.project_path.empty() || !options.language.empty() ||
+        !options.header_path.empty() || !options.work_folder.empty())
+      return usage("--import-prompts takes only --out P.vvp and --device NAME");
+    if (options.out_path.empty())
+      return usage("--out P.vvp is missing");
+    request.mode = LaunchMode::kImportPrompts;
+    return request;
+  }
+  if (!options.device.empty())
+    return usage("--device goes with --import-prompts (or --fit)");
   if (request.options.project_path.empty())
     return usage("--build PROJECT is missing");
   if (request.options.out_path.empty())
@@ -402,6 +441,10 @@ LaunchRequest ParseLaunchArguments(const std::vector<std::string>& arguments) {
 
 std::string HeadlessHelpText() {
   return "Usage: Velmora_Sound_Compiler [--build PROJECT --out FILE.dat [--work FOLDER]] [--help]\n"
+         "       Velmora_Sound_Compiler --build PROJECT --out DIR --language LANG|all\n"
+         "                              [--header FILE.h] [--work FOLDER]\n"
+         "       Velmora_Sound_Compiler --import-prompts LIST.csv --out PROJECT [--device NAME]\n"
+         "       Velmora_Sound_Compiler --fit PROJECT --out FITTED.vvp [--language LANG] ...\n"
          "       Velmora_Sound_Compiler [PROJECT]\n"
          "\n"
          "Without options the workbench window opens, with the voice project file PROJECT when\n"
@@ -416,6 +459,18 @@ std::string HeadlessHelpText() {
          "                    FOLDER; by default each build uses a fresh temporary folder, "
          "removed\n"
          "                    after a successful build and kept after a failed one\n"
+         "  --language LANG   for a project of languages: build LANG, or every language with\n"
+         "                    \"all\"; --out then names a folder that gets NAME-LANG.dat and\n"
+         "                    NAME-LANG.log for each, and a summary line each\n"
+         "  --header FILE.h   also write a C header naming each voice group with its number and\n"
+         "                    longest playing time, the device, trigger mode and DAT checksums\n"
+         "  --import-prompts LIST.csv\n"
+         "                    make (or update) the voice project --out from a prompt list: one\n"
+         "                    prompt a row (name, group, one text column per language);\n"
+         "                    prompts not yet recorded are spoken placeholders\n"
+         "  --device NAME     the device of a new project made by --import-prompts\n"
+         "  --fit PROJECT --out FITTED.vvp [--device NAME] [--min-q DB] [--language LANG]\n"
+         "                    fit the project (one language of it) to a chip\n"
          "  --help            show this text\n"
          "\n"
          "Exit codes: 0 built; 1 bad command line; 2 the project cannot be used; 3 a compile\n"
@@ -432,7 +487,14 @@ std::string ProgramFolderOf(const char* argv0) {
 
 int RunHeadlessBuild(const HeadlessOptions& options, const std::string& program_folder,
                      std::ostream& out, std::ostream& err) {
+  if (!options.language.empty() || !options.header_path.empty())
+    return RunLanguageBuilds(options, program_folder, out, err);
   return HeadlessBuild(options, program_folder, out, err).Run();
+}
+
+int RunTargetBuild(const HeadlessOptions& options, const std::string& program_folder,
+                   const BuildTarget& target, std::ostream& out, std::ostream& err) {
+  return HeadlessBuild(options, program_folder, out, err, &target).Run();
 }
 
 int RunHeadless(const LaunchRequest& request, const std::string& program_folder, std::ostream& out,
@@ -444,6 +506,8 @@ int RunHeadless(const LaunchRequest& request, const std::string& program_folder,
     case LaunchMode::kUsageError:
       err << request.error << "\n\n" << HeadlessHelpText();
       return kBuildUsageError;
+    case LaunchMode::kImportPrompts:
+      return RunImportPrompts(request.options, program_folder, out, err);
     case LaunchMode::kBuild:
       // The tools inherit standard input; a tool waiting for a key must read end of input
       // instead of stopping an unattended build.

@@ -36,9 +36,15 @@ struct HeadlessOptions {
   std::string project_path;
   std::string out_path;
   std::string work_folder;  // empty: a fresh folder in the system's temporary folder
+  // A project of languages: the language to build, or "all"; --out then names a folder that
+  // gets NAME-LANG.dat and NAME-LANG.log for each (NAME: the project file's name).
+  std::string language;
+  std::string header_path;  // --header FILE.h: the C header for the firmware, after the build
+  std::string prompt_list;  // --import-prompts LIST.csv: --out names the project to write
+  std::string device;       // --device NAME, for --import-prompts
 };
 
-enum class LaunchMode { kWindow, kBuild, kHelp, kUsageError };
+enum class LaunchMode { kWindow, kBuild, kImportPrompts, kHelp, kUsageError };
 
 struct LaunchRequest {
   LaunchMode mode = LaunchMode::kWindow;
@@ -59,12 +65,13 @@ std::string HeadlessHelpText();
 // The folder of the running program (the kit folder), without a trailing '/'.
 std::string ProgramFolderOf(const char* argv0);
 
-// One build. `program_folder` is the kit folder (setup.ini, bin/, Language/), no trailing '/'.
-// Progress goes to `out`, failures to `err`.
+// One build, or one per language of a project of languages (see language_builds.h).
+// `program_folder` is the kit folder (setup.ini, bin/, Language/), no trailing '/'. Progress goes
+// to `out`, failures to `err`.
 int RunHeadlessBuild(const HeadlessOptions& options, const std::string& program_folder,
                      std::ostream& out, std::ostream& err);
 
-// The whole command line for a non-window launch (kBuild, kHelp, kUsageError). A build first
+// The whole command line for a non-window launch (kBuild, kImportPrompts, kHelp, kUsageError). A build first
 // points the process's standard input at the null device, which its tools inherit.
 int RunHeadless(const LaunchRequest& request, const std::string& program_folder, std::ostream& out,
                 std::ostream& err);

@@ -4,6 +4,8 @@
 #include "headless/fit_command.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"Plain", {"--fit", "a.vvp", "--out", "b.vvp"}, true, ""},
         ArgumentCase{
             "All", {"--min-q", "3.5", "--device", "eVOX10", "--out", "b", "--fit", "a"}, true, ""},
+        ArgumentCase{"Language", {"--fit", "a", "--out", "b", "--language", "de"}, true, ""},
         ArgumentCase{"NoOut", {"--fit", "a.vvp"}, false, "--out"},
         ArgumentCase{"NoValue", {"--out", "b", "--fit"}, false, "needs a value"},
         ArgumentCase{"Twice", {"--fit", "a", "--fit", "b", "--out", "c"}, false, "twice"},
@@ -346,6 +349,39 @@ TEST_F(FitCommandTest, QualityTableListsEveryChoiceOfEveryVoice) {
   EXPECT_FALSE(ParseQualityArguments({"--quality"}, options, error));
   EXPECT_FALSE(ParseQualityArguments({"--quality", "a", "--out", "b"}, options, error));
   EXPECT_NE(error.find("--out"), std::string::npos) << error;
+// A project of languages is fitted for one of them: its prompts' chosen type and rate go back
+// into the whole project, whose languages, texts and other prompts stay.
+TEST_F(FitCommandTest, OneLanguageOfAProjectOfLanguagesIsFittedAndTheRestIsKept) {
+  const testing::ScratchFolder cache;
+  const testing::ScopedEnvironment cache_home("XDG_CACHE_HOME", cache.Path().c_str());
+  WriteText(project_,
+            "Velmora voice project 3\r\ndevice = eVOX10\r\ntrigger mode = Key Trigger\r\n"
+            "voice output = COUT[DAC]\r\ncompression = 4-bit ADPCM\r\n"
+            "language en voice en speed 175\r\nlanguage de voice de speed 175\r\n"
+            "prompt I0001 pcm hello\r\ntext I0001 de Guten Tag, wie geht es Ihnen heute\r\n"
+            "text I0001 en Good morning, how are you today\r\n"
+            "convert I0001 rate 16000\r\n"
+            "group 1 Level UnHoldable Non-Retrigger I00011\r\n");
+  std::string output, errors;
+  EXPECT_EQ(Fit({}, &output, &errors), kFitUsageError);
+  EXPECT_NE(errors.find("name one with --language"), std::string::npos) << errors;
+  ASSERT_EQ(Fit({"--language", "de"}, &output, &errors), kFitSucceeded) << errors;
+  const std::string fitted = ReadText(out_);
+  EXPECT_EQ(fitted.rfind("Velmora voice project 3\r\n", 0), 0u) << fitted;
+  EXPECT_NE(fitted.find("text I0001 en Good morning, how are you today\r\n"), std::string::npos)
+      << fitted;
+  EXPECT_NE(fitted.find("language de voice de speed 175\r\n"), std::string::npos) << fitted;
+  // The prompt takes the rate and type the fit chose and printed.
+  std::smatch chosen;
+  ASSERT_TRUE(std::regex_search(output, chosen, std::regex("I0001  ([0-9]+) Hz  ([^ ]+ [^ ]+)")))
+      << output;
+  EXPECT_NE(fitted.find("prompt I0001 " +
+                        std::string(chosen[2] == "8-bit PCM" ? "pcm" : "compressed") + " hello"),
+            std::string::npos)
+      << fitted;
+  EXPECT_NE(fitted.find("convert I0001 rate " + std::string(chosen[1]) + "\r\n"),
+            std::string::npos)
+      << output << fitted;
 }
 
 }  // namespace

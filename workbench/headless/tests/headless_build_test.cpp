@@ -63,6 +63,24 @@ INSTANTIATE_TEST_SUITE_P(
                    LaunchMode::kBuild,
                    ""},
         LaunchCase{"NoOut", {"--build", "a.vvp"}, LaunchMode::kUsageError, "--out"},
+        LaunchCase{"BuildLanguages",
+                   {"--build", "a.vvp", "--out", "dir", "--language", "all", "--header", "v.h"},
+                   LaunchMode::kBuild,
+                   ""},
+        LaunchCase{"ImportPrompts",
+                   {"--import-prompts", "l.csv", "--out", "a.vvp", "--device", "eVOX10"},
+                   LaunchMode::kImportPrompts,
+                   ""},
+        LaunchCase{"ImportWithoutOut", {"--import-prompts", "l.csv"}, LaunchMode::kUsageError,
+                   "--out P.vvp is missing"},
+        LaunchCase{"ImportAndBuild",
+                   {"--import-prompts", "l.csv", "--out", "a.vvp", "--build", "b.vvp"},
+                   LaunchMode::kUsageError,
+                   "takes only"},
+        LaunchCase{"DeviceWithoutImport",
+                   {"--build", "a.vvp", "--out", "a.dat", "--device", "eVOX10"},
+                   LaunchMode::kUsageError,
+                   "--device goes with --import-prompts"},
         LaunchCase{"NoProject", {"--out", "a.dat"}, LaunchMode::kUsageError, "--build"},
         LaunchCase{
             "NoValue", {"--out", "a.dat", "--build"}, LaunchMode::kUsageError, "needs a value"},
@@ -160,7 +178,11 @@ class HeadlessBuildTest : public ::testing::Test {
 
   int Build(std::string* errors = nullptr, const std::string& work = {}) {
     std::ostringstream out, err;
-    const int code = RunHeadlessBuild({project_, dat_, work}, folder_.string(), out, err);
+    HeadlessOptions options;
+    options.project_path = project_;
+    options.out_path = dat_;
+    options.work_folder = work;
+    const int code = RunHeadlessBuild(options, folder_.string(), out, err);
     if (errors != nullptr)
       *errors = err.str();
     return code;
