@@ -1,8 +1,9 @@
 // Velmora_Sound_Compiler: the workbench. One instance per desktop (a second start hands the
 // project it was given to the running window); the main window is built hidden and shown when
 // the start-up window's checks pass, then opens the project named on the command line, if
-// any. With --build (or --help) it compiles a saved voice project without a window instead;
-// with --fit it fits one to a chip.
+// any. With --build (or --help) it compiles a saved voice project without a window instead
+// (one DAT file per language with --language); with --import-prompts it makes one from a prompt
+// list; with --fit it fits one to a chip.
 #include <iostream>
 #include <string>
 #include <vector>

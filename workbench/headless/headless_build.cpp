@@ -82,8 +82,7 @@ class HeadlessBuild : public CompileReporter {
   // Without `target` the build reads the project file itself.
   HeadlessBuild(const HeadlessOptions& options, const std::string& program_folder,
                 std::ostream& out, std::ostream& err, const BuildTarget* target = nullptr)
-      : options_(options), program_folder_(program_folder), out_(out), err_(err),
-        target_(target) {}
+      : options_(options), program_folder_(program_folder), out_(out), err_(err), target_(target) {}
 
   int Run();
 
@@ -292,8 +291,8 @@ int HeadlessBuild::Compile(const BuildTarget& target) {
                            WithSlash(program_folder_));
   runner_ = &runner;
   pipeline_ = &pipeline;
-  CompileJob job(*target.project, settings, target.selection.device,
-                 target.selection.trigger_mode, target.selection.voice_output);
+  CompileJob job(*target.project, settings, target.selection.device, target.selection.trigger_mode,
+                 target.selection.voice_output);
   RunCompile(job, pipeline, *this);
   return code_;
 }

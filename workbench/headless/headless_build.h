@@ -71,8 +71,8 @@ std::string ProgramFolderOf(const char* argv0);
 int RunHeadlessBuild(const HeadlessOptions& options, const std::string& program_folder,
                      std::ostream& out, std::ostream& err);
 
-// The whole command line for a non-window launch (kBuild, kImportPrompts, kHelp, kUsageError). A build first
-// points the process's standard input at the null device, which its tools inherit.
+// The whole command line for a non-window launch (kBuild, kImportPrompts, kHelp, kUsageError). A
+// build first points the process's standard input at the null device, which its tools inherit.
 int RunHeadless(const LaunchRequest& request, const std::string& program_folder, std::ostream& out,
                 std::ostream& err);
 

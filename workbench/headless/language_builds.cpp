@@ -144,8 +144,8 @@ int RunLanguageBuilds(const HeadlessOptions& options, const std::string& program
   fs::path out_folder;
   if (project.Languages().empty()) {
     if (!options.language.empty())
-      return fail(kBuildUsageError, project_path.string() +
-                                        " has no languages: build it without --language");
+      return fail(kBuildUsageError,
+                  project_path.string() + " has no languages: build it without --language");
     codes.emplace_back();
   } else {
     if (options.language.empty())
@@ -162,8 +162,8 @@ int RunLanguageBuilds(const HeadlessOptions& options, const std::string& program
     out_folder = Absolute(options.out_path);
     std::error_code error;
     if (fs::exists(out_folder, error) && !fs::is_directory(out_folder, error))
-      return fail(kBuildUsageError, "--out " + out_folder.string() +
-                                        " is a file; with --language it names a folder");
+      return fail(kBuildUsageError,
+                  "--out " + out_folder.string() + " is a file; with --language it names a folder");
     fs::create_directories(out_folder, error);
     if (error)
       return fail(kBuildCompileFailed,
@@ -190,8 +190,8 @@ int RunLanguageBuilds(const HeadlessOptions& options, const std::string& program
   built.reserve(codes.size());
   const std::string name = project_path.stem().string();
   for (const std::string& code : codes) {
-    LanguageProject language =
-        code.empty() ? LanguageProject{project, {}, {}} : ProjectForLanguage(project, code, placeholders);
+    LanguageProject language = code.empty() ? LanguageProject{project, {}, {}}
+                                            : ProjectForLanguage(project, code, placeholders);
     if (!language.error.empty())
       return fail(kBuildProjectError,
                   project_path.string() + ": language " + code + ":\n" + language.error);
@@ -225,9 +225,8 @@ int RunLanguageBuilds(const HeadlessOptions& options, const std::string& program
   }
   if (header.empty())
     return kBuildSucceeded;
-  const std::string text =
-      FirmwareHeaderText(header.stem().string(), restored.selection.device,
-                         restored.selection.trigger_mode, header_languages);
+  const std::string text = FirmwareHeaderText(header.stem().string(), restored.selection.device,
+                                              restored.selection.trigger_mode, header_languages);
   if (const std::string error = toolio::WriteWholeFile(header.string(), text); !error.empty())
     return fail(kBuildCompileFailed, error);
   out << "wrote " << header.string() << "\n";
@@ -244,8 +243,8 @@ int RunImportPrompts(const HeadlessOptions& options, const std::string& program_
   const fs::path list_path = Absolute(options.prompt_list);
   const fs::path out_path = Absolute(options.out_path);
   if (out_path.filename().empty() || SameFile(out_path, list_path))
-    return fail(kBuildUsageError, "--out must name the project file to write, not " +
-                                      options.out_path);
+    return fail(kBuildUsageError,
+                "--out must name the project file to write, not " + options.out_path);
   const PromptListResult list = ReadPromptList(list_path.string());
   if (!list.list)
     return fail(kBuildProjectError, list.error);
@@ -289,7 +288,8 @@ int RunImportPrompts(const HeadlessOptions& options, const std::string& program_
   size_t placeholders = 0;
   for (const VoiceItem& item : project.Items())
     for (const ProjectLanguage& language : project.Languages())
-      placeholders += item.IsPrompt() && StatusOf(item, language.code) == PromptStatus::kPlaceholder;
+      placeholders +=
+          item.IsPrompt() && StatusOf(item, language.code) == PromptStatus::kPlaceholder;
   out << "imported " << list.list->rows.size() << " prompts (" << report.added << " new, "
       << report.updated << " updated) in " << LanguageCodesText(project) << " into "
       << out_path.string() << " for the " << selection.device << "; " << placeholders

@@ -155,6 +155,10 @@ class Parser {
   bool ParseVariant(size_t number, std::string_view word, std::string_view rest);
   bool ParseGroupName(size_t number, std::string_view rest);
   bool CheckGroupCodes();
+  bool HasLanguage(std::string_view code) const {
+    return std::any_of(document_.languages.begin(), document_.languages.end(),
+                       [code](const ProjectLanguage& language) { return language.code == code; });
+  }
   // One trigger attribute of a group line; any other word fails the line.
   template <typename Mode>
   bool ReadAttribute(size_t number, std::string_view word, Mode& target) {
@@ -304,8 +308,9 @@ bool Parser::ParseItem(size_t number, std::string_view rest, bool prompt) {
       return Fail(number, "a prompt is a voice, not a mute");
     if (value.empty())
       return Fail(number, "prompt " + std::string(id) + " has no name");
-    const bool taken = std::any_of(document_.items.begin(), document_.items.end(),
-                                   [&](const ProjectItem& item) { return item.prompt == value; });
+    const bool taken =
+        std::any_of(document_.items.begin(), document_.items.end(),
+                    [name = value](const ProjectItem& item) { return item.prompt == name; });
     if (taken)
       return Fail(number, "prompt name \"" + std::string(value) + "\" given twice");
     ProjectItem item;
@@ -419,14 +424,14 @@ bool Parser::ParseLanguage(size_t number, std::string_view rest) {
     return Fail(number, "speed \"" + std::string(speed.substr(0, 16)) + "\" is not from " +
                             std::to_string(kMinWordsPerMinute) + " to " +
                             std::to_string(kMaxWordsPerMinute) + " words a minute");
-  const bool known = std::any_of(document_.languages.begin(), document_.languages.end(),
-                                 [&](const ProjectLanguage& l) { return l.code == code; });
+  const bool known = HasLanguage(code);
   if (known)
     return Fail(number, "language " + std::string(code) + " given twice");
   if (document_.languages.size() >= kMaxLanguages)
     return Fail(number, "more than " + std::to_string(kMaxLanguages) + " languages");
-  const bool after_prompts = std::any_of(document_.items.begin(), document_.items.end(),
-                                         [](const ProjectItem& item) { return !item.prompt.empty(); });
+  const bool after_prompts =
+      std::any_of(document_.items.begin(), document_.items.end(),
+                  [](const ProjectItem& item) { return !item.prompt.empty(); });
   if (after_prompts)
     return Fail(number, "languages come before the first prompt");
   document_.languages.push_back({std::string(code), std::string(voice), static_cast<int>(*wpm)});
@@ -441,11 +446,10 @@ bool Parser::ParseVariant(size_t number, std::string_view word, std::string_view
   if (document_.items.empty() || document_.items.back().id != id ||
       document_.items.back().prompt.empty())
     return Fail(number, "\"" + shown + "\" does not follow the line of its prompt");
-  const bool known = std::any_of(document_.languages.begin(), document_.languages.end(),
-                                 [&](const ProjectLanguage& l) { return l.code == code; });
+  const bool known = HasLanguage(code);
   if (!known)
-    return Fail(number, "language \"" + std::string(code.substr(0, 16)) +
-                            "\" has no language line");
+    return Fail(number,
+                "language \"" + std::string(code.substr(0, 16)) + "\" has no language line");
   if (value.empty())
     return Fail(number, "\"" + shown + " " + std::string(code) + "\" has no value");
   ProjectVariant& variant = document_.items.back().variants[std::string(code)];
@@ -558,9 +562,7 @@ std::string SerializeProject(const ProjectDocument& document) {
                   [](const ProjectItem& item) { return !item.prompt.empty(); }) ||
       std::any_of(document.groups.begin(), document.groups.end(),
                   [](const ProjectGroup& group) { return !group.name.empty(); });
-  line(languages   ? kProjectMagicLanguages
-       : converted ? kProjectMagicConverted
-                   : kProjectMagic);
+  line(languages ? kProjectMagicLanguages : converted ? kProjectMagicConverted : kProjectMagic);
   line(std::string(kDeviceKey) + " = " + document.device);
   line(std::string(kTriggerModeKey) + " = " + document.trigger_mode);
   line(std::string(kVoiceOutputKey) + " = " + document.voice_output);

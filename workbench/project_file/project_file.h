@@ -62,7 +62,7 @@ struct ProjectItem {
   // A sound file that is converted for the chip, and how (its "convert" line); for a prompt,
   // how its recordings and placeholders are converted.
   std::optional<audioconv::Settings> conversion;
-  std::string prompt;  // a prompt's name; empty for any other item
+  std::string prompt;                              // a prompt's name; empty for any other item
   std::map<std::string, ProjectVariant> variants;  // a prompt's, by language code
 };
 

@@ -110,10 +110,10 @@ ProjectDocument DocumentOfProject(const VoiceProject& project, const ProjectSele
       stored.prompt = item.prompt;
       stored.conversion = item.conversion;
       for (const auto& [code, variant] : item.variants)
-        stored.variants[code] = {variant.text, variant.recording.empty()
-                                                   ? std::string()
-                                                   : StoredWavePath(variant.recording,
-                                                                    project_folder)};
+        stored.variants[code] = {variant.text,
+                                 variant.recording.empty()
+                                     ? std::string()
+                                     : StoredWavePath(variant.recording, project_folder)};
     } else if (item.IsMute()) {
       stored.value = item.mute_time;
     } else {
@@ -176,12 +176,11 @@ RestoreResult RestoreProject(const ProjectDocument& document, const DeviceCatalo
   project.MutableLanguages() = document.languages;
   for (const ProjectItem& item : document.items) {
     const VoiceKind kind = item.kind;
-    VoiceItem voice = !item.prompt.empty()   ? PromptItem(item, project_folder)
-                      : kind == VoiceKind::kMute ? MuteItem(item.value)
-                                                 : WaveItem(project,
-                                                            ResolveWavePath(item.value,
-                                                                            project_folder),
-                                                            kind, item.conversion, restored);
+    VoiceItem voice = !item.prompt.empty() ? PromptItem(item, project_folder)
+                      : kind == VoiceKind::kMute
+                          ? MuteItem(item.value)
+                          : WaveItem(project, ResolveWavePath(item.value, project_folder), kind,
+                                     item.conversion, restored);
     const std::optional<size_t> index = project.AddItem(std::move(voice));
     // Ids rise (checked when parsed), so the list never runs out of ids here.
     if (!index)

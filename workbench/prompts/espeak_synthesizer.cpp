@@ -41,8 +41,8 @@ SpokenText EspeakSynthesizer::Speak(const std::string& text, const std::string& 
   if (!state.tried) {
     state.tried = true;
     // Synchronous: the samples come through the callback before espeak_Synth returns.
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 500, nullptr,
-                                       espeakINITIALIZE_DONT_EXIT);
+    const int rate =
+        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 500, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate > 0) {
       state.rate_hz = rate;
       espeak_SetSynthCallback(Collect);

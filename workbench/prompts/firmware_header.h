@@ -13,10 +13,10 @@
 namespace workbench {
 
 struct HeaderLanguage {
-  std::string code;            // empty for a project without languages
+  std::string code;             // empty for a project without languages
   const VoiceProject* project;  // the language's voices (ProjectForLanguage)
-  std::string dat_file;        // file name of its DAT file
-  std::string checksum;        // the image checksum, four hexadecimal digits
+  std::string dat_file;         // file name of its DAT file
+  std::string checksum;         // the image checksum, four hexadecimal digits
 };
 
 // "VOICE_" + the text in capitals, every run of other characters one '_' ("Good night!" ->

@@ -111,15 +111,14 @@ PlaceholderVoices::Voice PlaceholderVoices::Placeholder(const ProjectLanguage& l
     return voice;
   }
   const std::vector<uint8_t> source = WaveBytes16(spoken.samples, spoken.rate_hz);
-  const audioconv::MemoryConversion converted =
-      audioconv::ConvertBytesToMemory(source, "the placeholder of \"" + text.substr(0, 40) + "\"",
-                                      settings);
+  const audioconv::MemoryConversion converted = audioconv::ConvertBytesToMemory(
+      source, "the placeholder of \"" + text.substr(0, 40) + "\"", settings);
   if (!converted.report.Ok()) {
     voice.error = converted.report.message;
     return voice;
   }
-  const std::vector<uint8_t> file = wavefile::CanonicalWaveBytes(
-      converted.samples, static_cast<uint32_t>(settings.rate_hz));
+  const std::vector<uint8_t> file =
+      wavefile::CanonicalWaveBytes(converted.samples, static_cast<uint32_t>(settings.rate_hz));
   if (std::string error = toolio::ReplaceUserFile(
           voice.path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
       !error.empty()) {
@@ -191,8 +190,8 @@ LanguageProject ProjectForLanguage(const VoiceProject& project, const std::strin
       problem("\"" + source.prompt + "\" has neither a recording nor a text in " + code);
       continue;
     }
-    const audioconv::Settings settings = source.conversion ? *source.conversion
-                                                           : DefaultConversion();
+    const audioconv::Settings settings =
+        source.conversion ? *source.conversion : DefaultConversion();
     const PlaceholderVoices::Voice voice =
         placeholders.Placeholder(*language, chosen.text, settings);
     if (!voice.error.empty()) {

@@ -25,8 +25,8 @@ class PlaceholderVoices {
       : folder_(std::move(cache_folder)), speaker_(speaker) {}
 
   struct Voice {
-    std::string path;   // the canonical WAV file
-    std::string error;  // one line, empty on success
+    std::string path;     // the canonical WAV file
+    std::string error;    // one line, empty on success
     bool spoken = false;  // made by this call (false: found in the cache)
   };
   // The placeholder of `text` in `language`, converted with `settings` (rate, trim, level).

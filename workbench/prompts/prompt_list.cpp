@@ -180,7 +180,9 @@ std::string DefaultVoiceOf(const std::string& code) {
 }
 
 PromptListResult ParsePromptList(std::string_view text, const std::string& file) {
-  const auto fail = [](std::string error) { return PromptListResult{std::nullopt, std::move(error)}; };
+  const auto fail = [](std::string error) {
+    return PromptListResult{std::nullopt, std::move(error)};
+  };
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (text.starts_with(kByteOrderMark))
     text.remove_prefix(kByteOrderMark.size());
@@ -221,8 +223,9 @@ PromptListResult ParsePromptList(std::string_view text, const std::string& file)
     list.languages.push_back(column);
   }
   if (!name_column)
-    return fail(Where(file, header.line) + "no name column (expected a header row such as "
-                                           "name,group,en,de)");
+    return fail(Where(file, header.line) +
+                "no name column (expected a header row such as "
+                "name,group,en,de)");
 
   std::set<std::string> names;
   for (size_t r = 1; r < records.size(); ++r) {
@@ -259,7 +262,8 @@ PromptListResult ReadPromptList(const std::string& path) {
   std::string error;
   const std::optional<std::string> text = toolio::ReadUserFile(path, kMaxPromptListBytes, &error);
   if (!text)
-    return {std::nullopt, "cannot read the prompt list " + path + (error.empty() ? "" : ": " + error)};
+    return {std::nullopt,
+            "cannot read the prompt list " + path + (error.empty() ? "" : ": " + error)};
   return ParsePromptList(*text, path);
 }
 

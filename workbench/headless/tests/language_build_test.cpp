@@ -141,8 +141,8 @@ TEST_F(LanguageBuildTest, ThreeLanguagesGiveThreeDatFilesEachWithItsOwnVoices) {
         << header;
     EXPECT_NE(log.find(code == "de" ? "Placeholders left: 1" : "Placeholders left: 2"),
               std::string::npos);
-    ASSERT_TRUE(RunTool(Quoted(fs::path(KIT_BIN_DIR) / "voxchk") + " " + Quoted(dat) +
-                            " 020000 " + Quoted(root_ / "check.csm"),
+    ASSERT_TRUE(RunTool(Quoted(fs::path(KIT_BIN_DIR) / "voxchk") + " " + Quoted(dat) + " 020000 " +
+                            Quoted(root_ / "check.csm"),
                         root_))
         << "the image does not verify";
     EXPECT_NE(ReadText((root_ / "check.csm").string()).find("[" + checksum + "] Verify OK"),
@@ -163,17 +163,19 @@ TEST_F(LanguageBuildTest, ThreeLanguagesGiveThreeDatFilesEachWithItsOwnVoices) {
       if (group.entries.empty())
         continue;
       SCOPED_TRACE("group " + std::to_string(g + 1));
-      const VoiceItem& item = expected.project.Item(*expected.project.IndexOfId(group.entries[0].id));
-      const int64_t samples = item.conversion ? item.converted_samples
-                                              : ReadWaveInfo(item.path).data_size;
+      const VoiceItem& item =
+          expected.project.Item(*expected.project.IndexOfId(group.entries[0].id));
+      const int64_t samples =
+          item.conversion ? item.converted_samples : ReadWaveInfo(item.path).data_size;
       ASSERT_EQ(sections.at(static_cast<int>(g + 1)).size(), 1u);
       EXPECT_EQ(sections.at(static_cast<int>(g + 1))[0], samples) << *listing;
       // The header names the group and its number; its time is at least this language's.
       const std::string name = VoiceMacroName(group.name.empty() ? item.prompt : group.name);
       const std::smatch match = [&] {
         std::smatch m;
-        std::regex_search(header, m, std::regex("#define " + name + " ([0-9]+)\n#define " + name +
-                                                 "_MS ([0-9]+)\n"));
+        std::regex_search(
+            header, m,
+            std::regex("#define " + name + " ([0-9]+)\n#define " + name + "_MS ([0-9]+)\n"));
         return m;
       }();
       ASSERT_FALSE(match.empty()) << header;
@@ -195,8 +197,7 @@ TEST_F(LanguageBuildTest, ImportingAgainKeepsTheRecordingsAndALanguageMustBeName
   ASSERT_NE(text.find(marker), std::string::npos) << text;
   text.insert(text.find(marker) + marker.size(), "recording I0001 en rec/hello.wav\r\n");
   WriteText(project_path, text);
-  WriteText((root_ / "list.csv").string(),
-            "name,en,de\nhello,Hi,Hallo\nlater,See you,Bis bald\n");
+  WriteText((root_ / "list.csv").string(), "name,en,de\nhello,Hi,Hallo\nlater,See you,Bis bald\n");
   Import();
   text = ReadText(project_path);
   EXPECT_NE(text.find("text I0001 en Hi\r\nrecording I0001 en rec/hello.wav\r\n"),

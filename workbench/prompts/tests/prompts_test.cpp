@@ -97,10 +97,10 @@ TEST(PromptImportTest, ImportingAgainUpdatesTextsAndAddsPromptsWithoutLosingWork
   project.RemoveEntry(1, 0);
   const VoiceProject before = project;
 
-  ASSERT_EQ(ImportPromptList(project,
-                             Parsed("name,group,en,fr\nhello,2,Hi there,Salut\nnew,1,New,Neuf\n"),
-                             report),
-            "");
+  ASSERT_EQ(
+      ImportPromptList(
+          project, Parsed("name,group,en,fr\nhello,2,Hi there,Salut\nnew,1,New,Neuf\n"), report),
+      "");
   EXPECT_EQ(report.added, 1u);
   EXPECT_EQ(report.updated, 1u);
   ASSERT_EQ(project.Items().size(), 4u);
@@ -221,8 +221,7 @@ TEST_F(PlaceholderTest, AssignedRecordingsReplacePlaceholdersByNameAndTheRestIsL
   EXPECT_EQ(hello.converted_samples, 4000u) << "half a second converted to 8000 Hz";
 
   std::filesystem::remove(recordings.File("Hello.flac"));
-  EXPECT_NE(ProjectForLanguage(project_, "de", voices_).error.find("is missing"),
-            std::string::npos)
+  EXPECT_NE(ProjectForLanguage(project_, "de", voices_).error.find("is missing"), std::string::npos)
       << "a lost recording is never replaced by a placeholder silently";
   EXPECT_NE(AssignRecordings(project_, "xx", recordings.Path(), assigned), "");
 }
