@@ -1,15 +1,14 @@
 #include "headless/language_builds.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <ostream>
 #include <system_error>
 
-#include "fit/voice_quality.h"
 #include "prompts/firmware_header.h"
+#include "prompts/language_summary.h"
 #include "prompts/language_variants.h"
 #include "prompts/prompt_list.h"
 #include "toolio/file_identity.h"
@@ -67,22 +66,6 @@ bool AppendPlaceholders(const std::string& setup_log, const std::vector<std::str
   return static_cast<bool>(stream);
 }
 
-std::string SmallestQText(const VoiceProject& project) {
-  std::optional<double> smallest;
-  for (const VoiceItem& item : project.Items()) {
-    double q_db = 0.0;
-    std::string error;
-    if (item.IsMute() || !ItemQualityDb(project, item, q_db, error))
-      continue;
-    smallest = std::min(smallest.value_or(q_db), q_db);
-  }
-  if (!smallest)
-    return "none";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f dB", *smallest);
-  return text;
-}
-
 std::string JoinedNames(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names)
@@ -97,31 +80,6 @@ std::string LanguageCodesText(const VoiceProject& project) {
   for (const ProjectLanguage& language : project.Languages())
     text += (text.empty() ? "" : ", ") + language.code;
   return text;
-}
-
-std::string SmallestDeviceFor(const VoiceProject& project, const ProjectSelection& selection,
-                              const WorkbenchSettings& settings) {
-  std::vector<DeviceEntry> entries = settings.devices.Entries();
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const DeviceEntry& a, const DeviceEntry& b) { return a.size < b.size; });
-  for (const DeviceEntry& entry : entries) {
-    const std::vector<std::string> modes = TriggerModesOf(entry, settings.setup);
-    const std::vector<std::string> outputs = VoiceOutputsOf(entry);
-    if (std::find(modes.begin(), modes.end(), selection.trigger_mode) == modes.end() ||
-        std::find(outputs.begin(), outputs.end(), selection.voice_output) == outputs.end())
-      continue;
-    const std::string pack = PackNumber(settings.setup, selection.trigger_mode);
-    const int groups =
-        ReadDeviceDescription(settings.program_folder, entry.section, pack).group_count;
-    if (project.HighestUsedGroup() > groups)
-      continue;
-    VoiceProject on_device = project;
-    on_device.SetGroupCount(groups);
-    const int64_t usage = MemoryUsage(on_device, settings.OffsetText(entry.section, pack));
-    if (EvaluateMemory(usage, entry.size).compile_enabled)
-      return entry.symbol;
-  }
-  return {};
 }
 
 int RunLanguageBuilds(const HeadlessOptions& options, const std::string& program_folder,
@@ -209,15 +167,10 @@ int RunLanguageBuilds(const HeadlessOptions& options, const std::string& program
       if (!AppendPlaceholders(setup_log, language.placeholders))
         return fail(kBuildCompileFailed, "cannot write the placeholders into " + setup_log);
     }
-    const std::string device = SmallestDeviceFor(language.project, restored.selection, settings);
-    const DeviceEntry* entry = settings.devices.EntryOf(restored.selection.device);
-    const std::string offset = entry == nullptr
-                                   ? std::string()
-                                   : settings.OffsetText(entry->section, restored.pack_number);
-    out << "summary " << (code.empty() ? "-" : code) << ": device " << restored.selection.device
-        << ", " << MemoryUsage(language.project, offset) << " bytes, smallest Q "
-        << SmallestQText(language.project) << ", " << language.placeholders.size()
-        << " placeholders left, smallest chip " << (device.empty() ? "none" : device) << "\n";
+    const ProjectSelection& selection = restored.selection;
+    out << SummaryLine(SummarizeLanguage(code, language, selection.device, selection.trigger_mode,
+                                         selection.voice_output, settings))
+        << "\n";
     built.push_back(std::move(language));
     header_languages.push_back({code, &built.back().project,
                                 fs::path(one.out_path).filename().string(),

@@ -46,9 +46,4 @@ int RunTargetBuild(const HeadlessOptions& options, const std::string& program_fo
 int RunImportPrompts(const HeadlessOptions& options, const std::string& program_folder,
                      std::ostream& out, std::ostream& err);
 
-// The smallest device of the catalogue that offers the selection's trigger mode and voice
-// output and holds the project (its gauge allows "Compile"); empty when none does.
-std::string SmallestDeviceFor(const VoiceProject& project, const ProjectSelection& selection,
-                              const WorkbenchSettings& settings);
-
 }  // namespace workbench
