@@ -193,9 +193,9 @@ int FitRun::Report(const DeviceProject& device, const DeviceFit& fit) {
   const VoiceProject& project = device.restored.project;
   const VoiceProject fitted = ApplyFit(project, voices_, *fit.solution);
   ProjectSelection selection = device.restored.selection;
-  const ProjectDocument document = DocumentOfProject(
-      device.languages ? WithFittedLanguage(*device.languages, fitted) : fitted, selection,
-      out_path_.parent_path().string());
+  const ProjectDocument document =
+      DocumentOfProject(device.languages ? WithFittedLanguage(*device.languages, fitted) : fitted,
+                        selection, out_path_.parent_path().string());
   if (const std::string error = WriteProjectFile(out_path_.string(), document); !error.empty())
     return Fail(kFitWriteFailed, "cannot write the fitted project: " + error);
 

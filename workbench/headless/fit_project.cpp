@@ -34,8 +34,8 @@ std::optional<DeviceProject> RestoreFor(const ProjectDocument& document, const s
 }
 
 std::optional<FitProjectFile> ReadFitProject(const std::string& path,
-                                             const WorkbenchSettings& settings,
-                                             std::string& error, const FitLanguage& language) {
+                                             const WorkbenchSettings& settings, std::string& error,
+                                             const FitLanguage& language) {
   const ParsedProject parsed = ReadProjectFile(path);
   if (!parsed.document) {
     error = path + ": " + parsed.error.Text();

@@ -1,7 +1,6 @@
 #include "prompts/language_summary.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "fit/voice_quality.h"
 
@@ -44,11 +43,11 @@ LanguageSummary SummarizeLanguage(const std::string& code, const LanguageProject
     summary.bytes = MemoryUsage(
         project, settings.OffsetText(entry->section, PackNumber(settings.setup, trigger_mode)));
   for (const VoiceItem& item : project.Items()) {
-    double q_db = 0.0;
+    double q = 0.0;
     std::string error;
-    if (item.IsMute() || !ItemQualityDb(project, item, q_db, error))
+    if (item.IsMute() || !ItemQuality(project, item, q, error))
       continue;
-    summary.smallest_q_db = std::min(summary.smallest_q_db.value_or(q_db), q_db);
+    summary.smallest_q = std::min(summary.smallest_q.value_or(q), q);
   }
   summary.placeholders = language.placeholders.size();
   summary.smallest_device = SmallestDeviceFor(project, trigger_mode, voice_output, settings);
@@ -56,12 +55,7 @@ LanguageSummary SummarizeLanguage(const std::string& code, const LanguageProject
 }
 
 std::string SummaryLine(const LanguageSummary& summary) {
-  std::string q = "none";
-  if (summary.smallest_q_db) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f dB", *summary.smallest_q_db);
-    q = text;
-  }
+  const std::string q = summary.smallest_q ? QualityText(*summary.smallest_q) : "none";
   return "summary " + (summary.language.empty() ? std::string("-") : summary.language) +
          ": device " + summary.device + ", " + std::to_string(summary.bytes) +
          " bytes, smallest Q " + q + ", " + std::to_string(summary.placeholders) +

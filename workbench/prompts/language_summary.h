@@ -15,8 +15,8 @@ namespace workbench {
 struct LanguageSummary {
   std::string language;  // empty for a project without languages
   std::string device;
-  int64_t bytes = 0;                    // the memory gauge's usage
-  std::optional<double> smallest_q_db;  // none without a voice whose Q can be measured
+  int64_t bytes = 0;                 // the memory gauge's usage
+  std::optional<double> smallest_q;  // none without a voice whose Q can be measured
   size_t placeholders = 0;
   std::string smallest_device;  // empty: no device of the catalogue holds it
 };
@@ -32,7 +32,7 @@ LanguageSummary SummarizeLanguage(const std::string& code, const LanguageProject
                                   const std::string& voice_output,
                                   const WorkbenchSettings& settings);
 
-// "summary de: device eVOX10, 13370 bytes, smallest Q 24.10 dB, 1 placeholders left, smallest
+// "summary de: device eVOX10, 13370 bytes, smallest Q 4.1, 1 placeholders left, smallest
 // chip eVOX10" ("-" for no language, "none" for no Q or no chip).
 std::string SummaryLine(const LanguageSummary& summary);
 

@@ -4,14 +4,13 @@
 #include "headless/fit_command.h"
 
 #include <gtest/gtest.h>
-
-#include <regex>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "core/workbench_settings.h"
@@ -349,6 +348,8 @@ TEST_F(FitCommandTest, QualityTableListsEveryChoiceOfEveryVoice) {
   EXPECT_FALSE(ParseQualityArguments({"--quality"}, options, error));
   EXPECT_FALSE(ParseQualityArguments({"--quality", "a", "--out", "b"}, options, error));
   EXPECT_NE(error.find("--out"), std::string::npos) << error;
+}
+
 // A project of languages is fitted for one of them: its prompts' chosen type and rate go back
 // into the whole project, whose languages, texts and other prompts stay.
 TEST_F(FitCommandTest, OneLanguageOfAProjectOfLanguagesIsFittedAndTheRestIsKept) {
@@ -379,8 +380,7 @@ TEST_F(FitCommandTest, OneLanguageOfAProjectOfLanguagesIsFittedAndTheRestIsKept)
                         std::string(chosen[2] == "8-bit PCM" ? "pcm" : "compressed") + " hello"),
             std::string::npos)
       << fitted;
-  EXPECT_NE(fitted.find("convert I0001 rate " + std::string(chosen[1]) + "\r\n"),
-            std::string::npos)
+  EXPECT_NE(fitted.find("convert I0001 rate " + std::string(chosen[1]) + "\r\n"), std::string::npos)
       << output << fitted;
 }
 
