@@ -38,7 +38,7 @@ WriterPage::WriterPage(QWidget* parent) : QWidget(parent) {
   L_FileName->setObjectName("L_FileName");
   L_FileName->setGeometry(10, 20, 754, 24);
 
-  QGroupBox* information = MakeFrame(" Information ", this, {8, 64, 250, 150});
+  QGroupBox* information = MakeFrame(" Information ", this, {8, 64, 250, 156});
   new QLabel("Device", information);
   information->findChild<QLabel*>()->setGeometry(12, 22, 120, 18);
   CB_Wrt_Device = new QComboBox(information);
@@ -88,6 +88,16 @@ WriterPage::WriterPage(QWidget* parent) : QWidget(parent) {
   L_LogProblem->setWordWrap(true);
   L_LogProblem->setPalette(reason_palette);
   L_LogProblem->hide();
+  L_Verdict = new QLabel(status);
+  L_Verdict->setObjectName("L_Verdict");
+  L_Verdict->setAlignment(Qt::AlignCenter);
+  L_Verdict->setTextFormat(Qt::PlainText);
+  L_Verdict->setAutoFillBackground(true);
+  QFont verdict_font = L_Verdict->font();
+  verdict_font.setBold(true);
+  verdict_font.setPixelSize(40);
+  L_Verdict->setFont(verdict_font);
+  L_Verdict->hide();
 
   ProgBar = new QProgressBar(this);
   ProgBar->setObjectName("ProgBar");
@@ -103,7 +113,8 @@ WriterPage::WriterPage(QWidget* parent) : QWidget(parent) {
   bold.setBold(true);
   P_Tip->setFont(bold);
 
-  B_CheckFirmware = MakeButton("B_CheckFirmware", "Check Firmware", this, {8, 400, 250, 36});
+  // In the Information frame, so the counts below the buttons keep their room.
+  B_CheckFirmware = MakeButton("B_CheckFirmware", "Check Firmware", information, {12, 122, 226, 28});
   B_CheckFirmware->setToolTip(
       "Check the writer box's firmware again; an old release is offered the update.");
   B_CheckFirmware->hide();
@@ -135,7 +146,7 @@ WriterPage::WriterPage(QWidget* parent) : QWidget(parent) {
   });
   L_Counts = new QLabel(this);
   L_Counts->setObjectName("L_Counts");
-  L_Counts->setGeometry(8, 400, 250, 80);
+  L_Counts->setGeometry(8, 398, 250, 88);
   L_Counts->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   L_Counts->hide();
   ArrangeForBoxes(false);
@@ -146,7 +157,14 @@ void WriterPage::ArrangeForBoxes(bool several) {
   const int reason_height = several ? 36 : 64;
   const int log_height = L_LogProblem->text().isEmpty() ? 0 : 32;
   status_frame_->setGeometry(268, 64, 514, height);
-  L_Status->setGeometry(12, 22, 490, height - 34 - reason_height - log_height);
+  const int text_height = height - 34 - reason_height - log_height;
+  // One box: a band across the frame above the reason; several: beside the status, which lists
+  // the boxes' words.
+  constexpr int kBandHeight = 72;
+  const int band_height = several ? 0 : kBandHeight;
+  L_Status->setGeometry(12, 22, several ? 300 : 490, text_height - band_height);
+  L_Verdict->setGeometry(several ? QRect(318, 22, 184, text_height)
+                                 : QRect(12, 22 + text_height - kBandHeight, 490, kBandHeight - 4));
   L_LogProblem->setGeometry(12, height - 8 - reason_height - log_height, 490, log_height);
   L_LogProblem->setVisible(log_height > 0);
   L_Reason->setGeometry(12, height - 8 - reason_height, 490, reason_height);
@@ -163,10 +181,33 @@ void WriterPage::SetLogProblem(const QString& text) {
   ArrangeForBoxes(!TB_Boxes->isHidden());
 }
 
-void WriterPage::OfferFirmwareCheck(bool offer) {
-  B_CheckFirmware->setVisible(offer);
-  // The counts make room for the button below the action buttons.
-  L_Counts->setGeometry(8, offer ? 440 : 400, 250, offer ? 46 : 80);
+void WriterPage::OfferFirmwareCheck(bool offer) { B_CheckFirmware->setVisible(offer); }
+
+void WriterPage::ShowLargeVerdict(const QString& word, VerdictLook look, const QString& reason) {
+  L_Verdict->setText(word);
+  L_Verdict->setToolTip(reason);
+  L_Verdict->setVisible(!word.isEmpty());
+  // Told apart without colour vision: a dark fill, a light one, a heavy border, a dashed one.
+  const char* style = "";
+  switch (look) {
+    case VerdictLook::kGood:
+      style = "background:#0b5d1e; color:white; border:3px solid #0b5d1e;";
+      break;
+    case VerdictLook::kSameImage:
+      style = "background:#dce6f2; color:#102a43; border:3px solid #102a43;";
+      break;
+    case VerdictLook::kBad:
+      style = "background:#ffe3e3; color:#8a0000; border:8px solid #8a0000;";
+      break;
+    case VerdictLook::kNoChip:
+      style = "background:white; color:#333333; border:3px dashed #333333;";
+      break;
+  }
+  L_Verdict->setStyleSheet(QString("QLabel#L_Verdict { %1 }").arg(style));
+  // A long word in the narrow place beside the boxes' status gets a smaller type.
+  QFont font = L_Verdict->font();
+  font.setPixelSize(L_Verdict->width() < 300 && word.size() > 6 ? 24 : 40);
+  L_Verdict->setFont(font);
 }
 
 void WriterPage::SetTicksEditable(bool editable) {
@@ -242,25 +283,40 @@ void WriterPage::ShowBoxRun(const WriterBoxRow& box) {
   if (auto* bar = qobject_cast<QProgressBar*>(TB_Boxes->cellWidget(row, kBoxProgress)))
     bar->setValue(box.progress);
   QTableWidgetItem* item = TB_Boxes->item(row, kBoxVerdict);
-  item->setText(box.verdict.isEmpty() ? QString() : box.passed ? "PASS" : "FAIL");
+  item->setText(box.verdict.isEmpty() ? QString() : box.word);
   item->setForeground(box.colour);
   item->setTextAlignment(Qt::AlignCenter);
   QFont font = item->font();
   font.setBold(true);
-  font.setPointSize(16);
+  // Two words in the narrow column get a smaller type.
+  font.setPointSize(box.word.contains(' ') ? 9 : 16);
   item->setFont(font);
   TB_Boxes->item(row, kBoxReason)->setText(box.reason);
   TB_Boxes->item(row, kBoxReason)->setToolTip(box.reason);
 }
 
-void WriterPage::SetProductionCounts(int passed, int failed, int passed_today, int failed_today) {
-  counted_ = counted_ || passed + failed + passed_today + failed_today > 0;
-  L_Counts->setText(QString("Chips since the DAT file was loaded:\nPassed: %1    Failed: %2\n"
-                            "Chips today:\nPassed: %3    Failed: %4")
-                        .arg(passed)
-                        .arg(failed)
-                        .arg(passed_today)
-                        .arg(failed_today));
+void WriterPage::SetProductionCounts(const CountsShown& since_load, const CountsShown& today) {
+  auto any = [](const CountsShown& c) {
+    return c.passed + c.completed + c.failed + c.same_image + c.no_chip > 0;
+  };
+  counted_ = counted_ || any(since_load) || any(today);
+  auto lines = [](const char* title, const CountsShown& c) {
+    return QString("%1\nPassed: %2    Completed: %3    Failed: %4\n")
+        .arg(title)
+        .arg(c.passed)
+        .arg(c.completed)
+        .arg(c.failed);
+  };
+  L_Counts->setText(lines("Chips since the DAT file was loaded:", since_load) +
+                    lines("Chips today:", today) +
+                    QString("Same image: %1 / %2    No chip: %3 / %4")
+                        .arg(since_load.same_image)
+                        .arg(today.same_image)
+                        .arg(since_load.no_chip)
+                        .arg(today.no_chip));
+  L_Counts->setToolTip(
+      "Same image: chips that already held this image (verified, not written), since the load "
+      "and today. No chip: runs that found no box or an empty socket, not counted as chips.");
   L_Counts->setVisible(TB_Boxes->isVisibleTo(this) || counted_);
 }
 

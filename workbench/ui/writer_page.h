@@ -36,6 +36,7 @@ struct WriterBoxRow {
   QString state;
   int progress = 0;
   QString verdict;
+  QString word;  // the Verdict column's: "PASS", "FAIL", "SAME IMAGE", ...
   bool passed = false;
   QColor colour;
   QString reason;
@@ -69,8 +70,21 @@ class WriterPage : public QWidget {
   void ShowBoxes(const std::vector<WriterBoxRow>& rows);
   // Updates the row of `row.serial`, if it is shown.
   void ShowBoxRun(const WriterBoxRow& row);
-  // Shown from the first counted chip on, and whenever the table is.
-  void SetProductionCounts(int passed, int failed, int passed_today, int failed_today);
+  // The counts of one span as they are shown.
+  struct CountsShown {
+    int passed = 0;
+    int completed = 0;
+    int failed = 0;
+    int same_image = 0;
+    int no_chip = 0;
+  };
+  // Shown from the first counted run on, and whenever the table is.
+  void SetProductionCounts(const CountsShown& since_load, const CountsShown& today);
+  // How a verdict looks; each differs from the others in its fill's lightness or its border,
+  // not in hue alone.
+  enum class VerdictLook { kGood, kSameImage, kBad, kNoChip };
+  // The large verdict: `word` ("PASS") in its look, `reason` as its tip; empty word hides it.
+  void ShowLargeVerdict(const QString& word, VerdictLook look, const QString& reason);
   // The line under the status: why the last run failed.
   void SetReason(const QString& text);
   // The line above the reason: why the production log is behind; empty text hides it.
@@ -92,6 +106,7 @@ class WriterPage : public QWidget {
   QTableWidget* TB_Boxes = nullptr;
   QLabel* L_Counts = nullptr;
   QLabel* L_Reason = nullptr;
+  QLabel* L_Verdict = nullptr;
   QLabel* L_LogProblem = nullptr;
   QPushButton* B_CheckFirmware = nullptr;  // shown only while a box's update is declined
 

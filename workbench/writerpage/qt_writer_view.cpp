@@ -32,6 +32,7 @@ WriterBoxRow RowShown(const BoxRow& row, const QColor& plain) {
   shown.progress = row.outcome.progress;
   shown.verdict = QString::fromStdString(row.outcome.verdict);
   shown.passed = row.outcome.colour == VerdictColour::kBlue;
+  shown.word = QString::fromStdString(VerdictWord(row.outcome.kind));
   shown.colour = ColourOf(row.outcome.colour, plain);
   shown.reason = QString::fromStdString(row.outcome.reason);
   return shown;
@@ -104,6 +105,21 @@ void QtWriterView::SetVerdict(const std::string& text, VerdictColour colour) {
   page_.P_Tip->setText(QString::fromStdString(text));
 }
 
+void QtWriterView::ShowPageVerdict(const PageVerdict& verdict) {
+  using Look = WriterPage::VerdictLook;
+  const Look look = IsGoodVerdict(verdict.kind) ? (verdict.kind == VerdictKind::kSameImage
+                                                       ? Look::kSameImage
+                                                       : Look::kGood)
+                    : IsChipVerdict(verdict.kind) ? Look::kBad
+                                                  : Look::kNoChip;
+  page_.ShowLargeVerdict(QString::fromStdString(VerdictWord(verdict.kind)), look,
+                         QString::fromStdString(verdict.reason));
+}
+
+void QtWriterView::SetDeviceChangeable(bool changeable) {
+  page_.CB_Wrt_Device->setEnabled(changeable);
+}
+
 void QtWriterView::SetReason(const std::string& text) {
   page_.SetReason(QString::fromStdString(text));
 }
@@ -158,8 +174,10 @@ void QtWriterView::ShowBoxRun(const BoxRow& row) {
 }
 
 void QtWriterView::SetProductionCounts(const ProductionCounts& counts) {
-  page_.SetProductionCounts(counts.passed_since_load, counts.failed_since_load, counts.passed_today,
-                            counts.failed_today);
+  auto shown = [](const ChipCounts& c) {
+    return WriterPage::CountsShown{c.passed, c.completed, c.failed, c.same_image, c.no_chip};
+  };
+  page_.SetProductionCounts(shown(counts.since_load), shown(counts.today));
 }
 
 void QtWriterView::OfferFirmwareCheck(bool offer) { page_.OfferFirmwareCheck(offer); }

@@ -43,6 +43,8 @@ class QtWriterView : public QObject, public WriterView {
   void ShowDevice(int index) override;
   void ClearVerdict() override;
   void SetVerdict(const std::string& text, VerdictColour colour) override;
+  void ShowPageVerdict(const PageVerdict& verdict) override;
+  void SetDeviceChangeable(bool changeable) override;
   void SetReason(const std::string& text) override;
   void FocusOperation(const std::string& operation) override;
   void ResetProgress() override;

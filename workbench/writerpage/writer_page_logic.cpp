@@ -48,6 +48,7 @@ WriterRunEnding EndingOf(const ToolRunEnd& end) {
 BoxRunView BoxVerdict(const std::string& operation, const ToolRunEnd& end) {
   BoxRunView row;
   row.chip = ParseWriterRunNotes(end.notes).chip;
+  row.kind = VerdictOf(EndingOf(end));
   row.progress = 100;
   if (end.result == writer::kExitSuccess || end.result == writer::kExitFunctionError) {
     const bool passed = end.result == writer::kExitSuccess;
@@ -67,6 +68,16 @@ BoxRunView BoxVerdict(const std::string& operation, const ToolRunEnd& end) {
   row.progress = 0;
   row.colour = VerdictColour::kRed;
   return row;
+}
+
+// What a good verdict that is not a plain pass means, for the line under it.
+std::string MeaningOf(VerdictKind kind, bool several) {
+  if (kind == VerdictKind::kSameImage)
+    return several ? "Already programmed: verified, not written."
+                   : "Already programmed: the chip held this image and was verified, not written.";
+  if (kind == VerdictKind::kCompleted)
+    return "Completed: the chip was cut off before; the rest was programmed and verified.";
+  return {};
 }
 
 std::string JsonText(const QJsonObject& object, const char* key) {
@@ -138,8 +149,9 @@ void WriterPageLogic::SetProductionLogPath(std::string path) {
   const auto now = std::chrono::system_clock::now();
   counted_day_ = LocalDay(now);
   const ProgramCounts today = CountProgramsOfDay(production_log_path_, now);
-  session_.Counts().passed_today = today.passed;
-  session_.Counts().failed_today = today.failed;
+  session_.Counts().today = {};
+  session_.Counts().today.passed = today.passed;
+  session_.Counts().today.failed = today.failed;
 }
 
 void WriterPageLogic::ShowCounts() { view_.SetProductionCounts(session_.Counts()); }
@@ -172,6 +184,17 @@ std::string WriterPageLogic::SelectedFamily() const {
 void WriterPageLogic::SetControlsBusy(bool busy) {
   session_.SetBusy(busy);
   view_.SetControlsEnabled(!busy);
+  // Programs and verifies go to the loaded file's device only; a new load chooses another.
+  if (!busy && !session_.File().path.empty())
+    view_.SetDeviceChangeable(false);
+  // What a handler says next stands alone.
+  if (busy)
+    view_.SetReason("");
+}
+
+void WriterPageLogic::ShowVerdict(PageVerdict verdict) {
+  session_.SetVerdict(std::move(verdict));
+  view_.ShowPageVerdict(session_.Verdict());
 }
 
 void WriterPageLogic::Finish() {
@@ -199,6 +222,7 @@ void WriterPageLogic::BeginLoad() {
   view_.ShowFileName("");
   view_.ShowCheckSum("");
   view_.ClearVerdict();
+  ShowVerdict({});
   view_.SetStatus("Loading file...");
 
   // A report that cannot be deleted stays; the image check empties it before it runs.
@@ -210,7 +234,14 @@ void WriterPageLogic::LoadDatFile(const std::string& path) {
   if (session_.Busy())
     return;
   BeginLoad();
-  LoadChosenFile(path, {}, [this] { Finish(); });
+  LoadChosenFile(path, {}, [this] { FinishLoad(); });
+}
+
+void WriterPageLogic::FinishLoad() {
+  Finish();
+  // The next key the technician presses programs; none is left on a box's tick.
+  if (!session_.File().path.empty())
+    view_.FocusOperation("Program");
 }
 
 void WriterPageLogic::B_LoadFileClick() {
@@ -223,7 +254,7 @@ void WriterPageLogic::B_LoadFileClick() {
     Finish();
     return;
   }
-  LoadChosenFile(*chosen, {}, [this] { Finish(); });
+  LoadChosenFile(*chosen, {}, [this] { FinishLoad(); });
 }
 
 bool WriterPageLogic::ReloadIfChanged() {
@@ -265,8 +296,7 @@ void WriterPageLogic::LoadChosenFile(const std::string& path, const std::string&
     }
     session_.SetChecksum(check.text);
     view_.ShowCheckSum(check.text);
-    session_.Counts().passed_since_load = 0;
-    session_.Counts().failed_since_load = 0;
+    session_.Counts().since_load = {};
     ShowCounts();
     view_.SetStatus(status_prefix + "Load file finished!\n\n" + messages_.MessageText("Msg023") +
                     DeviceText() + "\n\n" + messages_.MessageText("Msg024") + check.text);
@@ -380,7 +410,7 @@ void WriterPageLogic::StartRun(const std::string& operation, const std::string& 
   batch->started = std::chrono::system_clock::now();
   batch->clock_started = std::chrono::steady_clock::now();
   batch->run = session_.BeginRun(batch->several ? batch->serials : std::vector<std::string>{});
-  view_.SetReason("");
+  view_.ShowPageVerdict(session_.Verdict());
   if (batch->several) {
     view_.ShowBoxes(session_.Rows());
     for (size_t i = 0; i < count; ++i) {
@@ -471,9 +501,7 @@ void WriterPageLogic::RunEnded(size_t i, const ToolRunEnd& end) {
     batch.rows[i] = BoxVerdict(batch.operation, end);
     if (end.result != writer::kExitSuccess)
       batch.rows[i].progress = reached;
-    batch.rows[i].reason = OutcomeWord(ending) == kitformat::kResultAlreadyProgrammed
-                               ? "Already programmed: verified, not written."
-                               : reason;
+    batch.rows[i].reason = reason.empty() ? MeaningOf(batch.rows[i].kind, true) : reason;
     if (session_.SetOutcome(batch.run, batch.serials[i], batch.rows[i]))
       view_.ShowBoxRun(*session_.RowOf(batch.serials[i]));
     sound_.Play(end.result == writer::kExitSuccess ? SystemSoundAlias::kSystemDefault
@@ -481,11 +509,10 @@ void WriterPageLogic::RunEnded(size_t i, const ToolRunEnd& end) {
   } else {
     view_.FillProgress();
     ShowWriterResult(batch.operation, end);
-    if (OutcomeWord(ending) == kitformat::kResultAlreadyProgrammed)
-      view_.SetReason(
-          "Already programmed: the chip held this image and was verified, not written.");
-    else
-      view_.SetReason(reason);
+    const VerdictKind kind = VerdictOf(ending);
+    const std::string said = reason.empty() ? MeaningOf(kind, false) : reason;
+    view_.SetReason(said);
+    ShowVerdict({kind, said, false});
   }
   if (batch.remaining == 0)
     BatchEnded();
@@ -496,11 +523,13 @@ void WriterPageLogic::BatchEnded() {
   const std::unique_ptr<Batch> batch = std::move(batch_);
   if (batch->several) {
     bool all_passed = true;
+    bool all_same = true;
     size_t failed = 0;
     std::string lines;
     for (size_t i = 0; i < batch->serials.size(); ++i) {
       const bool passed = batch->ends[i].result == writer::kExitSuccess;
       all_passed = all_passed && passed;
+      all_same = all_same && batch->rows[i].kind == VerdictKind::kSameImage;
       failed += passed ? 0 : 1;
       lines += "\n" + batch->serials[i] + ": " + batch->rows[i].verdict;
     }
@@ -508,9 +537,15 @@ void WriterPageLogic::BatchEnded() {
     view_.SetStatus(batch->operation + "Finish!\n" + lines);
     view_.SetVerdict(batch->operation + (all_passed ? "Passed!" : "Failed!"),
                      all_passed ? VerdictColour::kBlue : VerdictColour::kRed);
+    const std::string how = all_passed ? std::string()
+                                       : std::to_string(failed) + " of " +
+                                             std::to_string(batch->serials.size()) +
+                                             " boxes failed; each row says why.";
     if (!all_passed)
-      view_.SetReason(std::to_string(failed) + " of " + std::to_string(batch->serials.size()) +
-                      " boxes failed; each row says why.");
+      view_.SetReason(how);
+    ShowVerdict({all_passed ? (all_same ? VerdictKind::kSameImage : VerdictKind::kPass)
+                            : VerdictKind::kFail,
+                 how, true});
   }
   Finish();
   view_.FocusOperation(batch->operation);
@@ -523,15 +558,14 @@ std::string WriterPageLogic::LogChipOperation(const std::string& serial,
                                               std::chrono::steady_clock::duration took) {
   const std::string outcome = OutcomeWord(ending);
   ProductionCounts& counts = session_.Counts();
-  if (operation == "Program" && outcome != kitformat::kResultAlreadyProgrammed) {
-    const bool passed = outcome == kitformat::kResultPassed;
+  if (operation == "Program") {
     if (const int today = LocalDay(std::chrono::system_clock::now()); today != counted_day_) {
       counted_day_ = today;
-      counts.passed_today = 0;
-      counts.failed_today = 0;
+      counts.today = {};
     }
-    ++(passed ? counts.passed_since_load : counts.failed_since_load);
-    ++(passed ? counts.passed_today : counts.failed_today);
+    const VerdictKind kind = VerdictOf(ending);
+    counts.since_load.Add(kind);
+    counts.today.Add(kind);
     ShowCounts();
   }
   ProductionRecord record;
@@ -598,8 +632,16 @@ void WriterPageLogic::ShowWriterResult(const std::string& operation, const ToolR
 
 void WriterPageLogic::BoxesAttached(const std::vector<std::string>& serials) {
   // Not while a run (or a listing) has the boxes: the next look sees them.
-  if (Busy() || !session_.SetAttachedBoxes(serials))
+  if (Busy())
     return;
+  const bool verdict_of_several = session_.Verdict().several;
+  if (!session_.SetAttachedBoxes(serials))
+    return;
+  // A verdict over several boxes no longer covers the boxes shown.
+  if (verdict_of_several) {
+    view_.ClearVerdict();
+    view_.ShowPageVerdict(session_.Verdict());
+  }
   view_.ShowBoxes(session_.Rows());
   if (serials.size() >= 2)
     ListBoxDetails();

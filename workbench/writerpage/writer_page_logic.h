@@ -30,10 +30,13 @@
 //   box, and to the production log.
 // - Every chip operation appends a line to the production log (start, duration, box, the chip
 //   found in the socket, the DAT file's device and checksum, function, result, reason). Program
-//   results are counted (passed, failed) from the last Load File on and for the day (read back
-//   from the log at start); a chip that already held the image counts as neither.
-// - After a run the keyboard focus goes to the button of the operation that ran, so Space or
-//   Enter starts the next one.
+//   verdicts are counted by kind (ChipCounts) from the last Load File on and for the day (read
+//   back from the log at start); runs that found no chip are counted apart.
+// - Beside P_Tip, one large verdict for every ending (PageVerdict): PASS, COMPLETED, SAME IMAGE,
+//   FAIL, WRONG CHIP, NO CHIP, NO BOX, with its reason.
+// - After a run the keyboard focus goes to the button of the operation that ran, after a load
+//   to Program, so Space or Enter starts the next one. While a DAT file is loaded the device
+//   list shows its device and cannot be changed.
 #pragma once
 
 #include <chrono>
@@ -71,6 +74,10 @@ class WriterView {
   virtual void ShowDevice(int index) = 0;                    // CB_Wrt_Device's selection; -1 none
   virtual void ClearVerdict() = 0;                           // P_Tip
   virtual void SetVerdict(const std::string& text, VerdictColour colour) = 0;
+  // The large verdict beside P_Tip: its word, kind and reason; kNone shows nothing.
+  virtual void ShowPageVerdict(const PageVerdict& verdict) = 0;
+  // CB_Wrt_Device alone: locked to the loaded file's device (after SetControlsEnabled).
+  virtual void SetDeviceChangeable(bool changeable) = 0;
   // The line under the verdict: why the last run failed; empty text clears it.
   virtual void SetReason(const std::string& text) = 0;
   // Gives the keyboard focus to the button of `operation` ("Blank Check", "Program", "Verify").
@@ -144,8 +151,8 @@ class WriterPageLogic {
 
   // Where chip operations are logged (empty logs nothing); the day's counts are read from it.
   void SetProductionLogPath(std::string path);
-  int ChipsPassed() const { return session_.Counts().passed_since_load; }
-  int ChipsFailed() const { return session_.Counts().failed_since_load; }
+  int ChipsPassed() const { return session_.Counts().since_load.Programmed(); }
+  int ChipsFailed() const { return session_.Counts().since_load.failed; }
   const ProductionCounts& Counts() const { return session_.Counts(); }
 
  private:
@@ -183,6 +190,9 @@ class WriterPageLogic {
   // Writes the kept rows in order; the page's log line says what is still behind.
   void WriteUnwrittenRows();
   void SetControlsBusy(bool busy);
+  void ShowVerdict(PageVerdict verdict);
+  // Ends Load File: the controls back on, and the focus on Program once a file is loaded.
+  void FinishLoad();
   // Ends a handler: controls back on, and what waited for that runs.
   void Finish();
   void RunWhenIdle();

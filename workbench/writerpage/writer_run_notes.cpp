@@ -32,9 +32,56 @@ WriterRunNotes ParseWriterRunNotes(const std::vector<std::string>& notes) {
 std::string OutcomeWord(const WriterRunEnding& ending) {
   if (ending.result != writer::kExitSuccess)
     return kitformat::kResultFailed;
-  return ending.notes.result == kitformat::kResultAlreadyProgrammed
-             ? kitformat::kResultAlreadyProgrammed
-             : kitformat::kResultPassed;
+  if (ending.notes.result == kitformat::kResultAlreadyProgrammed ||
+      ending.notes.result == kitformat::kResultCompleted)
+    return ending.notes.result;
+  return kitformat::kResultPassed;
+}
+
+VerdictKind VerdictOf(const WriterRunEnding& ending) {
+  if (ending.result == writer::kExitSuccess) {
+    const std::string word = OutcomeWord(ending);
+    return word == kitformat::kResultAlreadyProgrammed ? VerdictKind::kSameImage
+           : word == kitformat::kResultCompleted       ? VerdictKind::kCompleted
+                                                       : VerdictKind::kPass;
+  }
+  if (ending.result == writer::kExitConnectionError)
+    return VerdictKind::kNoBox;
+  if (ending.result == writer::kExitChipError)
+    return ending.notes.chip == "none" ? VerdictKind::kEmptySocket : VerdictKind::kWrongChip;
+  return VerdictKind::kFail;
+}
+
+std::string VerdictWord(VerdictKind kind) {
+  switch (kind) {
+    case VerdictKind::kNone:
+      return {};
+    case VerdictKind::kPass:
+      return "PASS";
+    case VerdictKind::kCompleted:
+      return "COMPLETED";
+    case VerdictKind::kSameImage:
+      return "SAME IMAGE";
+    case VerdictKind::kFail:
+      return "FAIL";
+    case VerdictKind::kWrongChip:
+      return "WRONG CHIP";
+    case VerdictKind::kEmptySocket:
+      return "NO CHIP";
+    case VerdictKind::kNoBox:
+      return "NO BOX";
+  }
+  return {};
+}
+
+bool IsChipVerdict(VerdictKind kind) {
+  return kind != VerdictKind::kNone && kind != VerdictKind::kEmptySocket &&
+         kind != VerdictKind::kNoBox;
+}
+
+bool IsGoodVerdict(VerdictKind kind) {
+  return kind == VerdictKind::kPass || kind == VerdictKind::kCompleted ||
+         kind == VerdictKind::kSameImage;
 }
 
 std::string FailureReason(const WriterRunEnding& ending) {

@@ -12,7 +12,7 @@ namespace workbench {
 
 struct WriterRunNotes {
   std::string chip;    // the chip found in the socket ("eVOX21", "none"); empty: not told
-  std::string result;  // "passed", "failed", "already programmed"; empty: not told
+  std::string result;  // "passed", "failed", "already programmed", "completed"; empty: not told
   std::string reason;  // why the run failed; empty: not told
 };
 
@@ -27,8 +27,32 @@ struct WriterRunEnding {
   WriterRunNotes notes;
 };
 
-// "passed", "already programmed" (a pass that wrote nothing) or "failed".
+// "passed", "already programmed" (a pass that wrote nothing), "completed" (a chip cut off before,
+// finished) or "failed".
 std::string OutcomeWord(const WriterRunEnding& ending);
+
+// How a run ended for the chip in the socket, or why there was none.
+enum class VerdictKind {
+  kNone,
+  kPass,
+  kCompleted,
+  kSameImage,  // the chip already held the image: verified, nothing written
+  kFail,
+  kWrongChip,    // a chip that is not the family named, or no chip the kit knows
+  kEmptySocket,  // no chip answered
+  kNoBox,        // no box could be opened (none attached, held by another program, old firmware)
+};
+
+VerdictKind VerdictOf(const WriterRunEnding& ending);
+
+// The large word shown for a verdict: "PASS", "COMPLETED", "SAME IMAGE", "FAIL", "WRONG CHIP",
+// "NO CHIP", "NO BOX"; empty for none.
+std::string VerdictWord(VerdictKind kind);
+
+// A verdict that is about a chip in the socket (the events without one are counted apart).
+bool IsChipVerdict(VerdictKind kind);
+// A verdict whose chip holds the image now.
+bool IsGoodVerdict(VerdictKind kind);
 
 // Why the run failed, in words: the tool's reason, else what the runner knows (time limit, a
 // tool that could not start or was killed), else the meaning of the exit code. Empty for a pass.

@@ -7,6 +7,9 @@ namespace workbench {
 bool WriterSession::SetAttachedBoxes(const std::vector<std::string>& serials) {
   if (serials == AttachedSerials())
     return false;
+  for (const BoxRow& row : rows_)
+    if (std::find(serials.begin(), serials.end(), row.serial) == serials.end())
+      gone_ticks_[row.serial] = row.ticked;
   std::vector<BoxRow> rows;
   for (const std::string& serial : serials) {
     if (BoxRow* kept = FindRow(serial)) {
@@ -16,10 +19,13 @@ bool WriterSession::SetAttachedBoxes(const std::vector<std::string>& serials) {
     BoxRow row;
     row.serial = serial;
     // A box without a serial number cannot be named on a command line.
-    row.ticked = !serial.empty();
+    const auto remembered = gone_ticks_.find(serial);
+    row.ticked = !serial.empty() && (remembered == gone_ticks_.end() || remembered->second);
     rows.push_back(std::move(row));
   }
   rows_ = std::move(rows);
+  if (verdict_.several)
+    verdict_ = {};
   return true;
 }
 
@@ -31,8 +37,14 @@ void WriterSession::SetBoxDetails(const std::vector<BoxDetails>& details) {
     row->firmware = box.state == "boot code" ? "boot code " + box.firmware : box.firmware;
     row->busy = box.state == "busy";
     row->holder = row->busy ? box.holder : "";
-    if (box.state == "ready")
+    if (box.state == "ready") {
       row->chip = box.chip;
+      // The chip a verdict was about has been taken out.
+      if (box.chip == "none") {
+        row->outcome = {};
+        row->run = 0;
+      }
+    }
     else if (box.state == "boot code" || box.state == "firmware not supported")
       row->chip = "not asked";
     else if (box.state == "busy")
@@ -66,8 +78,33 @@ std::string WriterSession::SingleSerial() const {
   return rows_.size() == 1 ? rows_.front().serial : std::string();
 }
 
+void ChipCounts::Add(VerdictKind kind) {
+  switch (kind) {
+    case VerdictKind::kPass:
+      ++passed;
+      return;
+    case VerdictKind::kCompleted:
+      ++completed;
+      return;
+    case VerdictKind::kSameImage:
+      ++same_image;
+      return;
+    case VerdictKind::kFail:
+    case VerdictKind::kWrongChip:
+      ++failed;
+      return;
+    case VerdictKind::kEmptySocket:
+    case VerdictKind::kNoBox:
+      ++no_chip;
+      return;
+    case VerdictKind::kNone:
+      return;
+  }
+}
+
 uint64_t WriterSession::BeginRun(const std::vector<std::string>& serials) {
   ++last_run_;
+  verdict_ = {};
   for (BoxRow& row : rows_) {
     row.outcome = {};
     const bool in_run = std::find(serials.begin(), serials.end(), row.serial) != serials.end();

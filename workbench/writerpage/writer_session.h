@@ -4,17 +4,24 @@
 //
 // Contract of the rows:
 // - A row exists while its box is attached; a box that goes takes its row (and its verdict)
-//   with it, and one that comes back starts with an empty row, ticked.
+//   with it, and one that comes back starts with an empty row and the tick it had (a box never
+//   seen before is ticked). A listing that finds a box's socket empty clears its verdict.
 // - A verdict belongs to the run that produced it on the chip its box saw then: BeginRun clears
 //   every row's outcome, and only the boxes of that run get one (a box not run shows none). A
 //   row's outcome is only taken from its own run (`run` of SetOutcome); one of an older run is
 //   dropped.
+// - The page's verdict speaks for the last run: BeginRun clears it, and so does a change of the
+//   attached boxes after a run of several (it no longer covers the rows shown).
+// - Counts are of chips: a verdict without a chip (no box, an empty socket) is counted apart.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "writerpage/writer_run_notes.h"
 
 namespace workbench {
 
@@ -33,7 +40,8 @@ struct BoxDetails {
 struct BoxRunView {
   std::string state;
   int progress = 0;  // 0..100
-  std::string verdict;
+  std::string verdict;  // in the page's words, "ProgramPassed!"
+  VerdictKind kind = VerdictKind::kNone;
   std::optional<VerdictColour> colour;
   std::string reason;  // why the run failed, empty otherwise
   std::string chip;    // the chip the run found in the socket, empty when not told
@@ -50,11 +58,29 @@ struct BoxRow {
   BoxRunView outcome;
 };
 
+// The Program runs of a span, by verdict.
+struct ChipCounts {
+  int passed = 0;
+  int completed = 0;
+  int failed = 0;      // wrong chips too: a chip that was refused
+  int same_image = 0;  // verified, not written: no new chip
+  int no_chip = 0;     // no box, an empty socket: no chip at all
+  // The chips that hold the image now because of this span's runs.
+  int Programmed() const { return passed + completed; }
+  void Add(VerdictKind kind);
+  bool operator==(const ChipCounts&) const = default;
+};
+
 struct ProductionCounts {
-  int passed_since_load = 0;
-  int failed_since_load = 0;
-  int passed_today = 0;
-  int failed_today = 0;
+  ChipCounts since_load;
+  ChipCounts today;
+};
+
+// The large verdict of the page; kNone shows nothing.
+struct PageVerdict {
+  VerdictKind kind = VerdictKind::kNone;
+  std::string reason;    // why it failed, or what it means ("verified, not written")
+  bool several = false;  // a run of several boxes
 };
 
 struct LoadedDatFile {
@@ -95,6 +121,9 @@ class WriterSession {
   bool SetOutcome(uint64_t run, const std::string& serial, const BoxRunView& outcome);
   const BoxRow* RowOf(const std::string& serial) const;
 
+  const PageVerdict& Verdict() const { return verdict_; }
+  void SetVerdict(PageVerdict verdict) { verdict_ = std::move(verdict); }
+
   ProductionCounts& Counts() { return counts_; }
   const ProductionCounts& Counts() const { return counts_; }
 
@@ -105,7 +134,10 @@ class WriterSession {
   int device_index_ = 0;
   bool busy_ = false;
   std::vector<BoxRow> rows_;
+  // The ticks of boxes that went, for when they come back.
+  std::map<std::string, bool> gone_ticks_;
   uint64_t last_run_ = 0;
+  PageVerdict verdict_;
   ProductionCounts counts_;
 };
 

@@ -14,11 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -246,6 +248,49 @@ int main(int argc, char* argv[]) {
   pages->setCurrentIndex(1);
   saved = Save(window, folder + "/writer_log_problem.png") && saved;
   writer->SetLogProblem("");
+
+  // The large verdict of each ending, with the counts and the firmware check beside it.
+  writer->SetProductionCounts({118, 3, 4, 7, 2}, {512, 9, 11, 20, 6});
+  writer->OfferFirmwareCheck(true);
+  using Look = WriterPage::VerdictLook;
+  for (const auto& [word, look, file] :
+       {std::tuple{"PASS", Look::kGood, "pass"},
+        std::tuple{"COMPLETED", Look::kGood, "completed"},
+        std::tuple{"SAME IMAGE", Look::kSameImage, "same_image"},
+        std::tuple{"FAIL", Look::kBad, "fail"},
+        std::tuple{"WRONG CHIP", Look::kBad, "wrong_chip"},
+        std::tuple{"NO CHIP", Look::kNoChip, "no_chip"},
+        std::tuple{"NO BOX", Look::kNoChip, "no_box"}}) {
+    writer->L_Status->setText("ProgramFinish!");
+    writer->SetReason(look == Look::kBad ? "The chip is not blank: 32768 bytes are not FF, the "
+                                           "first at address 0000."
+                                         : "");
+    writer->ShowLargeVerdict(word, look, "");
+    saved = Save(window, folder + "/writer_verdict_" + file + ".png") && saved;
+  }
+  std::vector<WriterBoxRow> rows(3);
+  const char* words[] = {"PASS", "SAME IMAGE", "FAIL"};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].serial = QString("BOX-%1").arg(QChar('A' + static_cast<int>(i)));
+    rows[i].ticked = true;
+    rows[i].firmware = "01.10";
+    rows[i].chip = "eVOX10";
+    rows[i].verdict = i == 2 ? "ProgramFailed!" : "ProgramPassed!";
+    rows[i].word = words[i];
+    rows[i].passed = i != 2;
+    rows[i].colour = i == 2 ? QColor(Qt::red) : QColor(Qt::blue);
+    rows[i].progress = 100;
+  }
+  writer->ShowBoxes(rows);
+  writer->L_Status->setText(
+      "ProgramFinish!\n\nBOX-A: ProgramPassed!\nBOX-B: ProgramPassed!\nBOX-C: ProgramFailed!");
+  writer->SetReason("1 of 3 boxes failed; each row says why.");
+  writer->ShowLargeVerdict("FAIL", Look::kBad, "");
+  saved = Save(window, folder + "/writer_verdict_several.png") && saved;
+  writer->ShowBoxes({});
+  writer->ShowLargeVerdict("", Look::kGood, "");
+  writer->OfferFirmwareCheck(false);
+  writer->SetReason("");
 
   page.SelectGroup(0);
   pages->setCurrentIndex(0);

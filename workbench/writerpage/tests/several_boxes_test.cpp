@@ -209,10 +209,10 @@ TEST_F(SeveralBoxesPageTest, ParallelProgramFailsOnlyTheRowWhoseChipIsWritten) {
   EXPECT_EQ(LogLineOf("BOX-D"), "");
   EXPECT_EQ(harness_->view->Logic().ChipsPassed(), 2);
   EXPECT_EQ(harness_->view->Logic().ChipsFailed(), 1);
-  EXPECT_NE(harness_->page.L_Counts->text().toStdString().find("Passed: 2    Failed: 1"),
+  EXPECT_NE(harness_->page.L_Counts->text().toStdString().find("Passed: 2    Completed: 0    Failed: 1"),
             std::string::npos);
-  EXPECT_EQ(harness_->view->Logic().Counts().passed_today, 2);
-  EXPECT_EQ(harness_->view->Logic().Counts().failed_today, 1);
+  EXPECT_EQ(harness_->view->Logic().Counts().today.passed, 2);
+  EXPECT_EQ(harness_->view->Logic().Counts().today.failed, 1);
 
   // The same chips again: verified, not written, and not counted as new passes.
   Tick("BOX-C", false);
@@ -222,7 +222,7 @@ TEST_F(SeveralBoxesPageTest, ParallelProgramFailsOnlyTheRowWhoseChipIsWritten) {
       << LogLineOf("BOX-A");
   EXPECT_NE(Cell("BOX-A", WriterPage::kBoxReason).find("Already programmed"), std::string::npos);
   EXPECT_EQ(harness_->view->Logic().ChipsPassed(), 2);
-  EXPECT_EQ(harness_->view->Logic().Counts().passed_today, 2);
+  EXPECT_EQ(harness_->view->Logic().Counts().today.passed, 2);
   EXPECT_EQ(LogLines().size(), 5u);
 
   // Every ticked box verified: the page passes only when all of them pass.
@@ -282,7 +282,7 @@ TEST_F(SeveralBoxesPageTest, BoxHeldByAnotherProgramShowsAsBusy) {
   harness_->Load(dat_);
   harness_->Click(harness_->page.B_Program);
   EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxVerdict), "PASS");
-  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxVerdict), "FAIL");
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxVerdict), "NO BOX");
   EXPECT_NE(Cell("BOX-B", WriterPage::kBoxReason)
                 .find("is in use by process " + std::to_string(getpid())),
             std::string::npos)

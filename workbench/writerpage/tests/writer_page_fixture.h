@@ -75,7 +75,8 @@ class WriterPageHarness {
   bool ControlsEnabled() const {
     return page.B_LoadFile->isEnabled() && page.B_BlankCheck->isEnabled() &&
            page.B_Program->isEnabled() && page.B_Verify->isEnabled() &&
-           page.CB_Wrt_Device->isEnabled();
+           // The device list follows a loaded file.
+           page.CB_Wrt_Device->isEnabled() == page.L_FileName->text().isEmpty();
   }
 
   // The application exists before the page is built.

@@ -146,7 +146,7 @@ TEST_F(WriterPageRealToolsTest, ReasonsUnderTheStatusAndSpaceRunsTheOperationAga
   EXPECT_NE(harness_->page.L_Reason->text().toStdString().find("Already programmed"),
             std::string::npos);
   EXPECT_EQ(harness_->view->Logic().ChipsPassed(), 1) << "a re-program counted as a pass";
-  EXPECT_EQ(harness_->view->Logic().Counts().passed_today, 1);
+  EXPECT_EQ(harness_->view->Logic().Counts().today.passed, 1);
 
   Click(harness_->page.B_BlankCheck);
   ExpectOutcome("Blank CheckFinish!", "Blank CheckFailed!");

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include <QTableWidget>
+#include <QTest>
 
 #include "testing/fake_tool_runner.h"
 #include "writerpage/firmware_flow.h"
@@ -247,20 +248,33 @@ struct ResultCase {
   bool blue;
   bool progress_full;
   workbench::SystemSoundAlias sound;
+  std::vector<std::string> notes;  // of the progress channel
+  std::string large;               // the large verdict
 };
 
 class WriterResultTest : public WriterPageTest, public ::testing::WithParamInterface<ResultCase> {};
 
-// Each writer result's status, verdict colour, progress bar and sound.
-TEST_P(WriterResultTest, VerifyResultShowsItsOutcome) {
+// Each writer result's status, verdict colour, progress bar, sound and large verdict; the
+// large one is counted only for chips, and the earlier reason never stays under the new status.
+TEST_P(WriterResultTest, ProgramResultShowsItsOutcome) {
   const ResultCase& row = GetParam();
   harness_->Load(Dat("voice.dat", "_Nzz10"));
   harness_->page.P_Tip->setText("earlier verdict");
+  harness_->page.L_Reason->setText("earlier reason");
   writer_exit_ = row.exit_code;
-  harness_->Click(harness_->page.B_Verify);
+  writer_notes_ = row.notes;
+  harness_->Click(harness_->page.B_Program);
 
   EXPECT_EQ(harness_->Status(), row.status);
   EXPECT_EQ(harness_->Verdict(), row.verdict);
+  EXPECT_EQ(harness_->page.L_Verdict->text().toStdString(), row.large);
+  EXPECT_FALSE(harness_->page.L_Verdict->isHidden());
+  EXPECT_NE(harness_->page.L_Reason->text(), "earlier reason");
+  const ChipCounts& counts = harness_->Logic().Counts().since_load;
+  const bool chip = row.large != "NO BOX" && row.large != "NO CHIP";
+  EXPECT_EQ(counts.no_chip, chip ? 0 : 1) << "an event without a chip counted as one";
+  EXPECT_EQ(counts.passed + counts.completed + counts.failed + counts.same_image, chip ? 1 : 0);
+  EXPECT_EQ(counts.failed, chip && row.exit_code != 0 ? 1 : 0);
   if (!row.verdict.empty()) {
     EXPECT_EQ(harness_->VerdictColour(), row.blue ? QColor(Qt::blue) : QColor(Qt::red));
   }
@@ -274,18 +288,25 @@ TEST_P(WriterResultTest, VerifyResultShowsItsOutcome) {
 using workbench::SystemSoundAlias;
 INSTANTIATE_TEST_SUITE_P(
     Results, WriterResultTest,
-    ::testing::Values(ResultCase{"Passed", 0, "VerifyFinish!", "VerifyPassed!", true, true,
-                                 SystemSoundAlias::kSystemDefault},
-                      ResultCase{"FunctionFailed", -6, "VerifyFinish!", "VerifyFailed!", false,
-                                 true, SystemSoundAlias::kSystemHand},
-                      ResultCase{"NoWriter", -4, "USB writer not found!", "", false, false,
-                                 SystemSoundAlias::kSystemHand},
-                      ResultCase{"NoChip", -7, "IC detection failed!", "", false, false,
-                                 SystemSoundAlias::kSystemHand},
-                      ResultCase{"BadImage", -3, "Unknown Failed!", "", false, false,
-                                 SystemSoundAlias::kSystemHand},
-                      ResultCase{"ToolMissing", 97, "Unknown Failed!", "", false, false,
-                                 SystemSoundAlias::kSystemHand}),
+    ::testing::Values(
+        ResultCase{"Passed", 0, "ProgramFinish!", "ProgramPassed!", true, true,
+                   SystemSoundAlias::kSystemDefault, {"result passed"}, "PASS"},
+        ResultCase{"SameImage", 0, "ProgramFinish!", "ProgramPassed!", true, true,
+                   SystemSoundAlias::kSystemDefault, {"result already programmed"}, "SAME IMAGE"},
+        ResultCase{"Completed", 0, "ProgramFinish!", "ProgramPassed!", true, true,
+                   SystemSoundAlias::kSystemDefault, {"result completed"}, "COMPLETED"},
+        ResultCase{"FunctionFailed", -6, "ProgramFinish!", "ProgramFailed!", false, true,
+                   SystemSoundAlias::kSystemHand, {"reason The chip is not blank."}, "FAIL"},
+        ResultCase{"NoWriter", -4, "USB writer not found!", "", false, false,
+                   SystemSoundAlias::kSystemHand, {}, "NO BOX"},
+        ResultCase{"EmptySocket", -7, "IC detection failed!", "", false, false,
+                   SystemSoundAlias::kSystemHand, {"chip none"}, "NO CHIP"},
+        ResultCase{"WrongFamily", -7, "IC detection failed!", "", false, false,
+                   SystemSoundAlias::kSystemHand, {"chip eVOX21"}, "WRONG CHIP"},
+        ResultCase{"BadImage", -3, "Unknown Failed!", "", false, false,
+                   SystemSoundAlias::kSystemHand, {}, "FAIL"},
+        ResultCase{"ToolMissing", 97, "Unknown Failed!", "", false, false,
+                   SystemSoundAlias::kSystemHand, {}, "FAIL"}),
     [](const ::testing::TestParamInfo<ResultCase>& info) { return info.param.name; });
 
 // A writer run the runner had to end (a box gone silent) must say so on the page, not only
@@ -373,7 +394,7 @@ TEST_F(SeveralBoxesTest, EachRowShowsTheVerdictOfItsOwnBox) {
     const char* verdict;
   } rows[] = {{"BOX-A", "ProgramPassed!", "PASS"},
               {"BOX-B", "ProgramFailed!", "FAIL"},
-              {"BOX-C", "IC detection failed!", "FAIL"}};
+              {"BOX-C", "IC detection failed!", "WRONG CHIP"}};
   for (const auto& row : rows) {
     EXPECT_EQ(Cell(row.serial, WriterPage::kBoxState), row.state) << row.serial;
     EXPECT_EQ(Cell(row.serial, WriterPage::kBoxVerdict), row.verdict) << row.serial;
@@ -412,6 +433,54 @@ TEST_F(SeveralBoxesTest, AVerdictBelongsToTheRunOnTheChipItSaw) {
   EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxVerdict), "FAIL") << "BOX-A stayed";
   RunEnding(harness_->page.B_BlankCheck, {{"BOX-A", 0}, {"BOX-C", 0}});
   EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxState), "Blank CheckPassed!");
+}
+
+// The bench's replug: three boxes pass, one is unplugged and comes back with a blank chip after
+// the next run of the others. Catches a PASS (row or page) over the chip that was never run, a
+// lost tick, and a verdict kept over a socket the listing found empty.
+TEST_F(SeveralBoxesTest, RepluggedBoxShowsNoVerdictAndKeepsItsTick) {
+  RunEnding(harness_->page.B_Program, {{"BOX-A", 0}, {"BOX-B", 0}, {"BOX-C", 0}});
+  EXPECT_EQ(harness_->page.L_Verdict->text(), "PASS");
+  Attach({"BOX-A", "BOX-C"});
+  RunEnding(harness_->page.B_Program, {{"BOX-A", 0}, {"BOX-C", 0}});
+  EXPECT_EQ(harness_->Verdict(), "ProgramPassed!");
+
+  listing_ = "[{\"serial\":\"BOX-A\",\"state\":\"ready\",\"chip\":\"none\"},"
+             "{\"serial\":\"BOX-B\",\"state\":\"ready\",\"chip\":\"VX10\"},"
+             "{\"serial\":\"BOX-C\",\"state\":\"ready\",\"chip\":\"VX10\"}]";
+  Attach({"BOX-A", "BOX-B", "BOX-C"});
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxVerdict), "");
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxState), "");
+  EXPECT_EQ(harness_->Verdict(), "") << "the page's verdict does not cover BOX-B";
+  EXPECT_TRUE(harness_->page.L_Verdict->isHidden());
+  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxVerdict), "") << "BOX-A's chip was taken out";
+  EXPECT_EQ(Cell("BOX-C", WriterPage::kBoxVerdict), "PASS");
+  EXPECT_EQ(harness_->Logic().Session().TickedSerials(),
+            (std::vector<std::string>{"BOX-A", "BOX-B", "BOX-C"}));
+
+  // An unticked box keeps its untick through a replug.
+  Tick("BOX-C", false);
+  Attach({"BOX-A", "BOX-B"});
+  Attach({"BOX-A", "BOX-B", "BOX-C"});
+  EXPECT_EQ(harness_->Logic().Session().TickedSerials(),
+            (std::vector<std::string>{"BOX-A", "BOX-B"}));
+}
+
+// After Load File the focus is on Program: Space programs every ticked box and unticks none.
+TEST_F(SeveralBoxesTest, SpaceAfterLoadProgramsInsteadOfUntickingABox) {
+  harness_->page.show();
+  harness_->page.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&harness_->page));
+  harness_->page.TB_Boxes->setFocus();
+  harness_->Load(Dat("voice.dat", "_Nzz10"));
+  ASSERT_EQ(QApplication::focusWidget(), harness_->page.B_Program);
+  writer_exit_.reset();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  for (const char* serial : {"BOX-A", "BOX-B", "BOX-C"})
+    EXPECT_NE(runner_.Find(serial), nullptr) << serial << " was not run";
+  EXPECT_EQ(harness_->Logic().Session().TickedSerials().size(), 3u);
+  while (!runner_.pending.empty())
+    runner_.End(runner_.pending.front().id, EndWith(0));
 }
 
 // A run clicked while the listing asks the boxes waits for it instead of fighting it for them;
