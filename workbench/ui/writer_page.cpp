@@ -114,7 +114,8 @@ WriterPage::WriterPage(QWidget* parent) : QWidget(parent) {
   P_Tip->setFont(bold);
 
   // In the Information frame, so the counts below the buttons keep their room.
-  B_CheckFirmware = MakeButton("B_CheckFirmware", "Check Firmware", information, {12, 122, 226, 28});
+  B_CheckFirmware =
+      MakeButton("B_CheckFirmware", "Check Firmware", information, {12, 122, 226, 28});
   B_CheckFirmware->setToolTip(
       "Check the writer box's firmware again; an old release is offered the update.");
   B_CheckFirmware->hide();

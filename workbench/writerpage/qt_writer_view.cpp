@@ -107,9 +107,8 @@ void QtWriterView::SetVerdict(const std::string& text, VerdictColour colour) {
 
 void QtWriterView::ShowPageVerdict(const PageVerdict& verdict) {
   using Look = WriterPage::VerdictLook;
-  const Look look = IsGoodVerdict(verdict.kind) ? (verdict.kind == VerdictKind::kSameImage
-                                                       ? Look::kSameImage
-                                                       : Look::kGood)
+  const Look look = IsGoodVerdict(verdict.kind)
+                        ? (verdict.kind == VerdictKind::kSameImage ? Look::kSameImage : Look::kGood)
                     : IsChipVerdict(verdict.kind) ? Look::kBad
                                                   : Look::kNoChip;
   page_.ShowLargeVerdict(QString::fromStdString(VerdictWord(verdict.kind)), look,

@@ -44,8 +44,7 @@ void WriterSession::SetBoxDetails(const std::vector<BoxDetails>& details) {
         row->outcome = {};
         row->run = 0;
       }
-    }
-    else if (box.state == "boot code" || box.state == "firmware not supported")
+    } else if (box.state == "boot code" || box.state == "firmware not supported")
       row->chip = "not asked";
     else if (box.state == "busy")
       row->chip = "busy, in use by " + box.holder;

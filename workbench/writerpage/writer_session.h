@@ -39,7 +39,7 @@ struct BoxDetails {
 // A row's run: what it does while it runs, then its outcome.
 struct BoxRunView {
   std::string state;
-  int progress = 0;  // 0..100
+  int progress = 0;     // 0..100
   std::string verdict;  // in the page's words, "ProgramPassed!"
   VerdictKind kind = VerdictKind::kNone;
   std::optional<VerdictColour> colour;

@@ -20,13 +20,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -254,11 +254,9 @@ int main(int argc, char* argv[]) {
   writer->OfferFirmwareCheck(true);
   using Look = WriterPage::VerdictLook;
   for (const auto& [word, look, file] :
-       {std::tuple{"PASS", Look::kGood, "pass"},
-        std::tuple{"COMPLETED", Look::kGood, "completed"},
+       {std::tuple{"PASS", Look::kGood, "pass"}, std::tuple{"COMPLETED", Look::kGood, "completed"},
         std::tuple{"SAME IMAGE", Look::kSameImage, "same_image"},
-        std::tuple{"FAIL", Look::kBad, "fail"},
-        std::tuple{"WRONG CHIP", Look::kBad, "wrong_chip"},
+        std::tuple{"FAIL", Look::kBad, "fail"}, std::tuple{"WRONG CHIP", Look::kBad, "wrong_chip"},
         std::tuple{"NO CHIP", Look::kNoChip, "no_chip"},
         std::tuple{"NO BOX", Look::kNoChip, "no_box"}}) {
     writer->L_Status->setText("ProgramFinish!");

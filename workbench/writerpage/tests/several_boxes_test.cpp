@@ -209,8 +209,9 @@ TEST_F(SeveralBoxesPageTest, ParallelProgramFailsOnlyTheRowWhoseChipIsWritten) {
   EXPECT_EQ(LogLineOf("BOX-D"), "");
   EXPECT_EQ(harness_->view->Logic().ChipsPassed(), 2);
   EXPECT_EQ(harness_->view->Logic().ChipsFailed(), 1);
-  EXPECT_NE(harness_->page.L_Counts->text().toStdString().find("Passed: 2    Completed: 0    Failed: 1"),
-            std::string::npos);
+  EXPECT_NE(
+      harness_->page.L_Counts->text().toStdString().find("Passed: 2    Completed: 0    Failed: 1"),
+      std::string::npos);
   EXPECT_EQ(harness_->view->Logic().Counts().today.passed, 2);
   EXPECT_EQ(harness_->view->Logic().Counts().today.failed, 1);
 

@@ -286,28 +286,91 @@ TEST_P(WriterResultTest, ProgramResultShowsItsOutcome) {
 }
 
 using workbench::SystemSoundAlias;
-INSTANTIATE_TEST_SUITE_P(
-    Results, WriterResultTest,
-    ::testing::Values(
-        ResultCase{"Passed", 0, "ProgramFinish!", "ProgramPassed!", true, true,
-                   SystemSoundAlias::kSystemDefault, {"result passed"}, "PASS"},
-        ResultCase{"SameImage", 0, "ProgramFinish!", "ProgramPassed!", true, true,
-                   SystemSoundAlias::kSystemDefault, {"result already programmed"}, "SAME IMAGE"},
-        ResultCase{"Completed", 0, "ProgramFinish!", "ProgramPassed!", true, true,
-                   SystemSoundAlias::kSystemDefault, {"result completed"}, "COMPLETED"},
-        ResultCase{"FunctionFailed", -6, "ProgramFinish!", "ProgramFailed!", false, true,
-                   SystemSoundAlias::kSystemHand, {"reason The chip is not blank."}, "FAIL"},
-        ResultCase{"NoWriter", -4, "USB writer not found!", "", false, false,
-                   SystemSoundAlias::kSystemHand, {}, "NO BOX"},
-        ResultCase{"EmptySocket", -7, "IC detection failed!", "", false, false,
-                   SystemSoundAlias::kSystemHand, {"chip none"}, "NO CHIP"},
-        ResultCase{"WrongFamily", -7, "IC detection failed!", "", false, false,
-                   SystemSoundAlias::kSystemHand, {"chip eVOX21"}, "WRONG CHIP"},
-        ResultCase{"BadImage", -3, "Unknown Failed!", "", false, false,
-                   SystemSoundAlias::kSystemHand, {}, "FAIL"},
-        ResultCase{"ToolMissing", 97, "Unknown Failed!", "", false, false,
-                   SystemSoundAlias::kSystemHand, {}, "FAIL"}),
-    [](const ::testing::TestParamInfo<ResultCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Results, WriterResultTest,
+                         ::testing::Values(ResultCase{"Passed",
+                                                      0,
+                                                      "ProgramFinish!",
+                                                      "ProgramPassed!",
+                                                      true,
+                                                      true,
+                                                      SystemSoundAlias::kSystemDefault,
+                                                      {"result passed"},
+                                                      "PASS"},
+                                           ResultCase{"SameImage",
+                                                      0,
+                                                      "ProgramFinish!",
+                                                      "ProgramPassed!",
+                                                      true,
+                                                      true,
+                                                      SystemSoundAlias::kSystemDefault,
+                                                      {"result already programmed"},
+                                                      "SAME IMAGE"},
+                                           ResultCase{"Completed",
+                                                      0,
+                                                      "ProgramFinish!",
+                                                      "ProgramPassed!",
+                                                      true,
+                                                      true,
+                                                      SystemSoundAlias::kSystemDefault,
+                                                      {"result completed"},
+                                                      "COMPLETED"},
+                                           ResultCase{"FunctionFailed",
+                                                      -6,
+                                                      "ProgramFinish!",
+                                                      "ProgramFailed!",
+                                                      false,
+                                                      true,
+                                                      SystemSoundAlias::kSystemHand,
+                                                      {"reason The chip is not blank."},
+                                                      "FAIL"},
+                                           ResultCase{"NoWriter",
+                                                      -4,
+                                                      "USB writer not found!",
+                                                      "",
+                                                      false,
+                                                      false,
+                                                      SystemSoundAlias::kSystemHand,
+                                                      {},
+                                                      "NO BOX"},
+                                           ResultCase{"EmptySocket",
+                                                      -7,
+                                                      "IC detection failed!",
+                                                      "",
+                                                      false,
+                                                      false,
+                                                      SystemSoundAlias::kSystemHand,
+                                                      {"chip none"},
+                                                      "NO CHIP"},
+                                           ResultCase{"WrongFamily",
+                                                      -7,
+                                                      "IC detection failed!",
+                                                      "",
+                                                      false,
+                                                      false,
+                                                      SystemSoundAlias::kSystemHand,
+                                                      {"chip eVOX21"},
+                                                      "WRONG CHIP"},
+                                           ResultCase{"BadImage",
+                                                      -3,
+                                                      "Unknown Failed!",
+                                                      "",
+                                                      false,
+                                                      false,
+                                                      SystemSoundAlias::kSystemHand,
+                                                      {},
+                                                      "FAIL"},
+                                           ResultCase{"ToolMissing",
+                                                      97,
+                                                      "Unknown Failed!",
+                                                      "",
+                                                      false,
+                                                      false,
+                                                      SystemSoundAlias::kSystemHand,
+                                                      {},
+                                                      "FAIL"}),
+                         [](const ::testing::TestParamInfo<ResultCase>& info) {
+                           return info.param.name;
+                         });
 
 // A writer run the runner had to end (a box gone silent) must say so on the page, not only
 // "Unknown Failed!".
@@ -445,9 +508,10 @@ TEST_F(SeveralBoxesTest, RepluggedBoxShowsNoVerdictAndKeepsItsTick) {
   RunEnding(harness_->page.B_Program, {{"BOX-A", 0}, {"BOX-C", 0}});
   EXPECT_EQ(harness_->Verdict(), "ProgramPassed!");
 
-  listing_ = "[{\"serial\":\"BOX-A\",\"state\":\"ready\",\"chip\":\"none\"},"
-             "{\"serial\":\"BOX-B\",\"state\":\"ready\",\"chip\":\"VX10\"},"
-             "{\"serial\":\"BOX-C\",\"state\":\"ready\",\"chip\":\"VX10\"}]";
+  listing_ =
+      "[{\"serial\":\"BOX-A\",\"state\":\"ready\",\"chip\":\"none\"},"
+      "{\"serial\":\"BOX-B\",\"state\":\"ready\",\"chip\":\"VX10\"},"
+      "{\"serial\":\"BOX-C\",\"state\":\"ready\",\"chip\":\"VX10\"}]";
   Attach({"BOX-A", "BOX-B", "BOX-C"});
   EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxVerdict), "");
   EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxState), "");
