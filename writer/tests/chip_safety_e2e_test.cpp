@@ -121,7 +121,8 @@ TEST_F(ChipSafetyEndToEnd, RefusedAndRepeatedRunsSayWhyAndLeaveTheChipAlone) {
        {"Program", image},
        {"Blank"},
        -6,
-       {"     The chip is not blank: "},
+       // the reason on a line of its own, not glued onto the progress line
+       {"(hex) < In Progress >.\n     The chip is not blank: "},
        {"reason The chip is not blank: "},
        false},
       {"verify against another image names count and first address",

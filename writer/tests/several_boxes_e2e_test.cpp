@@ -180,11 +180,11 @@ TEST_F(SeveralBoxes, BadBoxArgumentsAreParameterErrors) {
   }
 }
 
-TEST(NoBoxes, BoxesSaysSoAndSucceeds) {
+TEST(NoBoxes, BoxesSaysSoAndFailsAsAConnection) {
   setenv("VOXBOX_SOCKET", "/nonexistent/a.sock:/nonexistent/b.sock", 1);
   const ToolRun run = RunVoxwriterProcess({"Boxes"});
   unsetenv("VOXBOX_SOCKET");
-  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.exit_code, -4) << run.output;
   EXPECT_TRUE(Has(run, "No writer box attached.\n")) << run.output;
 }
 

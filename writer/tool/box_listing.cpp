@@ -143,7 +143,8 @@ int ListBoxes(const std::string& requested_serial, ListingForm form) {
     std::fputs("]\n", stdout);
     std::fflush(stdout);
   }
-  return kExitSuccess;
+  // No box is the connect failure, as for every other function.
+  return serials.empty() ? kExitConnectionError : kExitSuccess;
 }
 
 }  // namespace writer
