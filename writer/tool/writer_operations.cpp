@@ -192,6 +192,7 @@ FunctionOutcome WriteUnlessWritten(RunContext& run, bool slave) {
 
 FunctionOutcome TestAborted(int phase, int error_count) {
   std::printf("\n[XX] Operation Aborted with Test Write Phase %d!\n", phase);
+  ProgressLineEnded();
   return {false, error_count, 0};
 }
 
@@ -280,6 +281,7 @@ std::string AddressText(uint64_t address) {
 }
 
 void TellReason(RunContext& run, const std::string& text) {
+  EndProgressLine();
   std::printf("     %s\n", toolio::PrintableText(text).c_str());
   run.progress.Tell(kitformat::kNoteReason, text);
 }
@@ -322,6 +324,7 @@ void PrintWhereItStopped(RunContext& run) {
 
 void PrintOperationAborted(RunContext& run) {
   std::fputs("\n[XX] Operation Aborted with error!\n", stdout);
+  ProgressLineEnded();
   PrintWhereItStopped(run);
 }
 

@@ -146,5 +146,7 @@ void PrintProgress(uint32_t address, uint32_t end, int status);
 // Ends the progress line with a newline when one was printed since the last call, so a text
 // printed next stands on a line of its own.
 void EndProgressLine();
+// Tells that the open progress line was ended by other output (a text that begins with "\n").
+void ProgressLineEnded();
 
 }  // namespace writer

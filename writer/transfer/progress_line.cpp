@@ -42,4 +42,6 @@ void EndProgressLine() {
   line_open = false;
 }
 
+void ProgressLineEnded() { line_open = false; }
+
 }  // namespace writer
