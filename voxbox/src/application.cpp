@@ -65,8 +65,7 @@ Payload Box::PowerChip(const Payload& request) {
   result[box::kLengthByte] = 4;
   result[box::kChipIdByte] = box::kChipAnswerFirst;
   result[box::kForcedByte] = box::kChipAnswerSecond;
-  result[box::kDetectionByte] =
-      options_.faults.detection_byte.value_or(kind->detection_byte.value_or(0));
+  result[box::kDetectionByte] = socket_.DetectionByte();
   result[box::kSecondIdentificationByte] = kind->second_identification_byte;
   return result;
 }

@@ -135,6 +135,11 @@ const std::map<std::string, ValueParser, std::less<>>& ValueOptions() {
          o.socket_path = v;
          return !v.empty();
        }},
+      {"--control",
+       [](std::string_view v, BoxOptions& o) {
+         o.control_path = v;
+         return !v.empty();
+       }},
       {"--chip",
        [](std::string_view v, BoxOptions& o) {
          o.chip_code = v;
@@ -232,7 +237,7 @@ bool RequestMatch::Hit(std::uint8_t command, Mode current) {
 
 const char* UsageText() {
   return "usage: voxbox --socket PATH|--uhid --chip CODE|none --chip-file FILE\n"
-         "              [--firmware-file FILE]\n"
+         "              [--firmware-file FILE] [--control PATH]\n"
          "              [--app-version MM.mm] [--boot-version MM.mm] [--start app|boot]\n"
          "              [--report-us N] [--queue N] [--reenumerate-ms N] [--usb-id VVVV:PPPP]\n"
          "              [--fault-no-reply MATCH] [--fault-stall MATCH=MS] [--fault-bad-echo]\n"
@@ -240,7 +245,8 @@ const char* UsageText() {
          "              [--fault-refuse-buffers N,N...|all] [--fault-refuse-opens N]\n"
          "              [--fault-broken-app] [--fault-bad-record ADDRESS]\n"
          "              [--fault-detection-byte BYTE] [--serial TEXT]\n"
-         "  MATCH: [app:|boot:]CODE[@N]  command code (or \"any\") from its N-th request on\n";
+         "  MATCH: [app:|boot:]CODE[@N]  command code (or \"any\") from its N-th request on\n"
+         "       voxbox --tell CONTROL-PATH 'seat FILE [CODE] [BYTE]'|empty\n";
 }
 
 std::string DefaultSerial(std::string_view path) {

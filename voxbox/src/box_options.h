@@ -50,6 +50,7 @@ struct Faults {
 
 struct BoxOptions {
   std::string socket_path;
+  std::string control_path;  // the control socket (control_socket.h); empty: none
   bool uhid = false;      // a kernel HID device through /dev/uhid instead of the socket
   std::string chip_code;  // a chip family code, or "none"
   std::string chip_file;

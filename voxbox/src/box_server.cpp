@@ -118,7 +118,8 @@ std::optional<std::chrono::nanoseconds> BoxServer::WaitTime(Clock::time_point no
                                               std::chrono::seconds(60));
 }
 
-void BoxServer::Run(const volatile std::sig_atomic_t& stop_requested) {
+void BoxServer::Run(const volatile std::sig_atomic_t& stop_requested, ControlSocket* control,
+                    ChipSocket* socket) {
   sigset_t waiting_mask;
   sigemptyset(&waiting_mask);
   std::vector<pollfd> entries;
@@ -128,6 +129,9 @@ void BoxServer::Run(const volatile std::sig_atomic_t& stop_requested) {
     FinishSwitch(now);
     entries.clear();
     bus_.Watch(entries);
+    const std::size_t bus_entries = entries.size();
+    if (control != nullptr)
+      control->Watch(entries);
     std::optional<std::chrono::nanoseconds> wait = WaitTime(now);
     timespec timeout{};
     if (wait) {
@@ -135,8 +139,12 @@ void BoxServer::Run(const volatile std::sig_atomic_t& stop_requested) {
       timeout.tv_nsec = static_cast<long>(wait->count() % 1000000000);
     }
     int ready = ppoll(entries.data(), entries.size(), wait ? &timeout : nullptr, &waiting_mask);
-    if (ready > 0)
-      bus_.Serve(entries, *this);
+    if (ready <= 0)
+      continue;
+    if (control != nullptr && socket != nullptr)
+      control->Serve(entries, *socket);
+    entries.resize(bus_entries);
+    bus_.Serve(entries, *this);
   }
 }
 

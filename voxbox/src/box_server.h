@@ -10,6 +10,7 @@
 
 #include "box.h"
 #include "box_bus.h"
+#include "control_socket.h"
 #include "reply_queue.h"
 
 namespace voxbox {
@@ -24,8 +25,10 @@ class BoxServer : private BusListener {
   // Puts the box on its bus. False with a message in `error`.
   bool Start(std::string& error);
   // Serves until `stop_requested` turns non-zero (SIGTERM, SIGINT); those signals must be
-  // blocked by the caller, they are let through only while waiting.
-  void Run(const volatile std::sig_atomic_t& stop_requested);
+  // blocked by the caller, they are let through only while waiting. Commands on `control`, when
+  // given, change the chip in `socket` between two requests.
+  void Run(const volatile std::sig_atomic_t& stop_requested, ControlSocket* control = nullptr,
+           ChipSocket* socket = nullptr);
 
  private:
   void HostSent(const Payload& request) override;

@@ -17,15 +17,28 @@ bool IsChipCommandId(std::uint8_t command_id) {
       [command_id](const kitfiles::Chip& chip) { return chip.command_id == command_id; });
 }
 
-ChipSocket::~ChipSocket() {
+ChipSocket::~ChipSocket() { Empty(); }
+
+void ChipSocket::Empty() {
   if (fd_ >= 0)
     close(fd_);
+  fd_ = -1;
+  kind_ = nullptr;
+  detection_byte_.reset();
+}
+
+std::uint8_t ChipSocket::DetectionByte() const {
+  if (kind_ == nullptr)
+    return 0;
+  return detection_byte_.value_or(kind_->detection_byte.value_or(0));
 }
 
 bool ChipSocket::Insert(const std::string& family_code, const std::string& memory_file,
-                        std::string& error) {
-  if (family_code == "none")
+                        std::string& error, std::optional<std::uint8_t> detection_byte) {
+  if (family_code == "none") {
+    Empty();
     return true;
+  }
   const ChipKind* kind = kitfiles::ChipOfFamilyCode(family_code);
   if (kind == nullptr) {
     error = "unknown chip family code: " + family_code;
@@ -44,7 +57,10 @@ bool ChipSocket::Insert(const std::string& family_code, const std::string& memor
       return false;
     }
   }
+  Empty();
   kind_ = kind;
+  last_kind_ = kind;
+  detection_byte_ = detection_byte;
   fd_ = fd;
   return true;
 }

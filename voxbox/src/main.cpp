@@ -1,6 +1,7 @@
 // voxbox: the writer box emulator. Serves one box on a Unix-domain socket, or as a kernel HID
 // device through /dev/uhid, until SIGTERM or SIGINT; the chip and firmware files are written
-// through at every change.
+// through at every change. With --control the chip can be swapped while it runs; --tell sends
+// one line to such a control socket.
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 #include "box_options.h"
 #include "box_server.h"
 #include "chip_socket.h"
+#include "control_socket.h"
 #include "firmware_area.h"
 #include "socket_bus.h"
 #include "uhid_bus.h"
@@ -43,6 +45,12 @@ int main(int argc, char** argv) {
     std::fputs(voxbox::UsageText(), stdout);
     return 0;
   }
+  if (arguments.size() == 3 && arguments[0] == "--tell") {
+    std::string answer;
+    const bool reached = voxbox::SendControlLine(arguments[1], arguments[2], answer);
+    std::fprintf(reached ? stdout : stderr, "%s\n", answer.c_str());
+    return reached && answer == "ok" ? 0 : 1;
+  }
   voxbox::BoxOptions options;
   std::string error;
   if (!voxbox::ParseOptions(arguments, options, error)) {
@@ -53,8 +61,14 @@ int main(int argc, char** argv) {
 
   voxbox::ChipSocket chip_socket;
   voxbox::FirmwareArea firmware;
-  if (!chip_socket.Insert(options.chip_code, options.chip_file, error) ||
+  if (!chip_socket.Insert(options.chip_code, options.chip_file, error,
+                         options.faults.detection_byte) ||
       !firmware.Load(options.firmware_file, options.app_version, error)) {
+    std::fprintf(stderr, "voxbox: %s\n", error.c_str());
+    return 1;
+  }
+  voxbox::ControlSocket control;
+  if (!options.control_path.empty() && !control.Listen(options.control_path, error)) {
     std::fprintf(stderr, "voxbox: %s\n", error.c_str());
     return 1;
   }
@@ -67,6 +81,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "voxbox: %s\n", error.c_str());
     return 1;
   }
-  server.Run(stop_requested);
+  server.Run(stop_requested, options.control_path.empty() ? nullptr : &control, &chip_socket);
   return 0;
 }

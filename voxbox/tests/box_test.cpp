@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "control_socket.h"
 #include "protocol/box_commands.h"
 
 namespace {
@@ -201,6 +202,30 @@ TEST_F(BoxTest, ChipFileThatIsAFolderIsRefused) {
   std::string error;
   EXPECT_FALSE(chip_.Insert("_Nzz10", folder_, error));
   EXPECT_FALSE(error.empty());
+}
+
+// A control line that is no command changes nothing: the seated chip stays, with its byte.
+TEST_F(BoxTest, ControlLinesThatAreNoCommandLeaveTheChipSeated) {
+  Power();
+  const std::string chip_file = options_.chip_file;
+  const std::vector<std::string> bad_lines = {
+      "",
+      "seat",
+      "seat " + chip_file + " _Nzz10 0x62 extra",
+      "seat " + chip_file + " 0x100",
+      "seat " + chip_file + " 62 _Nzz10",
+      "seat " + chip_file + " _Nzz777",
+      "seat " + folder_ + " _Nzz10",
+      "empty now",
+      "unseat",
+  };
+  for (const std::string& line : bad_lines) {
+    EXPECT_EQ(voxbox::RunControlCommand(line, chip_).rfind("error: ", 0), 0u) << line;
+    EXPECT_NE(chip_.Kind(), nullptr) << line;
+    EXPECT_EQ(chip_.DetectionByte(), 0xFF) << line;
+  }
+  EXPECT_EQ(voxbox::RunControlCommand("  empty \t", chip_), "ok");
+  EXPECT_EQ(chip_.Kind(), nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "hidlink/writer_link.h"
+#include "kitfiles/chip_table.h"
 #include "protocol/box_commands.h"
 
 namespace {
@@ -70,6 +71,36 @@ TEST(VoxboxProcessTest, UnpluggedBoxLeavesTheBusAtItsRequest) {
   EXPECT_FALSE(std::filesystem::exists(box.SocketPath()));
   link.CloseWriterLink();
   EXPECT_FALSE(link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0, false));
+}
+
+// The operator's swaps reach the host on the connection it holds: a chip seated, the socket
+// emptied, a chip of another family with its own file, and one answering a foreign byte.
+TEST(VoxboxProcessTest, ControlSocketSwapsTheChipUnderAHeldConnection) {
+  VoxboxProcess box;
+  hidlink::WriterLink link{30};
+  ASSERT_TRUE(box.Start({"--chip", "none"}));
+  ASSERT_TRUE(link.OpenWriterLink(hidlink::kBoxVendorId, hidlink::kBoxProductId, 64, 0, false));
+  EXPECT_EQ(box::IdentifyChip(link, 0x86), std::nullopt);
+
+  std::string answer;
+  EXPECT_FALSE(box.Tell("seat " + box.Folder() + "/a.bin", &answer));
+  EXPECT_NE(answer.find("needs a chip family code"), std::string::npos) << answer;
+  ASSERT_TRUE(box.Tell("seat " + box.Folder() + "/a.bin _Nzz10", &answer)) << answer;
+  const std::optional<std::uint8_t> first = box::IdentifyChip(link, 0x86);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(std::filesystem::file_size(box.Folder() + "/a.bin"),
+            kitfiles::ChipOfFamilyCode("_Nzz10")->Size())
+      << "a seated chip's file takes the chip's size";
+
+  ASSERT_TRUE(box.Tell("empty"));
+  EXPECT_EQ(box::IdentifyChip(link, 0x86), std::nullopt);
+  ASSERT_TRUE(box.Tell("seat " + box.Folder() + "/b.bin 0x62"));
+  EXPECT_EQ(box::IdentifyChip(link, 0x86), std::optional<std::uint8_t>{0x62})
+      << "the family of the chip seated last, with the byte asked for";
+  ASSERT_TRUE(box.Tell("seat " + box.Folder() + "/a.bin"));
+  EXPECT_EQ(box::IdentifyChip(link, 0x86), first) << "a new seat answers its own byte again";
+  EXPECT_TRUE(link.IsOpen());
+  EXPECT_FALSE(link.DeviceLost());
 }
 
 }  // namespace

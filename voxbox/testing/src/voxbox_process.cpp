@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "control_socket.h"
+
 extern char** environ;
 
 namespace voxbox::testing {
@@ -55,6 +57,8 @@ bool VoxboxProcess::Start(const std::vector<std::string>& arguments) {
     command.insert(command.end(), {"--report-us", "0"});
   if (!Names(arguments, "--reenumerate-ms"))
     command.insert(command.end(), {"--reenumerate-ms", "50"});
+  if (!Names(arguments, "--control"))
+    command.insert(command.end(), {"--control", ControlPath()});
   command.insert(command.end(), arguments.begin(), arguments.end());
 
   std::vector<char*> argv;
@@ -82,6 +86,14 @@ bool VoxboxProcess::Start(const std::vector<std::string>& arguments) {
   }
   Stop();
   return false;
+}
+
+bool VoxboxProcess::Tell(const std::string& line, std::string* answer) const {
+  std::string text;
+  const bool reached = SendControlLine(ControlPath(), line, text);
+  if (answer != nullptr)
+    *answer = text;
+  return reached && text == "ok";
 }
 
 int VoxboxProcess::Stop() {

@@ -3,7 +3,7 @@
 // (and of the tools it starts) talks to it; Stop() or the destructor ends it with SIGTERM.
 //
 // Defaults added unless the arguments name them: --chip _Nzz341, --chip-file <folder>/chip.bin,
-// --report-us 0, --reenumerate-ms 50. The folder and its files are removed by the destructor,
+// --report-us 0, --reenumerate-ms 50, --control <folder>/control.sock. The folder and its files are removed by the destructor,
 // so a test may stop and start again to see what a chip kept.
 #pragma once
 
@@ -30,6 +30,11 @@ class VoxboxProcess {
 
   const std::string& Folder() const { return folder_; }
   const std::string& SocketPath() const { return socket_path_; }
+  // The control socket, through which Tell swaps the chip while the box runs.
+  std::string ControlPath() const { return folder_ + "/control.sock"; }
+  // Sends one control line ("seat FILE [CODE] [BYTE]", "empty"); true when voxbox answered "ok".
+  // The answer goes to `answer` when given.
+  bool Tell(const std::string& line, std::string* answer = nullptr) const;
   // The default chip file (used unless --chip-file is given).
   std::string ChipFile() const { return folder_ + "/chip.bin"; }
   // The voxbox program.
