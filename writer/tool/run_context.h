@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "chips/chip_identification.h"
 #include "hidlink/writer_link.h"
@@ -133,6 +134,16 @@ ContentCheck CheckChipContent(RunContext& run);
 // already holds the image is verified instead of written, any other chip that is not blank is
 // left untouched (a fail).
 FunctionOutcome RunFunction(RunContext& run);
+
+// Opens the image args[1] and reads its header (printing why it is no OTP image); 0 or -3, the
+// image then closed.
+int OpenImage(RunContext& run, const std::vector<std::string>& args);
+
+// One run of a chip function on `args` (function, image, chip name; at most three words) from
+// the image's opening to the final report, with `run`'s box, progress channel and options: the
+// exit code, and the function's outcome in `result` when it ran.
+int WorkChip(RunContext& run, const std::vector<std::string>& args,
+             FunctionOutcome* result = nullptr);
 
 // Prints the abort text of a data run that did not complete, and a line saying where it stopped
 // and why: the box vanished (unplugged, or taken by another program), stopped answering, or the

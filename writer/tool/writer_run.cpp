@@ -12,6 +12,7 @@
 #include "kitformat/progress_words.h"
 #include "kitformat/voxwriter_command.h"
 #include "protocol/box_commands.h"
+#include "tool/auto_run.h"
 #include "tool/box_listing.h"
 #include "tool/run_context.h"
 #include "toolio/printable_text.h"
@@ -51,9 +52,15 @@ void PrintUsage() {
       "  Also:  voxwriter [--box SERIAL] [--progress-fd N] [--force-unidentified]\n"
       "                   Func [input-file] [chip name]\n"
       "         voxwriter [--box SERIAL] Boxes [--json]\n"
+      "         voxwriter [--box SERIAL] [--progress-fd N] Auto input-file [chip name]\n"
       "         Boxes            lists the attached writer boxes: serial number, firmware\n"
       "                          and the chip in the socket; touches no chip. --json\n"
       "                          prints the list alone, as one JSON array.\n"
+      "         Auto             programs every chip seated in the box, one after another,\n"
+      "                          until Ctrl+C (which waits for the chip being worked):\n"
+      "                          the socket is checked every 250 ms, each chip is worked\n"
+      "                          as Program works it and gets a line \"[AU] Chip N: ...\";\n"
+      "                          a chip left seated is not worked again.\n"
       "         --box SERIAL     works the box with this serial number (needed when several\n"
       "                          boxes are attached).\n"
       "         --progress-fd N  writes the transfer's progress (DONE/TOTAL lines), the chip\n"
@@ -88,6 +95,8 @@ std::string LocalDateAndTime() {
   return text;
 }
 
+}  // namespace
+
 int OpenImage(RunContext& run, const std::vector<std::string>& args) {
   if (args.size() < 2 || !run.image.Open(args[1]))
     return CloseImageAndExit(run, kExitInputFileError);
@@ -103,6 +112,8 @@ int OpenImage(RunContext& run, const std::vector<std::string>& args) {
   run.system_info_length = run.image.SystemInfoLength();
   return kExitSuccess;
 }
+
+namespace {
 
 // `reason`, when given, is a second line that says why.
 int DetectionError(RunContext& run, const std::string& reason = {}) {
@@ -311,7 +322,6 @@ bool AsksForJsonListing(const std::vector<std::string>& args) {
 
 int RunVoxwriter(int argc, char** argv) {
   RunContext run;
-  const auto started = run.started;
   std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   const bool json_listing = AsksForJsonListing(args);
   if (json_listing)
@@ -334,12 +344,19 @@ int RunVoxwriter(int argc, char** argv) {
     PrintUsage();
     return kExitParameterError;
   }
+  if (IsAutoFunction(args[0]))
+    return RunAuto({box_serial, progress_fd, run.force_unidentified}, args);
   if (args.size() > 3) {
     std::fputs("Argument number error\n\n", stdout);
     return kExitParameterError;
   }
   run.box_serial = box_serial;
   run.progress = ProgressChannel(progress_fd);
+  return WorkChip(run, args);
+}
+
+int WorkChip(RunContext& run, const std::vector<std::string>& args, FunctionOutcome* result) {
+  const auto started = run.started;
   run.end = kFirstEnd;
   if (!LookUpChip(DefaultChip(), run.start, run.end, run.chip)) {
     std::fputs("\n", stdout);
@@ -364,6 +381,8 @@ int RunVoxwriter(int argc, char** argv) {
     return code;
 
   const FunctionOutcome outcome = RunFunction(run);
+  if (result != nullptr)
+    *result = outcome;
   run.progress.Tell(kitformat::kNoteResult, ResultWord(outcome));
   PrintProgress(run.end, run.end, outcome.pass ? kProgressComplete : kProgressError);
   std::fputs("\n", stdout);

@@ -7,16 +7,17 @@ namespace box {
 namespace {
 
 // SELECT_CHIP, POWER_CHIP and the FETCH that draws POWER_CHIP's result out; the FETCH reply.
-Payload SelectAndPower(hidlink::WriterLink& link, std::uint8_t chip_command_id, bool forced) {
+Payload SelectAndPower(hidlink::WriterLink& link, std::uint8_t chip_command_id, bool forced,
+                       int pause_ms = kChipPauseMs) {
   Payload select = MakeRequest(kSelectChip);
   select[kChipIdByte] = chip_command_id;
-  Exchange(link, select, kReplyTimeoutMs, kChipPauseMs);
+  Exchange(link, select, kReplyTimeoutMs, pause_ms);
   Payload power = MakeRequest(kPowerChip);
   power[kChipIdByte] = chip_command_id;
   power[kForcedByte] = forced ? 1 : 0;
-  Exchange(link, power, kChipReplyTimeoutMs, kChipPauseMs);
+  Exchange(link, power, kChipReplyTimeoutMs, pause_ms);
   Payload answer{};
-  Exchange(link, MakeRequest(kFetch), kChipReplyTimeoutMs, kChipPauseMs, &answer);
+  Exchange(link, MakeRequest(kFetch), kChipReplyTimeoutMs, pause_ms, &answer);
   return answer;
 }
 
@@ -26,8 +27,9 @@ bool ChipAnswered(const Payload& reply) {
 
 }  // namespace
 
-std::optional<std::uint8_t> IdentifyChip(hidlink::WriterLink& link, std::uint8_t chip_command_id) {
-  Payload answer = SelectAndPower(link, chip_command_id, false);
+std::optional<std::uint8_t> IdentifyChip(hidlink::WriterLink& link, std::uint8_t chip_command_id,
+                                         int pause_ms) {
+  Payload answer = SelectAndPower(link, chip_command_id, false, pause_ms);
   if (!ChipAnswered(answer))
     return std::nullopt;
   return answer[kDetectionByte];
@@ -65,13 +67,13 @@ void SetAddress(hidlink::WriterLink& link, std::uint32_t address) {
   Exchange(link, request, SetAddressTimeoutMs(address), kShortPauseMs);
 }
 
-void ReleaseChip(hidlink::WriterLink& link) {
+void ReleaseChip(hidlink::WriterLink& link, bool paced) {
   Payload stop = MakeRequest(kAccessStop);
   stop[kDataByte] = 0;
-  Exchange(link, stop, kReplyTimeoutMs, kShortPauseMs);
+  Exchange(link, stop, kReplyTimeoutMs, paced ? kShortPauseMs : 0);
   Payload deselect = MakeRequest(kSelectChip);
   deselect[kChipIdByte] = kNoChip;
-  Exchange(link, deselect, kReplyTimeoutMs, kChipPauseMs);
+  Exchange(link, deselect, kReplyTimeoutMs, paced ? kChipPauseMs : 0);
 }
 
 }  // namespace box

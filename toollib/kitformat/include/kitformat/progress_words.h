@@ -5,6 +5,7 @@
 //                    written), "completed" (a cut-off chip finished and verified);
 //                    Update: "updated", "not updated", "failed"
 //   "reason TEXT"    voxwriter: why the run failed
+//   "socket TEXT"    voxwriter Auto: "empty" or "seated", when the box's socket changes
 //   "box SERIAL"     Update: the box it works
 //   "firmware MM.mm" Update: the release the box's application reported
 #pragma once
@@ -18,6 +19,7 @@ namespace kitformat {
 inline constexpr char kNoteChip[] = "chip";
 inline constexpr char kNoteResult[] = "result";
 inline constexpr char kNoteReason[] = "reason";
+inline constexpr char kNoteSocket[] = "socket";
 inline constexpr char kNoteBox[] = "box";
 inline constexpr char kNoteFirmware[] = "firmware";
 
@@ -25,6 +27,8 @@ inline constexpr char kResultPassed[] = "passed";
 inline constexpr char kResultFailed[] = "failed";
 inline constexpr char kResultAlreadyProgrammed[] = "already programmed";
 inline constexpr char kResultCompleted[] = "completed";
+inline constexpr char kSocketEmpty[] = "empty";
+inline constexpr char kSocketSeated[] = "seated";
 inline constexpr char kResultUpdated[] = "updated";
 inline constexpr char kResultNotUpdated[] = "not updated";
 

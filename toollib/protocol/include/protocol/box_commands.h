@@ -111,8 +111,9 @@ void RunApplication(hidlink::WriterLink& link, int reply_timeout_ms);
 void EnterBoot(hidlink::WriterLink& link);
 
 // Selects and powers the chip with `chip_command_id` and fetches its answer; the detection byte
-// when the chip answered, nothing otherwise.
-std::optional<std::uint8_t> IdentifyChip(hidlink::WriterLink& link, std::uint8_t chip_command_id);
+// when the chip answered, nothing otherwise. `pause_ms` follows each of its three exchanges.
+std::optional<std::uint8_t> IdentifyChip(hidlink::WriterLink& link, std::uint8_t chip_command_id,
+                                         int pause_ms = kChipPauseMs);
 // As IdentifyChip, then RestartAccess and SetAddress(start). False (after printing
 // "IC Test Fail\n") when the chip did not answer and the check is not forced. `detected`, when
 // given, receives the detection byte of the chip's answer, nothing when it did not answer.
@@ -124,8 +125,9 @@ void RestartAccess(hidlink::WriterLink& link);
 // 1000 ms plus 1 ms for every 500 addresses.
 void SetAddress(hidlink::WriterLink& link, std::uint32_t address);
 int SetAddressTimeoutMs(std::uint32_t address);
-// ACCESS_STOP, then SELECT_CHIP with chip 0.
-void ReleaseChip(hidlink::WriterLink& link);
+// ACCESS_STOP, then SELECT_CHIP with chip 0. Unpaced: without the pauses after each exchange,
+// for a check that only reads (the polling of an idle box).
+void ReleaseChip(hidlink::WriterLink& link, bool paced = true);
 
 // One exchange: WriteReport, then ReadReport into `reply` (may be null) with the time-out, then
 // the pause. True when a reply arrived.
