@@ -50,7 +50,6 @@ struct Faults {
 
 struct BoxOptions {
   std::string socket_path;
-  std::string control_path;  // the control socket (control_socket.h); empty: none
   bool uhid = false;      // a kernel HID device through /dev/uhid instead of the socket
   std::string chip_code;  // a chip family code, or "none"
   std::string chip_file;
@@ -65,6 +64,9 @@ struct BoxOptions {
   int reenumerate_ms = 300;
   int vendor_id = KIT_BOX_VENDOR_ID;
   int product_id = KIT_BOX_PRODUCT_ID;
+  // The control socket on which the chip is swapped while the box runs (control_socket.h);
+  // empty: none.
+  std::string control_path;
   Faults faults;
 };
 

@@ -11,20 +11,13 @@
 #include <optional>
 #include <sstream>
 
+#include "socket_bus.h"
+
 namespace voxbox {
 namespace {
 
 constexpr std::size_t kMaxClients = 8;
 constexpr int kAnswerWaitMs = 5000;
-
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-  address = sockaddr_un{};
-  address.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof address.sun_path)
-    return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
 
 std::optional<std::uint8_t> ParseByte(std::string_view text) {
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
@@ -120,9 +113,8 @@ void ControlSocket::Watch(std::vector<pollfd>& entries) const {
 
 void ControlSocket::Serve(const std::vector<pollfd>& entries, ChipSocket& socket) {
   const auto ready = [&entries](int fd) {
-    return std::any_of(entries.begin(), entries.end(), [fd](const pollfd& entry) {
-      return entry.fd == fd && entry.revents != 0;
-    });
+    return std::any_of(entries.begin(), entries.end(),
+                       [fd](const pollfd& entry) { return entry.fd == fd && entry.revents != 0; });
   };
   for (auto client = clients_.begin(); client != clients_.end();) {
     if (ready(client->fd) && !Hear(*client, socket)) {

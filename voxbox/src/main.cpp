@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   voxbox::ChipSocket chip_socket;
   voxbox::FirmwareArea firmware;
   if (!chip_socket.Insert(options.chip_code, options.chip_file, error,
-                         options.faults.detection_byte) ||
+                          options.faults.detection_byte) ||
       !firmware.Load(options.firmware_file, options.app_version, error)) {
     std::fprintf(stderr, "voxbox: %s\n", error.c_str());
     return 1;

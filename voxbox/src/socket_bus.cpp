@@ -37,15 +37,6 @@ bool HungUp(int fd) {
   return poll(&entry, 1, 0) == 1 && (entry.revents & POLLHUP) != 0;
 }
 
-bool FillAddress(const std::string& path, sockaddr_un& address) {
-  address = sockaddr_un{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path)
-    return false;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
-
 bool IsReady(const std::vector<pollfd>& entries, int fd) {
   return fd >= 0 && std::any_of(entries.begin(), entries.end(), [fd](const pollfd& entry) {
            return entry.fd == fd && entry.revents != 0;
@@ -53,6 +44,15 @@ bool IsReady(const std::vector<pollfd>& entries, int fd) {
 }
 
 }  // namespace
+
+bool FillAddress(const std::string& path, sockaddr_un& address) {
+  address = sockaddr_un{};
+  address.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof address.sun_path)
+    return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
 
 SocketBus::SocketBus(const BoxOptions& options) : options_(options) {}
 

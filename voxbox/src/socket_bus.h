@@ -16,7 +16,12 @@
 #include "box_bus.h"
 #include "box_options.h"
 
+struct sockaddr_un;
+
 namespace voxbox {
+
+// Fills a Unix-domain socket address with `path`; false when the path is empty or too long.
+bool FillAddress(const std::string& path, sockaddr_un& address);
 
 class SocketBus : public BoxBus {
  public:

@@ -42,8 +42,8 @@ class StopSignals {
   bool WaitUntil(Clock::time_point until) {
     for (;;) {
       const auto left = until - Clock::now();
-      const auto nanoseconds =
-          std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(left).count());
+      const auto nanoseconds = std::max<std::int64_t>(
+          0, std::chrono::duration_cast<std::chrono::nanoseconds>(left).count());
       timespec timeout{static_cast<time_t>(nanoseconds / 1000000000),
                        static_cast<long>(nanoseconds % 1000000000)};
       const int signal = sigtimedwait(&set_, nullptr, &timeout);
@@ -63,13 +63,12 @@ enum class Socket { kEmpty, kSeated, kBoxGone };
 
 // The idle box's chip check: read-only and without the pauses of a run.
 Socket PollSocket(hidlink::WriterLink& link) {
-  if (!link.IsOpen() && !link.OpenWriterLinkWithFallback(hidlink::kBoxVendorId,
-                                                         hidlink::kBoxProductId,
-                                                         hidlink::kWantedInputBuffers, 0))
+  if (!link.IsOpen() &&
+      !link.OpenWriterLinkWithFallback(hidlink::kBoxVendorId, hidlink::kBoxProductId,
+                                       hidlink::kWantedInputBuffers, 0))
     return Socket::kBoxGone;
   const int missed = link.MissedReplies();
-  const auto detected =
-      box::IdentifyChip(link, static_cast<uint8_t>(DefaultChip().command_id), 0);
+  const auto detected = box::IdentifyChip(link, static_cast<uint8_t>(DefaultChip().command_id), 0);
   box::ReleaseChip(link, false);
   if (link.DeviceLost() || link.MissedReplies() != missed) {
     link.CloseWriterLink();
@@ -117,8 +116,7 @@ void PrintTally(const Tally& tally) {
   std::printf(
       "[AU] Stopped after %d chips: %d passed, %d completed, %d same image, %d failed, %d not "
       "worked.\n",
-      tally.chips, tally.passed, tally.completed, tally.same_image, tally.failed,
-      tally.not_worked);
+      tally.chips, tally.passed, tally.completed, tally.same_image, tally.failed, tally.not_worked);
 }
 
 // The checks that need no box, so a wrong image or chip name ends the loop before it waits.
@@ -127,8 +125,7 @@ int CheckArguments(const std::vector<std::string>& args) {
     std::fputs("Argument number error\n\n", stdout);
     return kExitParameterError;
   }
-  if (args.size() == 3 &&
-      ChipForDetectionByte(MatchChipName(args[2]).detection_byte) == nullptr) {
+  if (args.size() == 3 && ChipForDetectionByte(MatchChipName(args[2]).detection_byte) == nullptr) {
     std::printf("Unknown chip name; known names: %s.\n\n", KnownChipNames().c_str());
     return kExitParameterError;
   }
@@ -163,7 +160,8 @@ int RunAuto(const AutoSettings& settings, const std::vector<std::string>& args) 
   std::optional<Socket> shown;
   std::printf("[AU] Auto: a chip seated in the box is programmed; Ctrl+C stops.\n");
   std::fflush(stdout);
-  for (Clock::time_point poll_at = Clock::now();; poll_at += std::chrono::milliseconds(kAutoPollMs)) {
+  for (Clock::time_point poll_at = Clock::now();;
+       poll_at += std::chrono::milliseconds(kAutoPollMs)) {
     const Clock::time_point now = Clock::now();
     if (poll_at < now)
       poll_at = now;
@@ -174,8 +172,8 @@ int RunAuto(const AutoSettings& settings, const std::vector<std::string>& args) 
       if (socket == Socket::kBoxGone)
         std::fputs("[AU] The writer box is gone: waiting for it to come back.\n", stdout);
       else
-        channel.Tell(kitformat::kNoteSocket, socket == Socket::kEmpty ? kitformat::kSocketEmpty
-                                                                      : kitformat::kSocketSeated);
+        channel.Tell(kitformat::kNoteSocket,
+                     socket == Socket::kEmpty ? kitformat::kSocketEmpty : kitformat::kSocketSeated);
       if (socket == Socket::kEmpty && armed)
         std::fputs("[AU] Socket empty: waiting for a chip.\n", stdout);
       std::fflush(stdout);
