@@ -3,8 +3,8 @@
 // (and of the tools it starts) talks to it; Stop() or the destructor ends it with SIGTERM.
 //
 // Defaults added unless the arguments name them: --chip _Nzz341, --chip-file <folder>/chip.bin,
-// --report-us 0, --reenumerate-ms 50, --control <folder>/control.sock. The folder and its files are removed by the destructor,
-// so a test may stop and start again to see what a chip kept.
+// --report-us 0, --reenumerate-ms 50, --control <folder>/control.sock. The folder and its files are
+// removed by the destructor, so a test may stop and start again to see what a chip kept.
 #pragma once
 
 #include <sys/types.h>
