@@ -166,6 +166,8 @@ TEST_F(AutoEndToEnd, ProgramsEachSeatedChipOnceAndWaitsForAnEmptySocket) {
       << output;
   const std::string channel = auto_run.Channel();
   EXPECT_EQ(Count(channel, "result passed\n"), 2u) << channel;
+  EXPECT_EQ(Count(channel, "exit 0\n"), 3u) << channel;
+  EXPECT_EQ(Count(channel, "exit -7\n"), 1u) << channel;
   EXPECT_GE(Count(channel, "socket empty\n"), 4u) << channel;
   EXPECT_GE(Count(channel, "socket seated\n"), 4u) << channel;
 }

@@ -203,6 +203,7 @@ int RunAuto(const AutoSettings& settings, const std::vector<std::string>& args) 
     run.force_unidentified = settings.force_unidentified;
     FunctionOutcome outcome;
     const int code = WorkChip(run, program_args, &outcome);
+    channel.Tell(kitformat::kNoteExit, std::to_string(code));
     const double seconds = std::chrono::duration<double>(Clock::now() - run.started).count();
     std::printf("[AU] Chip %d: %s, %.2f s. Take it out for the next one.\n", tally.chips,
                 Verdict(code, outcome, tally).c_str(), seconds);

@@ -12,7 +12,8 @@
 // (-3), a box that is not there at the start (-4, -5) or wrong arguments (-1) end it at once.
 //
 // On the progress channel, besides each chip's counts and notes, "socket empty" and
-// "socket seated" say when the socket changes, so a watching program can clear a chip's verdict.
+// "socket seated" say when the socket changes, so a watching program can clear a chip's verdict,
+// and "exit N" follows each chip's notes with the exit code its Program run gives.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 //                    Update: "updated", "not updated", "failed"
 //   "reason TEXT"    voxwriter: why the run failed
 //   "socket TEXT"    voxwriter Auto: "empty" or "seated", when the box's socket changes
+//   "exit N"         voxwriter Auto: the exit code a Program run of the chip just worked gives
 //   "box SERIAL"     Update: the box it works
 //   "firmware MM.mm" Update: the release the box's application reported
 #pragma once
@@ -20,6 +21,7 @@ inline constexpr char kNoteChip[] = "chip";
 inline constexpr char kNoteResult[] = "result";
 inline constexpr char kNoteReason[] = "reason";
 inline constexpr char kNoteSocket[] = "socket";
+inline constexpr char kNoteExit[] = "exit";
 inline constexpr char kNoteBox[] = "box";
 inline constexpr char kNoteFirmware[] = "firmware";
 
