@@ -245,8 +245,9 @@ const char* UsageText() {
          "              [--fault-refuse-buffers N,N...|all] [--fault-refuse-opens N]\n"
          "              [--fault-broken-app] [--fault-bad-record ADDRESS]\n"
          "              [--fault-detection-byte BYTE] [--serial TEXT]\n"
+         "       voxbox --tell PATH LINE\n"
          "  MATCH: [app:|boot:]CODE[@N]  command code (or \"any\") from its N-th request on\n"
-         "       voxbox --tell CONTROL-PATH 'seat FILE [CODE] [BYTE]'|empty\n";
+         "  LINE: 'seat FILE [CODE] [BYTE]' or 'empty', to the control socket PATH\n";
 }
 
 std::string DefaultSerial(std::string_view path) {
