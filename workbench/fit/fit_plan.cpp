@@ -161,40 +161,74 @@ std::optional<FitProposal> FitPlan::Propose(const std::string& device, std::stri
   return proposal;
 }
 
-SmallestChip FitPlan::FindSmallestChip(double floor) const {
-  std::vector<DeviceEntry> entries = settings_.devices.Entries();
+std::vector<DeviceEntry> DevicesBySize(const DeviceCatalogue& devices) {
+  std::vector<DeviceEntry> entries = devices.Entries();
   std::stable_sort(entries.begin(), entries.end(),
                    [](const DeviceEntry& a, const DeviceEntry& b) { return a.size < b.size; });
-  SmallestChip result;
-  std::optional<FitProposal> best_short;
-  std::optional<std::int64_t> fewest_missing;
-  for (const DeviceEntry& entry : entries) {
-    std::string reason;
-    std::optional<FitProposal> proposal = Propose(entry.symbol, reason);
-    if (!proposal)
-      continue;
-    if (!proposal->solution) {
-      if (!fewest_missing || proposal->missing_bytes < *fewest_missing)
-        fewest_missing = proposal->missing_bytes;
-      continue;
+  return entries;
+}
+
+ChipSearch SearchSmallestChip(const std::vector<DeviceEntry>& devices, double floor,
+                              const std::function<ChipFitOutcome(std::size_t)>& try_device) {
+  ChipSearch search;
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    const ChipFitOutcome outcome = try_device(i);
+    switch (outcome.kind) {
+      case ChipFitOutcome::Kind::kStop:
+        search.stopped = true;
+        return search;
+      case ChipFitOutcome::Kind::kNoCandidate:
+        break;
+      case ChipFitOutcome::Kind::kNothingFits:
+        if (!search.fewest_missing || outcome.missing_bytes < *search.fewest_missing)
+          search.fewest_missing = outcome.missing_bytes;
+        break;
+      case ChipFitOutcome::Kind::kFits:
+        if (outcome.min_q >= floor) {
+          search.found = i;
+          return search;
+        }
+        if (!search.best_short || outcome.min_q > search.best_short_q) {
+          search.best_short = i;
+          search.best_short_q = outcome.min_q;
+        }
+        break;
     }
-    if (proposal->solution->min_q >= floor) {
-      result.message = entry.symbol + " is the smallest chip whose fit reaches Q " +
-                       QualityText(floor) + ": its smallest Q is " +
-                       QualityText(proposal->solution->min_q) + ".";
-      result.found = std::move(proposal);
-      return result;
-    }
-    if (!best_short || proposal->solution->min_q > best_short->solution->min_q)
-      best_short = std::move(proposal);
   }
-  if (best_short)
+  return search;
+}
+
+SmallestChip FitPlan::FindSmallestChip(double floor) const {
+  const std::vector<DeviceEntry> entries = DevicesBySize(settings_.devices);
+  std::vector<std::optional<FitProposal>> proposals(entries.size());
+  const ChipSearch search = SearchSmallestChip(entries, floor, [&](std::size_t i) {
+    std::string reason;
+    proposals[i] = Propose(entries[i].symbol, reason);
+    ChipFitOutcome outcome;
+    if (!proposals[i])
+      return outcome;
+    if (!proposals[i]->solution) {
+      outcome.kind = ChipFitOutcome::Kind::kNothingFits;
+      outcome.missing_bytes = proposals[i]->missing_bytes;
+      return outcome;
+    }
+    outcome.kind = ChipFitOutcome::Kind::kFits;
+    outcome.min_q = proposals[i]->solution->min_q;
+    return outcome;
+  });
+  SmallestChip result;
+  if (search.found) {
+    result.found = std::move(proposals[*search.found]);
+    result.message = entries[*search.found].symbol + " is the smallest chip whose fit reaches Q " +
+                     QualityText(floor) + ": its smallest Q is " +
+                     QualityText(result.found->solution->min_q) + ".";
+  } else if (search.best_short)
     result.message = "No chip reaches Q " + QualityText(floor) + ": the best, " +
-                     best_short->target.device + ", reaches " +
-                     QualityText(best_short->solution->min_q) + ".";
-  else if (fewest_missing)
+                     proposals[*search.best_short]->target.device + ", reaches " +
+                     QualityText(search.best_short_q) + ".";
+  else if (search.fewest_missing)
     result.message = "Nothing fits any chip: the cheapest choices take " +
-                     std::to_string(*fewest_missing) + " bytes more than the largest holds.";
+                     std::to_string(*search.fewest_missing) + " bytes more than the largest holds.";
   else
     result.message =
         "No chip of this kit offers the project's trigger mode, voice output and "

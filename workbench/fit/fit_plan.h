@@ -14,7 +14,9 @@
 // Plain C++, no Qt. Measure() may run on any thread while nothing else calls the plan.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -63,6 +65,36 @@ struct FitProposal {
   std::vector<FitRow> rows;
   std::optional<std::size_t> limiting_row;  // the voice whose Q is the solution's smallest
 };
+
+// The smallest-chip search, for the fit dialog and --fit: the devices by size (smallest first,
+// catalogue order among equals) are tried in turn until one's fit reaches the floor.
+struct ChipFitOutcome {
+  enum class Kind {
+    kNoCandidate,  // the device does not offer the project's choices
+    kNothingFits,  // even the cheapest choices exceed the chip, by missing_bytes
+    kFits,         // a fit whose smallest Q is min_q
+    kStop,         // the search ends here (the caller reports why)
+  };
+  Kind kind = Kind::kNoCandidate;
+  std::int64_t missing_bytes = 0;
+  double min_q = 0;
+};
+
+struct ChipSearch {
+  bool stopped = false;
+  std::optional<std::size_t> found;       // the first device whose fit reaches the floor
+  std::optional<std::size_t> best_short;  // else the fitting device nearest the floor
+  double best_short_q = 0;
+  std::optional<std::int64_t> fewest_missing;  // else the nearest miss in bytes
+};
+
+// The catalogue's devices in the order the search tries them.
+std::vector<DeviceEntry> DevicesBySize(const DeviceCatalogue& devices);
+
+// Tries devices[0], devices[1] ... through `try_device` (given the index) until a fit reaches
+// `floor` or one asks to stop.
+ChipSearch SearchSmallestChip(const std::vector<DeviceEntry>& devices, double floor,
+                              const std::function<ChipFitOutcome(std::size_t)>& try_device);
 
 struct SmallestChip {
   std::optional<FitProposal> found;  // the smallest device whose fit reaches the floor

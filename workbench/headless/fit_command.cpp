@@ -37,6 +37,9 @@ class FitRun {
   }
   int CheckPaths();
   int Report(const DeviceProject& device, const DeviceFit& fit);
+  // --min-q without --device: the smallest device whose fit reaches min_q.
+  int SearchSmallestDevice(const ProjectDocument& document, const WorkbenchSettings& settings,
+                           const std::string& project_folder, double min_q);
 
   const FitOptions& options_;
   const std::string& program_folder_;
@@ -123,68 +126,77 @@ int FitRun::Run() {
            << " is left as it is: " << voice.unmeasured << "\n";
   }
 
-  const bool search = options_.min_q && options_.device.empty();
-  std::vector<std::string> devices;
-  if (search) {
-    std::vector<DeviceEntry> entries = settings.devices.Entries();
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const DeviceEntry& a, const DeviceEntry& b) { return a.size < b.size; });
-    for (const DeviceEntry& entry : entries)
-      devices.push_back(entry.symbol);
-  } else {
-    devices.push_back(options_.device.empty() ? document.device : options_.device);
-  }
+  if (options_.min_q && options_.device.empty())
+    return SearchSmallestDevice(document, settings, project_folder, *options_.min_q);
 
-  std::optional<std::string> best_short;  // the nearest miss, for the message
-  double best_short_q = -1e300;
-  std::optional<std::int64_t> fewest_missing;
+  const std::string device = options_.device.empty() ? document.device : options_.device;
+  std::string reason;
+  const std::optional<DeviceProject> candidate =
+      RestoreFor(document, device, settings, project_folder, reason, language_);
+  if (!candidate)
+    return Fail(kFitUsageError, "--device " + device + ": " + reason);
+  const DeviceFit fit = SolveForDevice(candidate->restored.project, voices_,
+                                       candidate->offset_text, candidate->size);
+  if (fit.out_of_memory)
+    return Fail(kFitProjectError,
+                project_path_.string() + ": " + FitOutOfMemoryText(voices_.size()));
+  if (!fit.solution)
+    return Fail(kFitNothingFits, "nothing fits " + device + ": the cheapest choices take " +
+                                     std::to_string(fit.cheapest_bytes - fit.budget) +
+                                     " bytes more than the device holds");
+  if (options_.min_q && fit.solution->min_q < *options_.min_q)
+    return Fail(kFitNothingFits, "the fit on " + device + " reaches a smallest Q of " +
+                                     QualityText(fit.solution->min_q) + ", short of --min-q " +
+                                     QualityText(*options_.min_q));
+  return Report(*candidate, fit);
+}
+
+int FitRun::SearchSmallestDevice(const ProjectDocument& document,
+                                 const WorkbenchSettings& settings,
+                                 const std::string& project_folder, double min_q) {
+  const std::vector<DeviceEntry> devices = DevicesBySize(settings.devices);
+  std::vector<std::optional<DeviceProject>> candidates(devices.size());
+  std::optional<DeviceFit> found_fit;
   std::string refused;
-  for (const std::string& device : devices) {
+  const ChipSearch search = SearchSmallestChip(devices, min_q, [&](std::size_t i) {
+    ChipFitOutcome outcome;
     std::string reason;
-    const std::optional<DeviceProject> candidate =
-        RestoreFor(document, device, settings, project_folder, reason, language_);
-    if (!candidate) {
+    candidates[i] =
+        RestoreFor(document, devices[i].symbol, settings, project_folder, reason, language_);
+    if (!candidates[i]) {
       // A device that does not offer the project's mode or output is no candidate.
-      if (!search)
-        return Fail(kFitUsageError, "--device " + device + ": " + reason);
-      refused += "\n  " + device + ": " + reason;
-      continue;
+      refused += "\n  " + devices[i].symbol + ": " + reason;
+      return outcome;
     }
-    const DeviceFit fit = SolveForDevice(candidate->restored.project, voices_,
-                                         candidate->offset_text, candidate->size);
-    if (fit.out_of_memory)
-      return Fail(kFitProjectError,
-                  project_path_.string() + ": " + FitOutOfMemoryText(voices_.size()));
+    DeviceFit fit = SolveForDevice(candidates[i]->restored.project, voices_,
+                                   candidates[i]->offset_text, candidates[i]->size);
+    if (fit.out_of_memory) {
+      outcome.kind = ChipFitOutcome::Kind::kStop;
+      return outcome;
+    }
     if (!fit.solution) {
-      const std::int64_t missing = fit.cheapest_bytes - fit.budget;
-      if (!fewest_missing || missing < *fewest_missing)
-        fewest_missing = missing;
-      if (!search)
-        return Fail(kFitNothingFits, "nothing fits " + device + ": the cheapest choices take " +
-                                         std::to_string(missing) +
-                                         " bytes more than the device holds");
-      continue;
+      outcome.kind = ChipFitOutcome::Kind::kNothingFits;
+      outcome.missing_bytes = fit.cheapest_bytes - fit.budget;
+      return outcome;
     }
-    if (options_.min_q && fit.solution->min_q < *options_.min_q) {
-      if (fit.solution->min_q > best_short_q) {
-        best_short_q = fit.solution->min_q;
-        best_short = device;
-      }
-      if (!search)
-        return Fail(kFitNothingFits, "the fit on " + device + " reaches a smallest Q of " +
-                                         QualityText(fit.solution->min_q) + ", short of --min-q " +
-                                         QualityText(*options_.min_q));
-      continue;
-    }
-    return Report(*candidate, fit);
-  }
-  if (best_short)
-    return Fail(kFitNothingFits, "no device reaches a smallest Q of " +
-                                     QualityText(*options_.min_q) + ": the best, " + *best_short +
-                                     ", reaches " + QualityText(best_short_q));
-  if (fewest_missing)
+    outcome.kind = ChipFitOutcome::Kind::kFits;
+    outcome.min_q = fit.solution->min_q;
+    if (outcome.min_q >= min_q)
+      found_fit = std::move(fit);
+    return outcome;
+  });
+  if (search.stopped)
+    return Fail(kFitProjectError,
+                project_path_.string() + ": " + FitOutOfMemoryText(voices_.size()));
+  if (search.found)
+    return Report(*candidates[*search.found], *found_fit);
+  if (search.best_short)
+    return Fail(kFitNothingFits, "no device reaches a smallest Q of " + QualityText(min_q) +
+                                     ": the best, " + devices[*search.best_short].symbol +
+                                     ", reaches " + QualityText(search.best_short_q));
+  if (search.fewest_missing)
     return Fail(kFitNothingFits, "nothing fits any device: the cheapest choices take at least " +
-                                     std::to_string(*fewest_missing) +
+                                     std::to_string(*search.fewest_missing) +
                                      " bytes more than the largest device holds");
   return Fail(kFitProjectError, "no device of this kit offers the project's choices:" + refused);
 }
