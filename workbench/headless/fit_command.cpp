@@ -135,8 +135,8 @@ int FitRun::Run() {
       RestoreFor(document, device, settings, project_folder, reason, language_);
   if (!candidate)
     return Fail(kFitUsageError, "--device " + device + ": " + reason);
-  const DeviceFit fit = SolveForDevice(candidate->restored.project, voices_,
-                                       candidate->offset_text, candidate->size);
+  const DeviceFit fit =
+      SolveForDevice(candidate->restored.project, voices_, candidate->offset_text, candidate->size);
   if (fit.out_of_memory)
     return Fail(kFitProjectError,
                 project_path_.string() + ": " + FitOutOfMemoryText(voices_.size()));
@@ -151,8 +151,7 @@ int FitRun::Run() {
   return Report(*candidate, fit);
 }
 
-int FitRun::SearchSmallestDevice(const ProjectDocument& document,
-                                 const WorkbenchSettings& settings,
+int FitRun::SearchSmallestDevice(const ProjectDocument& document, const WorkbenchSettings& settings,
                                  const std::string& project_folder, double min_q) {
   const std::vector<DeviceEntry> devices = DevicesBySize(settings.devices);
   std::vector<std::optional<DeviceProject>> candidates(devices.size());
