@@ -57,15 +57,6 @@ std::string ChecksumOfSetupLog(const std::string& path) {
   return "????";
 }
 
-// The setup log of a build with placeholders says which voices were spoken, not recorded.
-bool AppendPlaceholders(const std::string& setup_log, const std::vector<std::string>& names) {
-  std::ofstream stream(setup_log, std::ios::binary | std::ios::app);
-  stream << "Placeholders left: " << names.size() << " (spoken from the text, not recorded)\r\n";
-  for (const std::string& name : names)
-    stream << " " << name << "\r\n";
-  return static_cast<bool>(stream);
-}
-
 std::string JoinedNames(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names)
@@ -155,7 +146,7 @@ int RunLanguageBuilds(const HeadlessOptions& options, const std::string& program
                   project_path.string() + ": language " + code + ":\n" + language.error);
     HeadlessOptions one = options;
     if (!code.empty())
-      one.out_path = (out_folder / (name + "-" + code + ".dat")).string();
+      one.out_path = LanguageDatPath(out_folder.string(), name, code);
     const BuildTarget target{&settings, restored.selection, &language.project};
     if (const int result = RunTargetBuild(one, program_folder, target, out, err);
         result != kBuildSucceeded)
@@ -164,8 +155,9 @@ int RunLanguageBuilds(const HeadlessOptions& options, const std::string& program
     if (!language.placeholders.empty()) {
       out << (code.empty() ? "" : code + ": ") << language.placeholders.size()
           << " placeholders left: " << JoinedNames(language.placeholders) << "\n";
-      if (!AppendPlaceholders(setup_log, language.placeholders))
-        return fail(kBuildCompileFailed, "cannot write the placeholders into " + setup_log);
+      if (const std::string error = AppendPlaceholdersToSetupLog(setup_log, language.placeholders);
+          !error.empty())
+        return fail(kBuildCompileFailed, error);
     }
     const ProjectSelection& selection = restored.selection;
     out << SummaryLine(SummarizeLanguage(code, language, selection.device, selection.trigger_mode,

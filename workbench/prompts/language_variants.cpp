@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <system_error>
 
@@ -209,6 +210,23 @@ LanguageProject ProjectForLanguage(const VoiceProject& project, const std::strin
     result.placeholders.push_back(source.prompt);
   }
   return result;
+}
+
+std::string LanguageDatPath(const std::string& folder, const std::string& project_name,
+                            const std::string& code) {
+  return (fs::path(folder) / (project_name + "-" + code + ".dat")).string();
+}
+
+std::string AppendPlaceholdersToSetupLog(const std::string& setup_log,
+                                         const std::vector<std::string>& placeholders) {
+  std::string text = "Placeholders left: " + std::to_string(placeholders.size()) +
+                     " (spoken from the text, not recorded)\r\n";
+  for (const std::string& name : placeholders)
+    text += " " + name + "\r\n";
+  std::ofstream stream(setup_log, std::ios::binary | std::ios::app);
+  stream << text;
+  stream.flush();
+  return stream ? std::string() : "cannot write the placeholders into " + setup_log;
 }
 
 std::string AssignRecordings(VoiceProject& project, const std::string& code,

@@ -60,6 +60,14 @@ struct LanguageProject {
 LanguageProject ProjectForLanguage(const VoiceProject& project, const std::string& code,
                                    PlaceholderVoices& placeholders);
 
+// The DAT file of one language: FOLDER/NAME-LANG.dat (its setup log NAME-LANG.log beside it).
+std::string LanguageDatPath(const std::string& folder, const std::string& project_name,
+                            const std::string& code);
+// Ends the setup log of a language's DAT file with the placeholders left in it, one a line
+// (CR LF). Empty on success, else the reason naming the file.
+std::string AppendPlaceholdersToSetupLog(const std::string& setup_log,
+                                         const std::vector<std::string>& placeholders);
+
 struct AssignedRecordings {
   std::vector<std::pair<std::string, std::string>> matched;  // prompt, file
   std::vector<std::string> unmatched;     // sound files named after no prompt (or a second file)

@@ -4,7 +4,9 @@
 #include <filesystem>
 
 #include "core/wave_header.h"
+#include "core/workbench_settings.h"
 #include "prompts/firmware_header.h"
+#include "prompts/language_summary.h"
 #include "prompts/language_variants.h"
 #include "prompts/prompt_list.h"
 #include "sound_files.h"
@@ -224,6 +226,47 @@ TEST_F(PlaceholderTest, AssignedRecordingsReplacePlaceholdersByNameAndTheRestIsL
   EXPECT_NE(ProjectForLanguage(project_, "de", voices_).error.find("is missing"), std::string::npos)
       << "a lost recording is never replaced by a placeholder silently";
   EXPECT_NE(AssignRecordings(project_, "xx", recordings.Path(), assigned), "");
+}
+
+// Catches a summary that counts another project's bytes or names a chip too small for the
+// language, or one that does not offer the trigger mode (VX85 has no "Busy Output").
+TEST(LanguageSummaryTest, SmallestChipHoldsTheLanguageAndOffersItsChoices) {
+  ScratchFolder kit;
+  testing::WriteProgramFolder(kit.Path());
+  const WorkbenchSettings settings = WorkbenchSettings::Load(kit.Path());
+  ScratchFolder voices;
+  LanguageProject language;
+  VoiceProject& project = language.project;
+  project.SetGroupCount(4);
+  const auto add = [&](const std::string& name, uint32_t bytes) {
+    WriteWave(voices.File(name), 8000, bytes);
+    VoiceItem item;
+    item.path = voices.File(name);
+    item.name = name;
+    item.sample_rate = 8000;
+    item.size = bytes;
+    project.AppendToGroup(0, *project.AddItem(item));
+  };
+  add("short.wav", 4000);
+  language.placeholders = {"short"};
+  LanguageSummary summary =
+      SummarizeLanguage("de", language, "VX85", "Key Trigger", "COUT[DAC]", settings);
+  EXPECT_EQ(summary.bytes, MemoryUsage(project, "600"));
+  EXPECT_EQ(summary.smallest_device, "VX10");
+  EXPECT_EQ(summary.placeholders, 1u);
+  ASSERT_TRUE(summary.smallest_q);
+  EXPECT_EQ(SummaryLine(summary).rfind("summary de: device VX85, " +
+                                           std::to_string(summary.bytes) + " bytes, smallest Q ",
+                                       0),
+            0u)
+      << SummaryLine(summary);
+
+  add("long.wav", 40000);
+  summary = SummarizeLanguage("de", language, "VX85", "Key Trigger", "COUT[DAC]", settings);
+  EXPECT_EQ(summary.smallest_device, "VX85");
+  EXPECT_EQ(SmallestDeviceFor(project, "Busy Output", "COUT[DAC]", settings), "")
+      << "only VX10 offers Busy Output, and the project is too large for it";
+  EXPECT_NE(SummaryLine(summary).find("smallest chip VX85"), std::string::npos);
 }
 
 TEST(FirmwareHeaderTest, MacroNamesAreCIdentifiers) {
