@@ -255,10 +255,10 @@ TEST(LanguageSummaryTest, SmallestChipHoldsTheLanguageAndOffersItsChoices) {
   EXPECT_EQ(summary.smallest_device, "VX10");
   EXPECT_EQ(summary.placeholders, 1u);
   ASSERT_TRUE(summary.smallest_q);
-  EXPECT_EQ(SummaryLine(summary).rfind("summary de: device VX85, " +
-                                           std::to_string(summary.bytes) + " bytes, smallest Q ",
-                                       0),
-            0u)
+  EXPECT_EQ(
+      SummaryLine(summary).rfind(
+          "summary de: device VX85, " + std::to_string(summary.bytes) + " bytes, smallest Q ", 0),
+      0u)
       << SummaryLine(summary);
 
   add("long.wav", 40000);
