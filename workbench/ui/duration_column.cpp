@@ -32,22 +32,17 @@ QVariant DurationFileListModel::data(const QModelIndex& index, int role) const {
     return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
   if (role != Qt::DisplayRole)
     return {};
-  const auto size = data_sizes_.find(item.path);
-  return QString::fromStdString(
-      ItemDurationText(item, size != data_sizes_.end() ? size->second.data_size : 0));
+  return QString::fromStdString(ItemDurationText(item, item.IsMute() ? 0 : DataSizeOf(item.path)));
 }
 
-void DurationFileListModel::Refresh() {
-  for (const VoiceItem& item : project_.Items()) {
-    if (item.IsMute())
-      continue;
-    const toolio::FileVersion version =
-        toolio::FileVersionAt(item.path).value_or(toolio::FileVersion{});
-    const auto known = data_sizes_.find(item.path);
-    if (known == data_sizes_.end() || !(known->second.version == version))
-      data_sizes_[item.path] = {version, ReadWaveInfo(item.path).data_size};
-  }
-  QualityFileListModel::Refresh();
+uint32_t DurationFileListModel::DataSizeOf(const std::string& path) const {
+  const toolio::FileVersion version = toolio::FileVersionAt(path).value_or(toolio::FileVersion{});
+  const auto known = data_sizes_.find(path);
+  if (known != data_sizes_.end() && known->second.version == version)
+    return known->second.data_size;
+  const uint32_t data_size = ReadWaveInfo(path).data_size;
+  data_sizes_[path] = {version, data_size};
+  return data_size;
 }
 
 }  // namespace workbench

@@ -1,8 +1,9 @@
 // The file list with a duration column: each voice's length in seconds ("1.25"), a mute's
 // time. The column comes after the list's own and Q columns (their order stays); the page
-// shows it beside Size. A voice file's data size is read from its header once per version of
-// the file (its size and modification time) and kept, so refreshing the list after an edit
-// reads no unchanged file twice, and a file replaced under the same path is read again.
+// shows it beside Size. A voice file's data size is read from its header when its cell is shown
+// and kept with the version of the file (its size and modification time): an edit reads no
+// file, an unchanged file is never read twice, and one replaced under the same path is read
+// again.
 #pragma once
 
 #include <map>
@@ -25,15 +26,17 @@ class DurationFileListModel : public QualityFileListModel {
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   QVariant data(const QModelIndex& index, int role) const override;
-  void Refresh() override;
 
  private:
+  // The data size of the voice file `path`, read again when the file changed since.
+  uint32_t DataSizeOf(const std::string& path) const;
+
   struct KnownSize {
     toolio::FileVersion version;
     uint32_t data_size = 0;
   };
   // Data sizes by path of the files listed, with the version of the file they were read from.
-  std::map<std::string, KnownSize> data_sizes_;
+  mutable std::map<std::string, KnownSize> data_sizes_;
 };
 
 }  // namespace workbench
