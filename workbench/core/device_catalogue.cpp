@@ -233,4 +233,22 @@ DeviceDescription ReadDeviceDescription(const std::string& program_folder, std::
   return ReadDeviceDescription(IniFile(path));
 }
 
+DeviceChangeSetting SettingAfterDeviceChange(const DeviceEntry& entry, const IniFile& setup,
+                                             std::string_view mode_before) {
+  DeviceChangeSetting setting;
+  const std::vector<std::string> modes = TriggerModesOf(entry, setup);
+  if (!modes.empty())
+    setting.trigger_mode = modes.front();
+  for (const std::string& offered : modes) {
+    if (EqualsIgnoringCase(offered, mode_before)) {
+      setting.trigger_mode = offered;
+      break;
+    }
+  }
+  const std::vector<std::string> outputs = VoiceOutputsOf(entry);
+  if (!outputs.empty())
+    setting.voice_output = outputs.front();
+  return setting;
+}
+
 }  // namespace workbench

@@ -56,6 +56,16 @@ std::string SectionOfFamily(std::string_view text);
 // Trigger modes a device offers, as shown in the mode list, in bit order
 // Pack01, Pack02, Pack05, Pack08 (missing PackName entries show their names).
 std::vector<std::string> TriggerModesOf(const DeviceEntry& entry, const IniFile& setup);
+// What a change of the device to `entry` sets: the trigger mode named as `mode_before` (without
+// regard to case, as setup.ini's names are read) when the device offers it, else its first; and
+// its first voice output. Empty texts where the device offers none.
+struct DeviceChangeSetting {
+  std::string trigger_mode;
+  std::string voice_output;
+};
+DeviceChangeSetting SettingAfterDeviceChange(const DeviceEntry& entry, const IniFile& setup,
+                                             std::string_view mode_before);
+
 // "1", "2", "5", "8" for the mode list text, or empty text when no PackName
 // value equals it.
 std::string PackNumber(const IniFile& setup, std::string_view mode_text);

@@ -72,18 +72,9 @@ void CompilerPage::CB_DeviceChange() {
   if (index < 0 || index >= static_cast<int>(entries.size()))
     return;
   const DeviceEntry& entry = entries[static_cast<size_t>(index)];
-  // The trigger mode stays when the new device offers it (its name compared without case, as
-  // setup.ini's names are); the voice output starts at the device's first.
-  const std::vector<std::string> modes = TriggerModesOf(entry, settings_.setup);
-  const QString mode_before = QString::fromStdString(state_.TriggerMode());
-  std::string mode = At(modes, 0);
-  for (const std::string& offered : modes) {
-    if (QString::fromStdString(offered).compare(mode_before, Qt::CaseInsensitive) == 0) {
-      mode = offered;
-      break;
-    }
-  }
-  ApplySetting(entry.symbol, mode, At(VoiceOutputsOf(entry), 0), "Device");
+  const DeviceChangeSetting setting =
+      SettingAfterDeviceChange(entry, settings_.setup, state_.TriggerMode());
+  ApplySetting(entry.symbol, setting.trigger_mode, setting.voice_output, "Device");
 }
 
 void CompilerPage::CB_TgModeChange() {

@@ -46,6 +46,27 @@ TEST(DeviceCatalogueTest, TriggerModesFollowPackBitsInFixedOrder) {
   EXPECT_EQ(PackNumber(setup, "Pack02"), "");
 }
 
+// Catches a device change that drops a trigger mode the new device offers too (named in another
+// case), keeps one it does not offer, or keeps the old device's voice output.
+TEST(DeviceCatalogueTest, DeviceChangeKeepsAnOfferedModeAndStartsAtTheFirstOutput) {
+  const IniFile setup = SetupIni("[PackName]\nPack01=Key\nPack05=Serial\n");
+  DeviceEntry entry;
+  entry.pack = 0x11;  // Key and Serial
+  entry.vout = 2;
+  const struct {
+    const char* before;
+    const char* mode;
+  } cases[] = {{"Serial", "Serial"}, {"SERIAL", "Serial"}, {"Pack08", "Key"}, {"", "Key"}};
+  for (const auto& c : cases) {
+    const DeviceChangeSetting setting = SettingAfterDeviceChange(entry, setup, c.before);
+    EXPECT_EQ(setting.trigger_mode, c.mode) << c.before;
+    EXPECT_EQ(setting.voice_output, "VOUT[PWM] - Level 1") << c.before;
+  }
+  entry.pack = 0;
+  entry.vout = 0;
+  EXPECT_EQ(SettingAfterDeviceChange(entry, setup, "Key").trigger_mode, "");
+}
+
 TEST(DeviceCatalogueTest, VoiceOutputsListLevelsThenDac) {
   DeviceEntry entry;
   entry.vout = 3;
