@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chipencode/adpcm_search.h"
+#include "chipencode/adpcm_shaping.h"
 
 namespace qv7 {
 namespace {
@@ -49,6 +50,28 @@ bool WriteCodes(chipencode::AdpcmPacker& packer, const std::vector<uint8_t>& cod
       return false;
   }
   return true;
+}
+
+// A voice whose search weighs the noise by the voice's own spectrum needs the whole voice (the
+// analysis looks ahead): read at once, then encoded in memory.
+int EncodeAdpcmShaped(RunState& state, WaveFile& wave, int64_t samples, int32_t rate_hz) {
+  std::vector<uint8_t> source;
+  std::array<uint8_t, kCopyBlock> block{};
+  for (int64_t left = samples; left > 0;) {
+    auto size = static_cast<size_t>(std::min(left, kCopyBlock));
+    if (wave.Read(block.data(), size) != size)
+      return kReadFailed;
+    source.insert(source.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(size));
+    left -= static_cast<int64_t>(size);
+  }
+  chipencode::AdpcmPacker packer;
+  uint8_t byte = 0;
+  if (!WriteCodes(packer,
+                  chipencode::EncodeAdpcmCodes(source, state.settings.search_states, rate_hz),
+                  state.output) ||
+      (packer.Flush(byte) && !state.output.WriteByte(byte)))
+    return kWriteFailed;
+  return kOk;
 }
 
 // The search encoder, with the standard one run alongside for comparison. Where the standard
@@ -147,6 +170,8 @@ int encode_voice(RunState& state, std::string_view name) {
   WriteSamplesText(state, adpcm ? "ADPCM" : "EQ01 ", header.sample_count, *voice);
   if (!state.output.Seek(position))
     return kWriteFailed;
+  if (adpcm && state.settings.search_states > 0 && chipencode::ShapingHelpsAt(header.sample_rate))
+    return EncodeAdpcmShaped(state, wave, header.sample_count, header.sample_rate);
   if (adpcm && state.settings.search_states > 0)
     return EncodeAdpcmSearch(state, wave, *voice, position, header.sample_count);
   if (adpcm)

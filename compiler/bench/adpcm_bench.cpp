@@ -106,6 +106,15 @@ void BmSearchEncoder(benchmark::State& state) {
 }
 BENCHMARK(BmSearchEncoder)->Arg(8)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
+// "Best quality" for a voice at 8000 Hz: the search with its noise shaped, analysis included.
+void BmShapedSearch(benchmark::State& state) {
+  const std::vector<uint8_t>& samples = TimedSignal();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(chipencode::EncodeAdpcmCodes(samples, 8, 8000).data());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
+}
+BENCHMARK(BmShapedSearch)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

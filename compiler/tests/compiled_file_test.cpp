@@ -276,7 +276,8 @@ TEST(CompiledFile, SearchChangesOnlyTheAdpcmCodesAndBringsThemCloser) {
     return codes;
   };
   EXPECT_EQ(codes_of(standard.output), chipencode::EncodeAdpcmCodes(samples, 0));
-  EXPECT_EQ(codes_of(searched.output), chipencode::EncodeAdpcmCodes(samples, 16));
+  // The search as the library does it for a voice of the file's rate.
+  EXPECT_EQ(codes_of(searched.output), chipencode::EncodeAdpcmCodes(samples, 16, WaveShape{}.rate));
   EXPECT_LT(chipencode::AdpcmSquaredError(samples, codes_of(searched.output)),
             chipencode::AdpcmSquaredError(samples, codes_of(standard.output)));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "chipencode/adpcm_shaping.h"
 #include "chipencode/encoders.h"
 
 namespace chipencode {
@@ -227,7 +228,8 @@ uint64_t AdpcmSquaredError(std::span<const uint8_t> samples, std::span<const uin
   return total;
 }
 
-std::vector<uint8_t> EncodeAdpcmCodes(std::span<const uint8_t> samples, int search_states) {
+std::vector<uint8_t> EncodeAdpcmCodes(std::span<const uint8_t> samples, int search_states,
+                                      int32_t rate_hz) {
   std::vector<uint8_t> standard;
   standard.reserve(samples.size());
   AdpcmEncoder encoder;
@@ -235,6 +237,14 @@ std::vector<uint8_t> EncodeAdpcmCodes(std::span<const uint8_t> samples, int sear
     standard.push_back(encoder.Encode(sample));
   if (search_states == 0)
     return standard;
+  if (ShapingHelpsAt(rate_hz)) {
+    const SpectralWeighting weighting(samples, rate_hz);
+    std::vector<uint8_t> shaped = ShapedSearchCodes(samples, search_states, weighting);
+    if (WeightedSquaredError(samples, shaped, weighting) >
+        WeightedSquaredError(samples, standard, weighting))
+      return standard;
+    return shaped;
+  }
   std::vector<uint8_t> searched;
   searched.reserve(samples.size());
   AdpcmSearchEncoder search(search_states);

@@ -44,8 +44,10 @@ chipdecode::VoiceKind DecoderKind(ChipCompression compression) {
   return chipdecode::VoiceKind::kPcm;
 }
 
-std::vector<std::uint8_t> PackAdpcm(std::span<const std::uint8_t> source, int search_states) {
-  const std::vector<std::uint8_t> codes = chipencode::EncodeAdpcmCodes(source, search_states);
+std::vector<std::uint8_t> PackAdpcm(std::span<const std::uint8_t> source, int search_states,
+                                    std::int32_t rate_hz) {
+  const std::vector<std::uint8_t> codes =
+      chipencode::EncodeAdpcmCodes(source, search_states, rate_hz);
   std::vector<std::uint8_t> bytes;
   bytes.reserve(codes.size() / 2 + 1);
   chipencode::AdpcmPacker packer;
@@ -73,12 +75,12 @@ std::vector<std::uint8_t> PackEq01(std::span<const std::uint8_t> source) {
   return bytes;
 }
 
-// The voice data qv7gen writes for `source`.
+// The voice data qv7gen writes for `source` of a WAV file that says `rate_hz`.
 std::vector<std::uint8_t> EncodeVoice(std::span<const std::uint8_t> source,
-                                      const ChipEncoding& encoding) {
+                                      const ChipEncoding& encoding, std::int32_t rate_hz) {
   switch (encoding.compression) {
     case ChipCompression::kAdpcm:
-      return PackAdpcm(source, encoding.search_states);
+      return PackAdpcm(source, encoding.search_states, rate_hz);
     case ChipCompression::kEq01:
       return PackEq01(source);
     case ChipCompression::kPcm:
@@ -139,7 +141,7 @@ bool RenderAsChip(std::span<const std::uint8_t> source, const ChipEncoding& enco
     return false;
   }
   try {
-    const std::vector<std::uint8_t> data = EncodeVoice(source, encoding);
+    const std::vector<std::uint8_t> data = EncodeVoice(source, encoding, entry_rate_hz);
     voice.samples.resize(PlayedSampleCount(encoding.compression, data.size()));
     if (!chipdecode::DecodeVoice(DecoderKind(encoding.compression), data, HeaderDecodeTable(),
                                  voice.samples)) {

@@ -48,7 +48,9 @@ struct ChipVoice {
 };
 
 // Encodes `source` (8-bit unsigned samples) as `encoding`, decodes it as the chip does and
-// fills `voice` for a group entry of rate `entry_rate_hz`. False with a reason in `error` for
+// fills `voice` for a group entry of rate `entry_rate_hz`. That rate is also taken for the rate
+// the voice's WAV file says, as in every script the workbench writes: the ADPCM search shapes
+// its noise by it. False with a reason in `error` for
 // a source longer than kMaxChipVoiceSamples or when memory runs out.
 bool RenderAsChip(std::span<const std::uint8_t> source, const ChipEncoding& encoding,
                   std::int32_t entry_rate_hz, ChipVoice& voice, std::string& error);

@@ -6,6 +6,7 @@
 
 #include "audioconv/audio_conversion.h"
 #include "chipdecode/chip_rates.h"
+#include "chipencode/adpcm_shaping.h"
 #include "chipsound/chip_render.h"
 #include "core/converted_voice.h"
 #include "core/unplayed_items.h"
@@ -33,7 +34,8 @@ std::string IdentityOf(const VoiceProject& project, const VoiceItem& item,
                               : "wave " + std::to_string(item.sample_rate);
   identity += ";" + std::string(project.CompressionText());
   if (project.CompressionIndex() == 0)
-    identity += ";" + std::string(AdpcmEncoderText(project.AdpcmEncoderIndex()));
+    identity += ";" + std::string(AdpcmEncoderText(project.AdpcmEncoderIndex())) + " " +
+                std::to_string(chipencode::kSearchRevision);
   return identity;
 }
 

@@ -35,6 +35,7 @@ const Voice kVoices[] = {
     {"I0003", ".EQ01", ChipCompression::kEq01, 3000},
     {"I0004", ".Silence", ChipCompression::kPcm, 8000},
     {"I0005", ".ADPCM", ChipCompression::kAdpcm, 11025},
+    {"I0006", ".ADPCM", ChipCompression::kAdpcm, 8000},
 };
 constexpr std::int64_t kSilenceLength = 250 * 8000 / 1000;
 
@@ -63,7 +64,9 @@ class CompiledVoicesTest : public ::testing::TestWithParam<int> {
       }
       const fs::path path = folder_ / (std::string(voice.id) + ".wav");
       sources_.push_back(testing::SpeechLikeVoice(3001 + 2 * i, static_cast<unsigned>(i)));
-      testing::WriteVoiceFile(path, sources_.back());
+      // At its entry's rate, as in every script the workbench writes: the search shapes the
+      // noise by the rate the file says.
+      testing::WriteVoiceFile(path, sources_.back(), static_cast<std::uint32_t>(voice.entry_rate));
       script += std::string(voice.statement) + " " + voice.id + " = \"" + path.string() + "\"\r\n";
     }
     script += ".Global $Rck = 8000000\r\n.Global $Offset = 600h\r\n";

@@ -75,7 +75,10 @@ class AdpcmSearchEncoder {
 uint64_t AdpcmSquaredError(std::span<const uint8_t> samples, std::span<const uint8_t> codes);
 
 // One code per sample: the standard encoder's when `search_states` is 0, otherwise the
-// search's, or the standard encoder's where the search would be worse.
-std::vector<uint8_t> EncodeAdpcmCodes(std::span<const uint8_t> samples, int search_states);
+// search's, or the standard encoder's where the search would be worse. A voice played at
+// `rate_hz` where ShapingHelpsAt it is searched with the shaped error measure, and "worse"
+// is then measured the same way; a rate of 0 (unknown) keeps the plain squared error.
+std::vector<uint8_t> EncodeAdpcmCodes(std::span<const uint8_t> samples, int search_states,
+                                      int32_t rate_hz = 0);
 
 }  // namespace chipencode
