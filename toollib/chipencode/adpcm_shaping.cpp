@@ -61,7 +61,7 @@ SpectralWeighting::SpectralWeighting(std::span<const uint8_t> samples, int32_t r
   std::vector<double> window(length);
   for (size_t i = 0; i < length; ++i)
     window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (static_cast<double>(i) + 0.5) /
-                                      static_cast<double>(length));
+                                     static_cast<double>(length));
   // A lag window of 60 Hz keeps a single harmonic from giving a needle-sharp resonance.
   std::array<double, kShapingOrder + 1> lag{};
   for (size_t k = 0; k <= kShapingOrder; ++k) {
@@ -149,7 +149,8 @@ class ShapedSearch {
   ShapedSearch(int states, const SpectralWeighting& weighting)
       : states_(std::clamp(states, kMinSearchStates, kMaxSearchStates)), weighting_(weighting) {
     for (size_t level = 0; level < 4; ++level)
-      kept_per_level_[level] = static_cast<size_t>(states_ / 4 + (static_cast<int>(level) < states_ % 4 ? 1 : 0));
+      kept_per_level_[level] =
+          static_cast<size_t>(states_ / 4 + (static_cast<int>(level) < states_ % 4 ? 1 : 0));
     trace_.resize(kBlockSamples * static_cast<size_t>(states_));
     beam_.assign(1, Slot{});
   }
@@ -192,8 +193,10 @@ class ShapedSearch {
         const int decoded = decoder.Decode(static_cast<uint8_t>(code));
         const auto error = static_cast<float>(sample - decoded);
         const float weighted = error + past;
-        const double cost = slot.cost + static_cast<double>(weighted) * static_cast<double>(weighted);
-        const auto level = static_cast<size_t>(std::countr_zero(static_cast<unsigned>(decoder.step)));
+        const double cost =
+            slot.cost + static_cast<double>(weighted) * static_cast<double>(weighted);
+        const auto level =
+            static_cast<size_t>(std::countr_zero(static_cast<unsigned>(decoder.step)));
         const auto key = static_cast<uint16_t>(level << 8 | static_cast<size_t>(decoder.predicted));
         Candidate& candidate = candidates_[key];
         const auto origin = static_cast<uint16_t>(parent << 4 | static_cast<size_t>(code));

@@ -51,12 +51,12 @@ Bytes DecodeAdpcm(const Bytes& codes) {
 }
 
 const chipencode::Eq01Tables& Tables() {
-  static const chipencode::Eq01Tables tables = [] {
+  static const chipencode::Eq01Tables kTables = [] {
     chipencode::Eq01Tables t;
     chipencode::build_eq01_tables(5, 26, t);
     return t;
   }();
-  return tables;
+  return kTables;
 }
 
 // u-Law with error feedback: the code whose level lies nearest the sample plus the shaped past
@@ -175,9 +175,8 @@ int main(int argc, char** argv) {
       source.name = path.stem().string();
       auto signal = audioconv::ReadSourceSignal(path.string(), std::nullopt);
       std::string error;
-      if (!signal.Ok() ||
-          !source.heard.Prepare({signal.samples, static_cast<double>(signal.info.rate_hz)},
-                                error)) {
+      if (!signal.Ok() || !source.heard.Prepare(
+                              {signal.samples, static_cast<double>(signal.info.rate_hz)}, error)) {
         std::fprintf(stderr, "%s: %s%s\n", path.c_str(), signal.message.c_str(), error.c_str());
         std::exit(1);
       }
@@ -219,8 +218,7 @@ int main(int argc, char** argv) {
       }
 
       std::vector<float> resampled;
-      if (!audioconv::ResampleSignal(signal.samples, signal.info.rate_hz, rate, resampled,
-                                     error)) {
+      if (!audioconv::ResampleSignal(signal.samples, signal.info.rate_hz, rate, resampled, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(1);
       }

@@ -50,7 +50,8 @@ std::vector<uint8_t> Noise(size_t count) {
 std::vector<uint8_t> Tone(size_t count) {
   std::vector<uint8_t> samples(count);
   for (size_t i = 0; i < count; ++i)
-    samples[i] = static_cast<uint8_t>(128 + std::lround(100 * std::sin(0.3 * static_cast<double>(i))));
+    samples[i] =
+        static_cast<uint8_t>(128 + std::lround(100 * std::sin(0.3 * static_cast<double>(i))));
   return samples;
 }
 
@@ -95,7 +96,8 @@ TEST(AdpcmShaping, HostileInputsGiveOneDecodableCodePerSample) {
   for (const Hostile& row : cases) {
     SCOPED_TRACE(row.name);
     const SpectralWeighting weighting(row.samples, row.rate);
-    const std::vector<uint8_t> shaped = ShapedSearchCodes(row.samples, kBestQualityStates, weighting);
+    const std::vector<uint8_t> shaped =
+        ShapedSearchCodes(row.samples, kBestQualityStates, weighting);
     ASSERT_EQ(shaped.size(), row.samples.size());
     for (uint8_t code : shaped)
       ASSERT_LT(code, 16);
@@ -111,9 +113,10 @@ TEST(AdpcmShaping, HostileInputsGiveOneDecodableCodePerSample) {
 // that of a working search, no worse than the standard encoder's.
 TEST(AdpcmShaping, FlatWeightingSearchesAsWellAsThePlainSearch) {
   const std::vector<uint8_t> samples = Tone(10000);
-  const std::vector<uint8_t> flat = ShapedSearchCodes(samples, kBestQualityStates,
-                                                      SpectralWeighting::Fixed(0.0f));
-  EXPECT_LE(AdpcmSquaredError(samples, flat), AdpcmSquaredError(samples, EncodeAdpcmCodes(samples, 0)));
+  const std::vector<uint8_t> flat =
+      ShapedSearchCodes(samples, kBestQualityStates, SpectralWeighting::Fixed(0.0f));
+  EXPECT_LE(AdpcmSquaredError(samples, flat),
+            AdpcmSquaredError(samples, EncodeAdpcmCodes(samples, 0)));
   EXPECT_LE(static_cast<double>(AdpcmSquaredError(samples, flat)),
             1.02 * static_cast<double>(
                        AdpcmSquaredError(samples, EncodeAdpcmCodes(samples, kBestQualityStates))));
@@ -137,8 +140,7 @@ TEST(AdpcmShaping, RaisesQOfSpeech) {
   ASSERT_TRUE(source.Ok()) << source.message;
   quality::Reference reference;
   std::string error;
-  ASSERT_TRUE(
-      reference.Prepare({source.samples, static_cast<double>(source.info.rate_hz)}, error))
+  ASSERT_TRUE(reference.Prepare({source.samples, static_cast<double>(source.info.rate_hz)}, error))
       << error;
   for (int rate : {5000, 8000}) {
     SCOPED_TRACE(rate);
@@ -146,7 +148,8 @@ TEST(AdpcmShaping, RaisesQOfSpeech) {
     settings.rate_hz = rate;
     const audioconv::MemoryConversion voice = audioconv::ConvertToMemory(path, settings);
     ASSERT_TRUE(voice.report.Ok()) << voice.report.message;
-    const double plain = Q(reference, Decode(EncodeAdpcmCodes(voice.samples, kBestQualityStates)), rate);
+    const double plain =
+        Q(reference, Decode(EncodeAdpcmCodes(voice.samples, kBestQualityStates)), rate);
     const double shaped =
         Q(reference, Decode(EncodeAdpcmCodes(voice.samples, kBestQualityStates, rate)), rate);
     std::printf("Q at %d Hz: plain search %.3f, shaped %.3f\n", rate, plain, shaped);
