@@ -1,16 +1,18 @@
-// Noise shaping against Q: for each source of a judged set, at every exact chip rate from 4000
-// to 20000 Hz and each voice type, the mean Q of the encoders as they are and of shaped
-// variants at the same bytes. Prints type,rate,variant,before,after,difference. Run by hand:
+// Noise shaping against Q: for each source of a judged set (SET_DIR/reference, converted by the
+// kit), at every exact chip rate from 4000 to 20000 Hz and each voice type, the mean Q of the
+// encoder as it was ("before") and of each variant at the same bytes. Prints
+// type,rate,variant,before,after,difference. Run by hand:
 //   shaping_bench SET_DIR [THREADS]
 //
-// The variants, all at the chip's bytes:
-// - ADPCM: the search encoder with a weighted error measure, the weighting either fixed
-//   (1 - c z^-1) or following the source's short-time LPC envelope A(z/g1) / A(z/g2), so that
-//   the noise the search leaves lies under the signal's own formants.
-// - u-Law: the nearest decoded level, alone and with an error-feedback loop whose noise
-//   transfer is fixed or follows the LPC envelope.
-// - 8-bit PCM: the requantisation from the resampled source with error feedback in place of
-//   triangular dither (the bytes of the WAV file are the chip's; only the conversion can shape).
+// - ADPCM, before: the plain search of "Best quality". best-quality: what that choice encodes
+//   now (the shaped search where ShapingHelpsAt the rate). lpcG1/G2: the search weighted by
+//   the source's short-time LPC envelope A(z/g1) / A(z/g2) at every rate; staticC: weighted by
+//   the fixed 1 - c z^-1.
+// - u-Law, before: the chip's encode table. nearest: the nearest decoded level; static and lpc:
+//   an error-feedback loop whose noise transfer is the inverse of those weightings.
+// - 8-bit PCM, before: the conversion's triangular dither, redone on the resampled source
+//   (kit: the conversion's own bytes, as a check). round: rounding; static and lpc: error
+//   feedback. The WAV file's bytes are the chip's, so only the conversion can shape them.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -19,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
