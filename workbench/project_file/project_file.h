@@ -13,7 +13,8 @@
 //   or double quotes, size limits); the catalogue checks are in
 //   ApplyProjectDocument.
 // - WAV paths are stored relative to the project file's folder where they lie
-//   below it, with '/' separators; others stay absolute.
+//   below it, with '/' separators; others stay absolute, so a project moved to
+//   another depth still finds the files that did not move.
 // - Saving writes CR LF line ends; reading accepts CR LF, LF and CR.
 #pragma once
 
@@ -118,7 +119,9 @@ std::string WriteProjectFile(const std::string& path, const ProjectDocument& doc
 // WAV path as stored: relative to `project_folder` when the file lies below
 // it, absolute otherwise; '/' separators either way.
 std::string StoredWavePath(const std::string& wave_path, const std::string& project_folder);
-// Absolute, normalised path of a stored WAV path.
+// Absolute, normalised path of a stored WAV path. A relative path that climbs out of the
+// folder (as older saves wrote) and is missing there is tried from the root, the place it was
+// saved from when the project and the file shared only the root.
 std::string ResolveWavePath(const std::string& stored, const std::string& project_folder);
 
 // The Compiler page's choices that go with a project.

@@ -80,16 +80,31 @@ VoiceItem WaveItem(const VoiceProject& project, const std::string& path, VoiceKi
 std::string StoredWavePath(const std::string& wave_path, const std::string& project_folder) {
   const fs::path wave = fs::path(wave_path).lexically_normal();
   const fs::path relative = wave.lexically_relative(fs::path(project_folder).lexically_normal());
-  if (relative.empty() || !wave.is_absolute())
+  // A path that climbs out of the project's folder breaks as soon as the project moves to another
+  // depth, even for files that never moved.
+  if (relative.empty() || !wave.is_absolute() || *relative.begin() == "..")
     return wave.generic_string();
   return relative.generic_string();
 }
 
 std::string ResolveWavePath(const std::string& stored, const std::string& project_folder) {
-  const fs::path path(stored);
+  const fs::path path = fs::path(stored).lexically_normal();
   if (path.is_absolute())
-    return path.lexically_normal().string();
-  return (fs::path(project_folder) / path).lexically_normal().string();
+    return path.string();
+  const fs::path beside = (fs::path(project_folder) / path).lexically_normal();
+  std::error_code error;
+  if (fs::exists(beside, error) || path.empty() || *path.begin() != "..")
+    return beside.string();
+  // Older projects stored files outside their folder as "../../usr/share/..."; such a path leads
+  // back to the file it was saved from when only the root was shared, wherever the project is now.
+  fs::path anchored("/");
+  bool climbing = true;
+  for (const fs::path& part : path) {
+    climbing = climbing && part == "..";
+    if (!climbing)
+      anchored /= part;
+  }
+  return fs::exists(anchored, error) ? anchored.string() : beside.string();
 }
 
 ProjectDocument DocumentOfProject(const VoiceProject& project, const ProjectSelection& selection,

@@ -174,8 +174,8 @@ TEST_F(FitCommandTest, FittedProjectBuildsAndTheGaugeCountsWhatTheFitSaid) {
   EXPECT_NE(text.find("convert I0001 rate "), std::string::npos)
       << "the 8-bit 16000 Hz voice had to change its rate: " << text;
   EXPECT_NE(text.find("item I0003 mute 0250"), std::string::npos) << text;
-  EXPECT_NE(text.find("../song/voices/hello.wav"), std::string::npos)
-      << "paths are relative to the fitted project's folder: " << text;
+  EXPECT_NE(text.find((root_ / "song/voices/hello.wav").string()), std::string::npos)
+      << "paths outside the fitted project's folder are absolute: " << text;
 
   const RestoredProject fitted = Restore(out_);
   const WorkbenchSettings settings = WorkbenchSettings::Load(folder_.string());

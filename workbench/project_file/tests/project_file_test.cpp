@@ -219,23 +219,51 @@ TEST_P(ProjectFileTest, ConvertedItemsSaveUnderTheSecondFormatAndComeBack) {
   EXPECT_EQ(ReadText(Save()).rfind("Velmora voice project 1\r\n", 0), 0u);
 }
 
-TEST_P(ProjectFileTest, WavePathsAreStoredRelativeSoAMovedFolderStillOpens) {
+TEST_P(ProjectFileTest, OnlyPathsBelowTheProjectAreRelativeSoAMoveToAnotherDepthOpens) {
   const std::string path = Save();
   const std::string text = ReadText(path);
   EXPECT_NE(text.find("pcm voices/hello.wav\r\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("pcm ../shared/beep.wav\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("pcm " + work_.File("shared/beep.wav") + "\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find(".."), std::string::npos) << text;
   EXPECT_NE(text.find("mute 0500\r\n"), std::string::npos) << text;
-  EXPECT_EQ(text.find(work_.Path()), std::string::npos) << "no absolute path expected";
 
-  const std::string moved = work_.File("moved");
+  const std::string moved = work_.File("a/b/c");
   std::filesystem::create_directories(moved);
   std::filesystem::rename(project_folder_, moved + "/song");
-  std::filesystem::rename(work_.File("shared"), moved + "/shared");
   const RestoreResult result = Restore(moved + "/song/song.vvp");
   ASSERT_TRUE(result.restored) << result.error.Text();
   EXPECT_TRUE(result.restored->missing_paths.empty());
   EXPECT_EQ(result.restored->project.Item(0).path, moved + "/song/voices/hello.wav");
   EXPECT_EQ(ItemRateText(result.restored->project.Item(0)), "8000");
+  EXPECT_EQ(result.restored->project.Item(3).path, work_.File("shared/beep.wav"));
+}
+
+TEST(ProjectPathTest, ClimbingPathsOfOlderSavesFindFilesThatDidNotMove) {
+  ScratchFolder work;
+  const std::string wave = work.File("usr/share/beep.wav");
+  WriteWave(wave, 8000, 100);
+  const std::string from_root = std::filesystem::path(wave).relative_path().generic_string();
+  struct Case {
+    const char* name;
+    std::string stored;
+    std::string folder;
+    std::string expected;
+  };
+  const std::string deeper = work.File("x/y/z/song");
+  const Case cases[] = {
+      {"where it was saved", "../../" + from_root, "/p/q", wave},
+      {"moved deeper", "../../" + from_root, deeper, wave},
+      {"moved shallower", "../../../../../../../../../../../../" + from_root, "/p", wave},
+      {"missing everywhere stays beside the project", "../gone.wav", deeper,
+       work.File("x/y/z/gone.wav")},
+      {"below the folder is never re-anchored", "voices/a.wav", "/p", "/p/voices/a.wav"},
+      {"absolute", wave, deeper, wave},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ResolveWavePath(c.stored, c.folder), c.expected) << c.name;
+  // Saving again stores where the file is, not the climb.
+  EXPECT_EQ(StoredWavePath(wave, deeper), wave);
+  EXPECT_EQ(StoredWavePath(deeper + "/v/a.wav", deeper), "v/a.wav");
 }
 
 TEST_P(ProjectFileTest, MissingWaveIsMarkedAndNothingElseIsLost) {
