@@ -274,11 +274,19 @@ std::string CheckSettings(const Settings& settings) {
 Probe ProbeSource(const std::string& path) {
   Probe probe;
   SoundSource source;
-  if (!source.Open(FileOrigin(path), probe.message)) {
+  if (!source.Open(FileOrigin(path), probe.message))
     probe.failure = Failure::kSourceUnusable;
-    return probe;
-  }
   probe.info = source.Info();
+  return probe;
+}
+
+Probe CheckSource(const std::string& path) {
+  Probe probe = ProbeSource(path);
+  if (probe.failure != Failure::kNone)
+    return probe;
+  const auto ignore = [](std::span<const float>, std::string&) { return true; };
+  if (!ForEachMonoBlock(FileOrigin(path), 0, probe.info.frames, ignore, probe.message))
+    probe.failure = Failure::kSourceUnusable;
   return probe;
 }
 

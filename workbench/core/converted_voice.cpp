@@ -77,6 +77,13 @@ ConvertedMeasure MeasureConvertedVoice(const std::string& path,
   return measure;
 }
 
+SourceCheck CheckSoundSource(const std::string& path) {
+  if (!IsRegularFile(path))
+    return {path + " is missing or not a regular file", false};
+  const audioconv::Probe check = audioconv::CheckSource(path);
+  return {check.message, !check.info.format.empty()};
+}
+
 std::string FillConvertedItem(const VoiceProject& project, const std::string& path,
                               const audioconv::Settings& settings, VoiceItem& item) {
   item.path = path;

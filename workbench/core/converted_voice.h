@@ -31,6 +31,14 @@ struct ConvertedMeasure {
 ConvertedMeasure MeasureConvertedVoice(const std::string& path,
                                        const audioconv::Settings& settings);
 
+// Whether `path` can be a converted voice, every frame decoded: the header alone lists a cut-off
+// file at its full length.
+struct SourceCheck {
+  std::string problem;      // one line naming the file; empty when every frame decodes
+  bool sound_file = false;  // opened as sound, so the problem is the decoder's reason
+};
+SourceCheck CheckSoundSource(const std::string& path);
+
 // Makes `item` a converted item of `path` with `settings`: name, rate and size of the converted
 // voice. On failure the item keeps the settings, its rate and size are 0 and the reason is
 // returned.

@@ -86,9 +86,11 @@ std::optional<size_t> AddWaveFiles(VoiceProject& project, const std::vector<std:
     // Not an 8-bit mono WAV file: any other sound file the converter reads becomes a converted
     // item; anything else gets the box of an unusable WAV file.
     const bool converted = !wave.Acceptable();
-    if (converted && !MeasureConvertedVoice(path, DefaultConversion()).Ok()) {
+    if (const SourceCheck check = converted ? CheckSoundSource(path) : SourceCheck();
+        !check.problem.empty()) {
       refused.push_back({catalogue.MessageText("Msg006") + "\"" + FileNameOf(path) + "\"" +
-                             catalogue.MessageText("Msg004"),
+                             catalogue.MessageText("Msg004") +
+                             (check.sound_file ? "\n" + check.problem : std::string()),
                          "Add File Error!", PromptIcon::kError});
       continue;
     }

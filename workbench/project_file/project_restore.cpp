@@ -50,7 +50,12 @@ VoiceItem WaveItem(const VoiceProject& project, const std::string& path, VoiceKi
   VoiceItem item;
   item.kind = kind;
   if (conversion) {
-    if (std::string error = FillConvertedItem(project, path, *conversion, item); !error.empty()) {
+    std::string error = FillConvertedItem(project, path, *conversion, item);
+    if (error.empty())
+      error = CheckSoundSource(path).problem;
+    if (!error.empty()) {
+      item.sample_rate = 0;
+      item.size = 0;
       item.name = std::string(kMissingMark) + item.name;
       missing.push_back(path);
       std::error_code absent;

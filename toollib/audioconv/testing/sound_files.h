@@ -67,6 +67,19 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The first `share` of the bytes WriteSound gives: a file cut off in a transfer, whose header
+// still promises the whole signal.
+inline bool WriteCutSound(const std::string& path, int format, const Signal& signal,
+                          double share) {
+  const std::string whole = path + ".whole";
+  if (!WriteSound(whole, format, signal))
+    return false;
+  const std::string bytes = ReadBytes(whole);
+  std::filesystem::remove(whole);
+  WriteBytes(path, bytes.substr(0, static_cast<size_t>(static_cast<double>(bytes.size()) * share)));
+  return true;
+}
+
 class TempFolder {
  public:
   TempFolder() {

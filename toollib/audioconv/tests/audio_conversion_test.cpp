@@ -310,13 +310,8 @@ struct BadInput {
   const char* reason;
 };
 
-std::string Cut(const std::string& bytes, double share) {
-  return bytes.substr(0, static_cast<size_t>(bytes.size() * share));
-}
-
 void WriteCutFile(const std::string& path, int format) {
-  ASSERT_TRUE(WriteSound(path + ".whole", format, Tone(48000, 2, 1.0)));
-  audioconv_testing::WriteBytes(path, Cut(audioconv_testing::ReadBytes(path + ".whole"), 0.6));
+  ASSERT_TRUE(audioconv_testing::WriteCutSound(path, format, Tone(48000, 2, 1.0), 0.6));
 }
 
 void WriteFloatWith(const std::string& path, float odd_sample) {
@@ -390,6 +385,10 @@ TEST_P(BadInputs, AreRefusedNamingTheFileAndWriteNothing) {
   EXPECT_NE(conversion.report.message.find(path), std::string::npos) << conversion.report.message;
   EXPECT_NE(conversion.report.message.find(GetParam().reason), std::string::npos)
       << conversion.report.message;
+  // Checked before the conversion runs, for the same reason.
+  const Probe check = CheckSource(path);
+  EXPECT_EQ(check.failure, Failure::kSourceUnusable);
+  EXPECT_EQ(check.message, conversion.report.message);
 
   const std::string fresh = folder_.File("fresh.wav");
   const std::string kept = folder_.File("kept.wav");

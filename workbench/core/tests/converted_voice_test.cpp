@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <tuple>
 
 #include "core/item_texts.h"
 #include "core/project_editing.h"
@@ -61,6 +62,31 @@ TEST_P(AddSoundFileTest, BecomesAConvertedItemSizedAsItsConvertedVoice) {
   ASSERT_TRUE(converted.report.Ok()) << converted.report.message;
   EXPECT_EQ(item.size, static_cast<int64_t>(converted.samples.size()));
   EXPECT_EQ(VoiceFileProblems(project), "");
+}
+
+// Catches a cut-off FLAC listed at the length its header promises and a cut-off MP3 refused
+// as a wave file of the wrong kind without the decoder's reason.
+TEST(AddCutSoundFileTest, IsRefusedWithTheDecodersReason) {
+  testing::ScratchFolder folder;
+  MessageCatalogue catalogue;
+  for (const auto& [name, format, reason] :
+       {std::tuple{"voice.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "cut off or damaged"},
+        std::tuple{"voice.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "cut off"}}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder.File(name);
+    ASSERT_TRUE(audioconv_testing::WriteCutSound(path, format, Tone(44100, 2, 2.0), 0.5));
+    VoiceProject project;
+    testing::ScriptedPrompts prompts;
+    EXPECT_EQ(AddWaveFiles(project, {path}, catalogue, prompts), std::nullopt);
+    EXPECT_TRUE(project.Items().empty());
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].caption, "Add File Error!");
+    const std::string& text = prompts.shown[0].text;
+    EXPECT_TRUE(text.starts_with("File\"" + std::string(name) + "\"is not a 8-bit mono wave file!\n"))
+        << text;
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_NE(text.find(reason), std::string::npos) << text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,8 +201,10 @@ TEST_F(ConvertedVoiceTest, SourceThatCannotBeConvertedIsNamedAndLeavesNoFile) {
     return frame == 1000 ? std::numeric_limits<double>::quiet_NaN() : 0.25;
   };
   const std::string nan_file = folder.File("nan.wav");
-  ASSERT_TRUE(WriteSound(nan_file, SF_FORMAT_WAV | SF_FORMAT_FLOAT, broken));
+  ASSERT_TRUE(WriteSound(nan_file, SF_FORMAT_WAV | SF_FORMAT_FLOAT, Tone(8000, 1, 0.5)));
   ASSERT_EQ(AddWaveFiles(project, {nan_file}, catalogue, prompts), 1u);
+  // Broken after it was added, as Add refuses it.
+  ASSERT_TRUE(WriteSound(nan_file, SF_FORMAT_WAV | SF_FORMAT_FLOAT, broken));
   const std::string cache = folder.File("converted");
   const VoiceFiles files = PrepareVoiceFiles(project, cache);
   EXPECT_NE(files.error.find(nan_file), std::string::npos) << files.error;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <limits>
 #include <map>
@@ -314,29 +315,45 @@ TEST_F(HeadlessConvertedTest, MixedProjectGivesTheSameImageOnEveryRunAndConverts
   EXPECT_EQ(ReadText(dat_), first);
 }
 
-// Catches a source that passes the header check but cannot be decoded: the build must name it
-// and leave no image, also not an older one it was to replace.
-TEST_F(HeadlessConvertedTest, SourceThatFailsToConvertIsNamedAndNoImageIsLeft) {
-  WriteMixedProject();
+// Catches a source that passes the header check but cannot be decoded to its end (a NaN inside,
+// a cut-off FLAC whose header promises more): the build names it and why before any tool runs,
+// and leaves no image, also not an older one it was to replace.
+TEST_F(HeadlessConvertedTest, SourceThatCannotBeDecodedToItsEndIsNamedAndNoImageIsLeft) {
   audioconv_testing::Signal broken = audioconv_testing::Tone(44100, 2, 0.4);
   broken.sample = [](std::int64_t frame, int) {
     return frame == 9000 ? std::numeric_limits<double>::quiet_NaN() : 0.1;
   };
   const std::string music = (root_ / "song/voices/music.wav").string();
-  ASSERT_TRUE(audioconv_testing::WriteSound(music, SF_FORMAT_WAV | SF_FORMAT_FLOAT, broken));
-  WriteText(dat_, "old image");
-  std::string errors;
-  EXPECT_EQ(Build(&errors), kBuildCompileFailed);
-  EXPECT_NE(errors.find("Compile failed! Converting a voice failed: " + music), std::string::npos)
-      << errors;
-  EXPECT_FALSE(fs::exists(dat_));
-  EXPECT_FALSE(fs::exists(workbench::SetupLogPath(dat_)));
-  const size_t kept = errors.find("work files kept in ");
-  ASSERT_NE(kept, std::string::npos) << errors;
-  std::string work = errors.substr(kept + 19);
-  work = work.substr(0, work.find('\n'));
-  EXPECT_FALSE(fs::exists(work + "/temp/Script.txt"));
-  fs::remove_all(work);
+  const std::string speech = (root_ / "song/voices/speech.flac").string();
+  const struct {
+    std::string path;
+    std::function<bool()> make;
+    std::string reason;
+  } cases[] = {
+      {music,
+       [&] { return audioconv_testing::WriteSound(music, SF_FORMAT_WAV | SF_FORMAT_FLOAT, broken); },
+       "not a finite number"},
+      {speech,
+       [&] {
+         return audioconv_testing::WriteCutSound(speech, SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+                                                 audioconv_testing::Tone(48000, 1, 2.0), 0.5);
+       },
+       "cut off or damaged"},
+  };
+  for (const auto& broken_case : cases) {
+    SCOPED_TRACE(broken_case.path);
+    WriteMixedProject();
+    ASSERT_TRUE(broken_case.make());
+    WriteText(dat_, "old image");
+    std::string errors;
+    EXPECT_EQ(Build(&errors), kBuildProjectError);
+    EXPECT_NE(errors.find("A sound file cannot be decoded: " + broken_case.path), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find(broken_case.reason), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(dat_));
+    EXPECT_FALSE(fs::exists(workbench::SetupLogPath(dat_)));
+    EXPECT_EQ(errors.find("work files kept"), std::string::npos) << errors;
+  }
 }
 
 // A source that is there but cannot even be opened as sound: the build says it cannot be

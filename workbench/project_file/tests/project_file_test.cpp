@@ -289,6 +289,24 @@ TEST_P(ProjectFileTest, MissingWaveIsMarkedAndNothingElseIsLost) {
       ReadText(path));
 }
 
+// Catches a cut-off source opened as if whole: the missing-files box must give the decoder's
+// reason, and the item must not count the length its header promises.
+TEST_P(ProjectFileTest, CutOffSourceIsUndecodableWithItsReason) {
+  const std::string flac = project_folder_ + "/voices/speech.flac";
+  ASSERT_TRUE(audioconv_testing::WriteCutSound(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+                                               audioconv_testing::Tone(44100, 1, 2.0), 0.5));
+  WriteText(project_folder_ + "/song.vvp",
+            kHeader2 + "item I0001 pcm voices/speech.flac\r\nconvert I0001 rate 8000\r\n");
+  const RestoreResult result = Restore(project_folder_ + "/song.vvp");
+  ASSERT_TRUE(result.restored) << result.error.Text();
+  EXPECT_EQ(result.restored->missing_paths, std::vector<std::string>{flac});
+  EXPECT_EQ(ItemSizeText(result.restored->project.Item(0)), "0");
+  const std::string text = UnusableFilesMessage(*result.restored);
+  EXPECT_NE(text.find("A sound file cannot be decoded: " + flac + " is cut off or damaged"),
+            std::string::npos)
+      << text;
+}
+
 TEST_P(ProjectFileTest, FifoInPlaceOfAWaveIsMissingAndDoesNotBlock) {
   const std::string path = Save();
   std::filesystem::remove(project_folder_ + "/voices/hello.wav");

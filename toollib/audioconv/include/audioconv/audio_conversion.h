@@ -73,7 +73,7 @@ struct SourceInfo {
 struct Probe {
   Failure failure = Failure::kNone;
   std::string message;  // one line naming the file, on failure
-  SourceInfo info;
+  SourceInfo info;      // on failure: format set where the file was opened as sound
 };
 
 struct ConversionReport {
@@ -98,6 +98,11 @@ std::string CheckSettings(const Settings& settings);
 // format libsndfile reads, of unknown length, with no samples, with more than kMaxChannels
 // channels or a rate outside the source range, or whose sample chunk runs past its end.
 Probe ProbeSource(const std::string& path);
+
+// ProbeSource, then every frame decoded (nothing kept): also refuses a file whose header
+// promises more than it holds (a cut-off FLAC) or that is damaged further in, with the
+// decoder's reason.
+Probe CheckSource(const std::string& path);
 
 // The number of samples the conversion will give, computed from the header without decoding:
 // round(frames * rate / source rate), as libsoxr produces it. Without a value when it depends
