@@ -69,8 +69,7 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 
 // The first `share` of the bytes WriteSound gives: a file cut off in a transfer, whose header
 // still promises the whole signal.
-inline bool WriteCutSound(const std::string& path, int format, const Signal& signal,
-                          double share) {
+inline bool WriteCutSound(const std::string& path, int format, const Signal& signal, double share) {
   const std::string whole = path + ".whole";
   if (!WriteSound(whole, format, signal))
     return false;

@@ -82,7 +82,8 @@ TEST(AddCutSoundFileTest, IsRefusedWithTheDecodersReason) {
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].caption, "Add File Error!");
     const std::string& text = prompts.shown[0].text;
-    EXPECT_TRUE(text.starts_with("File\"" + std::string(name) + "\"is not a 8-bit mono wave file!\n"))
+    EXPECT_TRUE(
+        text.starts_with("File\"" + std::string(name) + "\"is not a 8-bit mono wave file!\n"))
         << text;
     EXPECT_NE(text.find(path), std::string::npos) << text;
     EXPECT_NE(text.find(reason), std::string::npos) << text;

@@ -331,7 +331,9 @@ TEST_F(HeadlessConvertedTest, SourceThatCannotBeDecodedToItsEndIsNamedAndNoImage
     std::string reason;
   } cases[] = {
       {music,
-       [&] { return audioconv_testing::WriteSound(music, SF_FORMAT_WAV | SF_FORMAT_FLOAT, broken); },
+       [&] {
+         return audioconv_testing::WriteSound(music, SF_FORMAT_WAV | SF_FORMAT_FLOAT, broken);
+       },
        "not a finite number"},
       {speech,
        [&] {
