@@ -77,7 +77,6 @@ struct ProcessToolRunner::Run {
   // Only on a kernel without process descriptors: waits for the end without reaping it.
   std::thread end_waiter;
   ProgressLines lines;
-  size_t notes_told = 0;
   std::string output_bytes;
   bool timed_out = false;
   bool cancelled = false;
@@ -245,7 +244,7 @@ void ProcessToolRunner::Stop(Run& run) {
   run.grace.setSingleShot(true);
   const pid_t pid = run.pid;
   connect(&run.grace, &QTimer::timeout, this, [pid] { SignalTool(pid, SIGKILL); });
-  run.grace.start(kToolTerminateGrace);
+  run.grace.start(run.command.TerminateGrace());
 }
 
 void ProcessToolRunner::ReadChannel(Run& run) {
@@ -271,10 +270,9 @@ void ProcessToolRunner::ReadChannel(Run& run) {
   }
   // Copied: a handler may cancel or start runs.
   const ToolRunHandlers handlers = run.handlers;
-  const std::vector<std::string> notes = run.lines.Notes();
-  for (; run.notes_told < notes.size(); ++run.notes_told)
+  for (const std::string& note : run.lines.TakeNewNotes())
     if (handlers.note)
-      handlers.note(notes[run.notes_told]);
+      handlers.note(note);
   if (newest && handlers.progress)
     handlers.progress(newest->done, newest->total);
 }

@@ -44,13 +44,27 @@ std::optional<ProgressCounts> ProgressLines::Feed(std::string_view bytes) {
     if (!skipping_) {
       if (const auto counts = ParseProgressLine(pending_))
         newest = counts;
-      else if (!pending_.empty() && notes_.size() < kMostNotes)
-        notes_.push_back(pending_);
+      else if (!pending_.empty())
+        KeepNote();
     }
     pending_.clear();
     skipping_ = false;
   }
   return newest;
+}
+
+void ProgressLines::KeepNote() {
+  if (notes_.size() < kMostNotes)
+    notes_.push_back(pending_);
+  if (new_notes_.size() >= kMostNotes)
+    new_notes_.erase(new_notes_.begin());
+  new_notes_.push_back(pending_);
+}
+
+std::vector<std::string> ProgressLines::TakeNewNotes() {
+  std::vector<std::string> taken;
+  taken.swap(new_notes_);
+  return taken;
 }
 
 std::optional<ProgressCounts> DrainProgress(int fd, ProgressLines& lines) {

@@ -26,13 +26,19 @@ class ProgressLines {
   std::optional<ProgressCounts> Feed(std::string_view bytes);
   // The completed lines that are not counts, in order: at most kMostNotes, none empty.
   const std::vector<std::string>& Notes() const { return notes_; }
+  // The notes completed since the last call, also beyond kMostNotes (a tool that runs for a
+  // shift tells on); at most kMostNotes are kept between two calls.
+  std::vector<std::string> TakeNewNotes();
 
   static constexpr size_t kLongestLine = 512;
   static constexpr size_t kMostNotes = 32;
 
  private:
+  void KeepNote();
+
   std::string pending_;
   std::vector<std::string> notes_;
+  std::vector<std::string> new_notes_;
   bool skipping_ = false;  // inside a line that grew too long
 };
 

@@ -42,6 +42,9 @@ class ToolCommand {
   // The longest the run may take before the tool is ended; a limit of 0 or less is refused
   // in favour of the default.
   void SetTimeLimit(std::chrono::milliseconds limit);
+  // How long the tool has after SIGTERM (a cancel, the bound) before it is killed; for a tool
+  // that finishes the chip it works first. kToolTerminateGrace unless set.
+  void SetTerminateGrace(std::chrono::milliseconds grace) { terminate_grace_ = grace; }
   // Asks the runner for a progress channel, passed to the tool as `option` and the
   // descriptor's number in front of its other arguments. The shown text does not change.
   void AddProgressChannel(const std::string& option) { progress_option_ = option; }
@@ -57,6 +60,7 @@ class ToolCommand {
   const std::vector<std::string>& Arguments() const { return arguments_; }
   const std::string& Text() const { return text_; }
   std::chrono::milliseconds TimeLimit() const { return time_limit_; }
+  std::chrono::milliseconds TerminateGrace() const { return terminate_grace_; }
   const std::string& ProgressOption() const { return progress_option_; }
   const CancelFlag* Cancellation() const { return cancel_; }
   size_t OutputLimit() const { return output_limit_; }
@@ -67,6 +71,7 @@ class ToolCommand {
   std::string text_;
   std::string progress_option_;
   std::chrono::milliseconds time_limit_ = kDefaultToolTimeLimit;
+  std::chrono::milliseconds terminate_grace_ = kToolTerminateGrace;
   const CancelFlag* cancel_ = nullptr;
   size_t output_limit_ = 0;
   bool command_line_shown_ = false;

@@ -4,6 +4,7 @@
 #include <tuple>
 #include <utility>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -64,6 +65,13 @@ WriterPage::WriterPage(QWidget* parent) : QWidget(parent) {
     button->setToolTip(QString("%1 (%2). After a run Space or Enter runs it again.")
                            .arg(what, QKeySequence(key).toString(QKeySequence::NativeText)));
   }
+
+  CB_Auto = new QCheckBox("Auto: program each chip seated", this);
+  CB_Auto->setObjectName("CB_Auto");
+  CB_Auto->setGeometry(8, 396, 250, 22);
+  CB_Auto->setToolTip(
+      "Each ticked box programs every chip seated in it by itself, once per chip; take the "
+      "chip out for the next one. Untick to stop after the chips being worked.");
 
   QGroupBox* status = MakeFrame(" Status ", this, {268, 64, 514, 416});
   status_frame_ = status;
@@ -147,7 +155,7 @@ WriterPage::WriterPage(QWidget* parent) : QWidget(parent) {
   });
   L_Counts = new QLabel(this);
   L_Counts->setObjectName("L_Counts");
-  L_Counts->setGeometry(8, 398, 250, 88);
+  L_Counts->setGeometry(8, 422, 250, 64);
   L_Counts->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   L_Counts->hide();
   ArrangeForBoxes(false);

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QTableWidget;
@@ -101,6 +102,7 @@ class WriterPage : public QWidget {
   QPushButton* B_BlankCheck = nullptr;
   QPushButton* B_Program = nullptr;
   QPushButton* B_Verify = nullptr;
+  QCheckBox* CB_Auto = nullptr;  // stays usable while the other controls are off
   QProgressBar* ProgBar = nullptr;
   QLabel* P_Tip = nullptr;
   QTableWidget* TB_Boxes = nullptr;

@@ -1,5 +1,6 @@
 #include "writerpage/qt_writer_view.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,6 +58,7 @@ QtWriterView::QtWriterView(WriterPage& page, Prompts& prompts, SystemSound& soun
   connect(page_.B_BlankCheck, &QPushButton::clicked, this, [this] { logic_->B_BlankCheckClick(); });
   connect(page_.B_Program, &QPushButton::clicked, this, [this] { logic_->B_ProgramClick(); });
   connect(page_.B_Verify, &QPushButton::clicked, this, [this] { logic_->B_VerifyClick(); });
+  connect(page_.CB_Auto, &QCheckBox::toggled, this, [this](bool on) { logic_->SetAutoMode(on); });
   connect(page_.CB_Wrt_Device, &QComboBox::currentIndexChanged, this,
           [this](int index) { logic_->SelectDevice(index); });
   connect(&page_, &WriterPage::BoxTicked, this, [this](const QString& serial, bool ticked) {
@@ -94,6 +96,11 @@ void QtWriterView::ShowCheckSum(const std::string& digits) {
 void QtWriterView::ShowDevice(int index) {
   const QSignalBlocker quiet(page_.CB_Wrt_Device);
   page_.CB_Wrt_Device->setCurrentIndex(index);
+}
+
+void QtWriterView::ShowAutoMode(bool on) {
+  const QSignalBlocker quiet(page_.CB_Auto);
+  page_.CB_Auto->setChecked(on);
 }
 
 void QtWriterView::ClearVerdict() { page_.P_Tip->clear(); }

@@ -56,6 +56,7 @@ class QtWriterView : public QObject, public WriterView {
   void SetProductionCounts(const ProductionCounts& counts) override;
   void OfferFirmwareCheck(bool offer) override;
   void SetLogProblem(const std::string& text) override;
+  void ShowAutoMode(bool on) override;
 
  private:
   WriterPage& page_;

@@ -44,7 +44,22 @@ WriterRunEnding EndingOf(const ToolRunEnd& end) {
   return {end.result, end.timed_out, end.time_out_text, ParseWriterRunNotes(end.notes)};
 }
 
-// A row's verdict as ShowWriterResult would put the outcome of a single run.
+// What a good verdict that is not a plain pass means, for the line under it.
+std::string MeaningOf(VerdictKind kind, bool several) {
+  if (kind == VerdictKind::kSameImage)
+    return several ? "Already programmed: verified, not written."
+                   : "Already programmed: the chip held this image and was verified, not written.";
+  if (kind == VerdictKind::kCompleted)
+    return "Completed: the chip was cut off before; the rest was programmed and verified.";
+  return {};
+}
+
+std::string JsonText(const QJsonObject& object, const char* key) {
+  return object.value(QLatin1String(key)).toString().toStdString();
+}
+
+}  // namespace
+
 BoxRunView BoxVerdict(const std::string& operation, const ToolRunEnd& end) {
   BoxRunView row;
   row.chip = ParseWriterRunNotes(end.notes).chip;
@@ -69,22 +84,6 @@ BoxRunView BoxVerdict(const std::string& operation, const ToolRunEnd& end) {
   row.colour = VerdictColour::kRed;
   return row;
 }
-
-// What a good verdict that is not a plain pass means, for the line under it.
-std::string MeaningOf(VerdictKind kind, bool several) {
-  if (kind == VerdictKind::kSameImage)
-    return several ? "Already programmed: verified, not written."
-                   : "Already programmed: the chip held this image and was verified, not written.";
-  if (kind == VerdictKind::kCompleted)
-    return "Completed: the chip was cut off before; the rest was programmed and verified.";
-  return {};
-}
-
-std::string JsonText(const QJsonObject& object, const char* key) {
-  return object.value(QLatin1String(key)).toString().toStdString();
-}
-
-}  // namespace
 
 std::vector<BoxDetails> ParseBoxListing(const std::string& json) {
   std::vector<BoxDetails> boxes;
@@ -136,7 +135,8 @@ WriterPageLogic::WriterPageLogic(WriterView& view, Prompts& prompts, SystemSound
                                  ToolRunner& runner, const DeviceCatalogue& devices,
                                  const MessageCatalogue& messages, std::string program_folder)
     : view_(view), prompts_(prompts), sound_(sound), runner_(runner), devices_(devices),
-      messages_(messages), program_folder_(std::move(program_folder)) {
+      messages_(messages), program_folder_(std::move(program_folder)),
+      auto_(std::make_unique<AutoStation>(session_, runner_, AutoHooks())) {
   session_.SelectDevice(devices_.Entries().empty() ? -1 : 0);
   QObject::connect(&pacer_, &QTimer::timeout, [this] { Paced(); });
   SetProductionLogPath(ProductionLogPath());
@@ -334,17 +334,24 @@ void WriterPageLogic::RunWriterFunction(const std::string& operation, const std:
   view_.ResetProgress();
   view_.SetStatus(busy_text);
 
+  if (!ReadyToWrite())
+    return;
+  // Program writes the chip and reads it back.
+  StartRun(operation, function, busy_text, true, function == "Program" ? 2 : 1);
+}
+
+bool WriterPageLogic::ReadyToWrite() {
   // What is written must be what the page shows: a file compiled again is reloaded first and
   // the user starts the operation again after seeing its new checksum.
   if (ReloadIfChanged())
-    return;
+    return false;
   const LoadedDatFile& file = session_.File();
   if (file.path.empty()) {
     prompts_.ShowMessage(messages_.MessageText("Msg009"), "Warning!", PromptIcon::kInformation,
                          PromptButtons::kOk);
     view_.SetStatus(messages_.MessageText("Msg010"));
     Finish();
-    return;
+    return false;
   }
   if (SelectedFamily() != file.family) {
     prompts_.ShowMessage(messages_.MessageText("Msg011"), "Warning!", PromptIcon::kInformation,
@@ -354,10 +361,9 @@ void WriterPageLogic::RunWriterFunction(const std::string& operation, const std:
                     messages_.MessageText("Msg014") + DeviceText() + "\n\n" +
                     messages_.MessageText("Msg015"));
     Finish();
-    return;
+    return false;
   }
-  // Program writes the chip and reads it back.
-  StartRun(operation, function, busy_text, true, function == "Program" ? 2 : 1);
+  return true;
 }
 
 void WriterPageLogic::StartRun(const std::string& operation, const std::string& function,

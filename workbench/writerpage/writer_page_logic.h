@@ -51,6 +51,7 @@
 
 #include "toolio/file_identity.h"
 #include "toolrunner/tool_runner.h"
+#include "writerpage/auto_station.h"
 #include "writerpage/production_log.h"
 #include "writerpage/writer_run_notes.h"
 #include "writerpage/writer_session.h"
@@ -95,6 +96,8 @@ class WriterView {
   virtual void OfferFirmwareCheck(bool offer) = 0;
   // A line beside the status: why the production log is behind; empty text clears it.
   virtual void SetLogProblem(const std::string& text) = 0;
+  // The Auto switch's state (it stays usable while the other controls are off).
+  virtual void ShowAutoMode(bool /*on*/) {}
 };
 
 // The bound of one voxwriter run over a chip of `chip_bytes` (0 or less: not known, the largest
@@ -105,6 +108,9 @@ class WriterView {
 std::chrono::milliseconds WriterTimeLimit(int64_t chip_bytes, int passes);
 
 inline constexpr const char* kDatFileOpenFilter = "eVOX DAT file ( *.dat )|*.dat";
+
+// A row's verdict as ShowWriterResult would put the outcome of a single run of `operation`.
+BoxRunView BoxVerdict(const std::string& operation, const ToolRunEnd& end);
 
 // `voxwriter Boxes --json` read back; boxes of an output that is not such an array are skipped.
 std::vector<BoxDetails> ParseBoxListing(const std::string& json);
@@ -125,6 +131,10 @@ class WriterPageLogic {
   void B_BlankCheckClick();
   void B_ProgramClick();
   void B_VerifyClick();
+  // The Auto switch: on, each box to be run (the ticked ones of two or more, else the one)
+  // programs every chip seated in it by itself (auto_station.h), after the checks Program makes;
+  // off, each ends after the chip it works, and the page is idle once all have.
+  void SetAutoMode(bool on);
 
   // The user's choices on the page.
   void SelectDevice(int index) { session_.SelectDevice(index); }
@@ -166,6 +176,10 @@ class WriterPageLogic {
   // A loaded DAT file that was written again since (a new compile) is loaded again, with its
   // new checksum and a status line saying so; true when that started.
   bool ReloadIfChanged();
+  // The checks before a chip is written (the file loaded, unchanged and of the selected device);
+  // false when one failed, with its message shown and the page idle again.
+  bool ReadyToWrite();
+  AutoStation::Hooks AutoHooks();
   void RunWriterFunction(const std::string& operation, const std::string& function,
                          const std::string& busy_text);
   // Runs `function` on the boxes to be run: the ticked ones of two or more, else the one (or
@@ -212,6 +226,7 @@ class WriterPageLogic {
   std::vector<ProductionRecord> unwritten_rows_;
   int counted_day_ = 0;  // the local day the day's counts are of
   std::unique_ptr<Batch> batch_;
+  std::unique_ptr<AutoStation> auto_;
   QTimer pacer_;
   bool listing_ = false;
   // A run clicked while the listing talks to the boxes; started when it has ended.

@@ -103,6 +103,10 @@ class WriterSession {
   bool Busy() const { return busy_; }
   void SetBusy(bool busy) { busy_ = busy; }
 
+  // The Auto switch: each box of the Auto run programs the chips seated in it by itself.
+  bool AutoOn() const { return auto_on_; }
+  void SetAutoOn(bool on) { auto_on_ = on; }
+
   // The attached boxes, in order; true when the set changed.
   bool SetAttachedBoxes(const std::vector<std::string>& serials);
   // Details of a listing; rows of boxes it does not name keep theirs.
@@ -133,6 +137,7 @@ class WriterSession {
   LoadedDatFile file_;
   int device_index_ = 0;
   bool busy_ = false;
+  bool auto_on_ = false;
   std::vector<BoxRow> rows_;
   // The ticks of boxes that went, for when they come back.
   std::map<std::string, bool> gone_ticks_;

@@ -51,5 +51,19 @@ TEST(ProgressLineParse, LinesSplitAcrossReadsAndOverlongLines) {
   EXPECT_EQ(counts->done, 40u);
 }
 
+// A tool that runs for a shift (voxwriter Auto) tells its notes on past the end's first 32.
+TEST(ProgressLineParse, NewNotesAreToldBeyondTheKeptOnes) {
+  ProgressLines lines;
+  for (size_t i = 0; i < ProgressLines::kMostNotes + 5; ++i)
+    lines.Feed("exit " + std::to_string(i) + "\n");
+  EXPECT_EQ(lines.Notes().size(), ProgressLines::kMostNotes);
+  const std::vector<std::string> told = lines.TakeNewNotes();
+  ASSERT_EQ(told.size(), ProgressLines::kMostNotes) << "between two takes the newest are kept";
+  EXPECT_EQ(told.back(), "exit 36");
+  lines.Feed("1/2\nsocket empty\n");
+  EXPECT_EQ(lines.TakeNewNotes(), (std::vector<std::string>{"socket empty"}));
+  EXPECT_TRUE(lines.TakeNewNotes().empty());
+}
+
 }  // namespace
 }  // namespace workbench

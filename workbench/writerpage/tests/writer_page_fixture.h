@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -664,5 +664,71 @@ TEST(WriterTimeLimitTest, BoundLeavesAWideMarginOverTheTransferAtBusSpeed) {
   EXPECT_EQ(WriterTimeLimit(-1, 2), WriterTimeLimit(int64_t{1} << 24, 2));
 }
 
+// Auto: one `voxwriter Auto` per ticked box, each row following its own box. Catches a row that
+// shows another box's chip, a verdict kept over a chip taken out, a stalled box that holds the
+// others, and a switch that ends the runs without waiting for the chips being worked.
+TEST_F(SeveralBoxesTest, AutoRunsEachTickedBoxOnItsOwn) {
+  Tick("BOX-C", false);
+  const size_t before = runner_.started.size();
+  harness_->page.CB_Auto->setChecked(true);
+  ASSERT_EQ(runner_.started.size(), before + 2);
+  EXPECT_EQ(
+      runner_.Arguments(before),
+      (std::vector<std::string>{"--box", "BOX-A", "Auto", folder_.File("voice.dat"), "_Nzz10"}));
+  EXPECT_EQ(runner_.Find("BOX-C"), nullptr) << "an unticked box ran";
+  EXPECT_FALSE(harness_->page.B_Program->isEnabled());
+  EXPECT_TRUE(harness_->page.CB_Auto->isEnabled());
+  const auto tell = [this](const std::string& serial, const std::vector<std::string>& notes) {
+    FakeToolRunner::Run* run = runner_.Find(serial);
+    ASSERT_NE(run, nullptr) << serial;
+    for (const std::string& note : notes)
+      run->handlers.note(note);
+  };
+  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxState), "Auto: waiting for a chip");
+
+  tell("BOX-B", {"socket seated", "chip eVOX10"});  // and then nothing more: stalled
+  tell("BOX-A", {"socket seated", "chip eVOX10", "result passed", "exit 0"});
+  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxVerdict), "PASS");
+  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxState), "ProgramPassed!");
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxState), "Auto: programming...");
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxVerdict), "");
+
+  tell("BOX-A", {"socket empty"});
+  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxVerdict), "") << "the verdict of a chip taken out";
+  tell("BOX-A", {"socket seated", "chip eVOX10", "result failed",
+                 "reason Verify found 3 bytes that differ from the image.", "exit -6"});
+  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxVerdict), "FAIL");
+  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxReason),
+            "Verify found 3 bytes that differ from the image.");
+  EXPECT_EQ(harness_->Logic().ChipsPassed(), 1);
+  EXPECT_EQ(harness_->Logic().ChipsFailed(), 1);
+  tell("BOX-A", {"socket empty", "socket seated", "reason The socket holds [eVOX21].", "exit -7"});
+  EXPECT_EQ(Cell("BOX-A", WriterPage::kBoxVerdict), "WRONG CHIP");
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxState), "Auto: programming...");
+
+  harness_->page.CB_Auto->setChecked(false);
+  for (const FakeToolRunner::Run& run : runner_.pending)
+    EXPECT_TRUE(run.cancelled) << "each box is asked to stop after its chip";
+  runner_.End(runner_.Find("BOX-A")->id, EndWith(0));
+  EXPECT_FALSE(harness_->ControlsEnabled()) << "BOX-B still works its chip";
+  tell("BOX-B", {"result passed", "exit 0"});
+  runner_.End(runner_.Find("BOX-B")->id, EndWith(0));
+  EXPECT_EQ(Cell("BOX-B", WriterPage::kBoxVerdict), "PASS");
+  EXPECT_EQ(harness_->Logic().ChipsPassed(), 2);
+  EXPECT_TRUE(harness_->ControlsEnabled());
+  EXPECT_FALSE(harness_->page.CB_Auto->isChecked());
+  EXPECT_EQ(harness_->Status(), "Auto stopped.");
+}
+
+// Auto takes the checks Program makes: nothing loaded, nothing runs and the switch goes off.
+TEST_F(WriterPageTest, AutoWithoutALoadedFileRunsNothing) {
+  harness_->page.CB_Auto->setChecked(true);
+  EXPECT_TRUE(runner_.started.empty());
+  ASSERT_EQ(harness_->prompts.shown.size(), 1u);
+  EXPECT_EQ(harness_->prompts.shown[0].text, "DAT file not loaded!!!");
+  EXPECT_FALSE(harness_->page.CB_Auto->isChecked());
+  EXPECT_TRUE(harness_->ControlsEnabled());
+}
+
 }  // namespace
 }  // namespace workbench
