@@ -169,7 +169,7 @@ TEST_F(AutoEndToEnd, ProgramsEachSeatedChipOnceAndWaitsForAnEmptySocket) {
   EXPECT_EQ(Count(channel, "exit 0\n"), 3u) << channel;
   EXPECT_EQ(Count(channel, "exit -7\n"), 1u) << channel;
   EXPECT_GE(Count(channel, "socket empty\n"), 4u) << channel;
-  EXPECT_GE(Count(channel, "socket seated\n"), 4u) << channel;
+  EXPECT_EQ(Count(channel, "socket seated\n"), 4u) << "one for each chip worked\n" << channel;
 }
 
 // SIGINT while a chip is written: the chip is finished and read back, then the loop ends.

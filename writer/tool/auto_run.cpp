@@ -208,7 +208,7 @@ int RunAuto(const AutoSettings& settings, const std::vector<std::string>& args) 
     std::printf("[AU] Chip %d: %s, %.2f s. Take it out for the next one.\n", tally.chips,
                 Verdict(code, outcome, tally).c_str(), seconds);
     std::fflush(stdout);
-    shown.reset();
+    shown = Socket::kSeated;  // the chip worked is still there: no second "seated"
   }
   session.link.CloseWriterLink();
   PrintTally(tally);
