@@ -189,9 +189,11 @@ std::string OwnedFolder::Open(const std::string& path, bool create) {
 
 namespace {
 
-// The first `max_bytes` of the regular file `path`; with `whole`, a longer file is refused.
-std::optional<std::string> ReadUserBytes(const std::string& path, std::size_t max_bytes, bool whole,
-                                         std::string* error) {
+// `max_bytes` of the regular file `path` from `offset` on; with `whole`, a longer file is
+// refused. `size` receives the file's size.
+std::optional<std::string> ReadUserBytes(const std::string& path, std::uint64_t offset,
+                                         std::size_t max_bytes, bool whole, std::string* error,
+                                         std::uint64_t* size_out = nullptr) {
   const SplitPath split = Split(path);
   auto fail = [&](const std::string& reason) -> std::optional<std::string> {
     if (error != nullptr)
@@ -217,9 +219,14 @@ std::optional<std::string> ReadUserBytes(const std::string& path, std::size_t ma
   if (std::string refused = EntryRefusal(status.st_mode); !refused.empty())
     return fail(refused);
   const auto size = static_cast<std::uintmax_t>(status.st_size);
+  if (size_out != nullptr)
+    *size_out = size;
   if (whole && size > max_bytes)
     return fail("larger than " + std::to_string(max_bytes) + " bytes");
-  std::string bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(size, max_bytes)), '\0');
+  const std::uintmax_t left = offset < size ? size - offset : 0;
+  if (offset > 0 && ::lseek(fd.Get(), static_cast<off_t>(offset), SEEK_SET) < 0)
+    return fail(ErrnoText(errno));
+  std::string bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(left, max_bytes)), '\0');
   std::size_t have = 0;
   // A file that grows meanwhile is read to the size it had; one that shrinks, to its end.
   while (have < bytes.size()) {
@@ -240,11 +247,16 @@ std::optional<std::string> ReadUserBytes(const std::string& path, std::size_t ma
 
 std::optional<std::string> ReadUserFile(const std::string& path, std::size_t max_bytes,
                                         std::string* error) {
-  return ReadUserBytes(path, max_bytes, true, error);
+  return ReadUserBytes(path, 0, max_bytes, true, error);
 }
 
 std::optional<std::string> ReadUserFileStart(const std::string& path, std::size_t bytes) {
-  return ReadUserBytes(path, bytes, false, nullptr);
+  return ReadUserBytes(path, 0, bytes, false, nullptr);
+}
+
+std::optional<std::string> ReadUserFileRange(const std::string& path, std::uint64_t offset,
+                                             std::size_t bytes, std::uint64_t* size) {
+  return ReadUserBytes(path, offset, bytes, false, nullptr, size);
 }
 
 std::string ReplaceUserFile(const std::string& path, std::string_view bytes) {

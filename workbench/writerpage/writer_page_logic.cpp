@@ -127,8 +127,9 @@ struct WriterPageLogic::Batch {
   size_t remaining = 0;
   bool counted = false;  // the single box's tool counts: the paced steps stop
   TransferMeter meter;
-  std::chrono::system_clock::time_point started;
-  std::chrono::steady_clock::time_point clock_started;
+  // When each box's run started: each chip's line has its own start and duration.
+  std::vector<std::chrono::system_clock::time_point> started;
+  std::vector<std::chrono::steady_clock::time_point> clock_started;
 };
 
 WriterPageLogic::WriterPageLogic(WriterView& view, Prompts& prompts, SystemSound& sound,
@@ -136,22 +137,36 @@ WriterPageLogic::WriterPageLogic(WriterView& view, Prompts& prompts, SystemSound
                                  const MessageCatalogue& messages, std::string program_folder)
     : view_(view), prompts_(prompts), sound_(sound), runner_(runner), devices_(devices),
       messages_(messages), program_folder_(std::move(program_folder)),
+      station_host_(prodlog::HostName()), station_operator_(prodlog::OperatorName()),
       auto_(std::make_unique<AutoStation>(session_, runner_, AutoHooks())) {
   session_.SelectDevice(devices_.Entries().empty() ? -1 : 0);
   QObject::connect(&pacer_, &QTimer::timeout, [this] { Paced(); });
-  SetProductionLogPath(ProductionLogPath());
+  SetProductionLogFolder(ProductionLogFolder());
 }
 
 WriterPageLogic::~WriterPageLogic() = default;
 
 void WriterPageLogic::SetProductionLogPath(std::string path) {
   production_log_path_ = std::move(path);
+  production_log_folder_.clear();
+  CountToday();
+}
+
+void WriterPageLogic::SetProductionLogFolder(std::string folder) {
+  production_log_path_.clear();
+  production_log_folder_ = std::move(folder);
+  CountToday();
+}
+
+std::string WriterPageLogic::LogPathFor(std::chrono::system_clock::time_point time) const {
+  return production_log_folder_.empty() ? production_log_path_
+                                        : MonthlyLogPath(production_log_folder_, time);
+}
+
+void WriterPageLogic::CountToday() {
   const auto now = std::chrono::system_clock::now();
-  counted_day_ = LocalDay(now);
-  const ProgramCounts today = CountProgramsOfDay(production_log_path_, now);
-  session_.Counts().today = {};
-  session_.Counts().today.passed = today.passed;
-  session_.Counts().today.failed = today.failed;
+  counted_day_ = prodlog::LocalDay(now);
+  session_.Counts().today = prodlog::CountProgramsOfDay(LogPathFor(now), now);
 }
 
 void WriterPageLogic::ShowCounts() { view_.SetProductionCounts(session_.Counts()); }
@@ -413,8 +428,8 @@ void WriterPageLogic::StartRun(const std::string& operation, const std::string& 
   batch->done.assign(count, 0);
   batch->total.assign(count, 0);
   batch->remaining = count;
-  batch->started = std::chrono::system_clock::now();
-  batch->clock_started = std::chrono::steady_clock::now();
+  batch->started.resize(count);
+  batch->clock_started.resize(count);
   batch->run = session_.BeginRun(batch->several ? batch->serials : std::vector<std::string>{});
   view_.ShowPageVerdict(session_.Verdict());
   if (batch->several) {
@@ -459,6 +474,8 @@ void WriterPageLogic::StartRun(const std::string& operation, const std::string& 
         view_.ShowBoxRun(*row);
     };
     handlers.finished = [this, i](const ToolRunEnd& end) { RunEnded(i, end); };
+    batch_->started[i] = std::chrono::system_clock::now();
+    batch_->clock_started[i] = std::chrono::steady_clock::now();
     batch_->ids[i] = runner_.Start(commands[i], std::move(handlers));
   }
 }
@@ -498,8 +515,8 @@ void WriterPageLogic::RunEnded(size_t i, const ToolRunEnd& end) {
   const WriterRunEnding ending = EndingOf(end);
   const std::string serial = batch.several ? batch.serials[i] : session_.SingleSerial();
   const std::string reason =
-      LogChipOperation(serial, batch.operation, ending, batch.started,
-                       std::chrono::steady_clock::now() - batch.clock_started);
+      LogChipOperation(serial, batch.operation, ending, batch.started[i],
+                       std::chrono::steady_clock::now() - batch.clock_started[i]);
   if (batch.several) {
     batch.done[i] = batch.total[i];
     // A failed box's bar stays where its transfer stopped.
@@ -565,27 +582,36 @@ std::string WriterPageLogic::LogChipOperation(const std::string& serial,
   const std::string outcome = OutcomeWord(ending);
   ProductionCounts& counts = session_.Counts();
   if (operation == "Program") {
-    if (const int today = LocalDay(std::chrono::system_clock::now()); today != counted_day_) {
+    if (const int today = prodlog::LocalDay(std::chrono::system_clock::now());
+        today != counted_day_) {
       counted_day_ = today;
       counts.today = {};
     }
-    const VerdictKind kind = VerdictOf(ending);
-    counts.since_load.Add(kind);
-    counts.today.Add(kind);
+    counts.since_load.Add(outcome);
+    counts.today.Add(outcome);
     ShowCounts();
   }
+  const BoxRow* row = session_.RowOf(serial);
   ProductionRecord record;
   record.time = started;
   record.duration_ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-  record.box_serial = serial;
+  record.kit_version = prodlog::KitVersion();
+  record.host = station_host_;
+  record.operator_name = station_operator_;
+  // What the run itself found, before what the last listing saw.
+  record.box_serial = !ending.notes.box.empty() ? ending.notes.box : serial;
+  record.box_firmware = !ending.notes.firmware.empty() ? ending.notes.firmware
+                        : row != nullptr               ? row->firmware
+                                                       : std::string();
   record.chip = ending.notes.chip;
+  record.detection_byte = ending.notes.detection;
   record.dat_device = LoadedDevice();
   record.checksum = session_.File().checksum;
   record.operation = operation;
   record.result = outcome;
   record.reason = FailureReason(ending);
   record.dat_file = session_.File().path;
-  if (!production_log_path_.empty()) {
+  if (!LogPathFor(record.time).empty()) {
     unwritten_rows_.push_back(record);
     WriteUnwrittenRows();
   }
@@ -598,7 +624,7 @@ void WriterPageLogic::WriteUnwrittenRows() {
   std::string error;
   auto written = unwritten_rows_.begin();
   for (; written != unwritten_rows_.end(); ++written) {
-    error = AppendProductionRecord(production_log_path_, *written);
+    error = prodlog::AppendProductionRecord(LogPathFor(written->time), *written);
     if (!error.empty())
       break;
   }

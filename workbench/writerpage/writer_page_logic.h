@@ -159,8 +159,10 @@ class WriterPageLogic {
   // The selected device's symbol, or empty text.
   std::string DeviceText() const;
 
-  // Where chip operations are logged (empty logs nothing); the day's counts are read from it.
+  // Where chip operations are logged: one file (empty logs nothing), or a file a month in
+  // `folder` (the default: the user's data folder). The day's counts are read from it.
   void SetProductionLogPath(std::string path);
+  void SetProductionLogFolder(std::string folder);
   int ChipsPassed() const { return session_.Counts().since_load.Programmed(); }
   int ChipsFailed() const { return session_.Counts().since_load.failed; }
   const ProductionCounts& Counts() const { return session_.Counts(); }
@@ -221,7 +223,14 @@ class WriterPageLogic {
   WriterSession session_;
   // The loaded file as it was when it was loaded; none when it could not be asked.
   std::optional<toolio::FileVersion> loaded_version_;
+  // The log file of a line started at `time`.
+  std::string LogPathFor(std::chrono::system_clock::time_point time) const;
+  void CountToday();
+
   std::string production_log_path_;
+  std::string production_log_folder_;
+  std::string station_host_;
+  std::string station_operator_;
   // Rows not yet in the log, oldest first.
   std::vector<ProductionRecord> unwritten_rows_;
   int counted_day_ = 0;  // the local day the day's counts are of

@@ -2,6 +2,7 @@
 
 #include "kitformat/progress_words.h"
 #include "kitformat/tool_exit_codes.h"
+#include "prodlog/production_log.h"
 #include "toolrunner/tool_runner.h"
 
 namespace workbench {
@@ -22,7 +23,10 @@ WriterRunNotes ParseWriterRunNotes(const std::vector<std::string>& notes) {
   WriterRunNotes parsed;
   for (const std::string& line : notes) {
     if (TakeNote(line, kitformat::kNoteChip, parsed.chip) ||
-        TakeNote(line, kitformat::kNoteResult, parsed.result))
+        TakeNote(line, kitformat::kNoteResult, parsed.result) ||
+        TakeNote(line, kitformat::kNoteBox, parsed.box) ||
+        TakeNote(line, kitformat::kNoteFirmware, parsed.firmware) ||
+        TakeNote(line, kitformat::kNoteDetection, parsed.detection))
       continue;
     TakeNote(line, kitformat::kNoteReason, parsed.reason);
   }
@@ -30,25 +34,23 @@ WriterRunNotes ParseWriterRunNotes(const std::vector<std::string>& notes) {
 }
 
 std::string OutcomeWord(const WriterRunEnding& ending) {
-  if (ending.result != writer::kExitSuccess)
-    return kitformat::kResultFailed;
-  if (ending.notes.result == kitformat::kResultAlreadyProgrammed ||
-      ending.notes.result == kitformat::kResultCompleted)
-    return ending.notes.result;
-  return kitformat::kResultPassed;
+  return prodlog::ResultOfRun(ending.result, ending.notes.chip, ending.notes.result);
 }
 
 VerdictKind VerdictOf(const WriterRunEnding& ending) {
-  if (ending.result == writer::kExitSuccess) {
-    const std::string word = OutcomeWord(ending);
-    return word == kitformat::kResultAlreadyProgrammed ? VerdictKind::kSameImage
-           : word == kitformat::kResultCompleted       ? VerdictKind::kCompleted
-                                                       : VerdictKind::kPass;
-  }
-  if (ending.result == writer::kExitConnectionError)
+  const std::string word = OutcomeWord(ending);
+  if (word == kitformat::kResultPassed)
+    return VerdictKind::kPass;
+  if (word == kitformat::kResultCompleted)
+    return VerdictKind::kCompleted;
+  if (word == kitformat::kResultAlreadyProgrammed)
+    return VerdictKind::kSameImage;
+  if (word == prodlog::kResultWrongChip)
+    return VerdictKind::kWrongChip;
+  if (word == prodlog::kResultNoBox)
     return VerdictKind::kNoBox;
-  if (ending.result == writer::kExitChipError)
-    return ending.notes.chip == "none" ? VerdictKind::kEmptySocket : VerdictKind::kWrongChip;
+  if (word == prodlog::kResultEmptySocket)
+    return VerdictKind::kEmptySocket;
   return VerdictKind::kFail;
 }
 

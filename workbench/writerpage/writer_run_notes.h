@@ -11,9 +11,12 @@
 namespace workbench {
 
 struct WriterRunNotes {
-  std::string chip;    // the chip found in the socket ("eVOX21", "none"); empty: not told
-  std::string result;  // "passed", "failed", "already programmed", "completed"; empty: not told
-  std::string reason;  // why the run failed; empty: not told
+  std::string chip;       // the chip found in the socket ("eVOX21", "none"); empty: not told
+  std::string result;     // "passed", "failed", "already programmed", "completed"; empty: not told
+  std::string reason;     // why the run failed; empty: not told
+  std::string box;        // the serial of the box the run opened; empty: not told
+  std::string firmware;   // its firmware release ("01.10"); empty: not told
+  std::string detection;  // the chip's detection byte, two hex digits; empty: none answered
 };
 
 // The last note of each kind wins; notes of other kinds are ignored.
@@ -27,8 +30,9 @@ struct WriterRunEnding {
   WriterRunNotes notes;
 };
 
-// "passed", "already programmed" (a pass that wrote nothing), "completed" (a chip cut off before,
-// finished) or "failed".
+// The production log's result of the run (prodlog::ResultOfRun): "passed", "already
+// programmed" (a pass that wrote nothing), "completed" (a chip cut off before, finished),
+// "failed", "wrong chip", "no box" or "empty socket".
 std::string OutcomeWord(const WriterRunEnding& ending);
 
 // How a run ended for the chip in the socket, or why there was none.

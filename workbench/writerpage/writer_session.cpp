@@ -77,30 +77,6 @@ std::string WriterSession::SingleSerial() const {
   return rows_.size() == 1 ? rows_.front().serial : std::string();
 }
 
-void ChipCounts::Add(VerdictKind kind) {
-  switch (kind) {
-    case VerdictKind::kPass:
-      ++passed;
-      return;
-    case VerdictKind::kCompleted:
-      ++completed;
-      return;
-    case VerdictKind::kSameImage:
-      ++same_image;
-      return;
-    case VerdictKind::kFail:
-    case VerdictKind::kWrongChip:
-      ++failed;
-      return;
-    case VerdictKind::kEmptySocket:
-    case VerdictKind::kNoBox:
-      ++no_chip;
-      return;
-    case VerdictKind::kNone:
-      return;
-  }
-}
-
 uint64_t WriterSession::BeginRun(const std::vector<std::string>& serials) {
   ++last_run_;
   verdict_ = {};

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "prodlog/production_log.h"
 #include "writerpage/writer_run_notes.h"
 
 namespace workbench {
@@ -58,22 +59,10 @@ struct BoxRow {
   BoxRunView outcome;
 };
 
-// The Program runs of a span, by verdict.
-struct ChipCounts {
-  int passed = 0;
-  int completed = 0;
-  int failed = 0;      // wrong chips too: a chip that was refused
-  int same_image = 0;  // verified, not written: no new chip
-  int no_chip = 0;     // no box, an empty socket: no chip at all
-  // The chips that hold the image now because of this span's runs.
-  int Programmed() const { return passed + completed; }
-  void Add(VerdictKind kind);
-  bool operator==(const ChipCounts&) const = default;
-};
-
+// Program runs by result (prodlog::ChipCounts), since the load and today.
 struct ProductionCounts {
-  ChipCounts since_load;
-  ChipCounts today;
+  prodlog::ChipCounts since_load;
+  prodlog::ChipCounts today;
 };
 
 // The large verdict of the page; kNone shows nothing.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "box_fixture.h"
+#include "prodlog/production_log.h"
 
 namespace writer {
 namespace {
@@ -68,6 +69,32 @@ TEST_F(SeveralBoxes, BoxOptionProgramsTheNamedBoxOnly) {
   EXPECT_FALSE(Blank(Chip(second_)));
   EXPECT_TRUE(Blank(Chip(first_))) << "the other box's chip was written";
   EXPECT_EQ(Run({"--box", "BOX-B", "Verify", image_}).exit_code, 0);
+}
+
+// The console's production log: a line per run in the workbench's columns, with the box it
+// opened, its firmware, the chip and its detection byte; a run that found no box is logged as
+// none, not as a failed chip.
+TEST_F(SeveralBoxes, ProductionLogHasALinePerRunWithTheBoxAndChipItFound) {
+  StartBoth({"--chip", "_Nzz21"}, {"--chip", "none"});
+  const std::string log = (std::filesystem::path(image_).parent_path() / "log.csv").string();
+  EXPECT_EQ(Run({"--production-log", log, "--box", "box-a", "Program", image_}).exit_code, 0);
+  EXPECT_EQ(Run({"--box", "BOX-B", "--production-log", log, "Blank"}).exit_code, -7);
+  EXPECT_EQ(Run({"--production-log", log, "--box", "BOX-C", "Verify", image_}).exit_code, -4);
+  const auto rows = prodlog::CsvRows(image_testing::ReadText(log));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].size(), 15u);
+  EXPECT_EQ(rows[1][0].size(), 24u) << rows[1][0];
+  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 5, rows[1].begin() + 9),
+            (std::vector<std::string>{"BOX-A", "01.10", "eVOX21", rows[1][8]}));
+  EXPECT_EQ(rows[1][8].size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 11, rows[1].end()),
+            (std::vector<std::string>{"Program", "passed", "", image_}));
+  EXPECT_EQ(rows[1][4], prodlog::OperatorName());
+  EXPECT_EQ(rows[2][7], "none");
+  EXPECT_EQ(rows[2][11], "Blank Check");
+  EXPECT_EQ(rows[2][12], "empty socket");
+  EXPECT_EQ(rows[3][12], "no box");
+  EXPECT_NE(rows[3][13].find("BOX-C"), std::string::npos) << rows[3][13];
 }
 
 // Boxes started in their boot code: any run that reached a box would switch it to its

@@ -105,6 +105,8 @@ int ConnectBox(RunContext& run) {
   }
   // The open holds the box for this run; a box another run holds is refused untouched.
   link.SelectBox(choice.serial);
+  if (!choice.serial.empty())
+    run.progress.Tell(kitformat::kNoteBox, choice.serial);
   if (const int code = OpenAndTestLink(link); code != 0) {
     std::string reason = "No writer box could be opened.";
     if (code == kExitOperationError)
@@ -139,6 +141,9 @@ int ConnectBox(RunContext& run) {
   std::printf("     Fimware version is [%02d.%02d].\n", version.major, version.minor);
   // The line above shows the bytes in decimal; the release as Update and Boxes name it is hex.
   std::printf("     Firmware release %02X.%02X.\n", version.major, version.minor);
+  char release[8];
+  std::snprintf(release, sizeof release, "%02X.%02X", version.major, version.minor);
+  run.progress.Tell(kitformat::kNoteFirmware, release);
   link.DrainInput();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "cipher/cipher.h"
 #include "kitformat/progress_words.h"
 #include "kitformat/voxwriter_command.h"
+#include "prodlog/production_log.h"
 #include "protocol/box_commands.h"
 #include "tool/auto_run.h"
 #include "tool/box_listing.h"
@@ -50,7 +51,7 @@ void PrintUsage() {
   std::fputs(
       "\n"
       "  Also:  voxwriter [--box SERIAL] [--progress-fd N] [--force-unidentified]\n"
-      "                   Func [input-file] [chip name]\n"
+      "                   [--production-log FILE] Func [input-file] [chip name]\n"
       "         voxwriter [--box SERIAL] Boxes [--json]\n"
       "         voxwriter [--box SERIAL] [--progress-fd N] Auto input-file [chip name]\n"
       "         Boxes            lists the attached writer boxes: serial number, firmware\n"
@@ -68,6 +69,8 @@ void PrintUsage() {
       "         --force-unidentified  with a chip name, also writes a chip that answers with\n"
       "                          a detection byte of no chip this tool knows (a chip of\n"
       "                          another family, or none answering, is still refused).\n"
+      "         --production-log FILE  appends the run's line to the production log FILE\n"
+      "                          (the workbench's columns: time, station, box, chip, result).\n"
       "         chip name        _Nzz10 ... _Nzz341, or the device name (eVOX10 ... eVOX341).\n",
       stdout);
 }
@@ -146,6 +149,11 @@ std::string UnknownSeatedChipReason(const std::optional<uint8_t>& detected) {
 
 void TellChip(RunContext& run, const std::optional<uint8_t>& detected) {
   run.progress.Tell(kitformat::kNoteChip, detected ? ChipNameOf(*detected) : std::string("none"));
+  if (detected) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%02X", *detected);
+    run.progress.Tell(kitformat::kNoteDetection, byte);
+  }
 }
 
 // A forced chip type is burnt only into a chip that says it is one, in its answer to the chip
@@ -288,10 +296,20 @@ bool TakeProgressOption(std::vector<std::string>& args, int& fd) {
 
 // The options in front of the function, in any order.
 int TakeLeadingOptions(std::vector<std::string>& args, std::string& serial, int& progress_fd,
-                       bool& force_unidentified) {
+                       bool& force_unidentified, std::string& production_log) {
   while (!args.empty() &&
          (args[0] == kitformat::kBoxOption || args[0] == kitformat::kProgressOption ||
-          args[0] == kitformat::kForceUnidentifiedOption)) {
+          args[0] == kitformat::kForceUnidentifiedOption ||
+          args[0] == kitformat::kProductionLogOption)) {
+    if (args[0] == kitformat::kProductionLogOption) {
+      if (args.size() < 2 || args[1].empty()) {
+        std::fputs("--production-log needs the path of the log file\n\n", stdout);
+        return kExitParameterError;
+      }
+      production_log = args[1];
+      args.erase(args.begin(), args.begin() + 2);
+      continue;
+    }
     if (args[0] == kitformat::kForceUnidentifiedOption) {
       force_unidentified = true;
       args.erase(args.begin());
@@ -318,10 +336,56 @@ bool AsksForJsonListing(const std::vector<std::string>& args) {
   return args.size() >= 2 && args.back() == kJsonOption && IsListFunction(args[args.size() - 2]);
 }
 
+// The operation's name as the Writer page logs it.
+std::string OperationName(const WriterFunction& function, const std::string& given) {
+  switch (function.kind) {
+    case FunctionKind::kBlank:
+      return "Blank Check";
+    case FunctionKind::kProgram:
+      return "Program";
+    case FunctionKind::kVerify:
+      return "Verify";
+    default:
+      return given;
+  }
+}
+
+// Appends the run's line to `path`; a log that cannot take it is said on the error output and
+// leaves the run's outcome as it was.
+void LogRun(const std::string& path, const RunContext& run, const std::vector<std::string>& args,
+            std::chrono::system_clock::time_point began, int code) {
+  const ProgressChannel& told = run.progress;
+  prodlog::ProductionRecord record;
+  record.time = began;
+  record.duration_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - run.started)
+                           .count();
+  record.kit_version = prodlog::KitVersion();
+  record.host = prodlog::HostName();
+  record.operator_name = prodlog::OperatorName();
+  record.box_serial = told.Told(kitformat::kNoteBox);
+  record.box_firmware = told.Told(kitformat::kNoteFirmware);
+  record.chip = told.Told(kitformat::kNoteChip);
+  record.detection_byte = told.Told(kitformat::kNoteDetection);
+  if (const std::string& family = run.image.FamilyCode(); !family.empty())
+    if (const ChipNameMatch match = MatchChipName(family);
+        match.detection_byte != kNoChipDetectionByte)
+      record.dat_device = ChipNameOf(match.detection_byte);
+  record.operation = OperationName(*run.function, args[0]);
+  record.result = prodlog::ResultOfRun(code, record.chip, told.Told(kitformat::kNoteResult));
+  if (code != kExitSuccess)
+    record.reason = told.Told(kitformat::kNoteReason);
+  if (run.function->needs_image && args.size() >= 2)
+    record.dat_file = args[1];
+  if (const std::string error = prodlog::AppendProductionRecord(path, record); !error.empty())
+    std::fprintf(stderr, "Production log not written: %s\n", toolio::PrintableText(error).c_str());
+}
+
 }  // namespace
 
 int RunVoxwriter(int argc, char** argv) {
   RunContext run;
+  const auto began = std::chrono::system_clock::now();
   std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   const bool json_listing = AsksForJsonListing(args);
   if (json_listing)
@@ -330,7 +394,9 @@ int RunVoxwriter(int argc, char** argv) {
     PrintBanner();
   std::string box_serial;
   int progress_fd = -1;
-  if (const int code = TakeLeadingOptions(args, box_serial, progress_fd, run.force_unidentified);
+  std::string production_log;
+  if (const int code =
+          TakeLeadingOptions(args, box_serial, progress_fd, run.force_unidentified, production_log);
       code != kExitSuccess)
     return code;
   if (!args.empty() && IsListFunction(args[0])) {
@@ -352,7 +418,11 @@ int RunVoxwriter(int argc, char** argv) {
   }
   run.box_serial = box_serial;
   run.progress = ProgressChannel(progress_fd);
-  return WorkChip(run, args);
+  const int code = WorkChip(run, args);
+  // A run that never reached a function (bad arguments) worked no chip.
+  if (!production_log.empty() && run.function != nullptr)
+    LogRun(production_log, run, args, began, code);
+  return code;
 }
 
 int WorkChip(RunContext& run, const std::vector<std::string>& args, FunctionOutcome* result) {
@@ -385,7 +455,7 @@ int WorkChip(RunContext& run, const std::vector<std::string>& args, FunctionOutc
     *result = outcome;
   run.progress.Tell(kitformat::kNoteResult, ResultWord(outcome));
   PrintProgress(run.end, run.end, outcome.pass ? kProgressComplete : kProgressError);
-  std::fputs("\n", stdout);
+  EndProgressLine();
   box::ReleaseChip(run.link);
   // Whole milliseconds of wall time: a process clock would count only CPU time, about 0 for a
   // run that mostly waits on the box.

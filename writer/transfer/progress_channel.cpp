@@ -72,11 +72,17 @@ void ProgressChannel::BytesDone(uint32_t count) {
 }
 
 void ProgressChannel::Tell(const char* word, const std::string& text) {
+  told_[word] = text;
   if (fd_ < 0)
     return;
   const std::string line = kitformat::NoteLine(word, text);
   if (!WriteWithoutWaiting(fd_, line.data(), line.size()))
     fd_ = -1;
+}
+
+std::string ProgressChannel::Told(const char* word) const {
+  const auto found = told_.find(word);
+  return found == told_.end() ? std::string() : found->second;
 }
 
 void ProgressChannel::WriteCount() {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace writer {
@@ -43,8 +44,11 @@ class ProgressChannel : public TransferProgress {
   // The run learnt what it moves after all: TOTAL becomes `total` (never below DONE), DONE stays.
   void Replan(uint64_t total);
   void BytesDone(uint32_t count) override;
-  // One note: `word`, a blank and `text` (line breaks in it become blanks).
+  // One note: `word`, a blank and `text` (line breaks in it become blanks). Kept for Told
+  // even without a channel.
   void Tell(const char* word, const std::string& text);
+  // The text of the last note of `word`, empty when none was told.
+  std::string Told(const char* word) const;
 
   uint64_t Done() const { return done_; }
 
@@ -55,6 +59,7 @@ class ProgressChannel : public TransferProgress {
   uint64_t total_ = 0;
   uint64_t done_ = 0;
   uint64_t last_written_ = 0;
+  std::map<std::string, std::string> told_;
 };
 
 }  // namespace writer

@@ -109,7 +109,7 @@ class SeveralBoxesPageTest : public ::testing::Test {
       lines.push_back(text.substr(start, end - start));
       start = end == std::string::npos ? text.size() : end + 1;
     }
-    if (!lines.empty() && lines.front() == kProductionLogHeader)
+    if (!lines.empty() && lines.front() == prodlog::kProductionLogHeader)
       lines.erase(lines.begin());
     return lines;
   }
@@ -119,6 +119,12 @@ class SeveralBoxesPageTest : public ::testing::Test {
       if (line.find("," + serial + ",") != std::string::npos)
         found = line;
     return found;
+  }
+
+  // The fields of a log line, by column.
+  static std::vector<std::string> Fields(const std::string& line) {
+    const auto rows = prodlog::CsvRows(line);
+    return rows.empty() ? std::vector<std::string>{} : rows.front();
   }
 
   workbench::testing::ScratchFolder scratch_;
@@ -154,7 +160,8 @@ TEST_F(SeveralBoxesPageTest, TableListsTheAttachedBoxesAndHidesWithOneLeft) {
   harness_->Click(harness_->page.B_BlankCheck);
   EXPECT_EQ(harness_->Status(), "Blank CheckFinish!");
   EXPECT_EQ(harness_->Verdict(), "Blank CheckPassed!");
-  EXPECT_NE(LogLineOf("BOX-A").find(",eVOX10,eVOX10,"), std::string::npos) << LogLineOf("BOX-A");
+  EXPECT_NE(LogLineOf("BOX-A").find(",BOX-A,01.10,eVOX10,"), std::string::npos)
+      << LogLineOf("BOX-A");
   EXPECT_NE(LogLineOf("BOX-A").find(",Blank Check,passed,,"), std::string::npos)
       << LogLineOf("BOX-A");
 }
@@ -200,10 +207,18 @@ TEST_F(SeveralBoxesPageTest, ParallelProgramFailsOnlyTheRowWhoseChipIsWritten) {
   // The log: one line per box that ran, with file, checksum and chip; counts follow.
   const std::vector<std::string> lines = LogLines();
   EXPECT_EQ(lines.size(), 3u);
-  EXPECT_NE(
-      LogLineOf("BOX-A").find(",eVOX10,eVOX10," + checksum + ",Program,passed,,\"" + dat_ + "\""),
-      std::string::npos)
-      << LogLineOf("BOX-A");
+  const std::vector<std::string> a = Fields(LogLineOf("BOX-A"));
+  ASSERT_EQ(a.size(), 15u) << LogLineOf("BOX-A");
+  EXPECT_EQ(a[0].size(), 24u) << "a start to the millisecond: " << a[0];
+  EXPECT_EQ(a[2], prodlog::KitVersion());
+  EXPECT_EQ(a[3], prodlog::HostName());
+  EXPECT_EQ(a[4], prodlog::OperatorName());
+  EXPECT_FALSE(a[4].empty());
+  EXPECT_EQ(std::vector<std::string>(a.begin() + 5, a.begin() + 8),
+            (std::vector<std::string>{"BOX-A", "01.10", "eVOX10"}));
+  EXPECT_EQ(a[8].size(), 2u) << "the detection byte: " << a[8];
+  EXPECT_EQ(std::vector<std::string>(a.begin() + 9, a.end()),
+            (std::vector<std::string>{"eVOX10", checksum, "Program", "passed", "", dat_}));
   EXPECT_NE(LogLineOf("BOX-C").find(",Program,failed,The chip is not blank"), std::string::npos)
       << LogLineOf("BOX-C");
   EXPECT_EQ(LogLineOf("BOX-D"), "");

@@ -155,7 +155,7 @@ TEST_F(WriterPageRealToolsTest, ReasonsUnderTheStatusAndSpaceRunsTheOperationAga
   EXPECT_NE(reason.find(" bytes are not FF, the first at address 0000"), std::string::npos)
       << reason;
   const std::string text = testing::ReadText(log);
-  EXPECT_NE(text.find(",eVOX10,eVOX10,"), std::string::npos) << text;
+  EXPECT_NE(text.find(",01.10,eVOX10,"), std::string::npos) << text;
   EXPECT_NE(text.find(",Program,already programmed,,"), std::string::npos) << text;
   EXPECT_NE(text.find(",Blank Check,failed,\"The chip is not blank: "), std::string::npos) << text;
 }

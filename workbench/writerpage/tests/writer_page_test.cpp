@@ -240,6 +240,35 @@ TEST_F(WriterPageTest, UnwrittenLogRowIsShownAndWrittenLater) {
   EXPECT_GT(text.find(",Program,passed,"), verify) << text;
 }
 
+// The page logs into the month's file of its folder, with what the run told of box and chip,
+// and a page started again reads the day's chips back from it; an older single log beside it
+// is left as it was.
+TEST_F(WriterPageTest, MonthlyLogTakesTheRunsFactsAndGivesTheDayBack) {
+  const std::string folder = folder_.File("data");
+  fs::create_directories(folder);
+  testing::WriteText(folder + "/production.csv", "older\n");
+  harness_->view->Logic().SetProductionLogFolder(folder);
+  harness_->Load(Dat("voice.dat", "_Nzz10"));
+  writer_notes_ = {"box BOX-Q", "firmware 01.10", "chip eVOX10", "detection 0A", "result passed"};
+  harness_->Click(harness_->page.B_Program);
+  writer_exit_ = -7;
+  writer_notes_ = {"box BOX-Q", "firmware 01.10", "chip none"};
+  harness_->Click(harness_->page.B_Program);
+
+  const std::string log = folder + "/" + prodlog::MonthlyLogName(std::chrono::system_clock::now());
+  const std::string text = testing::ReadText(log);
+  EXPECT_NE(text.find(",BOX-Q,01.10,eVOX10,0A,VX10,1A2B,Program,passed,,"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find(",BOX-Q,01.10,none,,VX10,1A2B,Program,empty socket,"), std::string::npos)
+      << text;
+  EXPECT_EQ(testing::ReadText(folder + "/production.csv"), "older\n");
+
+  harness_->view->Logic().SetProductionLogFolder(folder);
+  EXPECT_EQ(harness_->Logic().Counts().today.passed, 1);
+  EXPECT_EQ(harness_->Logic().Counts().today.no_chip, 1);
+  EXPECT_EQ(harness_->Logic().Counts().today.failed, 0) << "an empty socket is no failed chip";
+}
+
 struct ResultCase {
   std::string name;
   int exit_code;  // 97: the tool could not be started

@@ -7,8 +7,9 @@
 //   "reason TEXT"    voxwriter: why the run failed
 //   "socket TEXT"    voxwriter Auto: "empty" or "seated", when the box's socket changes
 //   "exit N"         voxwriter Auto: the exit code a Program run of the chip just worked gives
-//   "box SERIAL"     Update: the box it works
-//   "firmware MM.mm" Update: the release the box's application reported
+//   "box SERIAL"     Update, voxwriter: the box it works
+//   "firmware MM.mm" Update, voxwriter: the release the box's application reported
+//   "detection XX"   voxwriter: the detection byte the chip answered with (hex)
 #pragma once
 
 #include <optional>
@@ -24,6 +25,7 @@ inline constexpr char kNoteSocket[] = "socket";
 inline constexpr char kNoteExit[] = "exit";
 inline constexpr char kNoteBox[] = "box";
 inline constexpr char kNoteFirmware[] = "firmware";
+inline constexpr char kNoteDetection[] = "detection";
 
 inline constexpr char kResultPassed[] = "passed";
 inline constexpr char kResultFailed[] = "failed";

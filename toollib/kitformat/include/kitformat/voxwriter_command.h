@@ -18,6 +18,7 @@ inline constexpr std::string_view kProgressOption = "--progress-fd";
 // With a chip name: also writes a chip that answers with a detection byte of no known chip. For
 // a person at the console only; no program of the kit passes it.
 inline constexpr std::string_view kForceUnidentifiedOption = "--force-unidentified";
+inline constexpr std::string_view kProductionLogOption = "--production-log";
 // Lists the attached boxes instead of working a chip.
 inline constexpr std::string_view kBoxesFunction = "Boxes";
 // After Boxes: the list alone, as one JSON array.

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,11 @@ std::optional<std::string> ReadUserFile(const std::string& path, std::size_t max
 
 // At most the first `bytes` bytes of the regular file `path`, refused as ReadUserFile refuses.
 std::optional<std::string> ReadUserFileStart(const std::string& path, std::size_t bytes);
+
+// At most `bytes` bytes of the regular file `path` from `offset` on (fewer at its end), refused
+// as ReadUserFile refuses; `size`, when given, receives the file's size.
+std::optional<std::string> ReadUserFileRange(const std::string& path, std::uint64_t offset,
+                                             std::size_t bytes, std::uint64_t* size = nullptr);
 
 // Replaces `path` with `bytes` whole or not at all (a temporary beside it, synced, renamed over
 // it; the folder made when missing). A name that is a link or not a regular file is refused and
