@@ -139,8 +139,22 @@ StartupWindow::StartupWindow(Prompts& prompts, workbench::SystemSound& sound,
     close();
   });
 
+  // One order on both screens: going on first, then Cancel; Enter presses the focused one.
+  B_Ini_NoWriter_->setAutoDefault(true);
+  B_Ini_Cancel_->setAutoDefault(true);
+  setTabOrder(B_Ini_NoWriter_, B_Ini_Cancel_);
+
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
+}
+
+void StartupWindow::FocusDefaultButton() {
+  // Going on is the default when offered; else Cancel, the one button there is.
+  QPushButton* preferred = B_Ini_NoWriter_->isHidden() ? B_Ini_Cancel_ : B_Ini_NoWriter_;
+  B_Ini_NoWriter_->setDefault(preferred == B_Ini_NoWriter_);
+  B_Ini_Cancel_->setDefault(preferred == B_Ini_Cancel_);
+  if (preferred->isEnabled())
+    preferred->setFocus(Qt::OtherFocusReason);
 }
 
 StartupWindow::~StartupWindow() = default;
@@ -203,6 +217,7 @@ void StartupWindow::OfferToGoOn() {
 void StartupWindow::OfferWithoutWriter(bool offer) {
   B_Ini_Cancel_->setGeometry(0, 146, offer ? 185 : 370, 26);
   B_Ini_NoWriter_->setVisible(offer);
+  FocusDefaultButton();
   // After the main window is shown, its own watch looks for the box; a box that is there but
   // was not updated needs no watch.
   if (offer && !recheck_ && !checks_->UpdateDeclined())
@@ -270,7 +285,10 @@ void StartupWindow::SetFirmwareLabelColour(LabelColour colour) {
   ShowLabel(*L_Ini_SysFirmChk_, {L_Ini_SysFirmChk_->text().toStdString(), colour});
 }
 
-void StartupWindow::EnableCancel() { B_Ini_Cancel_->setEnabled(true); }
+void StartupWindow::EnableCancel() {
+  B_Ini_Cancel_->setEnabled(true);
+  FocusDefaultButton();
+}
 
 void StartupWindow::BringToFront() {
   raise();

@@ -78,6 +78,8 @@ class StartupWindow : public QWidget, public StartupView, public FirmwareRecheck
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The default button of the screen shown gets the focus.
+  void FocusDefaultButton();
   void B_Ini_CancelClick();
   // Cancel and "Continue without writer" side by side, or Cancel alone; the watch for a box
   // runs while the offer stands.

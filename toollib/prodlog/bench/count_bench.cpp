@@ -63,12 +63,12 @@ void Count(benchmark::State& state, int today) {
 }
 
 // A year: about 2,740 lines a day.
-void BM_StartUpCountYearOfLines(benchmark::State& state) { Count(state, kLines / 365); }
+void StartUpCountYearOfLines(benchmark::State& state) { Count(state, kLines / 365); }
 // The worst day: every line of the log from today.
-void BM_StartUpCountAllLinesToday(benchmark::State& state) { Count(state, kLines); }
+void StartUpCountAllLinesToday(benchmark::State& state) { Count(state, kLines); }
 
-BENCHMARK(BM_StartUpCountYearOfLines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartUpCountAllLinesToday)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(StartUpCountYearOfLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartUpCountAllLinesToday)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -118,6 +118,13 @@ class StartupWindowTest : public ::testing::Test {
   QColor LabelColour(const char* name) const {
     return Find<QLabel>(name)->palette().color(QPalette::WindowText);
   }
+  // The widget Tab moves to from `from`.
+  static QWidget* NextTabStop(QWidget* from) {
+    for (QWidget* next = from->nextInFocusChain(); next != from; next = next->nextInFocusChain())
+      if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && !next->isHidden())
+        return next;
+    return from;
+  }
   bool CancelEnabled() const { return Find<QPushButton>("B_Ini_Cancel")->isEnabled(); }
 
   testing::ScratchFolder folder_;
@@ -146,6 +153,9 @@ TEST_F(StartupWindowTest, FiveListedFilesAreTooFew) {
   EXPECT_EQ(Label("L_Ini_SysFileChk"), "System Files Missed!");
   EXPECT_EQ(LabelColour("L_Ini_SysFileChk"), QColor(Qt::red));
   EXPECT_TRUE(CancelEnabled());
+  // Cancel alone: it is the default and has the focus.
+  EXPECT_TRUE(Find<QPushButton>("B_Ini_Cancel")->isDefault());
+  EXPECT_EQ(window_->focusWidget(), Find<QPushButton>("B_Ini_Cancel"));
   EXPECT_EQ(sound_.played,
             std::vector<workbench::SystemSoundAlias>{workbench::SystemSoundAlias::kSystemHand});
   EXPECT_TRUE(prompts_.shown.empty());
@@ -235,6 +245,13 @@ TEST_F(StartupWindowTest, WithoutBoxOffersToGoOnAndChecksTheBoxWhenItComes) {
   auto* go_on = Find<QPushButton>("B_Ini_NoWriter");
   EXPECT_FALSE(go_on->isHidden());
   EXPECT_TRUE(CancelEnabled());
+  // Enter goes on; Tab reaches Cancel only after going on, on this screen as on the other.
+  auto* cancel = Find<QPushButton>("B_Ini_Cancel");
+  EXPECT_TRUE(go_on->isDefault());
+  EXPECT_FALSE(cancel->isDefault());
+  EXPECT_EQ(window_->focusWidget(), go_on);
+  EXPECT_EQ(NextTabStop(go_on), cancel);
+  EXPECT_EQ(NextTabStop(cancel), go_on);
   QSignalSpy without(window_.get(), &StartupWindow::PassedWithoutWriter);
   QSignalSpy cancelled(window_.get(), &StartupWindow::Cancelled);
   go_on->click();
