@@ -146,6 +146,15 @@ TEST(LaunchProgramTest, UnknownOptionPrintsUsageWithoutStartingTheWindow) {
   EXPECT_NE(errors.find(HeadlessHelpText()), std::string::npos) << errors;
 }
 
+// Catches a headless option the launcher takes that the help text leaves out.
+TEST(HeadlessHelpTest, NamesEveryOptionWithoutAWindow) {
+  const std::string help = HeadlessHelpText();
+  for (const char* option : {"--build PROJECT", "--out", "--work FOLDER", "--language LANG",
+                             "--header FILE.h", "--import-prompts LIST.csv", "--device NAME",
+                             "--fit PROJECT", "--quality PROJECT", "--help"})
+    EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
+}
+
 class RecordingSound : public SystemSound {
  public:
   void Play(workbench::SystemSoundAlias) override {}
