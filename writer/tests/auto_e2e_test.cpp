@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "box_fixture.h"
+#include "prodlog/production_log.h"
 
 extern char** environ;
 
@@ -123,7 +124,8 @@ TEST_F(AutoEndToEnd, ProgramsEachSeatedChipOnceAndWaitsForAnEmptySocket) {
   StartBox({"--chip", "none"});
   const std::vector<uint8_t> rom = PatternRom(4096, 16, 3);
   const std::string image = MakeImage("auto.dat", rom);
-  AutoProcess auto_run(folder_, {"Auto", image, "_Nzz21"});
+  const std::string log = folder_ + "/production.csv";
+  AutoProcess auto_run(folder_, {"--production-log", log, "Auto", image, "_Nzz21"});
   ASSERT_TRUE(auto_run.Started());
   ASSERT_TRUE(auto_run.WaitFor("[AU] Socket empty: waiting for a chip.")) << auto_run.Output();
 
@@ -170,6 +172,15 @@ TEST_F(AutoEndToEnd, ProgramsEachSeatedChipOnceAndWaitsForAnEmptySocket) {
   EXPECT_EQ(Count(channel, "exit -7\n"), 1u) << channel;
   EXPECT_GE(Count(channel, "socket empty\n"), 4u) << channel;
   EXPECT_EQ(Count(channel, "socket seated\n"), 4u) << "one for each chip worked\n" << channel;
+
+  // A log line per chip worked, each with its own start, none for the checks between chips.
+  const auto rows = prodlog::CsvRows(ReadText(log));
+  ASSERT_EQ(rows.size(), 5u) << ReadText(log);
+  EXPECT_EQ(rows[1][12], "passed");
+  EXPECT_EQ(rows[4][12], "passed");
+  EXPECT_NE(rows[1][0], rows[4][0]);
+  for (size_t row = 1; row < rows.size(); ++row)
+    EXPECT_EQ(rows[row][11], "Program") << row;
 }
 
 // SIGINT while a chip is written: the chip is finished and read back, then the loop ends.

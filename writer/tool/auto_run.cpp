@@ -202,7 +202,10 @@ int RunAuto(const AutoSettings& settings, const std::vector<std::string>& args) 
     run.progress = ProgressChannel(settings.progress_fd);
     run.force_unidentified = settings.force_unidentified;
     FunctionOutcome outcome;
+    const auto began = std::chrono::system_clock::now();
     const int code = WorkChip(run, program_args, &outcome);
+    if (!settings.production_log.empty())
+      LogChipRun(settings.production_log, run, program_args, began, code);
     channel.Tell(kitformat::kNoteExit, std::to_string(code));
     const double seconds = std::chrono::duration<double>(Clock::now() - run.started).count();
     std::printf("[AU] Chip %d: %s, %.2f s. Take it out for the next one.\n", tally.chips,

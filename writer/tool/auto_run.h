@@ -1,6 +1,6 @@
 // voxwriter's "Auto": a production station's loop over one box, until interrupted.
 //
-//   voxwriter [--box SERIAL] [--progress-fd N] Auto IMAGE [chip name]
+//   voxwriter [--box SERIAL] [--progress-fd N] [--production-log FILE] Auto IMAGE [chip name]
 //
 // While the box is idle its chip check is asked every kAutoPollMs (it only reads: the chip is
 // selected, powered, identified and let go). A chip found seated is worked as "Program IMAGE
@@ -28,6 +28,7 @@ struct AutoSettings {
   std::string box_serial;
   int progress_fd = -1;
   bool force_unidentified = false;
+  std::string production_log;  // a line per chip worked, when not empty
 };
 
 // True for the word "Auto", letter case ignored.

@@ -145,6 +145,13 @@ int OpenImage(RunContext& run, const std::vector<std::string>& args);
 int WorkChip(RunContext& run, const std::vector<std::string>& args,
              FunctionOutcome* result = nullptr);
 
+// Appends the production-log line of a WorkChip run that began at `began` and ended with
+// `code` to the log `path`; a log that cannot take it is said on the error output and leaves
+// the run's outcome as it was.
+void LogChipRun(const std::string& path, const RunContext& run,
+                const std::vector<std::string>& args, std::chrono::system_clock::time_point began,
+                int code);
+
 // Prints the abort text of a data run that did not complete, and a line saying where it stopped
 // and why: the box vanished (unplugged, or taken by another program), stopped answering, or the
 // image could not supply the bytes.

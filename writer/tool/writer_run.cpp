@@ -350,37 +350,6 @@ std::string OperationName(const WriterFunction& function, const std::string& giv
   }
 }
 
-// Appends the run's line to `path`; a log that cannot take it is said on the error output and
-// leaves the run's outcome as it was.
-void LogRun(const std::string& path, const RunContext& run, const std::vector<std::string>& args,
-            std::chrono::system_clock::time_point began, int code) {
-  const ProgressChannel& told = run.progress;
-  prodlog::ProductionRecord record;
-  record.time = began;
-  record.duration_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - run.started)
-                           .count();
-  record.kit_version = prodlog::KitVersion();
-  record.host = prodlog::HostName();
-  record.operator_name = prodlog::OperatorName();
-  record.box_serial = told.Told(kitformat::kNoteBox);
-  record.box_firmware = told.Told(kitformat::kNoteFirmware);
-  record.chip = told.Told(kitformat::kNoteChip);
-  record.detection_byte = told.Told(kitformat::kNoteDetection);
-  if (const std::string& family = run.image.FamilyCode(); !family.empty())
-    if (const ChipNameMatch match = MatchChipName(family);
-        match.detection_byte != kNoChipDetectionByte)
-      record.dat_device = ChipNameOf(match.detection_byte);
-  record.operation = OperationName(*run.function, args[0]);
-  record.result = prodlog::ResultOfRun(code, record.chip, told.Told(kitformat::kNoteResult));
-  if (code != kExitSuccess)
-    record.reason = told.Told(kitformat::kNoteReason);
-  if (run.function->needs_image && args.size() >= 2)
-    record.dat_file = args[1];
-  if (const std::string error = prodlog::AppendProductionRecord(path, record); !error.empty())
-    std::fprintf(stderr, "Production log not written: %s\n", toolio::PrintableText(error).c_str());
-}
-
 }  // namespace
 
 int RunVoxwriter(int argc, char** argv) {
@@ -411,7 +380,7 @@ int RunVoxwriter(int argc, char** argv) {
     return kExitParameterError;
   }
   if (IsAutoFunction(args[0]))
-    return RunAuto({box_serial, progress_fd, run.force_unidentified}, args);
+    return RunAuto({box_serial, progress_fd, run.force_unidentified, production_log}, args);
   if (args.size() > 3) {
     std::fputs("Argument number error\n\n", stdout);
     return kExitParameterError;
@@ -421,8 +390,38 @@ int RunVoxwriter(int argc, char** argv) {
   const int code = WorkChip(run, args);
   // A run that never reached a function (bad arguments) worked no chip.
   if (!production_log.empty() && run.function != nullptr)
-    LogRun(production_log, run, args, began, code);
+    LogChipRun(production_log, run, args, began, code);
   return code;
+}
+
+void LogChipRun(const std::string& path, const RunContext& run,
+                const std::vector<std::string>& args, std::chrono::system_clock::time_point began,
+                int code) {
+  const ProgressChannel& told = run.progress;
+  prodlog::ProductionRecord record;
+  record.time = began;
+  record.duration_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - run.started)
+                           .count();
+  record.kit_version = prodlog::KitVersion();
+  record.host = prodlog::HostName();
+  record.operator_name = prodlog::OperatorName();
+  record.box_serial = told.Told(kitformat::kNoteBox);
+  record.box_firmware = told.Told(kitformat::kNoteFirmware);
+  record.chip = told.Told(kitformat::kNoteChip);
+  record.detection_byte = told.Told(kitformat::kNoteDetection);
+  if (const std::string& family = run.image.FamilyCode(); !family.empty())
+    if (const ChipNameMatch match = MatchChipName(family);
+        match.detection_byte != kNoChipDetectionByte)
+      record.dat_device = ChipNameOf(match.detection_byte);
+  record.operation = OperationName(*run.function, args[0]);
+  record.result = prodlog::ResultOfRun(code, record.chip, told.Told(kitformat::kNoteResult));
+  if (code != kExitSuccess)
+    record.reason = told.Told(kitformat::kNoteReason);
+  if (run.function->needs_image && args.size() >= 2)
+    record.dat_file = args[1];
+  if (const std::string error = prodlog::AppendProductionRecord(path, record); !error.empty())
+    std::fprintf(stderr, "Production log not written: %s\n", toolio::PrintableText(error).c_str());
 }
 
 int WorkChip(RunContext& run, const std::vector<std::string>& args, FunctionOutcome* result) {
