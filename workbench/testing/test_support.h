@@ -2,6 +2,7 @@
 // answers from a script, WAV and INI fixtures written into a scratch folder.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,6 +130,20 @@ inline std::string ReadText(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
 }
 
+// A /proc file's text, empty when the process ended meanwhile: a read of a vanished process
+// fails (ESRCH), and a stream would throw on that failure.
+inline std::string ReadProcFile(const std::string& path) {
+  std::string text;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return text;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(got));
+  close(fd);
+  return text;
+}
+
 // Processes (zombies aside) whose command line holds `text`.
 inline std::vector<std::string> LiveProcessesNaming(const std::string& text) {
   std::vector<std::string> found;
@@ -137,8 +152,8 @@ inline std::vector<std::string> LiveProcessesNaming(const std::string& text) {
     const std::string pid = entry.path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos || pid == std::to_string(getpid()))
       continue;
-    std::string command = ReadText((entry.path() / "cmdline").string());
-    const std::string stat = ReadText((entry.path() / "stat").string());
+    std::string command = ReadProcFile((entry.path() / "cmdline").string());
+    const std::string stat = ReadProcFile((entry.path() / "stat").string());
     const size_t state = stat.rfind(") ");
     if (command.find(text) == std::string::npos ||
         (state != std::string::npos && stat.compare(state + 2, 1, "Z") == 0))
