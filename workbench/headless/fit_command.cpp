@@ -14,6 +14,7 @@
 #include "fit/voice_fit.h"
 #include "fit/voice_quality.h"
 #include "headless/fit_project.h"
+#include "headless/option_values.h"
 #include "project_file/project_file.h"
 #include "prompts/language_variants.h"
 
@@ -244,33 +245,14 @@ bool IsFitCommand(const std::vector<std::string>& arguments) {
 bool ParseFitArguments(const std::vector<std::string>& arguments, FitOptions& options,
                        std::string& error) {
   std::string min_q;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    std::string* target = nullptr;
-    if (argument == "--fit")
-      target = &options.project_path;
-    else if (argument == "--out")
-      target = &options.out_path;
-    else if (argument == "--device")
-      target = &options.device;
-    else if (argument == "--min-q")
-      target = &min_q;
-    else if (argument == "--language")
-      target = &options.language;
-    if (target == nullptr) {
-      error = "unknown argument " + argument;
-      return false;
-    }
-    if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
-      error = argument + " needs a value";
-      return false;
-    }
-    if (!target->empty()) {
-      error = argument + " given twice";
-      return false;
-    }
-    *target = arguments[++i];
-  }
+  if (!ReadOptionValues(arguments,
+                        {{"--fit", &options.project_path},
+                         {"--out", &options.out_path},
+                         {"--device", &options.device},
+                         {"--min-q", &min_q},
+                         {"--language", &options.language}},
+                        error))
+    return false;
   if (options.project_path.empty()) {
     error = "--fit PROJECT is missing";
     return false;

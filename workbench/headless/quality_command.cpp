@@ -8,6 +8,7 @@
 #include "fit/voice_fit.h"
 #include "headless/fit_command.h"
 #include "headless/fit_project.h"
+#include "headless/option_values.h"
 
 namespace workbench {
 namespace {
@@ -26,27 +27,9 @@ bool IsQualityCommand(const std::vector<std::string>& arguments) {
 
 bool ParseQualityArguments(const std::vector<std::string>& arguments, QualityOptions& options,
                            std::string& error) {
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    std::string* target = nullptr;
-    if (argument == "--quality")
-      target = &options.project_path;
-    else if (argument == "--device")
-      target = &options.device;
-    if (target == nullptr) {
-      error = "unknown argument " + argument;
-      return false;
-    }
-    if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
-      error = argument + " needs a value";
-      return false;
-    }
-    if (!target->empty()) {
-      error = argument + " given twice";
-      return false;
-    }
-    *target = arguments[++i];
-  }
+  if (!ReadOptionValues(
+          arguments, {{"--quality", &options.project_path}, {"--device", &options.device}}, error))
+    return false;
   if (options.project_path.empty()) {
     error = "--quality PROJECT is missing";
     return false;
